@@ -1,0 +1,6 @@
+#include "common/progress.h"
+
+Progress& Progress::none() {
+  static Progress silent;
+  return silent;
+}

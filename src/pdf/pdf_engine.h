@@ -1,0 +1,245 @@
+#pragma once
+// PdfEngine: the program's PDF layer over QPDF (structure, import, writing), FreeType /
+// fontconfig / HarfBuzz (fonts) and poppler (rendering). The writers call these operations by
+// the names and numeric codes they use; nothing here knows about Qt.
+//
+// Coordinates are points with the origin at the current page's lower-left corner, y up.
+// Pages are numbered from 1. Handles are >= 0; a negative handle means failure.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PdfRect {
+  double Left = 0, Bottom = 0, Right = 0, Top = 0;
+  double width() const { return Right - Left; }
+  double height() const { return Top - Bottom; }
+};
+
+// A point (u, v) lands at (a·u + c·v + x, b·u + d·v + y).
+class PdfMatrix {
+ public:
+  PdfMatrix() = default;
+  void SetValues(double a, double b, double c, double d, double x, double y) {
+    this->a = a; this->b = b; this->c = c; this->d = d; this->x = x; this->y = y;
+  }
+  double a = 1, b = 0, c = 0, d = 1, x = 0, y = 0;
+};
+
+struct PdfExtGState {
+  double FillAlpha = 1.0;
+  double StrokeAlpha = 1.0;
+};
+
+// An RGB picture of a rendered page (3 bytes per pixel, rows top to bottom).
+struct PdfPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+  bool empty() const { return width <= 0 || height <= 0; }
+};
+
+// True when every pixel is grey (|r-g|, |g-b|, |r-b| <= tolerance). An empty picture is not grey.
+bool isGray(const PdfPicture& picture, int tolerance);
+
+// Why the last failing operation failed.
+enum class PdfError {
+  None = 0,
+  FileNotFound,   // the input does not exist or cannot be read
+  NotPdf,         // the input is not a PDF or is damaged beyond repair
+  Encrypted,      // the input needs a password
+  NoPages,        // the input has no pages
+  WriteFailed,    // the output could not be written
+  NoDocument,     // an operation needs an output document (CreateNewPDF) first
+  NoImportFile,   // an operation needs an open import file first
+  BadPage,        // a page number outside the document
+  BadHandle,      // an unknown template, shading or graphics-state handle
+  FontNotFound,   // SetFont could not resolve the font
+  Other,
+};
+
+class PdfFontSet;  // fonts of the output document (pdf_font.h)
+
+class PdfEngine {
+ public:
+  // Box codes of GetInBBox / SetBBox.
+  enum Box { ArtBox = 0, BleedBox = 1, CropBox = 2, TrimBox = 3, MediaBox = 4 };
+  // Fill modes of Rectangle / DrawCircle / ClipPath.
+  enum FillMode { Fill = 3, Stroke = 4, PathOnly = 10 };
+  // Font style codes of SetFont.
+  static constexpr std::uint32_t StyleNormal = 0x500;
+  static constexpr std::uint32_t StyleBold = 0x2BC00000;
+  static constexpr std::uint32_t StyleItalic = 1;
+  static constexpr std::uint32_t StyleBoldItalic = 0x2BC00001;
+  // Colour space codes.
+  enum ColorSpace { DeviceRGB = 0, DeviceCMYK = 1, DeviceGray = 2 };
+
+  PdfEngine();
+  ~PdfEngine();
+  PdfEngine(const PdfEngine&) = delete;
+  PdfEngine& operator=(const PdfEngine&) = delete;
+
+  // ---- Output document -------------------------------------------------------------------
+  // Starts an output document written to `file` by CloseFile; "" keeps it in memory.
+  // An unfinished previous document is abandoned first.
+  bool CreateNewPDF(const std::string& file = "");
+  // Ends the current page and writes the document (to a temporary file renamed over the
+  // target, so a failure leaves no partial output and an old file untouched). False when the
+  // file cannot be written (LastError tells) or there is no document.
+  bool CloseFile();
+  // Releases the output document and every import file; the engine then serves the next writer.
+  void FreePDF();
+  // Drops the output document without writing anything and closes the import files.
+  void Abandon();
+  bool HasDocument() const;
+  // The bytes of an in-memory document (CreateNewPDF("")) after CloseFile.
+  const std::string& MemoryBuffer() const;
+
+  PdfError LastErrorCode() const;
+  // A human-readable reason for the last failure ("" when none).
+  std::string LastError() const;
+
+  // ---- Import files ------------------------------------------------------------------------
+  void SetImportFlags(std::uint32_t flags);
+  void SetImportFlags2(std::uint32_t flags);
+  void SetUseGlobalImpFiles(bool global);
+  // Opens `file` for import and makes it current. pwdType 0 = no password. Returns the import
+  // handle (>= 0) or a negative value (missing, not a PDF, encrypted; LastErrorCode tells).
+  int OpenImportFile(const std::string& file, int pwdType = 0, const std::string& password = "");
+  // Makes an open import file the current one.
+  bool ReOpenImportFile(int handle);
+  // Closes the current import file.
+  bool CloseImportFile();
+  bool CloseImportFileEx(int handle);
+  // Pages of the current import file; 0 or negative on failure (no pages: NoPages).
+  int GetInPageCount();
+  // Box of an input page (inheritance from the page tree honoured); none when the page lacks it.
+  std::optional<PdfRect> GetInBBox(int page, int box);
+  // The input page's /Rotate normalised to 0, 90, 180 or 270.
+  int GetInOrientation(int page);
+
+  // ---- Templates ---------------------------------------------------------------------------
+  // A form XObject of input page `page`, unrotated, whose box is the crop box (the media box
+  // when the crop box is missing or narrower than 1 pt). Importing the same page again may
+  // return the same handle. Negative on failure.
+  int ImportPage(int page);
+  // A template showing `tmpl` turned as a viewer shows a page with /Rotate = degrees
+  // (width and height exchanged for 90/270). `rotateCoords` is accepted and ignored.
+  int RotateTemplate(int tmpl, int degrees, bool rotateCoords = false);
+  double GetTemplWidth(int tmpl) const;
+  double GetTemplHeight(int tmpl) const;
+
+  // ---- Whole-page import -----------------------------------------------------------------
+  // Inserts every page of the current import file as output pages, the first becoming page
+  // destPage (pages from there on move back). Pages keep their boxes and rotation.
+  // Returns the number of pages inserted, negative on failure.
+  int ImportPDFFile(int destPage, double scaleX = 1.0, double scaleY = 1.0);
+  // Appends input page `page` as the next output page; returns its output page number.
+  int ImportPDFPage(int page, double scaleX = 1.0, double scaleY = 1.0);
+
+  // ---- Output pages ------------------------------------------------------------------------
+  // Appends a new page (A4 until sized) and makes it current; ends the page before it.
+  bool Append();
+  // Makes an existing output page current for drawing and size changes.
+  bool EditPage(int page);
+  bool EndPage();
+  bool DeletePage(int page);
+  int GetPageCount() const;
+  // Size of the current page (its media box, unrotated).
+  double GetPageWidth() const;
+  double GetPageHeight() const;
+  // /Rotate of the current page as stored; SetOrientation stores the value given (any multiple
+  // of 90, 360 included).
+  int GetOrientation() const;
+  bool SetOrientation(int degrees);
+  bool SetPageWidth(double width);
+  bool SetPageHeight(double height);
+  // Sets box `box` of the current page to the rectangle (x1, y1)-(x2, y2).
+  bool SetBBox(int box, double x1, double y1, double x2, double y2);
+  bool SetColorSpace(int colorSpace);
+  int GetColorSpace() const;
+  void SetUseTransparency(bool use);
+
+  // ---- Graphics state and coordinates -------------------------------------------------------
+  bool SaveGraphicState();
+  bool RestoreGraphicState();
+  bool TranslateCoords(double x, double y);
+  // Moves the origin to (x, y), then turns the axes counter-clockwise by alpha degrees.
+  bool RotateCoords(double alpha, double x, double y);
+  bool SetMatrix(const PdfMatrix& m);
+  // Draws a template with its lower-left corner at (x, y) scaled to w × h.
+  bool PlaceTemplateEx(int tmpl, double x, double y, double w, double h);
+
+  // ---- Colours and paths ---------------------------------------------------------------------
+  // CMYK fractions 0..1 (clamped).
+  bool SetFillColor(double c, double m, double y, double k);
+  bool SetFillColor(const std::array<double, 4>& cmyk);
+  bool SetStrokeColor(double c, double m, double y, double k);
+  bool SetStrokeColor(const std::array<double, 4>& cmyk);
+  bool SetLineWidth(double width);
+  // Dash lengths as text, "5,5" or "" for solid, and the phase.
+  bool SetLineDashPattern(const std::string& dash, double phase);
+  bool MoveTo(double x, double y);
+  bool LineTo(double x, double y);
+  bool StrokePath();
+  bool Rectangle(double x, double y, double w, double h, int fillMode);
+  // Turns the current path into the clipping path (clipMode 1 non-zero winding).
+  bool ClipPath(int clipMode, int fillMode);
+  bool DrawCircle(double x, double y, double r, int fillMode);
+
+  // ---- Text ----------------------------------------------------------------------------------
+  // Selects a font family by name (fontconfig; Helvetica, Times and Courier always resolve)
+  // with a style code, a size in points; fonts are always embedded as subsets.
+  bool SetFont(const std::string& name, std::uint32_t style, double size, bool embed = true,
+               int codePage = 39);
+  // Width of UTF-8 text in the current font and size.
+  double GetTextWidth(const std::string& text);
+  double GetAscent() const;   // positive, points, current font and size
+  double GetDescent() const;  // negative, points
+  // Writes UTF-8 text with the start of its baseline at (x, y).
+  bool WriteText(double x, double y, const std::string& text);
+  // PDF text rendering modes: 0 fill, 1 stroke, 2 fill and stroke, 5 stroke and clip, 7 clip.
+  bool SetTextDrawMode(int mode);
+  // Installed font families: Helvetica, Times, Courier first, then the others sorted.
+  static std::vector<std::string> FontFamilies();
+
+  // ---- Transparency and shadings -------------------------------------------------------------
+  int CreateExtGState(const PdfExtGState& gs);
+  bool SetExtGState(int handle);
+  // Packs four integer components (0..255, clamped when used) into a colour value.
+  static std::uint32_t CMYK(int c, int m, int y, int k);
+  int CreateAxialShading(double sX, double sY, double eX, double eY, double centre,
+                         std::uint32_t colour1, std::uint32_t colour2, bool extend1, bool extend2);
+  int CreateRadialShading(double sX, double sY, double r1, double eX, double eY, double r2,
+                          double centre, std::uint32_t colour1, std::uint32_t colour2, bool extend1,
+                          bool extend2);
+  // Paints a shading within the clipping path, in the coordinates in force when it was created.
+  bool ApplyShading(int handle);
+
+  // ---- Rendering -----------------------------------------------------------------------------
+  // Renders page `page` of the current output document (at 72 dpi).
+  PdfPicture RenderPagePicture(int page);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+// Abandons the engine's output document unless commit() was called: a writer that returns
+// early leaves no partial file and a clean engine for the next writer.
+class PdfDocumentGuard {
+ public:
+  explicit PdfDocumentGuard(PdfEngine& engine) : engine_(engine) {}
+  ~PdfDocumentGuard() {
+    if (!committed_) engine_.Abandon();
+  }
+  void commit() { committed_ = true; }
+  PdfDocumentGuard(const PdfDocumentGuard&) = delete;
+  PdfDocumentGuard& operator=(const PdfDocumentGuard&) = delete;
+
+ private:
+  PdfEngine& engine_;
+  bool committed_ = false;
+};
