@@ -1,0 +1,91 @@
+#pragma once
+// Builds small PDFs for tests with QPDF directly (never through PdfEngine, so engine faults
+// cannot hide in the fixtures): page sizes, the five boxes (on the page, inherited from the
+// page tree, or offset from the origin), /Rotate written exactly as given, vector content in a
+// chosen colour, simple Helvetica text, and broken files.
+// All sizes are points. Every function throws std::runtime_error when it cannot write.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct Box {
+  double left = 0, bottom = 0, right = 0, top = 0;
+  double width() const { return right - left; }
+  double height() const { return top - bottom; }
+  bool operator==(const Box&) const = default;
+};
+
+// A colour as written to the content stream: Gray -> g/G, RGB -> rg/RG, CMYK -> k/K.
+struct Colour {
+  enum Space { None, Gray, RGB, CMYK };
+  Space space = None;
+  std::vector<double> values;
+
+  static Colour gray(double g) { return {Gray, {g}}; }
+  static Colour rgb(double r, double g, double b) { return {RGB, {r, g, b}}; }
+  static Colour cmyk(double c, double m, double y, double k) { return {CMYK, {c, m, y, k}}; }
+  bool isSet() const { return space != None; }
+};
+
+// A rectangle drawn with `re`: filled when `fill` is set, stroked when `stroke` is set.
+struct FixtureRect {
+  Box rect;
+  Colour fill;
+  Colour stroke;
+  double lineWidth = 1;
+};
+
+struct FixturePage {
+  // Media box [0 0 width height] unless `media` is given.
+  double width = 595.276;  // A4
+  double height = 841.89;
+  std::optional<Box> media;
+  std::optional<Box> crop, trim, bleed, art;
+  // Written to /Rotate as given (may be -90, 450, ...); 0 writes no /Rotate.
+  int rotate = 0;
+  // Fills the whole media box first (so rendering shows the colour).
+  Colour background;
+  std::vector<FixtureRect> rects;
+  // Helvetica text, lines split at '\n', first baseline at (textX, textY), 1.2 x size apart.
+  std::string text;
+  double textX = 36, textY = 36, fontSize = 12;
+  // Appended to the content stream as is.
+  std::string rawContent;
+};
+
+struct FixtureOptions {
+  // Attributes put on the root /Pages node. A page whose own value is not set inherits it:
+  // with `inheritedMedia` set, pages without `media` carry no /MediaBox of their own.
+  // (Trim/bleed/art are not inheritable in PDF; putting them there tests that readers ignore them.)
+  std::optional<Box> inheritedMedia, inheritedCrop, inheritedTrim, inheritedBleed, inheritedArt;
+  std::optional<int> inheritedRotate;  // pages with rotate == 0 then carry no /Rotate
+  // Pages hang under an intermediate /Pages node (attributes above stay on the root).
+  bool nestedPageTree = false;
+  // The page content split into this many streams (/Contents becomes an array when > 1).
+  int contentStreams = 1;
+  // Encrypts with this user password (AES-256) when non-empty; owner password likewise.
+  std::string userPassword;
+  std::string ownerPassword;
+};
+
+// Writes the PDF; throws std::runtime_error on failure.
+void writePdf(const std::string& path, const std::vector<FixturePage>& pages, const FixtureOptions& options = {});
+
+// A page of the given size and rotation.
+FixturePage makePage(double width, double height, int rotate = 0);
+// n pages of one size, page i carrying the text "Page i" (so order shows in extracted text).
+std::vector<FixturePage> numberedPages(int n, double width = 595.276, double height = 841.89);
+// writePdf(path, numberedPages(n, width, height)); returns path.
+std::string writeNumberedPdf(const std::string& path, int n, double width = 595.276, double height = 841.89);
+
+// Broken inputs.
+void makeNotPdf(const std::string& path);     // a text file named .pdf
+void makeTruncated(const std::string& path);  // a real PDF cut off after its first third
+void makeEncrypted(const std::string& path, const std::string& userPassword = "secret",
+                   const std::string& ownerPassword = "owner");  // one numbered page
+void makeNoPages(const std::string& path);    // a valid PDF whose page tree is empty
+void makeEmptyFile(const std::string& path);  // zero bytes
+
+}  // namespace testsupport
