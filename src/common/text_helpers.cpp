@@ -1,0 +1,171 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <numeric>
+
+#include "common/common.h"
+
+namespace common {
+
+namespace {
+
+void append_item(std::string& out, bool& first, const std::string& item) {
+  if (!first) out += ',';
+  out += item;
+  first = false;
+}
+
+void append_number(std::string& out, bool& first, std::int64_t n) {
+  append_item(out, first, std::to_string(n));
+}
+
+// A range end: the number the part begins with, cut toward zero, never above limit.
+std::int64_t range_end(const std::string& part, std::int64_t limit) {
+  double v = std::trunc(val(part));
+  if (v > static_cast<double>(limit)) return limit;
+  if (v < 0) return 0;  // a part never holds "-"; kept for safety
+  return static_cast<std::int64_t>(v);
+}
+
+}  // namespace
+
+std::string expand_page_list(const std::string& spec, std::int64_t page_count) {
+  std::string s;
+  for (char c : spec)
+    if (c != ' ') s += c;
+  if (s.empty()) return "";
+
+  std::string out;
+  bool first = true;
+  if (equals_ci(s, "Odd")) {
+    for (std::int64_t p = 1; p <= page_count; p += 2) append_number(out, first, p);
+    return out;
+  }
+  if (equals_ci(s, "Even")) {
+    for (std::int64_t p = 2; p <= page_count; p += 2) append_number(out, first, p);
+    return out;
+  }
+  if (equals_ci(s, "All") || equals_ci(s, "Others") || equals_ci(s, "Right,Left") ||
+      equals_ci(s, "Bottom,Top")) {
+    for (std::int64_t p = 1; p <= page_count; ++p) append_number(out, first, p);
+    return out;
+  }
+
+  // Numbers beyond the document are refused by the caller however many there are, so a range
+  // stops one past the page count instead of running to whatever was typed.
+  const std::int64_t limit = std::max<std::int64_t>(page_count, 0) + 1;
+  std::size_t start = 0;
+  while (true) {
+    auto comma = s.find(',', start);
+    std::string item = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    auto dash = item.find('-');
+    if (dash == std::string::npos) {
+      append_item(out, first, item);
+    } else {
+      auto dash2 = item.find('-', dash + 1);
+      std::int64_t a = range_end(item.substr(0, dash), limit);
+      std::int64_t b = range_end(
+          item.substr(dash + 1, dash2 == std::string::npos ? std::string::npos : dash2 - dash - 1),
+          limit);
+      if (a <= b)
+        for (std::int64_t p = a; p <= b; ++p) append_number(out, first, p);
+      else
+        for (std::int64_t p = a; p >= b; --p) append_number(out, first, p);
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+std::string expand_variables(const std::string& text) {
+  std::string result;
+  std::size_t pos = 0;
+  while (true) {
+    auto open = text.find('{', pos);
+    if (open == std::string::npos) return result + text.substr(pos);
+    result += text.substr(pos, open - pos);
+    auto close = text.find('}', open + 1);
+    if (close == std::string::npos) {
+      // A "{" without "}" is dropped; what follows is still scanned.
+      pos = open + 1;
+      continue;
+    }
+    std::string name = text.substr(open + 1, close - open - 1);
+    int i = index_of(script_var_names, name);
+    if (i >= 0 && static_cast<std::size_t>(i) < script_var_values.size())
+      result += script_var_values[i];
+    pos = close + 1;
+  }
+}
+
+std::string repeat_text(const std::string& text, std::int64_t count) {
+  std::string out;
+  for (std::int64_t i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+std::string unify_line_ends(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+StringList split_lines(const std::string& text) {
+  std::string s = unify_line_ends(text);
+  StringList lines;
+  std::size_t start = 0;
+  while (true) {
+    auto p = s.find('\n', start);
+    lines.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) break;
+    start = p + 1;
+  }
+  return lines;
+}
+
+bool variant_to_bool(const std::string& value) { return value == "1" || val(value) == 1.0; }
+
+std::string bool_to_flag(bool flag) { return flag ? "1" : "0"; }
+
+std::string today_dmy() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
+  return buf;
+}
+
+std::string roman_numeral(std::int64_t n, const std::string& style) {
+  // Page numbers counted on from a typed start can be negative; they get "?" like those above 1000.
+  if (n > 1000 || n < 0) return "?";
+  static const char* const hundreds[] = {"", "C", "CC", "CCC", "CD", "D", "DC", "DCC", "DCCC", "CM"};
+  static const char* const tens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
+  static const char* const units[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
+  std::string r = n == 1000 ? std::string("M")
+                            : std::string(hundreds[n / 100]) + tens[(n / 10) % 10] + units[n % 10];
+  if (!style.empty() && style[0] == 'R') return r;
+  std::transform(r.begin(), r.end(), r.begin(), [](char c) { return char(c - 'A' + 'a'); });
+  return r;
+}
+
+std::int64_t lcm(std::int64_t a, std::int64_t b) {
+  // Through the greatest common divisor: the same result as stepping through the multiples of
+  // the smaller count, without a loop as long as the result; 0 when either count is 0.
+  if (a == 0 || b == 0) return 0;
+  a = a < 0 ? -a : a;
+  b = b < 0 ? -b : b;
+  return a / std::gcd(a, b) * b;
+}
+
+}  // namespace common
