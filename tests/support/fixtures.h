@@ -82,7 +82,7 @@ std::string writeNumberedPdf(const std::string& path, int n, double width = 595.
 
 // Broken inputs.
 void makeNotPdf(const std::string& path);     // a text file named .pdf
-void makeTruncated(const std::string& path);  // a real PDF cut off after its first third
+void makeTruncated(const std::string& path);  // a real PDF cut off inside its first object
 void makeEncrypted(const std::string& path, const std::string& userPassword = "secret",
                    const std::string& ownerPassword = "owner");  // one numbered page
 void makeNoPages(const std::string& path);    // a valid PDF whose page tree is empty

@@ -1,0 +1,637 @@
+#define POINTERHOLDER_TRANSITION 4  // no deprecated PointerHolder
+
+#include "pdf_inspector.h"
+
+#include <qpdf/Pl_String.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace testsupport {
+
+// ---------------------------------------------------------------- geometry
+
+Matrix Matrix::then(const Matrix& m) const {
+  Matrix r;
+  r.a = a * m.a + b * m.c;
+  r.b = a * m.b + b * m.d;
+  r.c = c * m.a + d * m.c;
+  r.d = c * m.b + d * m.d;
+  r.e = e * m.a + f * m.c + m.e;
+  r.f = e * m.b + f * m.d + m.f;
+  return r;
+}
+
+void Matrix::apply(double x, double y, double* ox, double* oy) const {
+  *ox = a * x + c * y + e;
+  *oy = b * x + d * y + f;
+}
+
+Box Matrix::apply(const Box& box) const {
+  double xs[4], ys[4];
+  apply(box.left, box.bottom, &xs[0], &ys[0]);
+  apply(box.right, box.bottom, &xs[1], &ys[1]);
+  apply(box.right, box.top, &xs[2], &ys[2]);
+  apply(box.left, box.top, &xs[3], &ys[3]);
+  return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+          *std::max_element(ys, ys + 4)};
+}
+
+bool Matrix::near(const Matrix& o, double tol) const {
+  return std::fabs(a - o.a) <= tol && std::fabs(b - o.b) <= tol && std::fabs(c - o.c) <= tol &&
+         std::fabs(d - o.d) <= tol && std::fabs(e - o.e) <= tol && std::fabs(f - o.f) <= tol;
+}
+
+static bool valuesNear(const std::vector<double>& v, std::initializer_list<double> want, double tol) {
+  if (v.size() != want.size()) return false;
+  size_t i = 0;
+  for (double w : want)
+    if (std::fabs(v[i++] - w) > tol) return false;
+  return true;
+}
+
+bool InspectedColour::isCmyk(double c, double m, double y, double k, double tol) const {
+  return family == "DeviceCMYK" && valuesNear(values, {c, m, y, k}, tol);
+}
+bool InspectedColour::isGray(double g, double tol) const {
+  return family == "DeviceGray" && valuesNear(values, {g}, tol);
+}
+bool InspectedColour::isRgb(double r, double g, double b, double tol) const {
+  return family == "DeviceRGB" && valuesNear(values, {r, g, b}, tol);
+}
+
+Box InspectedPath::bounds() const {
+  bool any = false;
+  Box b;
+  for (const auto& sp : subpaths)
+    for (const Point& p : sp) {
+      if (!any) {
+        b = {p.x, p.y, p.x, p.y};
+        any = true;
+      }
+      b.left = std::min(b.left, p.x);
+      b.bottom = std::min(b.bottom, p.y);
+      b.right = std::max(b.right, p.x);
+      b.top = std::max(b.top, p.y);
+    }
+  return b;
+}
+
+std::vector<const PlacedXObject*> InspectedPage::leafForms() const {
+  std::vector<const PlacedXObject*> out;
+  for (const auto& x : xobjects)
+    if (x.isForm && x.leaf) out.push_back(&x);
+  return out;
+}
+
+std::vector<const PlacedXObject*> InspectedPage::topLevel() const {
+  std::vector<const PlacedXObject*> out;
+  for (const auto& x : xobjects)
+    if (x.depth == 0) out.push_back(&x);
+  return out;
+}
+
+std::vector<const InspectedPath*> InspectedPage::strokedPaths() const {
+  std::vector<const InspectedPath*> out;
+  for (const auto& p : paths)
+    if (p.stroked) out.push_back(&p);
+  return out;
+}
+
+std::vector<const InspectedPath*> InspectedPage::filledPaths() const {
+  std::vector<const InspectedPath*> out;
+  for (const auto& p : paths)
+    if (p.filled) out.push_back(&p);
+  return out;
+}
+
+// ---------------------------------------------------------------- content walking
+
+namespace {
+
+Matrix matrixOf(QPDFObjectHandle arr) {
+  Matrix m;
+  if (!arr.isArray() || arr.getArrayNItems() != 6) return m;
+  double v[6];
+  for (int i = 0; i < 6; ++i) {
+    QPDFObjectHandle n = arr.getArrayItem(i);
+    v[i] = n.isNumber() ? n.getNumericValue() : 0;
+  }
+  return {v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
+std::optional<Box> boxOf(QPDFObjectHandle arr) {
+  if (!arr.isArray() || arr.getArrayNItems() != 4) return std::nullopt;
+  double v[4];
+  for (int i = 0; i < 4; ++i) {
+    QPDFObjectHandle n = arr.getArrayItem(i);
+    if (!n.isNumber()) return std::nullopt;
+    v[i] = n.getNumericValue();
+  }
+  return Box{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+}
+
+QPDFObjectHandle resource(QPDFObjectHandle resources, const std::string& kind, const std::string& name) {
+  if (!resources.isDictionary()) return QPDFObjectHandle::newNull();
+  QPDFObjectHandle group = resources.getKey(kind);
+  if (!group.isDictionary()) return QPDFObjectHandle::newNull();
+  return group.getKey(name);
+}
+
+struct GState {
+  Matrix ctm;
+  InspectedColour fill, stroke;
+  double lineWidth = 1;
+  std::vector<double> dash;
+  double dashPhase = 0;
+  double fillAlpha = 1, strokeAlpha = 1;
+  std::string fontResource, baseFont;
+  double fontSize = 0;
+  double leading = 0;
+  int renderMode = 0;
+};
+
+class Walker : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  Walker(InspectedPage& page, QPDFObjectHandle resources, const GState& start, int xobject, int depth,
+         std::set<QPDFObjGen>& active)
+      : page_(page), resources_(resources), xobject_(xobject), depth_(depth), active_(active) {
+    gs_.push_back(start);
+  }
+
+  void handleObject(QPDFObjectHandle obj, size_t, size_t) override {
+    if (obj.isOperator()) {
+      op(obj.getOperatorValue());
+      ops_.clear();
+    } else {
+      ops_.push_back(obj);
+    }
+  }
+  void handleEOF() override {}
+
+ private:
+  GState& g() { return gs_.back(); }
+  double n(size_t i) { return i < ops_.size() && ops_[i].isNumber() ? ops_[i].getNumericValue() : 0; }
+  std::vector<double> numbers() {
+    std::vector<double> v;
+    for (auto o : ops_)
+      if (o.isNumber()) v.push_back(o.getNumericValue());
+    return v;
+  }
+  Point toPage(double x, double y) {
+    Point p;
+    g().ctm.apply(x, y, &p.x, &p.y);
+    return p;
+  }
+
+  void deviceColour(bool stroke, const char* space, std::vector<double> values) {
+    InspectedColour& c = stroke ? g().stroke : g().fill;
+    c = InspectedColour();
+    c.space = c.family = space;
+    c.values = std::move(values);
+  }
+
+  void setSpace(bool stroke, const std::string& name) {
+    InspectedColour& c = stroke ? g().stroke : g().fill;
+    c = InspectedColour();
+    std::string bare = name.size() > 1 ? name.substr(1) : name;
+    if (bare == "DeviceGray" || bare == "DeviceRGB" || bare == "DeviceCMYK" || bare == "Pattern") {
+      c.space = c.family = bare;
+      c.values = bare == "DeviceCMYK" ? std::vector<double>{0, 0, 0, 1}
+                 : bare == "DeviceRGB" ? std::vector<double>{0, 0, 0}
+                 : bare == "Pattern"   ? std::vector<double>{}
+                                       : std::vector<double>{0};
+      return;
+    }
+    c.space = name;
+    QPDFObjectHandle cs = resource(resources_, "/ColorSpace", name);
+    if (cs.isName()) {
+      c.family = cs.getName().substr(1);
+    } else if (cs.isArray() && cs.getArrayNItems() > 0 && cs.getArrayItem(0).isName()) {
+      c.family = cs.getArrayItem(0).getName().substr(1);
+      if (c.family == "Separation" && cs.getArrayNItems() > 1 && cs.getArrayItem(1).isName())
+        c.separation = cs.getArrayItem(1).getName().substr(1);
+    } else {
+      c.family = bare;
+    }
+    c.values.clear();
+  }
+
+  void setComponents(bool stroke) {
+    InspectedColour& c = stroke ? g().stroke : g().fill;
+    c.values = numbers();
+    c.pattern.clear();
+    if (!ops_.empty() && ops_.back().isName()) {
+      c.pattern = ops_.back().getName();
+      QPDFObjectHandle pat = resource(resources_, "/Pattern", c.pattern);
+      if (pat.isStream()) pat = pat.getDict();
+      if (pat.isDictionary() && pat.getKey("/PatternType").isInteger() && pat.getKey("/PatternType").getIntValue() == 2)
+        addShading(c.pattern, pat.getKey("/Shading"), matrixOf(pat.getKey("/Matrix")), true);
+    }
+  }
+
+  void addShading(const std::string& name, QPDFObjectHandle sh, const Matrix& ctm, bool viaPattern) {
+    InspectedShading s;
+    s.name = name;
+    s.ctm = ctm;
+    s.viaPattern = viaPattern;
+    s.xobject = xobject_;
+    if (sh.isStream()) sh = sh.getDict();
+    if (sh.isDictionary()) {
+      if (sh.getKey("/ShadingType").isInteger()) s.shadingType = int(sh.getKey("/ShadingType").getIntValue());
+      s.colourSpace = sh.getKey("/ColorSpace").unparse();
+      s.dictionary = sh.unparse();
+    }
+    page_.shadings.push_back(s);
+  }
+
+  void paint(bool stroke, bool fill, bool evenOdd) {
+    if (subpaths_.empty() && rects_.empty()) {
+      clipPending_ = false;
+      return;
+    }
+    InspectedPath p;
+    p.subpaths = std::move(subpaths_);
+    p.rects = std::move(rects_);
+    p.stroked = stroke;
+    p.filled = fill;
+    p.evenOdd = evenOdd || clipEvenOdd_;
+    p.clip = clipPending_;
+    p.strokeColour = g().stroke;
+    p.fillColour = g().fill;
+    p.lineWidth = g().lineWidth;
+    p.dash = g().dash;
+    p.dashPhase = g().dashPhase;
+    p.fillAlpha = g().fillAlpha;
+    p.strokeAlpha = g().strokeAlpha;
+    p.ctm = g().ctm;
+    p.xobject = xobject_;
+    page_.paths.push_back(std::move(p));
+    if (xobject_ >= 0) page_.xobjects[xobject_].paths++;
+    subpaths_.clear();
+    rects_.clear();
+    clipPending_ = clipEvenOdd_ = false;
+  }
+
+  void showText() {
+    InspectedText t;
+    t.fontResource = g().fontResource;
+    t.baseFont = g().baseFont;
+    t.size = g().fontSize;
+    t.matrix = tm_.then(g().ctm);
+    t.fillColour = g().fill;
+    t.renderMode = g().renderMode;
+    t.xobject = xobject_;
+    for (auto o : ops_) {
+      if (o.isString()) t.bytes += o.getStringValue();
+      if (o.isArray())
+        for (int i = 0; i < o.getArrayNItems(); ++i)
+          if (o.getArrayItem(i).isString()) t.bytes += o.getArrayItem(i).getStringValue();
+    }
+    page_.texts.push_back(t);
+  }
+
+  void nextLine(double tx, double ty) {
+    tlm_ = Matrix{1, 0, 0, 1, tx, ty}.then(tlm_);
+    tm_ = tlm_;
+  }
+
+  void doXObject(const std::string& name) {
+    QPDFObjectHandle x = resource(resources_, "/XObject", name);
+    if (!x.isStream()) return;
+    QPDFObjectHandle dict = x.getDict();
+    std::string subtype = dict.getKey("/Subtype").isName() ? dict.getKey("/Subtype").getName() : "";
+    PlacedXObject p;
+    p.name = name;
+    p.objectId = x.getObjectID();
+    p.ctm = g().ctm;
+    p.depth = depth_;
+    p.parent = xobject_;
+    if (subtype == "/Image") {
+      p.isImage = true;
+      p.matrix = g().ctm;
+      p.bbox = {0, 0, 1, 1};
+      p.pageBox = p.matrix.apply(p.bbox);
+      page_.xobjects.push_back(p);
+      return;
+    }
+    if (subtype != "/Form") return;
+    p.isForm = true;
+    p.leaf = true;
+    p.matrix = matrixOf(dict.getKey("/Matrix")).then(g().ctm);
+    p.bbox = boxOf(dict.getKey("/BBox")).value_or(Box{});
+    p.pageBox = p.matrix.apply(p.bbox);
+    if (xobject_ >= 0) page_.xobjects[xobject_].leaf = false;
+    int index = int(page_.xobjects.size());
+    page_.xobjects.push_back(p);
+
+    // A form drawing itself would never end.
+    if (active_.count(x.getObjGen()) || depth_ > 32) return;
+    active_.insert(x.getObjGen());
+    QPDFObjectHandle res = dict.getKey("/Resources");
+    GState start = g();
+    start.ctm = p.matrix;
+    Walker child(page_, res.isDictionary() ? res : resources_, start, index, depth_ + 1, active_);
+    try {
+      x.parseAsContents(&child);
+    } catch (const std::exception&) {
+      // A damaged nested stream still leaves what was read so far.
+    }
+    active_.erase(x.getObjGen());
+  }
+
+  void op(const std::string& o) {
+    if (o == "q") {
+      gs_.push_back(g());
+    } else if (o == "Q") {
+      if (gs_.size() > 1) gs_.pop_back();
+    } else if (o == "cm") {
+      g().ctm = Matrix{n(0), n(1), n(2), n(3), n(4), n(5)}.then(g().ctm);
+    } else if (o == "w") {
+      g().lineWidth = n(0);
+    } else if (o == "d") {
+      g().dash.clear();
+      if (!ops_.empty() && ops_[0].isArray())
+        for (int i = 0; i < ops_[0].getArrayNItems(); ++i)
+          if (ops_[0].getArrayItem(i).isNumber()) g().dash.push_back(ops_[0].getArrayItem(i).getNumericValue());
+      g().dashPhase = n(1);
+    } else if (o == "g" || o == "G") {
+      deviceColour(o == "G", "DeviceGray", numbers());
+    } else if (o == "rg" || o == "RG") {
+      deviceColour(o == "RG", "DeviceRGB", numbers());
+    } else if (o == "k" || o == "K") {
+      deviceColour(o == "K", "DeviceCMYK", numbers());
+    } else if (o == "cs" || o == "CS") {
+      if (!ops_.empty() && ops_[0].isName()) setSpace(o == "CS", ops_[0].getName());
+    } else if (o == "sc" || o == "scn" || o == "SC" || o == "SCN") {
+      setComponents(o == "SC" || o == "SCN");
+    } else if (o == "gs") {
+      if (ops_.empty() || !ops_[0].isName()) return;
+      InspectedGState s;
+      s.name = ops_[0].getName();
+      s.xobject = xobject_;
+      QPDFObjectHandle d = resource(resources_, "/ExtGState", s.name);
+      if (d.isDictionary()) {
+        s.dictionary = d.unparse();
+        if (d.getKey("/ca").isNumber()) g().fillAlpha = *(s.fillAlpha = d.getKey("/ca").getNumericValue());
+        if (d.getKey("/CA").isNumber()) g().strokeAlpha = *(s.strokeAlpha = d.getKey("/CA").getNumericValue());
+      }
+      page_.gstates.push_back(s);
+    } else if (o == "m") {
+      subpaths_.push_back({toPage(n(0), n(1))});
+    } else if (o == "l") {
+      if (subpaths_.empty()) subpaths_.emplace_back();
+      subpaths_.back().push_back(toPage(n(0), n(1)));
+    } else if (o == "c" || o == "v" || o == "y") {
+      if (subpaths_.empty()) subpaths_.emplace_back();
+      size_t k = o == "c" ? 4 : 2;
+      subpaths_.back().push_back(toPage(n(k), n(k + 1)));
+    } else if (o == "h") {
+      if (!subpaths_.empty() && !subpaths_.back().empty()) subpaths_.back().push_back(subpaths_.back().front());
+    } else if (o == "re") {
+      double x = n(0), y = n(1), w = n(2), h = n(3);
+      subpaths_.push_back({toPage(x, y), toPage(x + w, y), toPage(x + w, y + h), toPage(x, y + h), toPage(x, y)});
+      rects_.push_back(g().ctm.apply(Box{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w),
+                                         std::max(y, y + h)}));
+    } else if (o == "W" || o == "W*") {
+      clipPending_ = true;
+      clipEvenOdd_ = o == "W*";
+    } else if (o == "S" || o == "s") {
+      paint(true, false, false);
+    } else if (o == "f" || o == "F") {
+      paint(false, true, false);
+    } else if (o == "f*") {
+      paint(false, true, true);
+    } else if (o == "B" || o == "b") {
+      paint(true, true, false);
+    } else if (o == "B*" || o == "b*") {
+      paint(true, true, true);
+    } else if (o == "n") {
+      if (clipPending_)
+        paint(false, false, false);
+      else {
+        subpaths_.clear();
+        rects_.clear();
+      }
+    } else if (o == "sh") {
+      if (!ops_.empty() && ops_[0].isName())
+        addShading(ops_[0].getName(), resource(resources_, "/Shading", ops_[0].getName()), g().ctm, false);
+    } else if (o == "Do") {
+      if (!ops_.empty() && ops_[0].isName()) doXObject(ops_[0].getName());
+    } else if (o == "BT") {
+      tm_ = tlm_ = Matrix();
+    } else if (o == "Tf") {
+      if (!ops_.empty() && ops_[0].isName()) {
+        g().fontResource = ops_[0].getName();
+        QPDFObjectHandle f = resource(resources_, "/Font", g().fontResource);
+        g().baseFont = f.isDictionary() && f.getKey("/BaseFont").isName() ? f.getKey("/BaseFont").getName().substr(1)
+                                                                           : std::string();
+      }
+      g().fontSize = n(1);
+    } else if (o == "TL") {
+      g().leading = n(0);
+    } else if (o == "Tr") {
+      g().renderMode = int(n(0));
+    } else if (o == "Td") {
+      nextLine(n(0), n(1));
+    } else if (o == "TD") {
+      g().leading = -n(1);
+      nextLine(n(0), n(1));
+    } else if (o == "Tm") {
+      tm_ = tlm_ = Matrix{n(0), n(1), n(2), n(3), n(4), n(5)};
+    } else if (o == "T*") {
+      nextLine(0, -g().leading);
+    } else if (o == "Tj" || o == "TJ") {
+      showText();
+    } else if (o == "'" || o == "\"") {
+      nextLine(0, -g().leading);
+      showText();
+    }
+  }
+
+  InspectedPage& page_;
+  QPDFObjectHandle resources_;
+  int xobject_;
+  int depth_;
+  std::set<QPDFObjGen>& active_;
+  std::vector<GState> gs_;
+  std::vector<QPDFObjectHandle> ops_;
+  std::vector<std::vector<Point>> subpaths_;
+  std::vector<Box> rects_;
+  bool clipPending_ = false, clipEvenOdd_ = false;
+  Matrix tm_, tlm_;
+};
+
+// Looks the key up on the page, then up the page tree (media, crop, rotate, resources).
+QPDFObjectHandle inherited(QPDFObjectHandle page, const std::string& key) {
+  std::set<QPDFObjGen> seen;
+  for (QPDFObjectHandle node = page; node.isDictionary(); node = node.getKey("/Parent")) {
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) break;
+    QPDFObjectHandle v = node.getKey(key);
+    if (!v.isNull()) return v;
+  }
+  return QPDFObjectHandle::newNull();
+}
+
+InspectedPage inspectPage(QPDFPageObjectHelper helper) {
+  InspectedPage p;
+  QPDFObjectHandle page = helper.getObjectHandle();
+  p.media = boxOf(inherited(page, "/MediaBox")).value_or(Box{0, 0, 612, 792});
+  std::optional<Box> crop = boxOf(inherited(page, "/CropBox"));
+  p.hasCrop = crop.has_value();
+  p.crop = crop.value_or(p.media);
+  auto own = [&](const char* key, bool* has) {
+    std::optional<Box> b = boxOf(page.getKey(key));
+    *has = b.has_value();
+    return b.value_or(p.crop);
+  };
+  p.trim = own("/TrimBox", &p.hasTrim);
+  p.bleed = own("/BleedBox", &p.hasBleed);
+  p.art = own("/ArtBox", &p.hasArt);
+  QPDFObjectHandle rot = inherited(page, "/Rotate");
+  p.rawRotate = rot.isNumber() ? int(std::lround(rot.getNumericValue())) : 0;
+  p.rotate = ((p.rawRotate % 360) + 360) % 360;
+
+  Pl_String pl("content", nullptr, p.content);
+  try {
+    helper.pipeContents(&pl);
+  } catch (const std::exception&) {
+  }
+
+  std::set<QPDFObjGen> active;
+  Walker w(p, inherited(page, "/Resources"), GState(), -1, 0, active);
+  try {
+    helper.parseContents(&w);
+  } catch (const std::exception&) {
+  }
+  return p;
+}
+
+std::string infoString(QPDF& pdf, const char* key) {
+  QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+  if (!info.isDictionary()) return {};
+  QPDFObjectHandle v = info.getKey(key);
+  return v.isString() ? v.getUTF8Value() : std::string();
+}
+
+}  // namespace
+
+InspectedPdf inspectPdf(const std::string& path, const std::string& password) {
+  InspectedPdf out;
+  try {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(path.c_str(), password.empty() ? nullptr : password.c_str());
+    out.encrypted = pdf.isEncrypted();
+    out.version = pdf.getPDFVersion();
+    out.title = infoString(pdf, "/Title");
+    out.author = infoString(pdf, "/Author");
+    out.creator = infoString(pdf, "/Creator");
+    out.producer = infoString(pdf, "/Producer");
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) out.pages.push_back(inspectPage(page));
+    out.ok = true;
+  } catch (const std::exception& e) {
+    out.ok = false;
+    out.error = e.what();
+  }
+  return out;
+}
+
+int pageCount(const std::string& path, const std::string& password) {
+  try {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(path.c_str(), password.empty() ? nullptr : password.c_str());
+    return int(pdf.getAllPages().size());
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+bool isEncrypted(const std::string& path) {
+  try {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(path.c_str());
+    return pdf.isEncrypted();
+  } catch (const QPDFExc& e) {
+    return e.getErrorCode() == qpdf_e_password;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool opensWithoutPassword(const std::string& path) {
+  try {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(path.c_str());
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+int runProgram(const std::vector<std::string>& argv, std::string* output) {
+  if (argv.empty()) return -1;
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    dup2(fds[1], 2);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t got;
+  while ((got = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(got));
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (output) *output = out;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string extractText(const std::string& path, int page) {
+  std::vector<std::string> argv{"pdftotext", "-q", "-layout", "-enc", "UTF-8"};
+  if (page > 0) {
+    argv.insert(argv.end(), {"-f", std::to_string(page), "-l", std::to_string(page)});
+  }
+  argv.push_back(path);
+  argv.push_back("-");
+  std::string out;
+  if (runProgram(argv, &out) != 0) return {};
+  return out;
+}
+
+bool qpdfCheck(const std::string& path, std::string* output) {
+  std::string out;
+  int rc = runProgram({"qpdf", "--check", path}, &out);
+  if (output) *output = out;
+  return rc == 0;
+}
+
+}  // namespace testsupport
