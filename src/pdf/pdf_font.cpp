@@ -1,10 +1,480 @@
 #include "pdf/pdf_font.h"
 
-PdfFontSet::PdfFontSet(QPDF& doc) : doc_(doc) {}
-PdfFontSet::~PdfFontSet() = default;
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
 
-PdfFont* PdfFontSet::get(const std::string&, std::uint32_t) { return nullptr; }
+#include <hb-subset.h>
+#include <hb.h>
 
-void PdfFontSet::finish() {}
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+#include <unordered_map>
 
-std::vector<std::string> PdfFontSet::families() { return {"Helvetica", "Times", "Courier"}; }
+#include "pdf/font_resolve.h"
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes UTF-8; every byte that does not start a well-formed sequence becomes U+FFFD.
+std::u32string decodeUtf8(const std::string& s) {
+  std::u32string out;
+  out.reserve(s.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = p[i];
+    int len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4, cp = c & 0x07, min = 0x10000;
+    }
+    bool ok = len > 0 && i + len <= n;
+    for (int k = 1; ok && k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    if (ok) {
+      out.push_back(cp);
+      i += len;
+    } else {
+      out.push_back(kReplacement);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string hex4(unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
+  return buf;
+}
+
+std::string utf16Hex(char32_t cp) {
+  if (cp < 0x10000) return hex4(cp);
+  cp -= 0x10000;
+  return hex4(0xD800 + (cp >> 10)) + hex4(0xDC00 + (cp & 0x3FF));
+}
+
+// Widths in glyph space (1/1000 em) are written with three decimals; measuring uses the same
+// rounded value so that a viewer advances exactly as much as we measured.
+double roundTo3(double v) { return std::round(v * 1000.0) / 1000.0; }
+
+QPDFObjectHandle real(double v) { return QPDFObjectHandle::newReal(roundTo3(v), 3, true); }
+
+QPDFObjectHandle number(double v) {
+  if (v == std::floor(v) && std::fabs(v) < 1e9) return QPDFObjectHandle::newInteger(static_cast<long long>(v));
+  return real(v);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class FtFont : public PdfFont {
+ public:
+  // nullptr when FreeType cannot read the face.
+  static std::unique_ptr<FtFont> load(QPDF& doc, FT_Library lib, const std::string& path, int faceIndex,
+                                      int serial) {
+    std::unique_ptr<FtFont> font(new FtFont(doc, readFile(path), faceIndex, serial));
+    if (font->data_.empty() ||
+        FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(font->data_.data()),
+                           static_cast<FT_Long>(font->data_.size()), faceIndex, &font->face_) != 0) {
+      font->face_ = nullptr;
+      return nullptr;
+    }
+    FT_Face face = font->face_;
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 && face->num_charmaps > 0) {
+      FT_Set_Charmap(face, face->charmaps[0]);
+    }
+    font->upem_ = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+    const char* ps = FT_Get_Postscript_Name(face);
+    std::string name = ps && *ps ? ps : (face->family_name ? face->family_name : "");
+    if (!(ps && *ps) && face->style_name) name += std::string("-") + face->style_name;
+    // A PDF name that every reader takes: printable ASCII without delimiters.
+    std::erase_if(name, [](char c) {
+      return c <= ' ' || c > '~' || std::string_view("()<>[]{}/%#").find(c) != std::string_view::npos;
+    });
+    font->psName_ = name.empty() ? "Font" : name;
+    return font;
+  }
+
+  ~FtFont() override {
+    if (face_) FT_Done_Face(face_);
+  }
+
+  QPDFObjectHandle dictionary() override {
+    if (!dict_.isInitialized()) {
+      auto d = QPDFObjectHandle::newDictionary();
+      d.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+      d.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type0"));
+      d.replaceKey("/BaseFont", QPDFObjectHandle::newName("/" + psName_));
+      d.replaceKey("/Encoding", QPDFObjectHandle::newName("/Identity-H"));
+      dict_ = doc_.makeIndirectObject(d);
+    }
+    return dict_;
+  }
+
+  double width(const std::string& utf8, double size) override {
+    double total = 0;
+    for (char32_t cp : decodeUtf8(utf8)) total += glyph(cp).width;
+    return total * size / 1000.0;
+  }
+
+  double ascent(double size) const override { return face_->ascender * size / upem_; }
+  double descent(double size) const override {
+    // Some fonts store the descender positive; the caller expects it below the baseline.
+    return -std::fabs(static_cast<double>(face_->descender)) * size / upem_;
+  }
+
+  std::string encode(const std::string& utf8) override {
+    std::string out;
+    for (char32_t cp : decodeUtf8(utf8)) {
+      const Glyph& g = glyph(cp);
+      out.push_back(static_cast<char>((g.gid >> 8) & 0xFF));
+      out.push_back(static_cast<char>(g.gid & 0xFF));
+      used_.emplace(g.gid, cp);  // first character wins for a glyph shared by several
+    }
+    return out;
+  }
+
+  // Fills the dictionary handed out by dictionary(); fonts never asked for stay out.
+  void finish() {
+    if (!dict_.isInitialized()) return;
+    std::map<unsigned, char32_t> glyphs = used_;
+    glyphs.emplace(0, 0);
+
+    const std::string tag = subsetTag(glyphs);
+    const std::string name = tag + "+" + psName_;
+    std::string program;
+    Kind kind = Kind::TrueType;
+    subset(glyphs, program, kind);
+
+    auto descriptor = QPDFObjectHandle::newDictionary();
+    descriptor.replaceKey("/Type", QPDFObjectHandle::newName("/FontDescriptor"));
+    descriptor.replaceKey("/FontName", QPDFObjectHandle::newName("/" + name));
+    descriptor.replaceKey("/Flags", QPDFObjectHandle::newInteger(flags()));
+    descriptor.replaceKey(
+        "/FontBBox", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                         number(std::round(toGlyphSpace(face_->bbox.xMin))),
+                         number(std::round(toGlyphSpace(face_->bbox.yMin))),
+                         number(std::round(toGlyphSpace(face_->bbox.xMax))),
+                         number(std::round(toGlyphSpace(face_->bbox.yMax)))}));
+    descriptor.replaceKey("/ItalicAngle", number(italicAngle()));
+    descriptor.replaceKey("/Ascent", number(std::round(ascent(1000))));
+    descriptor.replaceKey("/Descent", number(std::round(descent(1000))));
+    descriptor.replaceKey("/CapHeight", number(std::round(capHeight())));
+    descriptor.replaceKey("/StemV", QPDFObjectHandle::newInteger(stemV()));
+
+    auto file = QPDFObjectHandle::newStream(&doc_, program);
+    auto fileDict = file.getDict();
+    std::string cidSubtype;
+    switch (kind) {
+      case Kind::TrueType:
+        fileDict.replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(program.size())));
+        descriptor.replaceKey("/FontFile2", file);
+        cidSubtype = "/CIDFontType2";
+        break;
+      case Kind::Cff:
+        fileDict.replaceKey("/Subtype", QPDFObjectHandle::newName("/CIDFontType0C"));
+        descriptor.replaceKey("/FontFile3", file);
+        cidSubtype = "/CIDFontType0";
+        break;
+      case Kind::OpenType:
+        fileDict.replaceKey("/Subtype", QPDFObjectHandle::newName("/OpenType"));
+        descriptor.replaceKey("/FontFile3", file);
+        cidSubtype = "/CIDFontType0";
+        break;
+    }
+
+    auto sysInfo = QPDFObjectHandle::newDictionary();
+    sysInfo.replaceKey("/Registry", QPDFObjectHandle::newString("Adobe"));
+    sysInfo.replaceKey("/Ordering", QPDFObjectHandle::newString("Identity"));
+    sysInfo.replaceKey("/Supplement", QPDFObjectHandle::newInteger(0));
+
+    auto cid = QPDFObjectHandle::newDictionary();
+    cid.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+    cid.replaceKey("/Subtype", QPDFObjectHandle::newName(cidSubtype));
+    cid.replaceKey("/BaseFont", QPDFObjectHandle::newName("/" + name));
+    cid.replaceKey("/CIDSystemInfo", sysInfo);
+    cid.replaceKey("/FontDescriptor", doc_.makeIndirectObject(descriptor));
+    cid.replaceKey("/W", widthArray(glyphs));
+    if (kind == Kind::TrueType) cid.replaceKey("/CIDToGIDMap", QPDFObjectHandle::newName("/Identity"));
+
+    dict_.replaceKey("/BaseFont",
+                     QPDFObjectHandle::newName("/" + (kind == Kind::TrueType ? name : name + "-Identity-H")));
+    dict_.replaceKey("/DescendantFonts",
+                     QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{doc_.makeIndirectObject(cid)}));
+    dict_.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&doc_, toUnicode(glyphs)));
+  }
+
+ private:
+  FtFont(QPDF& doc, std::string data, int faceIndex, int serial)
+      : doc_(doc), data_(std::move(data)), faceIndex_(faceIndex), serial_(serial) {}
+
+  enum class Kind { TrueType, Cff, OpenType };
+  struct Glyph {
+    unsigned gid = 0;
+    double width = 0;  // glyph space, 1/1000 em
+  };
+
+  double toGlyphSpace(double units) const { return units * 1000.0 / upem_; }
+
+  const Glyph& glyph(char32_t cp) {
+    auto it = glyphs_.find(cp);
+    if (it != glyphs_.end()) return it->second;
+    Glyph g;
+    g.gid = FT_Get_Char_Index(face_, cp);
+    if (g.gid > 0xFFFF) g.gid = 0;
+    g.width = advance(g.gid);
+    return glyphs_.emplace(cp, g).first->second;
+  }
+
+  double advance(unsigned gid) const {
+    FT_Fixed adv = 0;
+    if (FT_Get_Advance(face_, gid, FT_LOAD_NO_SCALE, &adv) != 0) return 0;
+    return roundTo3(toGlyphSpace(static_cast<double>(adv)));
+  }
+
+  std::string subsetTag(const std::map<unsigned, char32_t>& glyphs) const {
+    // Six capitals, distinct per font of the document and per glyph set.
+    std::uint32_t h = 2166136261u ^ static_cast<std::uint32_t>(serial_);
+    for (const auto& [gid, cp] : glyphs) h = (h ^ gid) * 16777619u;
+    std::string tag(6, 'A');
+    for (int i = 0; i < 6; ++i) {
+      tag[i] = static_cast<char>('A' + h % 26);
+      h /= 26;
+    }
+    tag[0] = static_cast<char>('A' + serial_ % 26);
+    return tag;
+  }
+
+  // Cuts the font down to the glyphs used, keeping glyph ids so that the codes already written
+  // into content streams stay valid. Falls back to the whole font when subsetting fails.
+  void subset(const std::map<unsigned, char32_t>& glyphs, std::string& program, Kind& kind) const {
+    hb_blob_t* blob = hb_blob_create(data_.data(), static_cast<unsigned>(data_.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(faceIndex_));
+    hb_blob_destroy(blob);
+
+    hb_face_t* sub = nullptr;
+    if (hb_subset_input_t* input = hb_subset_input_create_or_fail()) {
+      hb_set_t* gids = hb_subset_input_glyph_set(input);
+      for (const auto& [gid, cp] : glyphs) hb_set_add(gids, gid);
+      hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+      hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+      for (hb_tag_t t : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F')}) {
+        hb_set_add(drop, t);
+      }
+      sub = hb_subset_or_fail(face, input);
+      hb_subset_input_destroy(input);
+    }
+    hb_face_t* src = sub ? sub : face;
+
+    const bool hasCff = tableLength(src, HB_TAG('C', 'F', 'F', ' ')) > 0;
+    const bool hasGlyf = tableLength(src, HB_TAG('g', 'l', 'y', 'f')) > 0;
+    hb_blob_t* out = nullptr;
+    if (hasCff) {
+      kind = Kind::Cff;
+      out = hb_face_reference_table(src, HB_TAG('C', 'F', 'F', ' '));
+    } else {
+      kind = hasGlyf ? Kind::TrueType : Kind::OpenType;
+      out = sub ? hb_face_reference_blob(sub) : nullptr;
+    }
+    unsigned len = 0;
+    const char* bytes = out ? hb_blob_get_data(out, &len) : nullptr;
+    if (bytes && len > 0) {
+      program.assign(bytes, len);
+    } else if (!hasCff) {
+      program = data_;  // unsubsettable: embed the whole file
+    }
+    if (out) hb_blob_destroy(out);
+    if (sub) hb_face_destroy(sub);
+    hb_face_destroy(face);
+  }
+
+  static unsigned tableLength(hb_face_t* face, hb_tag_t tag) {
+    hb_blob_t* b = hb_face_reference_table(face, tag);
+    const unsigned len = hb_blob_get_length(b);
+    hb_blob_destroy(b);
+    return len;
+  }
+
+  QPDFObjectHandle widthArray(const std::map<unsigned, char32_t>& glyphs) const {
+    // [first [w w ...] first [w ...]] with one run per block of consecutive glyph ids.
+    auto w = QPDFObjectHandle::newArray();
+    auto run = QPDFObjectHandle::newArray();
+    long long next = -1;
+    for (const auto& [gid, cp] : glyphs) {
+      if (static_cast<long long>(gid) != next) {
+        if (run.getArrayNItems() > 0) w.appendItem(run);
+        w.appendItem(QPDFObjectHandle::newInteger(gid));
+        run = QPDFObjectHandle::newArray();
+      }
+      run.appendItem(number(advance(gid)));
+      next = static_cast<long long>(gid) + 1;
+    }
+    if (run.getArrayNItems() > 0) w.appendItem(run);
+    return w;
+  }
+
+  static std::string toUnicode(const std::map<unsigned, char32_t>& glyphs) {
+    std::vector<std::pair<unsigned, char32_t>> map;
+    for (const auto& [gid, cp] : glyphs) {
+      if (gid != 0 && cp != 0) map.emplace_back(gid, cp);
+    }
+    std::ostringstream s;
+    s << "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+         "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    for (std::size_t i = 0; i < map.size(); i += 100) {
+      const std::size_t end = std::min(map.size(), i + 100);
+      s << (end - i) << " beginbfchar\n";
+      for (std::size_t k = i; k < end; ++k) {
+        s << '<' << hex4(map[k].first) << "> <" << utf16Hex(map[k].second) << ">\n";
+      }
+      s << "endbfchar\n";
+    }
+    s << "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return s.str();
+  }
+
+  int flags() const {
+    int f = 4;  // symbolic: glyphs are addressed by id, not by a standard encoding
+    if (FT_IS_FIXED_WIDTH(face_)) f |= 1;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+    // Panose: Latin text family with a serif style below "normal sans".
+    if (os2 && os2->version != 0xFFFF && os2->panose[0] == 2 && os2->panose[1] >= 2 && os2->panose[1] <= 10) {
+      f |= 2;
+    }
+    if ((face_->style_flags & FT_STYLE_FLAG_ITALIC) || italicAngle() != 0) f |= 64;
+    return f;
+  }
+
+  double italicAngle() const {
+    auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face_, FT_SFNT_POST));
+    if (!post) return 0;
+    return roundTo3(static_cast<double>(post->italicAngle) / 65536.0);
+  }
+
+  double capHeight() const {
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->version >= 2 && os2->sCapHeight > 0) {
+      return toGlyphSpace(os2->sCapHeight);
+    }
+    return ascent(1000);
+  }
+
+  int stemV() const {
+    // Fonts carry no stem width; estimate it from the weight class as is customary.
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+    double weight = (os2 && os2->version != 0xFFFF && os2->usWeightClass > 0)
+                        ? os2->usWeightClass
+                        : ((face_->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400);
+    return static_cast<int>(std::lround(50 + (weight / 65) * (weight / 65)));
+  }
+
+  QPDF& doc_;
+  FT_Face face_ = nullptr;
+  std::string data_;  // the font file; FreeType and HarfBuzz read it in place
+  int faceIndex_;
+  int serial_;
+  double upem_ = 1000;
+  std::string psName_;
+  QPDFObjectHandle dict_;
+  std::unordered_map<char32_t, Glyph> glyphs_;
+  std::map<unsigned, char32_t> used_;  // glyph id -> the character it was written for
+};
+
+}  // namespace
+
+PdfFontSet::PdfFontSet(QPDF& doc) : doc_(doc) {
+  FT_Library lib = nullptr;
+  if (FT_Init_FreeType(&lib) == 0) ft_ = lib;
+}
+
+PdfFontSet::~PdfFontSet() {
+  requests_.clear();
+  fonts_.clear();  // faces go before their library
+  if (ft_) FT_Done_FreeType(ft_);
+}
+
+PdfFont* PdfFontSet::get(const std::string& family, std::uint32_t style) {
+  const std::string request = family + '\n' + std::to_string(style);
+  if (auto it = requests_.find(request); it != requests_.end()) return it->second;
+
+  PdfFont* font = nullptr;
+  // The weight sits in the high bits (700 bold); bit 0 asks for italic.
+  const bool bold = ((style >> 20) & 0xFFF) >= 600;
+  const bool italic = (style & 1) != 0;
+  if (ft_) {
+    if (auto face = resolveFontFace(family, bold, italic)) {
+      const std::string key = face->file + '#' + std::to_string(face->index);
+      if (auto it = fonts_.find(key); it != fonts_.end()) {
+        font = it->second.get();
+      } else {
+        if (auto owned = FtFont::load(doc_, ft_, face->file, face->index, static_cast<int>(fonts_.size()))) {
+          font = owned.get();
+          fonts_.emplace(key, std::move(owned));
+        }
+      }
+    }
+  }
+  requests_.emplace(request, font);
+  return font;
+}
+
+void PdfFontSet::finish() {
+  for (auto& [key, font] : fonts_) static_cast<FtFont*>(font.get())->finish();
+}
+
+std::vector<std::string> PdfFontSet::families() {
+  static const std::vector<std::string> list = [] {
+    auto lower = [](std::string s) {
+      for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+      return s;
+    };
+    const std::vector<std::string> base = {"Helvetica", "Times", "Courier"};
+    std::vector<std::string> rest;
+    for (auto& name : installedFontFamilies()) {
+      const std::string l = lower(name);
+      if (l == "helvetica" || l == "times" || l == "courier") continue;
+      rest.push_back(std::move(name));
+    }
+    std::sort(rest.begin(), rest.end(), [&](const std::string& a, const std::string& b) {
+      const std::string la = lower(a), lb = lower(b);
+      return la != lb ? la < lb : a < b;
+    });
+    rest.erase(std::unique(rest.begin(), rest.end(),
+                           [&](const std::string& a, const std::string& b) { return lower(a) == lower(b); }),
+               rest.end());
+    std::vector<std::string> all = base;
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+  }();
+  return list;
+}

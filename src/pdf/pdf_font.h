@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct FT_LibraryRec_;
+
 class PdfFont {
  public:
   virtual ~PdfFont() = default;
@@ -30,6 +32,8 @@ class PdfFontSet {
  public:
   explicit PdfFontSet(QPDF& doc);
   ~PdfFontSet();
+  PdfFontSet(const PdfFontSet&) = delete;
+  PdfFontSet& operator=(const PdfFontSet&) = delete;
   // The font for a family name and a style code (PdfEngine::Style*); the same object for the
   // same request. nullptr when the family cannot be resolved.
   PdfFont* get(const std::string& family, std::uint32_t style);
@@ -40,5 +44,7 @@ class PdfFontSet {
 
  private:
   QPDF& doc_;
-  std::map<std::string, std::unique_ptr<PdfFont>> fonts_;
+  FT_LibraryRec_* ft_ = nullptr;
+  std::map<std::string, std::unique_ptr<PdfFont>> fonts_;  // by face (file and index)
+  std::map<std::string, PdfFont*> requests_;               // by family and style, misses too
 };

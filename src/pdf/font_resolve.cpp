@@ -1,0 +1,131 @@
+#include "pdf/font_resolve.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// fontconfig always answers with something; for the classic base fonts the answer is a
+// clone under another name, which is what we want.
+const std::map<std::string, std::vector<std::string>>& metricClones() {
+  static const std::vector<std::string> sans = {"nimbus sans", "nimbus sans l", "liberation sans",
+                                                "arimo", "tex gyre heros"};
+  static const std::vector<std::string> serif = {"nimbus roman", "nimbus roman no9 l",
+                                                 "liberation serif", "tinos", "tex gyre termes"};
+  static const std::vector<std::string> mono = {"nimbus mono ps", "nimbus mono l",
+                                                "liberation mono", "cousine", "tex gyre cursor"};
+  static const std::map<std::string, std::vector<std::string>> clones = {
+      {"helvetica", sans},  {"arial", sans},      {"times", serif},
+      {"times new roman", serif}, {"courier", mono}, {"courier new", mono},
+  };
+  return clones;
+}
+
+bool embeddable(FcPattern* font) {
+  FcChar8* format = nullptr;
+  if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch) return false;
+  const std::string f = reinterpret_cast<const char*>(format);
+  return f == "TrueType" || f == "CFF";
+}
+
+std::vector<std::string> familiesOf(FcPattern* font) {
+  std::vector<std::string> names;
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    names.emplace_back(reinterpret_cast<const char*>(name));
+  }
+  return names;
+}
+
+std::mutex& fcMutex() {
+  static std::mutex m;
+  return m;
+}
+
+FcConfig* config() {
+  static FcConfig* const cfg = [] {
+    FcInit();
+    return FcConfigGetCurrent();
+  }();
+  return cfg;
+}
+
+}  // namespace
+
+bool fontFamilyAccepts(const std::string& requested, const std::string& installed) {
+  const std::string req = lower(requested);
+  const std::string inst = lower(installed);
+  if (req == inst) return true;
+  const auto& clones = metricClones();
+  auto it = clones.find(req);
+  return it != clones.end() && std::find(it->second.begin(), it->second.end(), inst) != it->second.end();
+}
+
+std::optional<FontFace> resolveFontFace(const std::string& family, bool bold, bool italic) {
+  if (family.empty()) return std::nullopt;
+  std::lock_guard<std::mutex> lock(fcMutex());
+  static std::map<std::string, std::optional<FontFace>> cache;
+  const std::string key = lower(family) + (bold ? "\nb" : "\n") + (italic ? "i" : "");
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+
+  std::optional<FontFace> result;
+  FcConfig* cfg = config();
+  FcPattern* pat = FcPatternCreate();
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(cfg, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res = FcResultNoMatch;
+  // Sorted rather than matched: the best face may be a Type 1 file, which we skip in favour
+  // of the next OpenType/TrueType face of the same family.
+  FcFontSet* set = FcFontSort(cfg, pat, FcFalse, nullptr, &res);
+  if (set) {
+    for (int i = 0; i < set->nfont && !result; ++i) {
+      FcPattern* font = set->fonts[i];
+      if (!embeddable(font)) continue;
+      bool accepted = false;
+      for (const auto& name : familiesOf(font)) accepted = accepted || fontFamilyAccepts(family, name);
+      if (!accepted) continue;
+      FcChar8* file = nullptr;
+      int index = 0;
+      if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+      FcPatternGetInteger(font, FC_INDEX, 0, &index);
+      result = FontFace{reinterpret_cast<const char*>(file), index & 0xFFFF};
+    }
+    FcFontSetDestroy(set);
+  }
+  FcPatternDestroy(pat);
+  cache.emplace(key, result);
+  return result;
+}
+
+std::vector<std::string> installedFontFamilies() {
+  std::lock_guard<std::mutex> lock(fcMutex());
+  std::vector<std::string> names;
+  FcPattern* pat = FcPatternCreate();
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr);
+  FcFontSet* set = FcFontList(config(), pat, os);
+  if (set) {
+    for (int i = 0; i < set->nfont; ++i) {
+      if (!embeddable(set->fonts[i])) continue;
+      for (auto& name : familiesOf(set->fonts[i])) names.push_back(std::move(name));
+    }
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(pat);
+  return names;
+}
