@@ -165,6 +165,60 @@ INSTANTIATE_TEST_SUITE_P(Families, EmbeddedText,
                                            TextCase{"DejaVu Sans", "/CIDFontType2", "/FontFile2"}),
                          [](const auto& info) { return info.param.cidSubtype == std::string("/CIDFontType0") ? "Cff" : "TrueType"; });
 
+// Horizontal extent, in pixels, of the dark pixels of a binary PGM (P5, 8 bit).
+struct Ink {
+  int left = -1, right = -1;
+  int width() const { return left < 0 ? 0 : right - left + 1; }
+};
+
+Ink inkOf(const std::string& pgm) {
+  Ink ink;
+  int w = 0, h = 0, max = 0, used = 0;
+  if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3) return ink;
+  const std::size_t start = static_cast<std::size_t>(used) + 1;
+  if (pgm.size() < start + static_cast<std::size_t>(w) * h) return ink;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (static_cast<unsigned char>(pgm[start + static_cast<std::size_t>(y) * w + x]) < 128) {
+        if (ink.left < 0 || x < ink.left) ink.left = x;
+        if (x > ink.right) ink.right = x;
+      }
+    }
+  }
+  return ink;
+}
+
+class RenderedText : public ::testing::TestWithParam<const char*> {};
+
+// The embedded program must be one the renderer accepts (a broken one makes it substitute or
+// draw nothing), and the ink must span what was measured.
+TEST_P(RenderedText, DrawsAsWideAsMeasured) {
+  const std::string text = "HHHHHHHH";
+  testsupport::TempDir dir;
+  double measured = 0;
+  {
+    FontDoc d;
+    PdfFontSet fonts(d.doc);
+    PdfFont* font = fonts.get(GetParam(), kNormal);
+    ASSERT_NE(font, nullptr);
+    measured = font->width(text, 40);
+    d.addPage(font, {text}, 40);
+    fonts.finish();
+    d.write(dir.file("r.pdf"));
+  }
+  const auto render = run("pdftoppm -gray -r 72 -singlefile '" + dir.file("r.pdf") + "' '" + dir.file("r") + "'");
+  ASSERT_EQ(render.status, 0) << render.output;
+  EXPECT_EQ(render.output, "");
+  const Ink ink = inkOf(testsupport::readFile(dir.file("r.pgm")));
+  EXPECT_GE(ink.left, 72 - 1);
+  EXPECT_LE(ink.left, 72 + 8);  // the first H's left side bearing
+  EXPECT_GT(ink.width(), 0.85 * measured);
+  EXPECT_LT(ink.width(), measured + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RenderedText, ::testing::Values("Helvetica", "DejaVu Sans"),
+                         [](const auto& info) { return info.param == std::string("Helvetica") ? "Cff" : "TrueType"; });
+
 TEST(FontSubset, HoldsOnlyTheGlyphsUsed) {
   FontDoc d;
   PdfFontSet fonts(d.doc);
