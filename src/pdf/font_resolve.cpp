@@ -32,7 +32,10 @@ const std::map<std::string, std::vector<std::string>>& metricClones() {
   return clones;
 }
 
+// Outline fonts only: bitmap-only sfnt files (colour emoji, .otb) cannot be drawn at any size.
 bool embeddable(FcPattern* font) {
+  FcBool outline = FcFalse;
+  if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) return false;
   FcChar8* format = nullptr;
   if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch) return false;
   const std::string f = reinterpret_cast<const char*>(format);
@@ -116,7 +119,7 @@ std::vector<std::string> installedFontFamilies() {
   std::lock_guard<std::mutex> lock(fcMutex());
   std::vector<std::string> names;
   FcPattern* pat = FcPatternCreate();
-  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr);
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, FC_OUTLINE, nullptr);
   FcFontSet* set = FcFontList(config(), pat, os);
   if (set) {
     for (int i = 0; i < set->nfont; ++i) {
