@@ -1,0 +1,57 @@
+#include "tools/pagetools/blank_pdf_writer.h"
+
+#include "common/progress.h"
+#include "common/prompter.h"
+#include "pdf/pdf_engine.h"
+#include "tools/pagetools/page_tools_writer.h"
+
+namespace pagetools {
+
+namespace {
+constexpr double kMinSize = 3, kMaxSize = 14400;
+constexpr long long kMaxPages = 10000;
+
+double points(const std::string& typed) { return common::val(common::to_pt_abs_str(common::val(typed))); }
+}  // namespace
+
+double blank_pdf_width(const BlankPdfSettings& s) { return points(s.page_width); }
+double blank_pdf_height(const BlankPdfSettings& s) { return points(s.page_height); }
+
+std::string blank_pdf_settings_error(const BlankPdfSettings& s) {
+  const long long pages = count_of(s.page_nos);
+  if (pages < 1 || pages > kMaxPages) return "Number of pages must be from 1 to 10000.";
+  const double w = blank_pdf_width(s), h = blank_pdf_height(s);
+  if (!(w >= kMinSize && w <= kMaxSize && h >= kMinSize && h <= kMaxSize)) {
+    const std::string unit = common::is_unit_name(common::unit) ? common::unit : "pt";
+    const std::string lo = unit == "pt" ? "3.00" : common::pt_to_unit_fmt(kMinSize);
+    const std::string hi = unit == "pt" ? "14400.00" : common::pt_to_unit_fmt(kMaxSize);
+    return "Page width and height must be from " + lo + " to " + hi + " " + unit + ".";
+  }
+  return {};
+}
+
+bool write_blank_pdf(const BlankPdfSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress) {
+  if (std::string refusal = blank_pdf_settings_error(s); !refusal.empty()) {
+    ui.message(refusal);
+    return false;
+  }
+  if (!pdf.CreateNewPDF(s.output.string())) {
+    ui.message("Unable to create " + file_name(s.output) + " : " + pdf.LastError());
+    pdf.Abandon();
+    return false;
+  }
+  PdfDocumentGuard guard(pdf);
+  const double w = blank_pdf_width(s), h = blank_pdf_height(s);
+  const long long pages = count_of(s.page_nos);
+  for (long long i = 1; i <= pages; ++i) {
+    if (!pdf.Append()) return fail_output(pdf, ui, s.output);
+    pdf.SetColorSpace(PdfEngine::DeviceCMYK);
+    pdf.SetPageWidth(w);
+    pdf.SetPageHeight(h);
+    progress.yield();
+  }
+  guard.commit();
+  return close_output(pdf, ui, s.output);
+}
+
+}  // namespace pagetools

@@ -1,0 +1,30 @@
+#pragma once
+// Repeating chosen pages of a PDF into "<name>_duplicated.pdf", copy after copy or page-wise.
+#include <string>
+
+#include "common/common.h"
+#include "tools/pagetools/page_tools_writer.h"
+
+class PdfEngine;
+class Prompter;
+class Progress;
+
+namespace pagetools {
+
+struct DuplicateSettings {
+  common::Path input;
+  std::string page_list;       // the page field's text; empty lists every page
+  PageSet pages;               // its page_set for a page count
+  bool delete_others = false;  // pages the list leaves out are dropped instead of kept once
+  std::string times = "2";     // repeat count as typed
+  bool page_wise = false;      // each page repeated in its place
+};
+
+// The refusal message for settings no file can be written with, "" when they are usable.
+std::string duplicate_settings_error(const DuplicateSettings& s);
+
+// Copy-wise (page_wise unset) or page-wise; sets `output` and returns true when written.
+bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
+                      common::Path& output);
+
+}  // namespace pagetools

@@ -1,0 +1,46 @@
+#pragma once
+// Steps the page-tool writers share: opening the input of a new output document with every
+// failure reported once, naming the file; closing the output; page membership and page sizes.
+#include <functional>
+#include <string>
+
+#include "common/common.h"
+#include "pdf/pdf_engine.h"
+
+class Prompter;
+
+namespace pagetools {
+
+// The page_set of a page field for a document of n pages: ",1,3,5," style.
+using PageSet = std::function<std::string(int)>;
+
+// Starts an output document for `output` and opens `input` for import. Returns the input's
+// page count, or 0 after one message naming the input when it is missing, not a PDF,
+// password-protected or without pages (the output document is then abandoned).
+int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const common::Path& output);
+
+// Writes the output and releases the engine; false after a message naming the output.
+bool close_output(PdfEngine& pdf, Prompter& ui, const common::Path& output);
+
+// Reports an engine failure while the output was being built and abandons the document.
+bool fail_output(PdfEngine& pdf, Prompter& ui, const common::Path& output);
+
+// Whether page n is in a page_set.
+bool listed(const std::string& page_set, int page);
+
+// Page size as shown: crop box (media box when missing or narrower than 1 pt), width and
+// height exchanged for pages turned a quarter.
+void shown_size(PdfEngine& pdf, int page, double& w, double& h);
+
+// A template of input page `page` turned as a viewer shows it; negative on failure.
+int shown_template(PdfEngine& pdf, int page);
+
+// Rotation normalised to 0, 90, 180 or 270 (any multiple of 90 in, quarter turns rounded).
+int normal_rotation(int degrees);
+
+std::string file_name(const common::Path& path);
+
+// Whole part of the number a typed text starts with, kept within +-1e9 so counts stay finite.
+long long count_of(const std::string& text);
+
+}  // namespace pagetools

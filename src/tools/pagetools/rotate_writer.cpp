@@ -1,0 +1,87 @@
+#include "tools/pagetools/rotate_writer.h"
+
+#include "common/progress.h"
+#include "common/prompter.h"
+#include "pdf/pdf_engine.h"
+
+namespace pagetools {
+
+namespace {
+bool chosen(bool all_pages, const std::string& set, int page) { return all_pages || listed(set, page); }
+}  // namespace
+
+bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
+                   common::Path& output) {
+  output = common::output_path(s.input, "_rotated.pdf");
+  const int n = open_input(pdf, ui, s.input, output);
+  if (n < 1) return false;
+  PdfDocumentGuard guard(pdf);
+  const std::string set = s.all_pages || !s.pages ? std::string() : s.pages(n);
+
+  progress.setMaximum(n);
+  progress.setVisible(true);
+  progress.caption("Rotating PDF pages");
+  if (pdf.ImportPDFFile(1, 1.0, 1.0) < n) return fail_output(pdf, ui, output);
+
+  for (int i = 1; i <= n; ++i) {
+    progress.setValue(i);
+    if (chosen(s.all_pages, set, i)) {
+      if (!pdf.EditPage(i)) return fail_output(pdf, ui, output);
+      const int o = normal_rotation(pdf.GetOrientation());
+      double w = pdf.GetPageWidth(), h = pdf.GetPageHeight();
+      if (o % 180 == 90) std::swap(w, h);
+      bool turn = true;
+      if (s.side_index == 4) turn = h > w;
+      else if (s.side_index == 5) turn = h < w;
+      if (turn) pdf.SetOrientation(normal_rotation(o + s.angle));
+      pdf.EndPage();
+    }
+    progress.yield();
+  }
+
+  progress.caption("Writing rotated PDF");
+  guard.commit();
+  return close_output(pdf, ui, output);
+}
+
+bool write_flipped(const FlipSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
+                   common::Path& output) {
+  output = common::output_path(s.input, "_flipped.pdf");
+  const int n = open_input(pdf, ui, s.input, output);
+  if (n < 1) return false;
+  PdfDocumentGuard guard(pdf);
+  const std::string set = s.all_pages || !s.pages ? std::string() : s.pages(n);
+
+  progress.setMaximum(n);
+  progress.setVisible(true);
+  progress.caption("Rotating PDF pages");
+  PdfMatrix m;
+  for (int i = 1; i <= n; ++i) {
+    progress.setValue(i);
+    const int t = shown_template(pdf, i);
+    if (t < 0) return fail_output(pdf, ui, output);
+    double w, h;
+    shown_size(pdf, i, w, h);
+    if (!pdf.Append()) return fail_output(pdf, ui, output);
+    pdf.SetColorSpace(PdfEngine::DeviceCMYK);
+    pdf.SetPageWidth(w);
+    pdf.SetPageHeight(h);
+    if (chosen(s.all_pages, set, i)) {
+      if (s.horizontal) m.SetValues(-1, 0, 0, 1, w, 0);
+      else m.SetValues(1, 0, 0, -1, 0, h);
+      pdf.SaveGraphicState();
+      pdf.SetMatrix(m);
+      pdf.PlaceTemplateEx(t, 0, 0, w, h);
+      pdf.RestoreGraphicState();
+    } else {
+      pdf.PlaceTemplateEx(t, 0, 0, w, h);
+    }
+    progress.yield();
+  }
+
+  progress.caption("Writing Flipped PDF");
+  guard.commit();
+  return close_output(pdf, ui, output);
+}
+
+}  // namespace pagetools
