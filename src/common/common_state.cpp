@@ -17,13 +17,6 @@ StringList script_var_values;
 StringList open_modules;
 bool view_imposed = false;
 
-std::unique_ptr<PdfEngine> pdf;
-
-PdfEngine& engine() {
-  if (!pdf) pdf = std::make_unique<PdfEngine>();
-  return *pdf;
-}
-
 std::string unit;
 StringList unit_names;
 double tolerance = 0;
