@@ -17,23 +17,20 @@
 
 #include "pdf/pdf_engine.h"
 #include "pdf/pdf_font.h"
+#include "support/pdf_inspector.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+// Runs a program without a shell; its exit code and its stdout and stderr together.
 struct CommandResult {
   int status = -1;
-  std::string output;  // stdout and stderr together
+  std::string output;
 };
 
-CommandResult run(const std::string& command) {
+CommandResult run(const std::vector<std::string>& argv) {
   CommandResult r;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  r.status = pclose(p);
+  r.status = testsupport::runProgram(argv, &r.output);
   return r;
 }
 
@@ -151,12 +148,11 @@ TEST_P(EmbeddedText, MeasuredWidthsAreTheEmbeddedWidthsAndTheTextExtracts) {
     }
   }
 
-  const auto check = run("qpdf --check '" + out + "'");
-  EXPECT_EQ(check.status, 0) << check.output;
-  const auto text = run("pdftotext -layout '" + out + "' -");
-  EXPECT_EQ(text.status, 0) << text.output;
-  for (const auto& line : lines) EXPECT_NE(text.output.find(line), std::string::npos) << text.output;
-  const auto listed = run("pdffonts '" + out + "'");
+  std::string report;
+  EXPECT_TRUE(testsupport::qpdfCheck(out, &report)) << report;
+  const std::string text = testsupport::extractText(out);
+  for (const auto& line : lines) EXPECT_NE(text.find(line), std::string::npos) << text;
+  const auto listed = run({"pdffonts", out});
   EXPECT_NE(listed.output.find("yes yes yes"), std::string::npos) << listed.output;  // emb sub uni
 }
 
@@ -206,7 +202,7 @@ TEST_P(RenderedText, DrawsAsWideAsMeasured) {
     fonts.finish();
     d.write(dir.file("r.pdf"));
   }
-  const auto render = run("pdftoppm -gray -r 72 -singlefile '" + dir.file("r.pdf") + "' '" + dir.file("r") + "'");
+  const auto render = run({"pdftoppm", "-gray", "-r", "72", "-singlefile", dir.file("r.pdf"), dir.file("r")});
   ASSERT_EQ(render.status, 0) << render.output;
   EXPECT_EQ(render.output, "");
   const Ink ink = inkOf(testsupport::readFile(dir.file("r.pgm")));
@@ -254,7 +250,7 @@ TEST(FontSubset, FontsNeverShownAreNotEmbedded) {
   fonts.finish();
   testsupport::TempDir dir;
   d.write(dir.file("u.pdf"));
-  const auto listed = run("pdffonts '" + dir.file("u.pdf") + "'");
+  const auto listed = run({"pdffonts", dir.file("u.pdf")});
   EXPECT_NE(listed.output.find("NimbusSans"), std::string::npos) << listed.output;
   EXPECT_EQ(listed.output.find("Roman"), std::string::npos) << listed.output;
 }
@@ -268,8 +264,8 @@ TEST(FontSubset, AFontListedButNeverShownIsStillComplete) {
   fonts.finish();
   testsupport::TempDir dir;
   d.write(dir.file("e.pdf"));
-  const auto check = run("qpdf --check '" + dir.file("e.pdf") + "'");
-  EXPECT_EQ(check.status, 0) << check.output;
+  std::string report;
+  EXPECT_TRUE(testsupport::qpdfCheck(dir.file("e.pdf"), &report)) << report;
   QPDF back;
   back.processFile(dir.file("e.pdf").c_str());
   EXPECT_TRUE(pageFont(back).getKey("/DescendantFonts").isArray());
@@ -305,9 +301,9 @@ TEST(FontText, UnknownCharactersAndBrokenUtf8DrawGlyphZero) {
   fonts.finish();
   testsupport::TempDir dir;
   d.write(dir.file("c.pdf"));
-  const auto check = run("qpdf --check '" + dir.file("c.pdf") + "'");
-  EXPECT_EQ(check.status, 0) << check.output;
-  EXPECT_NE(run("pdftotext '" + dir.file("c.pdf") + "' -").output.find("ok"), std::string::npos);
+  std::string report;
+  EXPECT_TRUE(testsupport::qpdfCheck(dir.file("c.pdf"), &report)) << report;
+  EXPECT_NE(testsupport::extractText(dir.file("c.pdf")).find("ok"), std::string::npos);
 }
 
 TEST(FontMetrics, AscentAboveDescentBelowScaledBySize) {

@@ -1,0 +1,101 @@
+// Text written through the engine: what GetTextWidth says is what the embedded fonts advance,
+// and the text comes back out of the file.
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pdf/pdf_engine.h"
+#include "support/pdf_inspector.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Line {
+  const char* family;
+  std::uint32_t style;
+  double size;
+  const char* text;
+};
+
+// Sum of /W widths of the glyph codes shown, in points.
+double shownWidth(QPDFObjectHandle font, const std::string& codes, double size) {
+  std::map<int, double> widths;
+  auto w = font.getKey("/DescendantFonts").getArrayItem(0).getKey("/W");
+  for (int i = 0; i + 1 < w.getArrayNItems(); i += 2) {
+    const int first = w.getArrayItem(i).getIntValueAsInt();
+    auto run = w.getArrayItem(i + 1);
+    for (int k = 0; k < run.getArrayNItems(); ++k) widths[first + k] = run.getArrayItem(k).getNumericValue();
+  }
+  double sum = 0;
+  for (std::size_t i = 0; i + 1 < codes.size(); i += 2) {
+    const int gid = (static_cast<unsigned char>(codes[i]) << 8) | static_cast<unsigned char>(codes[i + 1]);
+    EXPECT_TRUE(widths.count(gid)) << "glyph " << gid << " not in /W";
+    sum += widths[gid];
+  }
+  return sum * size / 1000;
+}
+
+TEST(EngineText, WidthsMatchTheEmbeddedFontsAndTextExtracts) {
+  const std::vector<Line> lines = {
+      {"Helvetica", PdfEngine::StyleNormal, 12, "Zo\xC3\xAB_\xD0\x81\xD0\xB6\xD0\xB8\xD0\xBA.pdf"},
+      {"Times", PdfEngine::StyleBold, 9.5, "Job 4711 \xE2\x80\x93 proof"},
+      {"DejaVu Sans", PdfEngine::StyleItalic, 14, "\xC3\x9C" "bersicht \xCE\xB1\xCE\xB2\xCE\xB3"},
+      {"Helvetica", PdfEngine::StyleNormal, 30, "Zo\xC3\xAB again"},  // same font, other size
+  };
+  testsupport::TempDir dir;
+  const std::string out = dir.file("stamp.pdf");
+  std::vector<double> measured;
+  {
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(out));
+    ASSERT_TRUE(engine.Append());
+    double y = 750;
+    for (const auto& line : lines) {
+      ASSERT_TRUE(engine.SetFont(line.family, line.style, line.size)) << line.family << engine.LastError();
+      measured.push_back(engine.GetTextWidth(line.text));
+      EXPECT_GT(engine.GetAscent(), 0);
+      EXPECT_LT(engine.GetDescent(), 0);
+      ASSERT_TRUE(engine.WriteText(72, y, line.text));
+      y -= 40;
+    }
+    ASSERT_TRUE(engine.CloseFile()) << engine.LastError();
+    engine.FreePDF();
+  }
+
+  std::string report;
+  EXPECT_TRUE(testsupport::qpdfCheck(out, &report)) << report;
+  const std::string text = testsupport::extractText(out);
+  for (const auto& line : lines) EXPECT_NE(text.find(line.text), std::string::npos) << text;
+
+  const auto inspected = testsupport::inspectPdf(out);
+  ASSERT_TRUE(inspected.ok) << inspected.error;
+  const auto& shows = inspected.pages.at(0).texts;
+  ASSERT_EQ(shows.size(), lines.size());
+  QPDF pdf;
+  pdf.processFile(out.c_str());
+  auto fonts = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Resources").getKey("/Font");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_DOUBLE_EQ(shows[i].size, lines[i].size);
+    EXPECT_NEAR(shownWidth(fonts.getKey(shows[i].fontResource), shows[i].bytes, shows[i].size), measured[i], 1e-6)
+        << lines[i].text;
+  }
+  // One embedded font per face, however often it is selected.
+  EXPECT_EQ(shows[0].fontResource, shows[3].fontResource);
+  EXPECT_EQ(fonts.getKeys().size(), 3u);
+}
+
+TEST(EngineText, UnknownFamilyIsRefused) {
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(""));
+  ASSERT_TRUE(engine.Append());
+  EXPECT_FALSE(engine.SetFont("No Such Font Family", PdfEngine::StyleNormal, 12));
+  EXPECT_EQ(engine.LastErrorCode(), PdfError::FontNotFound);
+  engine.Abandon();
+}
+
+}  // namespace
