@@ -1,0 +1,295 @@
+// Imported pages as templates: the box they show, how rotated pages turn, where placements land.
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <set>
+
+#include "engine_test_helpers.h"
+
+using namespace enginetest;
+
+namespace {
+
+const double kA4W = 595.276, kA4H = 841.89;
+
+// A 20 x 20 filled square in the top-left corner of `box` (unrotated page space): where it
+// ends up on the sheet tells how the page was turned.
+FixtureRect cornerMark(const Box& box) {
+  return {{box.left, box.top - 20, box.left + 20, box.top}, Colour::cmyk(0, 0, 0, 1), {}, 1};
+}
+
+FixturePage markedPage(int rotate, std::optional<Box> crop = std::nullopt) {
+  FixturePage p = makePage(kA4W, kA4H, rotate);
+  p.crop = crop;
+  p.rects.push_back(cornerMark(crop.value_or(Box{0, 0, kA4W, kA4H})));
+  return p;
+}
+
+// The filled square drawn inside the placed form number `form` of the page.
+std::optional<Box> markOf(const InspectedPage& page, int form) {
+  for (const auto& path : page.paths)
+    if (path.xobject == form && path.filled) return path.bounds();
+  return std::nullopt;
+}
+
+struct Placed {
+  int handle;
+  double w, h;  // shown size
+};
+
+// What an imposition writer does for one cell: import, turn as displayed, measure.
+Placed importShown(PdfEngine& engine, int page) {
+  int t = engine.ImportPage(page);
+  int r = engine.RotateTemplate(t, engine.GetInOrientation(page), false);
+  return {r, engine.GetTemplWidth(r), engine.GetTemplHeight(r)};
+}
+
+}  // namespace
+
+TEST(EngineTemplates, FourUpSheetPlacesRotatedAndCroppedPagesAsAViewerShowsThem) {
+  TempDir dir;
+  const std::string in = dir.file("in.pdf"), out = dir.file("out.pdf");
+  writePdf(in, {markedPage(0, Box{50, 60, 300, 400}), markedPage(90), markedPage(-90),
+                markedPage(270, Box{100, 200, 400, 700})});
+
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(out));
+  ASSERT_GE(engine.OpenImportFile(in, 0, ""), 0);
+  ASSERT_TRUE(engine.Append());
+  engine.SetColorSpace(1);
+  engine.SetPageWidth(1190.55);
+  engine.SetPageHeight(841.89);
+  const double cellW = 595.275, cellH = 420.945;
+  const double origins[4][2] = {{0, 0}, {cellW, 0}, {0, cellH}, {cellW, cellH}};
+  for (int i = 0; i < 4; ++i) {
+    Placed p = importShown(engine, i + 1);
+    ASSERT_GE(p.handle, 0);
+    ASSERT_TRUE(engine.PlaceTemplateEx(p.handle, origins[i][0], origins[i][1], p.w / 2, p.h / 2));
+  }
+  InspectedPdf pdf = closeAndInspect(engine, out);
+  ASSERT_EQ(pdf.pageCount(), 1);
+  const InspectedPage& sheet = pdf.pages[0];
+  EXPECT_TRUE(boxNear(sheet.media, {0, 0, 1190.55, 841.89}));
+  auto forms = sheet.leafForms();
+  ASSERT_EQ(forms.size(), 4u);
+
+  struct Want {
+    Matrix matrix;
+    Box shown;  // the page's visible box on the sheet
+    Box mark;   // its top-left corner mark, in the corner a viewer shows it
+  };
+  const Want want[4] = {
+      // Crop [50 60 300 400] at (0, 0), half size: the crop box's corner lands on the origin.
+      {mat(0.5, 0, 0, 0.5, -25, -30), {0, 0, 125, 170}, {0, 160, 10, 170}},
+      // /Rotate 90: turned clockwise, the top-left corner shows top right.
+      {mat(0, -0.5, 0.5, 0, cellW, 297.638), {cellW, 0, cellW + 420.945, 297.638},
+       {cellW + 410.945, 287.638, cellW + 420.945, 297.638}},
+      // /Rotate -90 is 270: turned counter-clockwise, the top-left corner shows bottom left.
+      {mat(0, 0.5, -0.5, 0, 420.945, cellH), {0, cellH, 420.945, cellH + 297.638}, {0, cellH, 10, cellH + 10}},
+      // /Rotate 270 with crop [100 200 400 700]: 500 x 300 shown, half size.
+      {mat(0, 0.5, -0.5, 0, cellW + 350, cellH - 50), {cellW, cellH, cellW + 250, cellH + 150},
+       {cellW, cellH, cellW + 10, cellH + 10}},
+  };
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    const PlacedXObject& x = *forms[i];
+    EXPECT_TRUE(matrixNear(x.matrix, want[i].matrix));
+    EXPECT_TRUE(boxNear(x.pageBox, want[i].shown));
+    int index = static_cast<int>(&x - sheet.xobjects.data());
+    auto mark = markOf(sheet, index);
+    ASSERT_TRUE(mark.has_value());
+    EXPECT_TRUE(boxNear(*mark, want[i].mark));
+  }
+}
+
+TEST(EngineTemplates, RotationIsNormalisedAndShownAsAViewerShowsIt) {
+  // The page's top-left corner, as displayed, for each /Rotate value.
+  struct Case {
+    int rotate;
+    bool swapped;
+    const char* corner;  // where the unrotated top-left corner shows
+  } cases[] = {{0, false, "top-left"},   {90, true, "top-right"},   {180, false, "bottom-right"},
+               {270, true, "bottom-left"}, {-90, true, "bottom-left"}, {-270, true, "top-right"},
+               {360, false, "top-left"}, {450, true, "top-right"},   {-180, false, "bottom-right"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("rotate " + std::to_string(c.rotate));
+    TempDir dir;
+    const std::string in = dir.file("in.pdf"), out = dir.file("out.pdf");
+    writePdf(in, {markedPage(c.rotate)});
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(out));
+    ASSERT_GE(engine.OpenImportFile(in), 0);
+    EXPECT_EQ(engine.GetInOrientation(1), ((c.rotate % 360) + 360) % 360);
+    Placed p = importShown(engine, 1);
+    EXPECT_NEAR(p.w, c.swapped ? kA4H : kA4W, 0.001);
+    EXPECT_NEAR(p.h, c.swapped ? kA4W : kA4H, 0.001);
+    ASSERT_TRUE(engine.Append());
+    engine.SetPageWidth(p.w);
+    engine.SetPageHeight(p.h);
+    ASSERT_TRUE(engine.PlaceTemplateEx(p.handle, 0, 0, p.w, p.h));
+    InspectedPdf pdf = closeAndInspect(engine, out);
+    ASSERT_EQ(pdf.pageCount(), 1);
+    const auto& page = pdf.pages[0];
+    ASSERT_EQ(page.leafForms().size(), 1u);
+    EXPECT_TRUE(boxNear(page.leafForms()[0]->pageBox, {0, 0, p.w, p.h}));
+    auto mark = markOf(page, 0);
+    ASSERT_TRUE(mark.has_value());
+    std::string corner = std::string(mark->top > p.h / 2 ? "top" : "bottom") + "-" +
+                         (mark->right > p.w / 2 ? "right" : "left");
+    EXPECT_EQ(corner, c.corner);
+    EXPECT_NEAR(mark->width(), 20, 0.01);
+  }
+}
+
+TEST(EngineTemplates, TemplateBoxIsCropBoxUnlessMissingOrNarrowerThanOnePoint) {
+  struct Case {
+    const char* name;
+    std::optional<Box> crop;
+    Box shown;
+  } cases[] = {
+      {"no crop box", std::nullopt, {0, 0, 400, 500}},
+      {"crop box", Box{10, 20, 110, 220}, {10, 20, 110, 220}},
+      {"crop 0.5 pt wide", Box{10, 20, 10.5, 220}, {0, 0, 400, 500}},
+      {"crop exactly 1 pt wide", Box{10, 20, 11, 220}, {10, 20, 11, 220}},
+      {"crop written upside down", Box{110, 220, 10, 20}, {10, 20, 110, 220}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    FixturePage page = makePage(400, 500);
+    page.crop = c.crop;
+    writePdf(dir.file("in.pdf"), {page});
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+    ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+    int t = engine.ImportPage(1);
+    ASSERT_GE(t, 0);
+    EXPECT_NEAR(engine.GetTemplWidth(t), c.shown.width(), 0.001);
+    EXPECT_NEAR(engine.GetTemplHeight(t), c.shown.height(), 0.001);
+    ASSERT_TRUE(engine.Append());
+    ASSERT_TRUE(engine.PlaceTemplateEx(t, 5, 7, c.shown.width(), c.shown.height()));
+    InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+    ASSERT_EQ(pdf.pageCount(), 1);
+    ASSERT_EQ(pdf.pages[0].leafForms().size(), 1u);
+    const auto* form = pdf.pages[0].leafForms()[0];
+    EXPECT_TRUE(boxNear(form->bbox, c.shown));
+    EXPECT_TRUE(boxNear(form->pageBox, {5, 7, 5 + c.shown.width(), 7 + c.shown.height()}));
+  }
+}
+
+TEST(EngineTemplates, BoxesAreReadWithPageTreeInheritance) {
+  TempDir dir;
+  FixtureOptions options;
+  options.inheritedMedia = Box{0, 0, 300, 400};
+  options.inheritedCrop = Box{10, 10, 290, 390};
+  options.inheritedTrim = Box{20, 20, 280, 380};  // not inheritable in PDF
+  options.inheritedRotate = 90;
+  options.nestedPageTree = true;
+  FixturePage own = makePage(300, 400);
+  own.trim = Box{30, 30, 270, 370};
+  own.bleed = Box{5, 5, 295, 395};
+  own.art = Box{40, 40, 260, 360};
+  own.rotate = 180;
+  FixturePage inherits = makePage(300, 400);
+  writePdf(dir.file("in.pdf"), {own, inherits}, options);
+
+  PdfEngine engine;
+  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+  ASSERT_EQ(engine.GetInPageCount(), 2);
+  struct Case {
+    int page, box;
+    std::optional<Box> want;
+  } cases[] = {
+      {1, PdfEngine::MediaBox, Box{0, 0, 300, 400}}, {1, PdfEngine::CropBox, Box{10, 10, 290, 390}},
+      {1, PdfEngine::TrimBox, Box{30, 30, 270, 370}}, {1, PdfEngine::BleedBox, Box{5, 5, 295, 395}},
+      {1, PdfEngine::ArtBox, Box{40, 40, 260, 360}},  {2, PdfEngine::MediaBox, Box{0, 0, 300, 400}},
+      {2, PdfEngine::CropBox, Box{10, 10, 290, 390}}, {2, PdfEngine::TrimBox, std::nullopt},
+      {2, PdfEngine::BleedBox, std::nullopt},         {2, PdfEngine::ArtBox, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("page " + std::to_string(c.page) + " box " + std::to_string(c.box));
+    auto got = engine.GetInBBox(c.page, c.box);
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (got) EXPECT_TRUE(boxNear({got->Left, got->Bottom, got->Right, got->Top}, *c.want));
+  }
+  EXPECT_EQ(engine.GetInOrientation(1), 180);
+  EXPECT_EQ(engine.GetInOrientation(2), 90);
+  EXPECT_FALSE(engine.GetInBBox(3, PdfEngine::MediaBox).has_value());
+  EXPECT_FALSE(engine.GetInBBox(1, 7).has_value());
+}
+
+TEST(EngineTemplates, ImportingAPageAgainReusesItsXObject) {
+  TempDir dir;
+  writeNumberedPdf(dir.file("in.pdf"), 2);
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+  int a = engine.ImportPage(1);
+  EXPECT_EQ(engine.ImportPage(1), a);
+  EXPECT_NE(engine.ImportPage(2), a);
+  int turned = engine.RotateTemplate(a, 90);
+  EXPECT_EQ(engine.RotateTemplate(a, 90), turned);
+  EXPECT_EQ(engine.RotateTemplate(a, 360), a);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(engine.Append());
+    engine.PlaceTemplateEx(a, 0, 0, kA4W / 2, kA4H / 2);
+    engine.PlaceTemplateEx(turned, 0, 0, kA4H / 2, kA4W / 2);
+  }
+  InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+  ASSERT_EQ(pdf.pageCount(), 2);
+  std::set<int> ids;
+  for (const auto& page : pdf.pages)
+    for (const auto* x : page.leafForms()) ids.insert(x->objectId);
+  EXPECT_EQ(ids.size(), 1u);
+}
+
+TEST(EngineTemplates, PageContentIsCopiedWithoutReencoding) {
+  TempDir dir;
+  writeNumberedPdf(dir.file("in.pdf"), 1);
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+  int t = engine.ImportPage(1);
+  ASSERT_TRUE(engine.Append());
+  ASSERT_TRUE(engine.PlaceTemplateEx(t, 0, 0, kA4W, kA4H));
+  InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+  ASSERT_EQ(pdf.pageCount(), 1);
+  ASSERT_EQ(pdf.pages[0].leafForms().size(), 1u);
+
+  QPDF in, out;
+  in.processFile(dir.file("in.pdf").c_str());
+  out.processFile(dir.file("out.pdf").c_str());
+  QPDFObjectHandle first = in.getAllPages()[0];
+  auto source = first.getKey("/Contents");
+  if (source.isArray()) source = source.getArrayItem(0);
+  auto form = out.getObjectByID(pdf.pages[0].leafForms()[0]->objectId, 0);
+  ASSERT_TRUE(form.isStream());
+  EXPECT_EQ(form.getDict().getKey("/Filter").unparse(), source.getDict().getKey("/Filter").unparse());
+  auto copied = form.getRawStreamData();
+  auto original = source.getRawStreamData();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(copied->getBuffer()), copied->getSize()),
+            std::string(reinterpret_cast<const char*>(original->getBuffer()), original->getSize()));
+}
+
+TEST(EngineTemplates, PagesWithSeveralContentStreamsKeepAllTheirContent) {
+  TempDir dir;
+  FixtureOptions options;
+  options.contentStreams = 3;
+  FixturePage page = makePage(200, 200);
+  page.rects = {{{10, 10, 20, 20}, Colour::cmyk(1, 0, 0, 0), {}, 1},
+                {{30, 30, 40, 40}, Colour::cmyk(0, 1, 0, 0), {}, 1},
+                {{50, 50, 60, 60}, Colour::cmyk(0, 0, 1, 0), {}, 1}};
+  writePdf(dir.file("in.pdf"), {page}, options);
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+  int t = engine.ImportPage(1);
+  ASSERT_TRUE(engine.Append());
+  ASSERT_TRUE(engine.PlaceTemplateEx(t, 100, 100, 400, 400));
+  InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+  ASSERT_EQ(pdf.pageCount(), 1);
+  auto filled = pdf.pages[0].filledPaths();
+  ASSERT_EQ(filled.size(), 3u);
+  EXPECT_TRUE(boxNear(filled[0]->bounds(), {120, 120, 140, 140}));
+  EXPECT_TRUE(boxNear(filled[2]->bounds(), {200, 200, 220, 220}));
+}
