@@ -1,0 +1,78 @@
+// Every page-tool writer meets a broken input the same way: one message naming the file, no
+// output, and an engine that serves the next file.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "common/progress.h"
+#include "support/fixtures.h"
+#include "pdf/pdf_engine.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_dir.h"
+#include "tools/pagetools/blank_page_writer.h"
+#include "tools/pagetools/duplicate_writer.h"
+#include "tools/pagetools/rotate_writer.h"
+
+using namespace testsupport;
+
+namespace {
+
+using Writer = std::function<bool(const common::Path& input, PdfEngine&, Prompter&, common::Path& out)>;
+
+const std::vector<std::pair<std::string, Writer>>& writers() {
+  static const std::vector<std::pair<std::string, Writer>> all = {
+      {"_rotated.pdf",
+       [](const common::Path& in, PdfEngine& pdf, Prompter& ui, common::Path& out) {
+         pagetools::RotateSettings s;
+         s.input = in;
+         return pagetools::write_rotated(s, pdf, ui, Progress::none(), out);
+       }},
+      {"_flipped.pdf",
+       [](const common::Path& in, PdfEngine& pdf, Prompter& ui, common::Path& out) {
+         pagetools::FlipSettings s;
+         s.input = in;
+         return pagetools::write_flipped(s, pdf, ui, Progress::none(), out);
+       }},
+      {"_duplicated.pdf",
+       [](const common::Path& in, PdfEngine& pdf, Prompter& ui, common::Path& out) {
+         pagetools::DuplicateSettings s;
+         s.input = in;
+         return pagetools::write_duplicated(s, pdf, ui, Progress::none(), out);
+       }},
+      {"_blank.pdf",
+       [](const common::Path& in, PdfEngine& pdf, Prompter& ui, common::Path& out) {
+         pagetools::BlankPageSettings s;
+         s.input = in;
+         s.fblanks = "1";
+         return pagetools::write_blank_pages(s, pdf, ui, Progress::none(), out);
+       }},
+  };
+  return all;
+}
+
+TEST(PageToolWriters, BrokenInputsGiveOneMessageAndNoOutput) {
+  TempDir dir;
+  const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> inputs = {
+      {"not_pdf.pdf", makeNotPdf},     {"truncated.pdf", makeTruncated}, {"locked.pdf", [](auto& p) { makeEncrypted(p); }},
+      {"no_pages.pdf", makeNoPages},   {"empty.pdf", makeEmptyFile},     {"missing.pdf", [](auto&) {}},
+  };
+  const std::string good = writeNumberedPdf(dir.file("good.pdf"), 2);
+  PdfEngine pdf;
+  for (const auto& [suffix, write] : writers()) {
+    for (const auto& [name, make] : inputs) {
+      SCOPED_TRACE(name + " -> " + suffix);
+      make(dir.file(name));
+      ScriptedPrompter ui;
+      common::Path out;
+      EXPECT_FALSE(write(dir.file(name), pdf, ui, out));
+      ASSERT_EQ(ui.messages.size(), 1u);
+      EXPECT_NE(ui.messages[0].find(name), std::string::npos) << ui.messages[0];
+      EXPECT_FALSE(fileExists(out.string()));
+      EXPECT_FALSE(pdf.HasDocument());
+      EXPECT_TRUE(write(good, pdf, ui, out));
+      EXPECT_EQ(ui.messages.size(), 1u);
+    }
+  }
+}
+
+}  // namespace
