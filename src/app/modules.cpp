@@ -1,0 +1,51 @@
+#include "app/modules.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <map>
+
+#include "ui/module_host.h"
+
+QDialog* placeholder_window(const std::string& name) {
+  static std::map<std::string, QPointer<QDialog>> windows;
+  QPointer<QDialog>& w = windows[name];
+  if (!w) {
+    w = new QDialog();
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setObjectName(QString::fromStdString(name));
+    w->setWindowTitle(QString::fromStdString(name));
+    auto* layout = new QVBoxLayout(w);
+    layout->addWidget(new QLabel(QString::fromStdString(name), w));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, w);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, w, &QDialog::reject);
+    layout->addWidget(buttons);
+  }
+  return w;
+}
+
+void register_modules() {
+  using module_host::registerModuleWindow;
+  registerModuleWindow("ups", [] { return placeholder_window("ups"); });
+  registerModuleWindow("centre_pin", [] { return placeholder_window("centre_pin"); });
+  registerModuleWindow("single_copy", [] { return placeholder_window("single_copy"); });
+  registerModuleWindow("tile", [] { return placeholder_window("tile"); });
+  registerModuleWindow("add_text", [] { return placeholder_window("add_text"); });
+  registerModuleWindow("scale", [] { return placeholder_window("scale"); });
+  registerModuleWindow("resize", [] { return placeholder_window("resize"); });
+  registerModuleWindow("split", [] { return placeholder_window("split"); });
+  registerModuleWindow("join", [] { return placeholder_window("join"); });
+  registerModuleWindow("page", [] { return placeholder_window("page"); });
+  registerModuleWindow("combine", [] { return placeholder_window("combine"); });
+  registerModuleWindow("rotate", [] { return placeholder_window("rotate"); });
+  registerModuleWindow("blank_page", [] { return placeholder_window("blank_page"); });
+  registerModuleWindow("blank_pdf", [] { return placeholder_window("blank_pdf"); });
+  registerModuleWindow("duplicate", [] { return placeholder_window("duplicate"); });
+  registerModuleWindow("list_pdf", [] { return placeholder_window("list_pdf"); });
+  registerModuleWindow("pdf_info", [] { return placeholder_window("pdf_info"); });
+  registerModuleWindow("ss_perfect", [] { return placeholder_window("ss_perfect"); });
+  registerModuleWindow("defaults", [] { return placeholder_window("defaults"); });
+  registerModuleWindow("script", [] { return placeholder_window("script"); });
+}
