@@ -61,9 +61,11 @@ get_variables::get_variables(QWidget* parent) : QDialog(parent) {
 
   TextArea1 = new QPlainTextEdit(this);
   TextArea1->setReadOnly(true);
-  TextArea1->setFixedHeight(80);
+  // The window may be resized; its controls keep their size and place.
+  TextArea1->setFixedSize(580, 80);
 
   var_list = new QTableWidget(0, 2, this);
+  var_list->setFixedSize(580, 150);
   var_list->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
   var_list->verticalHeader()->hide();
   var_list->setColumnWidth(0, 80);
@@ -85,9 +87,15 @@ get_variables::get_variables(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(PushButton2);
   buttons->addWidget(PushButton1);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(TextArea1);
-  layout->addWidget(var_list, 1);
-  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetNoConstraint);
+  layout->addWidget(TextArea1, 0, Qt::AlignLeft);
+  layout->addWidget(var_list, 0, Qt::AlignLeft);
+  auto* button_row = new QWidget(this);
+  button_row->setFixedWidth(580);
+  button_row->setLayout(buttons);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(button_row, 0, Qt::AlignLeft);
+  layout->addStretch(1);
 
   connect(var_list, &QTableWidget::cellClicked, this,
           [this](int row, int column) { var_list_CellClick(var_list, row, column); });
