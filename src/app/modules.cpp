@@ -7,6 +7,11 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "presets/defaults_window.h"
+#include "tools/pagetools/blank_page_window.h"
+#include "tools/pagetools/blank_pdf_window.h"
+#include "tools/pagetools/duplicate_window.h"
+#include "tools/pagetools/rotate_window.h"
 #include "ui/module_host.h"
 
 QDialog* placeholder_window(const std::string& name) {
@@ -39,13 +44,13 @@ void register_modules() {
   registerModuleWindow("join", [] { return placeholder_window("join"); });
   registerModuleWindow("page", [] { return placeholder_window("page"); });
   registerModuleWindow("combine", [] { return placeholder_window("combine"); });
-  registerModuleWindow("rotate", [] { return placeholder_window("rotate"); });
-  registerModuleWindow("blank_page", [] { return placeholder_window("blank_page"); });
-  registerModuleWindow("blank_pdf", [] { return placeholder_window("blank_pdf"); });
-  registerModuleWindow("duplicate", [] { return placeholder_window("duplicate"); });
+  registerModuleWindow("rotate", [] { return rotate_instance(); });
+  registerModuleWindow("blank_page", [] { return blank_page_instance(); });
+  registerModuleWindow("blank_pdf", [] { return blank_pdf_instance(); });
+  registerModuleWindow("duplicate", [] { return duplicate_instance(); });
   registerModuleWindow("list_pdf", [] { return placeholder_window("list_pdf"); });
   registerModuleWindow("pdf_info", [] { return placeholder_window("pdf_info"); });
   registerModuleWindow("ss_perfect", [] { return placeholder_window("ss_perfect"); });
-  registerModuleWindow("defaults", [] { return placeholder_window("defaults"); });
+  registerModuleWindow("defaults", [] { return defaults_instance(); });
   registerModuleWindow("script", [] { return placeholder_window("script"); });
 }
