@@ -162,6 +162,45 @@ std::string cmykArray(std::uint32_t colour) {
          num(((colour >> 8) & 255) / 255.0) + " " + num((colour & 255) / 255.0) + "]";
 }
 
+// The renderer turns DeviceCMYK black into a slightly coloured RGB, which would fail the grey
+// test for every black-only page. For rendering only, DeviceCMYK is mapped through DefaultCMYK
+// to the plain conversion r = 1 - min(1, c + k) (likewise g, b), under which pure black and
+// equal C, M, Y stay neutral and any other mix does not.
+void neutralCmykForRendering(QPDF& pdf, QPDFObjectHandle page) {
+  auto fn = pdf.newStream(std::string(
+      "{ exch 1 index add 1 exch sub dup 0 lt { pop 0 } if 3 1 roll "
+      "exch 1 index add 1 exch sub dup 0 lt { pop 0 } if 3 1 roll "
+      "4 -1 roll add 1 exch sub dup 0 lt { pop 0 } if 3 1 roll }"));
+  fn.getDict().replaceKey("/FunctionType", QPDFObjectHandle::newInteger(4));
+  fn.getDict().replaceKey("/Domain", QPDFObjectHandle::parse("[0 1 0 1 0 1 0 1]"));
+  fn.getDict().replaceKey("/Range", QPDFObjectHandle::parse("[0 1 0 1 0 1]"));
+  auto space = pdf.makeIndirectObject(QPDFObjectHandle::parse("[/DeviceN [/PlvC /PlvM /PlvY /PlvK] /DeviceRGB]"));
+  space.appendItem(fn);
+
+  std::set<QPDFObjGen> seen;
+  std::vector<QPDFObjectHandle> holders{page};
+  while (!holders.empty()) {
+    QPDFObjectHandle holder = holders.back();
+    holders.pop_back();
+    QPDFObjectHandle dict = holder.isStream() ? holder.getDict() : holder;
+    auto res = dict.getKey("/Resources");
+    if (!res.isDictionary()) continue;
+    if (res.isIndirect() && !seen.insert(res.getObjGen()).second) continue;
+    auto spaces = res.getKey("/ColorSpace");
+    spaces = spaces.isDictionary() ? spaces.shallowCopy() : QPDFObjectHandle::newDictionary();
+    spaces.replaceKey("/DefaultCMYK", space);
+    res.replaceKey("/ColorSpace", spaces);
+    auto xobjects = res.getKey("/XObject");
+    if (!xobjects.isDictionary()) continue;
+    for (auto& key : xobjects.getKeys()) {
+      auto x = xobjects.getKey(key);
+      if (x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Form") &&
+          (!x.isIndirect() || seen.insert(x.getObjGen()).second))
+        holders.push_back(x);
+    }
+  }
+}
+
 struct ImportFile {
   std::unique_ptr<QPDF> pdf;
   std::vector<QPDFObjectHandle> pages;
@@ -1306,6 +1345,7 @@ PdfPicture PdfEngine::RenderPagePicture(int page) {
   single.setSuppressWarnings(true);
   single.emptyPDF();
   single.addPage(p, false);
+  neutralCmykForRendering(single, single.getAllPages().back());
   QPDFWriter w(single);
   w.setOutputMemory();
   w.write();

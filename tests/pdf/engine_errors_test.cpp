@@ -1,0 +1,215 @@
+// Broken inputs, unwritable outputs, abandoned documents and bad handles.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "engine_test_helpers.h"
+
+using namespace enginetest;
+
+namespace {
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A writer in the usual form: guarded document, input checked, pages placed, file written.
+bool writeCopy(PdfEngine& engine, const std::string& in, const std::string& out) {
+  PdfDocumentGuard guard(engine);
+  if (!engine.CreateNewPDF(out)) return false;
+  if (engine.OpenImportFile(in, 0, "") < 0 || engine.GetInPageCount() <= 0) return false;
+  for (int p = 1; p <= engine.GetInPageCount(); ++p) {
+    int t = engine.ImportPage(p);
+    engine.Append();
+    engine.PlaceTemplateEx(t, 0, 0, engine.GetTemplWidth(t), engine.GetTemplHeight(t));
+  }
+  if (!engine.CloseFile()) return false;
+  guard.commit();
+  engine.FreePDF();
+  return true;
+}
+
+}  // namespace
+
+TEST(EngineErrors, BrokenInputsAreReportedWhenOpened) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string&);
+    PdfError error;
+  } cases[] = {
+      {"missing", nullptr, PdfError::FileNotFound},
+      {"not a PDF", [](const std::string& p) { makeNotPdf(p); }, PdfError::NotPdf},
+      {"empty file", [](const std::string& p) { makeEmptyFile(p); }, PdfError::NotPdf},
+      {"truncated", [](const std::string& p) { makeTruncated(p); }, PdfError::NotPdf},
+      {"password", [](const std::string& p) { makeEncrypted(p); }, PdfError::Encrypted},
+      {"no pages", [](const std::string& p) { makeNoPages(p); }, PdfError::NoPages},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string in = dir.file("in.pdf");
+    if (c.make) c.make(in);
+    PdfEngine engine;
+    engine.SetUseGlobalImpFiles(true);
+    writeNumberedPdf(dir.file("good.pdf"), 2);
+    ASSERT_GE(engine.OpenImportFile(dir.file("good.pdf")), 0);
+    EXPECT_LT(engine.OpenImportFile(in, 0, ""), 0);
+    EXPECT_EQ(engine.LastErrorCode(), c.error);
+    EXPECT_NE(engine.LastError().find(in), std::string::npos) << engine.LastError();
+    // The good file opened before is no longer current: nothing reads its pages by mistake.
+    EXPECT_LE(engine.GetInPageCount(), 0);
+    EXPECT_FALSE(engine.GetInBBox(1, PdfEngine::MediaBox).has_value());
+    EXPECT_LT(engine.ImportPage(1), 0);
+
+    // A guarded writer on it leaves nothing behind, and the engine serves the next writer.
+    const std::string out = dir.file("in_copy.pdf");
+    EXPECT_FALSE(writeCopy(engine, in, out));
+    EXPECT_FALSE(fileExists(out));
+    EXPECT_FALSE(engine.HasDocument());
+    EXPECT_TRUE(writeCopy(engine, dir.file("good.pdf"), out));
+    EXPECT_EQ(pageCount(out), 2);
+  }
+}
+
+TEST(EngineErrors, PasswordsOpenProtectedFiles) {
+  TempDir dir;
+  makeEncrypted(dir.file("user.pdf"), "secret", "owner");
+  makeEncrypted(dir.file("owner.pdf"), "", "owner");
+  PdfEngine engine;
+  EXPECT_LT(engine.OpenImportFile(dir.file("user.pdf"), 0, "wrong"), 0);
+  EXPECT_EQ(engine.LastErrorCode(), PdfError::Encrypted);
+  EXPECT_GE(engine.OpenImportFile(dir.file("user.pdf"), 1, "secret"), 0);
+  EXPECT_EQ(engine.GetInPageCount(), 1);
+  // Only an owner password: any viewer opens it, and so do we.
+  EXPECT_GE(engine.OpenImportFile(dir.file("owner.pdf")), 0);
+  EXPECT_EQ(engine.GetInPageCount(), 1);
+}
+
+TEST(EngineErrors, CloseFileThatCannotWriteLeavesNothing) {
+  TempDir dir;
+  PdfEngine engine;
+  // A folder that does not exist.
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("missing/out.pdf")));
+  engine.Append();
+  EXPECT_FALSE(engine.CloseFile());
+  EXPECT_EQ(engine.LastErrorCode(), PdfError::WriteFailed);
+  EXPECT_FALSE(engine.HasDocument());
+  EXPECT_TRUE(filesIn(dir.path()).empty());
+
+  // A document without pages is not a PDF worth writing.
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("empty.pdf")));
+  EXPECT_FALSE(engine.CloseFile());
+  EXPECT_FALSE(fileExists(dir.file("empty.pdf")));
+
+  // The target is a folder: the temporary file is removed again.
+  std::string folder = dir.subdir("taken.pdf");
+  ASSERT_TRUE(engine.CreateNewPDF(folder));
+  engine.Append();
+  EXPECT_FALSE(engine.CloseFile());
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"taken.pdf"});
+
+  // A folder that cannot be written to (root writes through file modes, but not into /proc).
+  if (geteuid() == 0) {
+    ASSERT_TRUE(engine.CreateNewPDF("/proc/self/out.pdf"));
+    engine.Append();
+    EXPECT_FALSE(engine.CloseFile());
+    EXPECT_EQ(engine.LastErrorCode(), PdfError::WriteFailed);
+    return;
+  }
+  std::string locked = dir.subdir("locked");
+  writeFile(locked + "/out.pdf", "old");
+  chmod(locked.c_str(), 0555);
+  ASSERT_TRUE(engine.CreateNewPDF(locked + "/out.pdf"));
+  engine.Append();
+  EXPECT_FALSE(engine.CloseFile());
+  EXPECT_EQ(engine.LastErrorCode(), PdfError::WriteFailed);
+  chmod(locked.c_str(), 0755);
+  EXPECT_EQ(filesIn(locked), std::vector<std::string>{"out.pdf"});
+  EXPECT_EQ(readFile(locked + "/out.pdf"), "old");
+}
+
+TEST(EngineErrors, CloseFileReplacesAnOldOutput) {
+  TempDir dir;
+  writeFile(dir.file("out.pdf"), "old");
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  engine.Append();
+  closeAndInspect(engine, dir.file("out.pdf"));
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"out.pdf"});
+  EXPECT_EQ(pageCount(dir.file("out.pdf")), 1);
+}
+
+TEST(EngineErrors, InMemoryDocumentsAndFreeLeaveACleanEngine) {
+  TempDir dir;
+  writeNumberedPdf(dir.file("in.pdf"), 3);
+  PdfEngine engine;
+  engine.SetImportFlags(0x8FFFFFFE);
+  engine.SetUseGlobalImpFiles(true);
+  engine.OpenImportFile(dir.file("in.pdf"), 0, "");
+  EXPECT_EQ(engine.GetInPageCount(), 3);
+  ASSERT_TRUE(engine.CreateNewPDF(""));  // the information tool's in-memory document
+  EXPECT_TRUE(engine.GetInBBox(3, PdfEngine::MediaBox).has_value());
+  engine.Append();
+  EXPECT_TRUE(engine.CloseFile());
+  EXPECT_EQ(engine.MemoryBuffer().rfind("%PDF-", 0), 0u);
+  engine.FreePDF();
+  EXPECT_FALSE(engine.HasDocument());
+  EXPECT_LT(engine.GetInPageCount(), 0);
+  EXPECT_TRUE(filesIn(dir.path()) == std::vector<std::string>{"in.pdf"});
+}
+
+TEST(EngineErrors, BadHandlesAndMissingDocumentFailWithoutHarm) {
+  PdfEngine engine;
+  // No document yet.
+  EXPECT_FALSE(engine.Append());
+  EXPECT_FALSE(engine.CloseFile());
+  EXPECT_EQ(engine.LastErrorCode(), PdfError::NoDocument);
+  EXPECT_FALSE(engine.Rectangle(0, 0, 1, 1, PdfEngine::Fill));
+  EXPECT_FALSE(engine.WriteText(0, 0, "x"));
+  EXPECT_LT(engine.ImportPage(1), 0);
+  EXPECT_LT(engine.ImportPDFFile(1), 0);
+  EXPECT_LT(engine.CreateExtGState({}), 0);
+  EXPECT_TRUE(engine.RenderPagePicture(1).empty());
+  EXPECT_FALSE(engine.SetFont("Helvetica", PdfEngine::StyleNormal, 10));
+
+  ASSERT_TRUE(engine.CreateNewPDF(""));
+  // Document but no page.
+  EXPECT_FALSE(engine.MoveTo(0, 0));
+  EXPECT_FALSE(engine.SaveGraphicState());
+  EXPECT_LT(engine.ImportPage(1), 0);
+  EXPECT_EQ(engine.LastErrorCode(), PdfError::NoImportFile);
+  ASSERT_TRUE(engine.Append());
+  for (int h : {-1, 0, 7}) {
+    SCOPED_TRACE(h);
+    EXPECT_FALSE(engine.PlaceTemplateEx(h, 0, 0, 10, 10));
+    EXPECT_EQ(engine.LastErrorCode(), PdfError::BadHandle);
+    EXPECT_LT(engine.RotateTemplate(h, 90), 0);
+    EXPECT_LT(engine.GetTemplWidth(h), 0);
+    EXPECT_FALSE(engine.SetExtGState(h));
+    EXPECT_FALSE(engine.ApplyShading(h));
+    EXPECT_FALSE(engine.ReOpenImportFile(h));
+    EXPECT_FALSE(engine.CloseImportFileEx(h));
+    EXPECT_FALSE(engine.DeletePage(h == 0 ? 2 : h));
+    EXPECT_TRUE(engine.RenderPagePicture(h == 0 ? 2 : h).empty());
+  }
+  // Values that would write NaN or an invalid path are refused.
+  const double nan = std::nan("");
+  EXPECT_FALSE(engine.TranslateCoords(nan, 0));
+  EXPECT_FALSE(engine.LineTo(1, nan));
+  EXPECT_FALSE(engine.DrawCircle(10, 10, -1, PdfEngine::Stroke));
+  EXPECT_FALSE(engine.Rectangle(0, 0, 1, 1, 99));
+  EXPECT_FALSE(engine.StrokePath());
+  EXPECT_FALSE(engine.RestoreGraphicState());
+  EXPECT_FALSE(engine.SetTextDrawMode(9));
+  EXPECT_FALSE(engine.SetFont("Helvetica", PdfEngine::StyleNormal, 0));
+  EXPECT_FALSE(engine.SetFont("No Such Family Anywhere", PdfEngine::StyleNormal, 10));
+  EXPECT_EQ(engine.LastErrorCode(), PdfError::FontNotFound);
+  EXPECT_FALSE(engine.WriteText(0, 0, "no font yet"));
+  EXPECT_TRUE(engine.CloseFile());
+}

@@ -1,0 +1,200 @@
+// Whole pages in the output: import in place, edit, resize, rotate, delete, several import files.
+#include "engine_test_helpers.h"
+
+using namespace enginetest;
+
+namespace {
+
+// Page i of a numbered fixture says "Page i"; blank pages made by Append are told apart by width.
+std::vector<std::string> pageLabels(const std::string& path, const InspectedPdf& pdf) {
+  std::vector<std::string> labels;
+  for (int i = 0; i < pdf.pageCount(); ++i) {
+    std::string text = extractText(path, i + 1);
+    auto at = text.find("Page ");
+    if (at != std::string::npos) labels.push_back(text.substr(at, 6));
+    else labels.push_back("w" + std::to_string(static_cast<int>(pdf.pages[i].media.width())));
+  }
+  return labels;
+}
+
+}  // namespace
+
+TEST(EnginePages, ImportPDFFileInsertsAllPagesFromTheDestinationOn) {
+  struct Case {
+    int dest;
+    std::vector<std::string> order;
+  } cases[] = {
+      {1, {"Page 1", "Page 2", "Page 3", "w100", "w200"}},
+      {0, {"Page 1", "Page 2", "Page 3", "w100", "w200"}},   // below 1: at the front
+      {-3, {"Page 1", "Page 2", "Page 3", "w100", "w200"}},
+      {2, {"w100", "Page 1", "Page 2", "Page 3", "w200"}},
+      {3, {"w100", "w200", "Page 1", "Page 2", "Page 3"}},   // right after the last page
+      {99, {"w100", "w200", "Page 1", "Page 2", "Page 3"}},  // beyond the end: appended
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("dest " + std::to_string(c.dest));
+    TempDir dir;
+    writeNumberedPdf(dir.file("in.pdf"), 3);
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+    for (double w : {100, 200}) {
+      engine.Append();
+      engine.SetPageWidth(w);
+    }
+    ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+    EXPECT_EQ(engine.ImportPDFFile(c.dest, 1.0, 1.0), 3);
+    EXPECT_EQ(engine.GetPageCount(), 5);
+    InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+    EXPECT_EQ(pageLabels(dir.file("out.pdf"), pdf), c.order);
+  }
+}
+
+TEST(EnginePages, ImportedPagesKeepBoxesRotationAndResources) {
+  TempDir dir;
+  FixtureOptions options;
+  options.inheritedMedia = Box{0, 0, 400, 600};
+  options.inheritedRotate = 90;
+  options.nestedPageTree = true;
+  auto pages = numberedPages(2, 400, 600);
+  pages[0].crop = Box{10, 20, 390, 580};
+  pages[0].trim = Box{30, 40, 370, 560};
+  pages[1].rotate = 180;
+  writePdf(dir.file("in.pdf"), pages, options);
+
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+  EXPECT_EQ(engine.ImportPDFPage(2, 1.0, 1.0), 1);
+  EXPECT_EQ(engine.ImportPDFPage(1, 1.0, 1.0), 2);
+  EXPECT_EQ(engine.ImportPDFPage(2, 1.0, 1.0), 3);  // the same page twice
+  EXPECT_LT(engine.ImportPDFPage(3, 1.0, 1.0), 0);
+  InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+  ASSERT_EQ(pdf.pageCount(), 3);
+  EXPECT_EQ(pageLabels(dir.file("out.pdf"), pdf), (std::vector<std::string>{"Page 2", "Page 1", "Page 2"}));
+  EXPECT_EQ(pdf.pages[0].rawRotate, 180);
+  EXPECT_EQ(pdf.pages[1].rawRotate, 90);
+  EXPECT_TRUE(boxNear(pdf.pages[1].media, {0, 0, 400, 600}));
+  EXPECT_TRUE(pdf.pages[1].hasCrop && pdf.pages[1].hasTrim);
+  EXPECT_TRUE(boxNear(pdf.pages[1].crop, {10, 20, 390, 580}));
+  EXPECT_TRUE(boxNear(pdf.pages[1].trim, {30, 40, 370, 560}));
+}
+
+TEST(EnginePages, DrawingOnAnEditedPageIsNotAffectedByItsContent) {
+  TempDir dir;
+  auto pages = numberedPages(2, 300, 300);
+  pages[0].rawContent = "2 0 0 2 0 0 cm 0.5 w";  // left in force by the page's own content
+  writePdf(dir.file("in.pdf"), pages);
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+  ASSERT_EQ(engine.ImportPDFFile(1, 1.0, 1.0), 2);
+  ASSERT_TRUE(engine.EditPage(1));
+  EXPECT_NEAR(engine.GetPageWidth(), 300, 0.001);
+  engine.SetFillColor(0, 0, 0, 1);
+  engine.Rectangle(10, 10, 20, 20, PdfEngine::Fill);
+  engine.SaveGraphicState();  // left open: closed when the page ends
+  engine.TranslateCoords(100, 100);
+  ASSERT_TRUE(engine.EndPage());
+  EXPECT_FALSE(engine.EditPage(3));
+  EXPECT_FALSE(engine.EditPage(0));
+  InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+  ASSERT_EQ(pdf.pageCount(), 2);
+  auto filled = pdf.pages[0].filledPaths();
+  ASSERT_FALSE(filled.empty());
+  EXPECT_TRUE(boxNear(filled.back()->bounds(), {10, 10, 30, 30}));
+  EXPECT_DOUBLE_EQ(filled.back()->lineWidth, 1);
+  EXPECT_NE(extractText(dir.file("out.pdf"), 1).find("Page 1"), std::string::npos);
+}
+
+TEST(EnginePages, PageSizeBoxesOrientationAndDeletion) {
+  TempDir dir;
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_TRUE(engine.Append());
+  EXPECT_NEAR(engine.GetPageWidth(), 595.28, 0.001);  // A4 until sized
+  EXPECT_NEAR(engine.GetPageHeight(), 841.89, 0.001);
+  EXPECT_FALSE(engine.SetPageWidth(0));
+  EXPECT_FALSE(engine.SetPageHeight(-5));
+  ASSERT_TRUE(engine.Append());
+  engine.SetPageWidth(500);
+  engine.SetPageHeight(400);
+  EXPECT_TRUE(engine.SetBBox(PdfEngine::CropBox, 0, 0, 500, 400));
+  EXPECT_TRUE(engine.SetBBox(PdfEngine::TrimBox, 490, 390, 10, 10));  // corners in any order
+  EXPECT_EQ(engine.GetOrientation(), 0);
+  EXPECT_TRUE(engine.SetOrientation(270 + 90));  // stored as given
+  EXPECT_EQ(engine.GetOrientation(), 360);
+  ASSERT_TRUE(engine.Append());
+  engine.SetPageWidth(300);
+  engine.SetOrientation(-90);
+  EXPECT_TRUE(engine.DeletePage(1));
+  EXPECT_FALSE(engine.DeletePage(3));
+  EXPECT_EQ(engine.GetPageCount(), 2);
+  ASSERT_TRUE(engine.EditPage(2));
+  EXPECT_EQ(engine.GetOrientation(), -90);
+  EXPECT_NEAR(engine.GetPageWidth(), 300, 0.001);
+  InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+  ASSERT_EQ(pdf.pageCount(), 2);
+  EXPECT_TRUE(boxNear(pdf.pages[0].media, {0, 0, 500, 400}));
+  EXPECT_TRUE(boxNear(pdf.pages[0].crop, {0, 0, 500, 400}));
+  EXPECT_TRUE(boxNear(pdf.pages[0].trim, {10, 10, 490, 390}));
+  EXPECT_EQ(pdf.pages[0].rawRotate, 360);
+  EXPECT_EQ(pdf.pages[0].rotate, 0);
+  EXPECT_EQ(pdf.pages[1].rotate, 270);
+}
+
+TEST(EnginePages, GlobalImportFilesStayOpenAndSwitch) {
+  TempDir dir;
+  writeNumberedPdf(dir.file("a.pdf"), 2, 300, 300);
+  writeNumberedPdf(dir.file("b.pdf"), 3, 400, 400);
+  PdfEngine engine;
+  engine.SetImportFlags(0x8FFFFFFE);
+  engine.SetImportFlags2(4);
+  engine.SetUseGlobalImpFiles(true);
+  int a = engine.OpenImportFile(dir.file("a.pdf"), 0, "");
+  int b = engine.OpenImportFile(dir.file("b.pdf"), 0, "");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_NE(a, b);
+  EXPECT_EQ(engine.GetInPageCount(), 3);
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));  // import files opened before stay open
+  for (int p = 1; p <= 2; ++p) {
+    ASSERT_TRUE(engine.ReOpenImportFile(a));
+    EXPECT_EQ(engine.GetInPageCount(), 2);
+    engine.ImportPDFPage(p);
+    ASSERT_TRUE(engine.ReOpenImportFile(b));
+    engine.ImportPDFPage(p);
+  }
+  EXPECT_TRUE(engine.CloseImportFileEx(a));
+  EXPECT_FALSE(engine.ReOpenImportFile(a));
+  EXPECT_FALSE(engine.CloseImportFileEx(a));
+  EXPECT_TRUE(engine.CloseImportFileEx(b));
+  EXPECT_LT(engine.GetInPageCount(), 0);
+  // Pages imported from files closed since are still written in full.
+  InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+  EXPECT_EQ(pageLabels(dir.file("out.pdf"), pdf),
+            (std::vector<std::string>{"Page 1", "Page 1", "Page 2", "Page 2"}));
+  EXPECT_TRUE(boxNear(pdf.pages[1].media, {0, 0, 400, 400}));
+}
+
+TEST(EnginePages, WithoutGlobalImportFilesOpeningClosesThePreviousFile) {
+  TempDir dir;
+  writeNumberedPdf(dir.file("a.pdf"), 2);
+  writeNumberedPdf(dir.file("b.pdf"), 1);
+  PdfEngine engine;
+  engine.SetUseGlobalImpFiles(false);
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  int a = engine.OpenImportFile(dir.file("a.pdf"));
+  ASSERT_GE(a, 0);
+  int t = engine.ImportPage(2);
+  int b = engine.OpenImportFile(dir.file("b.pdf"));
+  ASSERT_GE(b, 0);
+  EXPECT_FALSE(engine.ReOpenImportFile(a));
+  EXPECT_EQ(engine.GetInPageCount(), 1);
+  EXPECT_TRUE(engine.CloseImportFile());
+  EXPECT_FALSE(engine.CloseImportFile());
+  // A template of a closed file can still be placed.
+  ASSERT_TRUE(engine.Append());
+  EXPECT_TRUE(engine.PlaceTemplateEx(t, 0, 0, 595.276, 841.89));
+  closeAndInspect(engine, dir.file("out.pdf"));
+  EXPECT_NE(extractText(dir.file("out.pdf")).find("Page 2"), std::string::npos);
+}
