@@ -1,0 +1,404 @@
+#include "ui/module_window.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include "common/prompter.h"
+#include "controls/help_windows.h"
+#include "controls/modal.h"
+
+namespace {
+
+// The first local file of a drag, if its first item is one.
+bool first_is_file(const QMimeData* data, QString* file = nullptr) {
+  if (!data || !data->hasUrls() || data->urls().isEmpty()) return false;
+  const QUrl url = data->urls().first();
+  if (!url.isLocalFile()) return false;
+  if (file) *file = url.toLocalFile();
+  return true;
+}
+
+common::Path to_path(const QString& s) { return common::Path(s.toStdString()); }
+
+bool mode_is(const char* mode) { return common::equals_ci(common::script_mode, mode); }
+
+void yield_once() { QThread::yieldCurrentThread(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+ActionButton::ActionButton(QWidget* parent) : QPushButton(parent) {}
+
+void ActionButton::setCaptionColor(const QColor& colour) {
+  colour_ = colour;
+  QPalette p = palette();
+  p.setColor(QPalette::ButtonText, colour);
+  setPalette(p);
+  repaint();
+}
+
+void ActionButton::dragEnterEvent(QDragEnterEvent* event) {
+  if (onDragEnter) onDragEnter(event->mimeData());
+  event->acceptProposedAction();
+}
+
+void ActionButton::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+
+void ActionButton::dragLeaveEvent(QDragLeaveEvent* event) {
+  if (onDragExit) onDragExit();
+  event->accept();
+}
+
+void ActionButton::dropEvent(QDropEvent* event) {
+  event->acceptProposedAction();
+  if (onDrop) onDrop(event->mimeData());
+}
+
+// ---------------------------------------------------------------------------------------------
+RadioGroup::RadioGroup(QObject* parent) : QObject(parent) {}
+
+QRadioButton* RadioGroup::add(const QString& caption, QWidget* parent) {
+  auto* b = new QRadioButton(caption, parent);
+  // Exclusivity is kept here: Qt's own would forbid a group with nothing selected.
+  b->setAutoExclusive(false);
+  const int i = size();
+  members_.push_back(b);
+  connect(b, &QAbstractButton::clicked, this, [this, i] { clicked(i); });
+  return b;
+}
+
+bool RadioGroup::isSelected(int i) const { return i >= 0 && i < size() && members_[i]->isChecked(); }
+
+void RadioGroup::select(int i) {
+  if (i < 0 || i >= size()) return;
+  const bool was = members_[i]->isChecked();
+  for (int j = 0; j < size(); ++j)
+    if (j != i) members_[j]->setChecked(false);
+  members_[i]->setChecked(true);
+  members_[i]->repaint();
+  if (!was && Action) Action(i);
+}
+
+void RadioGroup::deselect(int i) {
+  if (i < 0 || i >= size()) return;
+  members_[i]->setChecked(false);
+  members_[i]->repaint();
+}
+
+void RadioGroup::clicked(int i) {
+  // A click has already toggled the button: a selected member stays selected.
+  if (!members_[i]->isChecked()) {
+    members_[i]->setChecked(true);
+    return;
+  }
+  members_[i]->setChecked(false);
+  select(i);
+}
+
+void RadioGroup::setFlags(const std::vector<bool>& flags) {
+  for (int j = 0; j < static_cast<int>(flags.size()) && j < size(); ++j) {
+    if (flags[j]) select(j);
+    else deselect(j);
+    yield_once();
+  }
+}
+
+std::vector<bool> RadioGroup::flags() const {
+  std::vector<bool> f;
+  for (auto* b : members_) f.push_back(b->isChecked());
+  return f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The writers' feedback on the action button and the progress bar, repainted at once since no
+// event loop runs during a batch.
+class ModuleWindow::ButtonProgress : public Progress {
+ public:
+  explicit ButtonProgress(ModuleWindow* w) : w_(w) {}
+  void caption(const std::string& text) override {
+    w_->action_button->setText(QString::fromStdString(text));
+    w_->action_button->repaint();
+  }
+  void setMaximum(int max) override { w_->progress->setMaximum(max); }
+  void setValue(int value) override {
+    w_->progress->setValue(value);
+    w_->progress->repaint();
+  }
+  void setVisible(bool visible) override {
+    w_->progress->setVisible(visible);
+    if (visible) w_->progress->raise();
+  }
+  void yield() override { yield_once(); }
+
+ private:
+  ModuleWindow* w_;
+};
+
+ModuleWindow::ModuleWindow(const QString& title, const QString& tab_caption, QWidget* parent)
+    : QDialog(parent), progress_feedback_(new ButtonProgress(this)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(title);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
+  setFixedSize(900, 600);
+
+  TabPanel1 = new QTabWidget(this);
+  TabPanel1->setGeometry(46, 20, 800, 525);
+  tab = new QWidget();
+  TabPanel1->addTab(tab, tab_caption);
+
+  Canvas1 = new QWidget(tab);
+  Canvas1->setGeometry(on_tab(790, 60, 50, 50));
+  Canvas1->setAttribute(Qt::WA_TranslucentBackground);
+
+  Label1 = new QLabel("PDF Filename", tab);
+  Label1->setGeometry(on_tab(234, 332, 100, 20));
+  Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  pdf_file = new QLineEdit(tab);
+  pdf_file->setGeometry(on_tab(345, 331, 299, 22));
+  pdf_file->setEnabled(false);
+
+  action_button = new ActionButton(tab);
+  action_button->setGeometry(on_tab(248, 363, 396, 78));
+  progress = new QProgressBar(tab);
+  progress->setGeometry(on_tab(259, 416, 374, 20));
+  progress->setRange(0, 100);
+  progress->setValue(0);
+  progress->setTextVisible(false);
+
+  Label11 = new QLabel("Drop pdf files into the above button or Click the button to select pdf files", tab);
+  Label11->setGeometry(on_tab(100, 450, 700, 22));
+  Label11->setAlignment(Qt::AlignCenter);
+  QFont small = Label11->font();
+  small.setPointSize(11);
+  Label11->setFont(small);
+
+  help_button = new QPushButton("HELP", this);
+  help_button->setGeometry(785, 20, 50, 19);
+  copyright_label = new QLabel(this);
+  copyright_label->setGeometry(605, 560, 241, 20);
+  copyright_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  script_button = new QPushButton("SCRIPT", this);
+  script_button->setGeometry(50, 7, 80, 20);
+  script_button->setVisible(false);
+
+  Timer1 = new QTimer(this);
+  Timer1->setSingleShot(true);
+  Timer1->setInterval(100);
+
+  action_button->onDragEnter = [this](const QMimeData* d) { action_button_DragEnter(d); };
+  action_button->onDragExit = [this] { action_button_DragExit(); };
+  action_button->onDrop = [this](const QMimeData* d) { action_button_DropObject(d); };
+  connect(action_button, &QPushButton::clicked, this, [this] { action_button_Action(); });
+  connect(script_button, &QPushButton::clicked, this, [this] { script_button_Action(); });
+  connect(help_button, &QPushButton::clicked, this, [this] { help_button_Action(); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Action(); });
+}
+
+ModuleWindow::~ModuleWindow() { delete progress_feedback_; }
+
+std::function<void(const common::Path&)>& ModuleWindow::viewer() {
+  static std::function<void(const common::Path&)> open = [](const common::Path& file) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+  };
+  return open;
+}
+
+Progress& ModuleWindow::feedback() { return *progress_feedback_; }
+
+QRect ModuleWindow::on_tab(int x, int y, int w, int h) { return QRect(x - 48, y - 46, w, h); }
+
+// ---------------------------------------------------------------------------------------------
+void ModuleWindow::action_button_Action() {
+  if (!takes_files() || common::script_wait) {
+    do_action();
+    return;
+  }
+  const std::vector<std::string> files =
+      prompter().openFiles(open_dialog_title().toStdString(), common::desktop_folder().string(),
+                           common::pdf_file_type().dialog_filter());
+  if (files.empty()) return;
+  common::input_files.clear();
+  for (const std::string& f : files) {
+    common::input_files.push_back(common::Path(f));
+    yield_once();
+  }
+  do_action();
+}
+
+void ModuleWindow::action_button_DragEnter(const QMimeData* data) {
+  QString file;
+  if (!first_is_file(data, &file)) return;
+  const bool pdf = common::equals_ci(to_path(file).extension().string(), ".pdf");
+  action_button->setCaptionColor(pdf ? QColor(0, 255, 0) : QColor(255, 0, 0));
+}
+
+void ModuleWindow::action_button_DragExit() { action_button->setCaptionColor(QColor(0, 0, 0)); }
+
+void ModuleWindow::action_button_DropObject(const QMimeData* data) {
+  action_button->setCaptionColor(QColor(0, 0, 0));
+  if (!takes_files() || !first_is_file(data)) return;
+  common::input_files.clear();
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    common::input_files.push_back(to_path(url.toLocalFile()));
+    yield_once();
+  }
+  do_action();
+}
+
+void ModuleWindow::Timer1_Action() {
+  if (mode_is("r")) script_button->click();
+}
+
+void ModuleWindow::script_button_Action() {
+  if (takes_files() && common::input_files.empty()) return;
+  if (common::script_wait) {
+    action_button->setText("RESUME");
+    action_button->repaint();
+    return;
+  }
+  do_action();
+  close();
+}
+
+void ModuleWindow::help_button_Action() {
+  help_ = help_window();
+  if (help_) show_modal(*help_);
+}
+
+// ---------------------------------------------------------------------------------------------
+void ModuleWindow::step_failed() {
+  if (common::script_mode.empty()) return;
+  common::script_step_failed = true;
+  if (mode_is("r")) {
+    common::script_wait = false;
+    close();
+  }
+}
+
+void ModuleWindow::do_action() {
+  if (const std::string refusal = settings_error(); !refusal.empty()) {
+    prompter().message(refusal);
+    step_failed();
+    return;
+  }
+  int written = 0;
+  common::Path written_out;
+  for (std::size_t i = 0; i < common::input_files.size(); ++i) {
+    pdf_in = common::input_files[i];
+    pdf_file->clear();
+    pdf_file->repaint();
+    if (pdf_in.empty()) return;
+    if (shows_file_name()) {
+      pdf_file->setText(QString::fromStdString(pdf_in.filename().string()));
+      pdf_file->repaint();
+    }
+    const bool ok = write_file();
+    if (ok) {
+      ++written;
+      written_out = pdf_out;
+      last_written = pdf_out;
+    } else if (!common::script_mode.empty() || stops_on_failure()) {
+      // Going on would hand a missing or stale file to the next step.
+      step_failed();
+      return;
+    }
+    if (i + 1 == common::input_files.size() && !mode_is("r") && written > 0) {
+      prompter().message(written == 1 ? one_file_message(written_out.filename().string())
+                                      : several_files_message(written));
+    }
+    if (!common::script_mode.empty()) {
+      common::input_files[i] = pdf_out;
+    } else {
+      action_button->setText(action_caption());
+      action_button->repaint();
+      progress->setValue(0);
+      progress->hide();
+      extra_reset();
+    }
+    yield_once();
+  }
+  finish_run();
+}
+
+void ModuleWindow::finish_run() {
+  if (common::script_mode.empty()) pdf_file->clear();
+  if (mode_is("r") && common::script_wait) {
+    close();
+    common::script_wait = false;
+  }
+  if (mode_is("n")) write_script();
+  std::error_code ec;
+  if (common::view_imposed && !last_written.empty() && std::filesystem::exists(last_written, ec))
+    viewer()(last_written);
+}
+
+void ModuleWindow::load_script() {
+  const std::string line = common::script_in.read_line();
+  for (const step_params::Item& item : step_params::read(line)) {
+    apply_script_item(item);
+    yield_once();
+  }
+}
+
+void ModuleWindow::write_script() {
+  const bool ok = common::script_out.write_line(module_name()) &&
+                  common::script_out.write_line(script_params());
+  if (!ok)
+    prompter().message("Unable to write the " + module_name() + " step to the script " +
+                       common::script_out.path().filename().string());
+}
+
+// ---------------------------------------------------------------------------------------------
+void ModuleWindow::Event_Open() {
+  copyright_label->setText(QString::fromStdString(common::copyright_text));
+  action_button->setAcceptDrops(takes_files());
+  action_button->setText(action_caption());
+  set_defaults();
+  progress->hide();
+  if (mode_is("r")) load_script();
+}
+
+void ModuleWindow::Event_Close() {
+  common::remove_first(common::open_modules, module_name());
+  if (help_) help_->close();
+  close_help(module_name());
+}
+
+void ModuleWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (opened_) return;
+  opened_ = true;
+  Event_Open();
+  Timer1->start();
+}
+
+void ModuleWindow::closeEvent(QCloseEvent* event) {
+  QDialog::closeEvent(event);
+  // A window closed while hidden gets no done().
+  if (event->isAccepted() && !closed_) {
+    closed_ = true;
+    Event_Close();
+  }
+}
+
+void ModuleWindow::done(int result) {
+  if (!closed_) {
+    closed_ = true;
+    Timer1->stop();
+    Event_Close();
+  }
+  QDialog::done(result);
+}

@@ -1,0 +1,179 @@
+#pragma once
+// The frame every tool window is built on: the common controls, file entry by the open dialog
+// or by dropping files on the action button, the batch loop, the script hooks (a replayed step
+// loads its parameter line and runs from Timer1; a recorded run appends one step), the help
+// button and the closing. A tool fills the variation points (its writer, captions, messages,
+// script keys) and puts its own controls on `tab`.
+#include <QColor>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/common.h"
+#include "common/progress.h"
+#include "common/step_params.h"
+
+class QLabel;
+class QLineEdit;
+class QMimeData;
+class QProgressBar;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+
+// The action button: a drop target whose caption colour tells whether a dragged file is a PDF.
+class ActionButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit ActionButton(QWidget* parent = nullptr);
+  void setCaptionColor(const QColor& colour);
+  QColor captionColor() const { return colour_; }
+
+  std::function<void(const QMimeData*)> onDragEnter;
+  std::function<void()> onDragExit;
+  std::function<void(const QMimeData*)> onDrop;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  QColor colour_{0, 0, 0};
+};
+
+// A radio-button control array. Selecting a member from code runs the group's handler as a
+// click does, only when the member was not selected before; deselecting runs nothing, so a
+// script may leave a group with no member selected.
+class RadioGroup : public QObject {
+  Q_OBJECT
+ public:
+  explicit RadioGroup(QObject* parent = nullptr);
+  QRadioButton* add(const QString& caption, QWidget* parent);
+  int size() const { return static_cast<int>(members_.size()); }
+  QRadioButton* member(int i) const { return members_.at(i); }
+  bool isSelected(int i) const;
+  void select(int i);
+  void deselect(int i);
+  // A script's flags: member j selected for "1", deselected for "0", from member 0 on.
+  void setFlags(const std::vector<bool>& flags);
+  std::vector<bool> flags() const;
+
+  std::function<void(int)> Action;
+
+ private:
+  void clicked(int i);
+  std::vector<QRadioButton*> members_;
+};
+
+class ModuleWindow : public QDialog {
+  Q_OBJECT
+ public:
+  ModuleWindow(const QString& title, const QString& tab_caption, QWidget* parent = nullptr);
+  ~ModuleWindow() override;
+
+  // The input of the current pass and the output of the last writer call.
+  common::Path pdf_in;
+  common::Path pdf_out;
+
+  QTabWidget* TabPanel1;
+  QWidget* tab;  // the one tab page: the tool's controls go here
+  ActionButton* action_button;
+  QProgressBar* progress;
+  QLineEdit* pdf_file;
+  QLabel* Label1;
+  QLabel* Label11;
+  QWidget* Canvas1;
+  QPushButton* help_button;
+  QLabel* copyright_label;
+  QPushButton* script_button;
+  QTimer* Timer1;
+
+  // Handlers.
+  void action_button_Action();
+  void action_button_DragEnter(const QMimeData* data);
+  void action_button_DragExit();
+  void action_button_DropObject(const QMimeData* data);
+  void Timer1_Action();
+  void script_button_Action();
+  void help_button_Action();
+
+  // The batch loop over common::input_files.
+  virtual void do_action();
+  void load_script();
+  void write_script();
+
+  virtual std::string module_name() const = 0;
+  // True once the window has closed (the accessor then makes a new one).
+  bool is_closed() const { return closed_; }
+
+  // Opens a finished output in the system's viewer; tests replace it.
+  static std::function<void(const common::Path&)>& viewer();
+
+ protected:
+  // ---- Variation points ----------------------------------------------------------------------
+  virtual QString action_caption() const = 0;
+  virtual QString open_dialog_title() const { return {}; }
+  // False for a tool that takes no input files (no drops, no dialog, runs on an empty batch).
+  virtual bool takes_files() const { return true; }
+  virtual bool shows_file_name() const { return true; }
+  // True when a failed file ends the whole run even outside scripts.
+  virtual bool stops_on_failure() const { return false; }
+  // A refusal message for settings no file can be written with; checked before the batch.
+  virtual std::string settings_error() { return {}; }
+  // Writes the output of pdf_in; sets pdf_out; false after the writer's own message.
+  virtual bool write_file() { return false; }
+  virtual std::string one_file_message(const std::string& output_name) const {
+    (void)output_name;
+    return {};
+  }
+  virtual std::string several_files_message(int count) const {
+    (void)count;
+    return {};
+  }
+  // Reset after each file outside scripts, besides the caption and the progress bar.
+  virtual void extra_reset() {}
+  // The tool's own defaults as the window opens, before a replayed step is loaded.
+  virtual void set_defaults() {}
+  virtual void apply_script_item(const step_params::Item& item) = 0;
+  virtual std::string script_params() const = 0;
+  // The tool's help window: shown modally from HELP, closed with the window.
+  virtual QDialog* help_window() { return nullptr; }
+
+  // ---- For the tools ---------------------------------------------------------------------------
+  Progress& feedback();
+  // Window coordinates (as the forms give them) to the tab page's coordinates.
+  static QRect on_tab(int x, int y, int w, int h);
+  // In a script, a step that could not process its file stops: the runner is told and a
+  // replayed step's window closes.
+  void step_failed();
+  // The steps after the last file: empty the file field, close a resumed step, record the
+  // step, open the last output.
+  void finish_run();
+  // The output written last in this window, for the viewer.
+  common::Path last_written;
+
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void done(int result) override;
+
+ private:
+  void Event_Open();
+  void Event_Close();
+  bool opened_ = false;
+  bool closed_ = false;
+  QPointer<QDialog> help_;
+  class ButtonProgress;
+  ButtonProgress* progress_feedback_;
+};
+
+// The accessor pattern: the open window of a class, or a new one.
+template <class W>
+W* module_instance(QPointer<W>& slot) {
+  if (!slot || slot->is_closed()) slot = new W();
+  return slot.data();
+}

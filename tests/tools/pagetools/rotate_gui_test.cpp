@@ -1,0 +1,188 @@
+// The rotate window: its modes, page choices, and its script step recorded and replayed.
+#include "tools/pagetools/rotate_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "controls/help_windows.h"
+#include "controls/modal.h"
+#include "controls/page_list.h"
+#include "support/fixtures.h"
+#include "support/gui/scripted_prompter.h"
+#include "support/pdf_inspector.h"
+#include "support/temp_dir.h"
+#include "window_test_helpers.h"
+
+using namespace testsupport;
+
+namespace {
+
+class RotateWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { pagetest::reset_run_state(); }
+  void TearDown() override {
+    if (w) w->close();
+    pagetest::flush_deletes();
+    pagetest::reset_run_state();
+  }
+  void open() {
+    w = rotate_instance();
+    w->show();
+  }
+  TempDir dir;
+  ScriptedPrompter ui;
+  QPointer<rotate> w;
+};
+
+TEST_F(RotateWindow, OpensInRotateModeWithAllPages) {
+  open();
+  EXPECT_EQ(w->windowTitle(), "Rotate or Flip Pages");
+  EXPECT_EQ(rotate_instance(), w.data());
+  EXPECT_EQ(w->rotate_flip->flags(), (std::vector<bool>{true, false}));
+  EXPECT_EQ(w->rot->currentText(), "90");
+  EXPECT_EQ(w->sides->flags(), (std::vector<bool>{false, false, true, false, false, false}));
+  EXPECT_EQ(w->sindex, 2);
+  EXPECT_EQ(w->ex_pages->text(), "All");
+  EXPECT_FALSE(w->ex_pages->isEnabled());
+  EXPECT_TRUE(w->sides->member(4)->isVisible());
+  EXPECT_FALSE(w->hor_ver->member(0)->isVisible());
+  EXPECT_EQ(w->action_button->text(), "Rotate Pages");
+}
+
+TEST_F(RotateWindow, FlipModeAlwaysStartsHorizontal) {
+  open();
+  w->rotate_flip->select(1);
+  EXPECT_FALSE(w->rot->isVisible());
+  EXPECT_FALSE(w->Label12->isVisible());
+  EXPECT_FALSE(w->sides->member(5)->isVisible());
+  EXPECT_TRUE(w->Placard2->isVisible());
+  EXPECT_EQ(w->hor_ver->flags(), (std::vector<bool>{true, false}));
+  EXPECT_EQ(w->action_button->text(), "Flip Pages");
+  w->hor_ver->member(1)->click();
+  EXPECT_EQ(w->h_v, 1);
+  w->rotate_flip->member(0)->click();
+  EXPECT_EQ(w->action_button->text(), "Rotate Pages");
+  w->rotate_flip->member(1)->click();
+  EXPECT_EQ(w->hor_ver->flags(), (std::vector<bool>{true, false}));
+  w->rotate_flip->member(1)->click();  // clicking the selected member keeps it selected
+  EXPECT_TRUE(w->rotate_flip->isSelected(1));
+}
+
+TEST_F(RotateWindow, PageChoicesFillThePageField) {
+  open();
+  struct Case {
+    int member;
+    const char* text;
+    bool enabled;
+    int rot;
+  };
+  const std::vector<Case> cases = {
+      {3, "1", true, 0}, {0, "Odd", false, 0}, {1, "Even", false, 0}, {4, "All", false, 2}, {5, "All", false, 2}};
+  for (const auto& c : cases) {
+    w->rot->setCurrentIndex(0);
+    w->sides->member(c.member)->click();
+    EXPECT_EQ(w->sindex, c.member);
+    EXPECT_EQ(w->ex_pages->text(), c.text);
+    EXPECT_EQ(w->ex_pages->isEnabled(), c.enabled);
+    EXPECT_EQ(w->rot->currentIndex(), c.rot);
+  }
+}
+
+TEST_F(RotateWindow, LoadsItemsInLineOrder) {
+  struct Case {
+    const char* line;
+    std::vector<bool> rotate_flip, hor_ver, sides;
+    int rot;
+    const char* pages;
+  };
+  const std::vector<Case> cases = {
+      {"rotate_flip~0,1|hor_ver~0,1|rot~1|sides~1,0,0,0,0,0|ex_pages~Odd",
+       {false, true}, {false, true}, {true, false, false, false, false, false}, 1, "Odd"},
+      // Landscape picks 270 whatever the recorded angle; placed first, the angle wins.
+      {"rot~0|sides~0,0,0,0,1,0", {true, false}, {true, false}, {false, false, false, false, true, false}, 2, "All"},
+      {"sides~0,0,0,0,1,0|ROT~1", {true, false}, {true, false}, {false, false, false, false, true, false}, 1, "All"},
+      // Rows and members that do not exist leave the controls as they were.
+      {"rot~7|sides~0,0,0,1,0,0,1,1|ex_pages~{p}|other~1", {true, false}, {true, false},
+       {false, false, false, true, false, false}, 0, "2-4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    writeFile(dir.file("step.sts"), std::string(c.line) + "\n");
+    ASSERT_TRUE(common::script_in.open(dir.file("step.sts")));
+    common::script_var_names = {"P"};
+    common::script_var_values = {"2-4"};
+    common::script_mode = "r";  // an empty batch: the step loads but does not run
+    open();
+    EXPECT_EQ(w->rotate_flip->flags(), c.rotate_flip);
+    EXPECT_EQ(w->hor_ver->flags(), c.hor_ver);
+    EXPECT_EQ(w->sides->flags(), c.sides);
+    EXPECT_EQ(w->rot->currentIndex(), c.rot);
+    EXPECT_EQ(w->ex_pages->text(), c.pages);
+    w->close();
+    pagetest::flush_deletes();
+    common::script_in.close();
+  }
+}
+
+TEST_F(RotateWindow, RecordedRunWritesTheStepOnce) {
+  open();
+  common::script_mode = "n";
+  ASSERT_TRUE(common::script_out.open(dir.file("rec.sts"), false));
+  common::input_files = {writeNumberedPdf(dir.file("a.pdf"), 2), writeNumberedPdf(dir.file("b.pdf"), 1)};
+  w->do_action();
+  common::script_out.close();
+  EXPECT_EQ(readFile(dir.file("rec.sts")),
+            "rotate\nrotate_flip~1,0|hor_ver~1,0|rot~0|sides~0,0,1,0,0,0|ex_pages~All\n");
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"2 Rotated files created."});
+  EXPECT_EQ(common::input_files,
+            (std::vector<common::Path>{dir.file("a_rotated.pdf"), dir.file("b_rotated.pdf")}));
+  EXPECT_EQ(w->action_button->text(), "Writing rotated PDF");
+}
+
+TEST_F(RotateWindow, ReplayedStepRunsOnTheBatchAndCloses) {
+  writeFile(dir.file("step.sts"), "rotate_flip~0,1|hor_ver~0,1|rot~0|sides~0,0,1,0,0,0|ex_pages~All\n");
+  ASSERT_TRUE(common::script_in.open(dir.file("step.sts")));
+  common::script_mode = "r";
+  common::input_files = {writeNumberedPdf(dir.file("a.pdf"), 2), writeNumberedPdf(dir.file("b.pdf"), 2)};
+  common::open_modules = {"rotate"};
+  open();
+  ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(common::open_modules.empty());
+  ASSERT_EQ(common::input_files,
+            (std::vector<common::Path>{dir.file("a_flipped.pdf"), dir.file("b_flipped.pdf")}));
+  auto out = inspectPdf(dir.file("b_flipped.pdf"));
+  ASSERT_EQ(out.pageCount(), 2);
+  EXPECT_LT(out.pages[0].leafForms().at(0)->matrix.d, 0);  // mirrored top to bottom
+}
+
+TEST_F(RotateWindow, OneFileMessagesFollowTheMode) {
+  open();
+  common::input_files = {writeNumberedPdf(dir.file("plan.pdf"), 1)};
+  w->do_action();
+  w->rotate_flip->select(1);
+  w->do_action();
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Rotated plan_rotated.pdf file created.",
+                                                   "Flipped plan_flipped.pdf file created."}));
+  EXPECT_EQ(w->action_button->text(), "Flip Pages");
+}
+
+TEST_F(RotateWindow, HelpShowsModallyAndClosesWithTheWindow) {
+  open();
+  std::vector<QString> shown;
+  ModalDriver old = install_modal_driver([&](QDialog& d) { shown.push_back(d.windowTitle()); });
+  w->help_button->click();
+  install_modal_driver(old);
+  EXPECT_EQ(shown, std::vector<QString>{"ROTATE - Help"});
+  help_rotate_instance()->show();
+  ASSERT_TRUE(help_is_open("rotate"));
+  w->close();
+  EXPECT_FALSE(help_is_open("rotate"));
+}
+
+}  // namespace

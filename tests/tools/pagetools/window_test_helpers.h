@@ -1,0 +1,37 @@
+#pragma once
+// Shared bits of the page-tool window tests: a clean run state and waiting for Timer1.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <functional>
+
+#include "common/common.h"
+#include "common/step_params.h"
+#include "ui/module_window.h"
+
+namespace pagetest {
+
+inline void reset_run_state() {
+  common::input_files.clear();
+  common::script_mode.clear();
+  common::script_wait = false;
+  common::view_imposed = false;
+  common::script_step_failed = false;
+  common::script_var_names.clear();
+  common::script_var_values.clear();
+  common::open_modules.clear();
+  common::script_in.close();
+  common::script_out.close();
+  if (common::unit.empty()) common::unit = "mm";
+  ModuleWindow::viewer() = [](const common::Path&) {};
+}
+
+inline bool wait_until(const std::function<bool()>& done, int ms = 3000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+inline void flush_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+}  // namespace pagetest

@@ -1,0 +1,306 @@
+// The module-window frame under the offscreen platform: file entry, the batch loop in its
+// three modes, replayed steps with and without a pending wait, and closing.
+#include "ui/module_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTimer>
+#include <QUrl>
+#include <deque>
+
+#include "common/common.h"
+#include "support/gui/scripted_prompter.h"
+#include "support/temp_dir.h"
+
+using namespace testsupport;
+
+namespace {
+
+// A tool whose writer does what the test queues.
+class probe : public ModuleWindow {
+ public:
+  probe() : ModuleWindow("Probe", "PROBE") {}
+  std::string module_name() const override { return "probe"; }
+
+  std::deque<bool> results;  // empty: succeed
+  std::vector<common::Path> seen;
+  std::string refusal;
+  int loaded = 0;
+  std::vector<std::string> items;
+
+ protected:
+  QString action_caption() const override { return "Probe Pages"; }
+  QString open_dialog_title() const override { return "Select PDF files to probe"; }
+  std::string settings_error() override { return refusal; }
+  bool write_file() override {
+    seen.push_back(pdf_in);
+    pdf_out = common::output_path(pdf_in, "_probed.pdf");
+    feedback().setVisible(true);
+    feedback().caption("Writing probed PDF");
+    const bool ok = results.empty() || results.front();
+    if (!results.empty()) results.pop_front();
+    if (ok) writeFile(pdf_out.string(), "%PDF-1.4\n");
+    return ok;
+  }
+  std::string one_file_message(const std::string& name) const override { return "Probed " + name + " file created."; }
+  std::string several_files_message(int count) const override {
+    return std::to_string(count) + " Probed files created.";
+  }
+  void apply_script_item(const step_params::Item& item) override { items.push_back(item.key + "=" + item.value); }
+  std::string script_params() const override { return "level~2|name~x"; }
+};
+
+bool wait_until(const std::function<bool()>& done, int ms = 2000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+void flush_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+class Frame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    common::input_files.clear();
+    common::script_mode.clear();
+    common::script_wait = false;
+    common::view_imposed = false;
+    common::script_step_failed = false;
+    common::open_modules = {"probe"};
+    ModuleWindow::viewer() = [this](const common::Path& p) { viewed.push_back(p); };
+    w = new probe;
+    w->show();
+  }
+  void TearDown() override {
+    if (w) w->close();
+    flush_deletes();
+    common::script_in.close();
+    common::script_out.close();
+    common::script_mode.clear();
+    common::script_wait = false;
+    common::view_imposed = false;
+    common::input_files.clear();
+  }
+  std::vector<common::Path> batch(std::initializer_list<const char*> names) {
+    std::vector<common::Path> files;
+    for (const char* n : names) {
+      files.emplace_back(dir.file(n));
+      writeFile(dir.file(n), "%PDF-1.4\n");
+    }
+    return files;
+  }
+  QMimeData* drag(const std::vector<std::string>& files) {
+    auto* m = new QMimeData;
+    QList<QUrl> urls;
+    for (const auto& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f));
+    m->setUrls(urls);
+    return m;
+  }
+
+  TempDir dir;
+  ScriptedPrompter ui;
+  QPointer<probe> w;
+  std::vector<common::Path> viewed;
+};
+
+TEST_F(Frame, OpensWithTheCommonControls) {
+  EXPECT_EQ(w->size(), QSize(900, 600));
+  EXPECT_EQ(w->action_button->text(), "Probe Pages");
+  EXPECT_FALSE(w->progress->isVisible());
+  EXPECT_FALSE(w->script_button->isVisible());
+  EXPECT_TRUE(w->Timer1->isSingleShot());
+  EXPECT_EQ(w->Timer1->interval(), 100);
+  EXPECT_FALSE(w->pdf_file->isEnabled());
+}
+
+TEST_F(Frame, InteractiveBatchReportsOnlyFilesWritten) {
+  struct Case {
+    std::deque<bool> results;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {{true}, {"Probed a_probed.pdf file created."}},
+      {{true, true, true}, {"3 Probed files created."}},
+      {{true, false, true}, {"2 Probed files created."}},
+      {{false, true, false}, {"Probed b_probed.pdf file created."}},
+      {{false, false, false}, {}},
+  };
+  for (const auto& c : cases) {
+    ui.clearRecords();
+    common::input_files = batch({"a.pdf", "b.pdf", "c.pdf"});
+    common::input_files.resize(c.results.size());
+    w->results = c.results;
+    w->seen.clear();
+    w->do_action();
+    EXPECT_EQ(ui.messages, c.messages);
+    EXPECT_EQ(w->seen.size(), c.results.size());  // a failed file does not stop the batch
+    EXPECT_EQ(common::input_files[0], common::Path(dir.file("a.pdf")));
+    EXPECT_EQ(w->action_button->text(), "Probe Pages");
+    EXPECT_FALSE(w->progress->isVisible());
+    EXPECT_TRUE(w->pdf_file->text().isEmpty());
+  }
+}
+
+TEST_F(Frame, OpenDialogReplacesTheBatchOrKeepsItWhenCancelled) {
+  common::input_files = batch({"old.pdf"});
+  w->action_button_Action();  // cancelled
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].title, "Select PDF files to probe");
+  EXPECT_EQ(ui.dialogs[0].startDir, common::desktop_folder().string());
+  EXPECT_EQ(ui.dialogs[0].filter, common::pdf_file_type().dialog_filter());
+  EXPECT_EQ(common::input_files, batch({"old.pdf"}));
+  EXPECT_TRUE(w->seen.empty());
+
+  auto files = batch({"x.pdf", "y.pdf"});
+  ui.answerOpenFiles({files[0].string(), files[1].string()});
+  w->action_button_Action();
+  EXPECT_EQ(w->seen, files);
+}
+
+TEST_F(Frame, DragColoursTheCaptionAndDropQueuesEveryFile) {
+  struct Case {
+    std::vector<std::string> files;
+    QColor colour;
+  };
+  const QColor green(0, 255, 0), red(255, 0, 0), black(0, 0, 0);
+  const std::vector<Case> cases = {
+      {{"/tmp/PLAN.PDF"}, green},
+      {{"/tmp/notes.txt"}, red},
+      {{"/tmp/notes.txt", "/tmp/plan.pdf"}, red},  // only the first item counts
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<QMimeData> m(drag(c.files));
+    w->action_button_DragEnter(m.get());
+    EXPECT_EQ(w->action_button->captionColor(), c.colour) << c.files[0];
+    w->action_button_DragExit();
+    EXPECT_EQ(w->action_button->captionColor(), black);
+  }
+  QMimeData text;
+  text.setText("no file here");
+  w->action_button_DragEnter(std::unique_ptr<QMimeData>(drag({"/tmp/a.txt"})).get());
+  w->action_button_DragEnter(&text);
+  EXPECT_EQ(w->action_button->captionColor(), red);  // a drag without files changes nothing
+  w->action_button_DropObject(&text);
+  EXPECT_EQ(w->action_button->captionColor(), black);
+  EXPECT_TRUE(w->seen.empty());
+
+  auto files = batch({"p.pdf", "q.txt"});
+  std::unique_ptr<QMimeData> m(drag({files[0].string(), files[1].string()}));
+  w->action_button_DropObject(m.get());
+  EXPECT_EQ(w->seen, files);
+}
+
+TEST_F(Frame, RecordingWritesOneStepAndHandsOnTheOutputs) {
+  common::script_mode = "n";
+  ASSERT_TRUE(common::script_out.open(dir.file("s.sts"), false));
+  common::input_files = batch({"a.pdf", "b.pdf"});
+  w->do_action();
+  common::script_out.close();
+  EXPECT_EQ(readFile(dir.file("s.sts")), "probe\nlevel~2|name~x\n");
+  EXPECT_EQ(common::input_files, (std::vector<common::Path>{dir.file("a_probed.pdf"), dir.file("b_probed.pdf")}));
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"2 Probed files created."});
+  EXPECT_EQ(w->action_button->text(), "Writing probed PDF");  // the writer's last state stays
+  EXPECT_TRUE(w->progress->isVisible());
+  EXPECT_EQ(w->pdf_file->text(), "b.pdf");
+}
+
+TEST_F(Frame, ReplayedStepLoadsRunsAndCloses) {
+  w->close();
+  flush_deletes();
+  writeFile(dir.file("s.sts"), "level~{v}|name~x~y\r\nnext\r\n");
+  common::script_var_names = {"V"};
+  common::script_var_values = {"7"};
+  ASSERT_TRUE(common::script_in.open(dir.file("s.sts")));
+  common::script_mode = "r";
+  common::input_files = batch({"a.pdf", "b.pdf"});
+  common::open_modules = {"probe"};
+  w = new probe;
+  w->show();
+  EXPECT_EQ(w->items, (std::vector<std::string>{"level=7", "name=x"}));
+  EXPECT_TRUE(wait_until([&] { return !w || w->is_closed(); }));
+  common::script_var_names.clear();
+  common::script_var_values.clear();
+  EXPECT_EQ(common::input_files, (std::vector<common::Path>{dir.file("a_probed.pdf"), dir.file("b_probed.pdf")}));
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(common::open_modules.empty());
+  EXPECT_EQ(common::script_in.read_line(), "next");  // exactly one line consumed
+}
+
+TEST_F(Frame, PendingWaitShowsResumeAndTheClickRunsWithoutADialog) {
+  w->close();
+  flush_deletes();
+  common::script_mode = "r";
+  common::script_wait = true;
+  common::input_files = batch({"a.pdf"});
+  w = new probe;
+  w->show();
+  EXPECT_TRUE(wait_until([&] { return w->action_button->text() == "RESUME"; }));
+  EXPECT_FALSE(w->is_closed());
+  EXPECT_TRUE(w->seen.empty());
+  w->action_button->click();
+  EXPECT_TRUE(ui.dialogs.empty());
+  EXPECT_EQ(w->seen.size(), 1u);
+  EXPECT_TRUE(w->is_closed());
+  EXPECT_FALSE(common::script_wait);
+}
+
+TEST_F(Frame, EmptyBatchInAReplayLeavesTheWindowOpen) {
+  w->close();
+  flush_deletes();
+  common::script_mode = "r";
+  w = new probe;
+  w->show();
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 300) QApplication::processEvents();
+  EXPECT_FALSE(w->is_closed());
+  EXPECT_TRUE(w->seen.empty());
+}
+
+TEST_F(Frame, AFailedFileStopsAScriptStep) {
+  common::script_mode = "r";
+  common::input_files = batch({"a.pdf", "b.pdf", "c.pdf"});
+  w->results = {true, false, true};
+  w->do_action();
+  EXPECT_EQ(w->seen.size(), 2u);
+  EXPECT_TRUE(common::script_step_failed);
+  EXPECT_EQ(common::input_files, (std::vector<common::Path>{dir.file("a_probed.pdf"), dir.file("b.pdf"), dir.file("c.pdf")}));
+  EXPECT_TRUE(w->is_closed());
+}
+
+TEST_F(Frame, RefusedSettingsRunNothing) {
+  common::input_files = batch({"a.pdf"});
+  w->refusal = "Bad settings.";
+  w->do_action();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Bad settings."});
+  EXPECT_TRUE(w->seen.empty());
+  EXPECT_FALSE(fileExists(dir.file("a_probed.pdf")));
+}
+
+TEST_F(Frame, ViewerOpensTheLastOutputWritten) {
+  common::view_imposed = true;
+  common::input_files = batch({"a.pdf", "b.pdf"});
+  w->results = {true, false};
+  w->do_action();
+  EXPECT_EQ(viewed, std::vector<common::Path>{dir.file("a_probed.pdf")});
+  viewed.clear();
+  w->results = {false};
+  common::input_files = batch({"c.pdf"});
+  std::filesystem::remove(dir.file("a_probed.pdf"));
+  w->do_action();
+  EXPECT_TRUE(viewed.empty());
+}
+
+TEST_F(Frame, ClosingRemovesTheModuleOnce) {
+  common::open_modules = {"rotate", "probe", "probe"};
+  w->close();
+  EXPECT_EQ(common::open_modules, (std::vector<std::string>{"rotate", "probe"}));
+}
+
+}  // namespace
