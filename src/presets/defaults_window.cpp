@@ -81,7 +81,7 @@ QPointer<defaults> g_window;
 
 }  // namespace
 
-UpDownArrows::UpDownArrows(QWidget* parent) : QWidget(parent) {
+preset_arrows::preset_arrows(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -95,8 +95,8 @@ UpDownArrows::UpDownArrows(QWidget* parent) : QWidget(parent) {
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     layout->addWidget(b);
   }
-  connect(up_button, &QToolButton::clicked, this, &UpDownArrows::Up);
-  connect(down_button, &QToolButton::clicked, this, &UpDownArrows::Down);
+  connect(up_button, &QToolButton::clicked, this, &preset_arrows::Up);
+  connect(down_button, &QToolButton::clicked, this, &preset_arrows::Down);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -130,7 +130,7 @@ void defaults::build_form() {
   Label2 = make_label(this, QStringLiteral("\u00A9 2026 Plivane"), 705, 560, 141, 20);
 
   paper_names = make_list(this, QStringLiteral("Paper Size"), 202, 140);
-  UpDownArrows1 = new UpDownArrows(this);
+  UpDownArrows1 = new preset_arrows(this);
   UpDownArrows1->setGeometry(345, 172, 13, 23);
   del_paper = new QPushButton(QStringLiteral("Delete Paper Size"), this);
   del_paper->setGeometry(202, 415, 140, 20);
@@ -190,7 +190,7 @@ void defaults::build_form() {
 
   plate_names = make_list(this, QStringLiteral("Plate Size"), 53, 140);
   plate_names->hide();
-  UpDownArrows2 = new UpDownArrows(this);
+  UpDownArrows2 = new preset_arrows(this);
   UpDownArrows2->setGeometry(70, 94, 13, 23);
   UpDownArrows2->hide();
   del_plate = new QPushButton(QStringLiteral("Delete Plate Size"), this);
@@ -231,6 +231,9 @@ void defaults::build_form() {
   Label5 = make_label(this, QStringLiteral("Offset / Gripper"), 85, 91, 110, 20, Qt::AlignCenter);
   for (QLabel* hidden : {Label33, xlabel1, Label5}) hidden->hide();
 
+  // No button is pressed by Enter in a field: the form has no default button.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+
   // Everything but the tab panel lies on top of it.
   for (QObject* child : children())
     if (auto* w = qobject_cast<QWidget*>(child); w && w != TabPanel1) w->raise();
@@ -259,8 +262,8 @@ void defaults::connect_handlers() {
   connect(help_button, &QPushButton::clicked, this, &defaults::help_button_Action);
   connect(paper_names, &QTreeWidget::itemSelectionChanged, this, [this] { paper_names_Change(paper_names); });
   connect(plate_names, &QTreeWidget::itemSelectionChanged, this, [this] { paper_names_Change(plate_names); });
-  connect(UpDownArrows1, &UpDownArrows::Up, this, &defaults::UpDownArrows1_Up);
-  connect(UpDownArrows1, &UpDownArrows::Down, this, &defaults::UpDownArrows1_Down);
+  connect(UpDownArrows1, &preset_arrows::Up, this, &defaults::UpDownArrows1_Up);
+  connect(UpDownArrows1, &preset_arrows::Down, this, &defaults::UpDownArrows1_Down);
   connect(del_paper, &QPushButton::clicked, this, &defaults::del_paper_Action);
   connect(standard_sizes, &QComboBox::currentIndexChanged, this, &defaults::standard_sizes_Change);
   connect(set_name, &QLineEdit::textChanged, this, &defaults::set_name_TextChange);

@@ -22,10 +22,10 @@ class measure;
 class measure_n;
 
 // The up/down arrow pair beside a list; takes no keyboard focus.
-class UpDownArrows : public QWidget {
+class preset_arrows : public QWidget {
   Q_OBJECT
  public:
-  explicit UpDownArrows(QWidget* parent = nullptr);
+  explicit preset_arrows(QWidget* parent = nullptr);
   QToolButton* up_button;
   QToolButton* down_button;
  signals:
@@ -48,7 +48,7 @@ class defaults : public QDialog {
   QLabel* Label2;
   QTabWidget* TabPanel1;
   QTreeWidget* paper_names;
-  UpDownArrows* UpDownArrows1;
+  preset_arrows* UpDownArrows1;
   QPushButton* del_paper;
   QComboBox* standard_sizes;
   QLineEdit* set_name;
@@ -65,7 +65,7 @@ class defaults : public QDialog {
   QLineEdit* cut_mark_color;
   std::vector<QLabel*> unit_label;
   QTreeWidget* plate_names;
-  UpDownArrows* UpDownArrows2;
+  preset_arrows* UpDownArrows2;
   QPushButton* del_plate;
   QLineEdit* pl_wd;
   QLineEdit* pl_ht;
