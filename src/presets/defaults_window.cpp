@@ -675,8 +675,12 @@ void defaults::del_paper_Action() {
   if (row < 0) return;
   const std::string name = ss(row_text(paper_names, row));
   if (!common::ask_yes_no("Delete " + name + " ?")) return;
-  const int i = common::index_of(common::sheet_names, name);
-  if (i >= 0) {
+  // Rows and lists are parallel: the selected row's own entry goes, also when an earlier
+  // preset has the same name.
+  int i = row;
+  if (i >= static_cast<int>(common::sheet_names.size()) || !common::equals_ci(common::sheet_names[i], name))
+    i = common::index_of(common::sheet_names, name);
+  if (i >= 0 && i < static_cast<int>(common::sheet_records.size())) {
     common::sheet_records.erase(common::sheet_records.begin() + i);
     common::sheet_names.erase(common::sheet_names.begin() + i);
   }

@@ -384,6 +384,16 @@ TEST_F(DefaultsWindow, ListMovesAndDeletes) {
   EXPECT_EQ(d.paper_names->topLevelItemCount(), 0);
 }
 
+TEST_F(DefaultsWindow, DeleteRemovesTheSelectedRowsOwnRecordAmongSameNames) {
+  const std::string first = record("X", "sheet", "mm", {}, {"100.00", "", "", "", "", "", ""}, "Black");
+  const std::string second = record("X", "sheet", "mm", {}, {"200.00", "", "", "", "", "", ""}, "Black");
+  defaults& d = open(file_of({first, kSra3, second}));
+  defaults::set_list_index(d.paper_names, 2);
+  prompter.answer(true);
+  d.del_paper->click();
+  EXPECT_EQ(common::sheet_records, (common::StringList{first, kSra3}));
+}
+
 TEST_F(DefaultsWindow, CloseWithUnsavedChangesAsks) {
   defaults& d = open(file_of({kSra3}));
   d.unit->setCurrentText("in");
