@@ -50,6 +50,6 @@ class Writer {
 namespace common {
 // Set when a replayed or recorded step could not process one of its files (or refused its
 // settings): the step stopped at that file after its message, and the script runner stops
-// the run instead of going on with a stale or missing file. The runner clears it before a step.
+// the run instead of going on with a stale or missing file. Each run of a step clears it first.
 extern bool script_step_failed;
 }  // namespace common

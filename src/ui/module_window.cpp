@@ -289,6 +289,7 @@ void ModuleWindow::step_failed() {
 }
 
 void ModuleWindow::do_action() {
+  common::script_step_failed = false;
   if (const std::string refusal = settings_error(); !refusal.empty()) {
     prompter().message(refusal);
     step_failed();

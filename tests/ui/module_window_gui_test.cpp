@@ -281,6 +281,13 @@ TEST_F(Frame, RefusedSettingsRunNothing) {
   EXPECT_EQ(ui.messages, std::vector<std::string>{"Bad settings."});
   EXPECT_TRUE(w->seen.empty());
   EXPECT_FALSE(fileExists(dir.file("a_probed.pdf")));
+  EXPECT_FALSE(common::script_step_failed);  // outside scripts the operator just corrects it
+
+  common::script_mode = "r";
+  w->do_action();
+  EXPECT_TRUE(common::script_step_failed);
+  EXPECT_TRUE(w->is_closed());
+  EXPECT_EQ(common::input_files, batch({"a.pdf"}));
 }
 
 TEST_F(Frame, ViewerOpensTheLastOutputWritten) {

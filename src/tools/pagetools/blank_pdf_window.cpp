@@ -54,6 +54,7 @@ pagetools::BlankPdfSettings blank_pdf::settings() const {
 std::string blank_pdf::settings_error() { return pagetools::blank_pdf_settings_error(settings()); }
 
 void blank_pdf::do_action() {
+  common::script_step_failed = false;
   // Refused before the batch is touched or a file name is asked for.
   if (const std::string refusal = settings_error(); !refusal.empty()) {
     prompter().message(refusal);
