@@ -127,14 +127,9 @@ class ModuleWindow : public QDialog {
   virtual std::string settings_error() { return {}; }
   // Writes the output of pdf_in; sets pdf_out; false after the writer's own message.
   virtual bool write_file() { return false; }
-  virtual std::string one_file_message(const std::string& output_name) const {
-    (void)output_name;
-    return {};
-  }
-  virtual std::string several_files_message(int count) const {
-    (void)count;
-    return {};
-  }
+  // The result message after a batch: one output written, or `count` outputs.
+  virtual std::string one_file_message(const std::string& /*output_name*/) const { return {}; }
+  virtual std::string several_files_message(int /*count*/) const { return {}; }
   // Reset after each file outside scripts, besides the caption and the progress bar.
   virtual void extra_reset() {}
   // The tool's own defaults as the window opens, before a replayed step is loaded.
