@@ -4,11 +4,11 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libgl-dev
-  libqpdf-dev qpdf libpoppler-cpp-dev poppler-utils
+  libqpdf-dev qpdf libpoppler-cpp-dev poppler-utils zlib1g-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
   googletest libgtest-dev libgmock-dev
-  xdg-utils
+  xdg-utils time
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -7,6 +7,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -109,9 +110,18 @@ std::optional<PdfRect> rectOf(QPDFObjectHandle box) {
   return r;
 }
 
-std::string rectStr(const PdfRect& r) {
-  return "[" + num(r.Left) + " " + num(r.Bottom) + " " + num(r.Right) + " " + num(r.Top) + "]";
+// A PDF number array without going through the parser (it shows in large impositions).
+QPDFObjectHandle numbers(std::initializer_list<double> values) {
+  std::vector<QPDFObjectHandle> items;
+  for (double v : values) {
+    std::string text = num(v);
+    items.push_back(text.find('.') == std::string::npos ? QPDFObjectHandle::newInteger(std::stoll(text))
+                                                        : QPDFObjectHandle::newReal(text));
+  }
+  return QPDFObjectHandle::newArray(items);
 }
+
+QPDFObjectHandle rectArray(const PdfRect& r) { return numbers({r.Left, r.Bottom, r.Right, r.Top}); }
 
 // A page attribute, looked up through /Parent for the attributes the page tree passes down.
 QPDFObjectHandle pageAttribute(QPDFObjectHandle page, const std::string& key, bool inheritable) {
@@ -201,10 +211,43 @@ void neutralCmykForRendering(QPDF& pdf, QPDFObjectHandle page) {
   }
 }
 
+// Our own content streams are compressed here with one reused deflate state: left to the
+// writer, each small stream would set up (and tear down) a fresh compressor, which costs more
+// than all the rest of an imposition.
+class Deflater {
+ public:
+  Deflater() { ok_ = deflateInit(&z_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+  ~Deflater() {
+    if (ok_) deflateEnd(&z_);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  // The compressed bytes, or nullopt when compression fails.
+  std::optional<std::string> operator()(const std::string& data) {
+    if (!ok_ || deflateReset(&z_) != Z_OK) return std::nullopt;
+    std::string out(deflateBound(&z_, data.size()), '\0');
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z_.avail_in = static_cast<uInt>(data.size());
+    z_.next_out = reinterpret_cast<Bytef*>(out.data());
+    z_.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return std::nullopt;
+    out.resize(out.size() - z_.avail_out);
+    return out;
+  }
+
+ private:
+  z_stream z_{};
+  bool ok_ = false;
+};
+
 struct ImportFile {
   std::unique_ptr<QPDF> pdf;
   std::vector<QPDFObjectHandle> pages;
   std::map<int, int> templates;  // page -> template handle in the current output document
+  // Content streams that became forms in place, and pages copied whole into the output (whose
+  // content streams may already have been copied as they were).
+  std::set<QPDFObjGen> formStreams;
+  std::set<int> copiedWhole;
 };
 
 struct Template {
@@ -275,6 +318,16 @@ struct PdfEngine::Impl {
   PdfFont* font = nullptr;
   double fontSize = 0;
   std::map<PdfFont*, std::string> fontNames;
+
+  Deflater deflater;
+
+  QPDFObjectHandle contentStream(const std::string& data) {
+    auto packed = deflater(data);
+    if (!packed) return doc->newStream(data);
+    auto stream = doc->newStream(*packed);
+    stream.replaceDict(QPDFObjectHandle::parse("<< /Filter /FlateDecode >>"));
+    return stream;
+  }
 
   mutable PdfError error = PdfError::None;
   mutable std::string errorText;
@@ -410,11 +463,11 @@ struct PdfEngine::Impl {
     if (!content.empty()) {
       QPDFPageObjectHelper helper(page);
       if (needsWrap) {
-        helper.addPageContents(doc->newStream(std::string("q\n")), true);
+        helper.addPageContents(contentStream("q\n"), true);
         content = "Q\n" + content;
         needsWrap = false;
       }
-      helper.addPageContents(doc->newStream(content), false);
+      helper.addPageContents(contentStream(content), false);
       content.clear();
     }
     if (end) resetPageState();
@@ -505,7 +558,12 @@ struct PdfEngine::Impl {
     auto contents = src.getKey("/Contents");
     if (contents.isArray() && contents.getArrayNItems() == 1) contents = contents.getArrayItem(0);
     if (contents.isStream()) {
-      form = contents.copyStream();
+      // The page's own stream becomes the form (this import file is our private copy), so
+      // its data is read once, straight from the file, when the output is written. A stream
+      // that already serves another page or went out as it was is copied instead.
+      bool fresh = contents.isIndirect() && !imp.copiedWhole.count(pageNo) &&
+                   imp.formStreams.insert(contents.getObjGen()).second;
+      form = fresh ? contents : contents.copyStream();
     } else if (contents.isArray()) {
       form = QPDFPageObjectHelper(src).getFormXObjectForPage(false);
     } else {
@@ -514,8 +572,8 @@ struct PdfEngine::Impl {
     auto dict = form.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-    dict.replaceKey("/BBox", QPDFObjectHandle::parse(rectStr(box)));
-    dict.replaceKey("/Matrix", QPDFObjectHandle::parse("[1 0 0 1 " + num(-box.Left) + " " + num(-box.Bottom) + "]"));
+    dict.replaceKey("/BBox", rectArray(box));
+    dict.replaceKey("/Matrix", numbers({1, 0, 0, 1, -box.Left, -box.Bottom}));
     auto resources = pageAttribute(src, "/Resources", true);
     dict.replaceKey("/Resources", resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
     auto group = src.getKey("/Group");
@@ -538,7 +596,7 @@ struct PdfEngine::Impl {
     auto r = rectOf(pageAttribute(page, "/MediaBox", true)).value_or(PdfRect{0, 0, kA4Width, kA4Height});
     if (width) r.Right = r.Left + value;
     else r.Top = r.Bottom + value;
-    page.replaceKey("/MediaBox", QPDFObjectHandle::parse(rectStr(r)));
+    page.replaceKey("/MediaBox", rectArray(r));
     return true;
   }
 
@@ -844,6 +902,7 @@ int PdfEngine::ImportPDFFile(int destPage, double scaleX, double scaleY) {
   } else {
     for (auto& p : imp->pages) d->doc->addPage(p, false);
   }
+  for (int p = 1; p <= static_cast<int>(imp->pages.size()); ++p) imp->copiedWhole.insert(p);
   return static_cast<int>(imp->pages.size());
   ENGINE_CATCH(-1)
 }
@@ -864,6 +923,7 @@ int PdfEngine::ImportPDFPage(int page, double scaleX, double scaleY) {
   }
   d->flushPage(true);
   d->doc->addPage(imp->pages[page - 1], false);
+  imp->copiedWhole.insert(page);
   return static_cast<int>(d->doc->getAllPages().size());
   ENGINE_CATCH(-1)
 }
@@ -874,8 +934,11 @@ bool PdfEngine::Append() {
   ENGINE_TRY
   if (!d->needDoc()) return false;
   d->flushPage(true);
-  auto page = d->doc->makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Page /MediaBox [0 0 " + num(kA4Width) + " " + num(kA4Height) + "] /Resources << >> >>"));
+  auto dict = QPDFObjectHandle::newDictionary();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+  dict.replaceKey("/MediaBox", numbers({0, 0, kA4Width, kA4Height}));
+  dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+  auto page = d->doc->makeIndirectObject(dict);
   d->doc->addPage(page, false);
   d->beginPage(d->doc->getAllPages().back(), true);
   return true;
@@ -970,7 +1033,7 @@ bool PdfEngine::SetBBox(int box, double x1, double y1, double x2, double y2) {
   if (!key) return d->fail(PdfError::Other, "unknown box");
   if (!finite({x1, y1, x2, y2})) return d->fail(PdfError::Other, "box values must be numbers");
   PdfRect r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-  d->page.replaceKey(key, QPDFObjectHandle::parse(rectStr(r)));
+  d->page.replaceKey(key, rectArray(r));
   return true;
   ENGINE_CATCH(false)
 }
