@@ -134,7 +134,7 @@ class PdfEngine {
   // ---- Whole-page import -----------------------------------------------------------------
   // Inserts every page of the current import file as output pages, the first becoming page
   // destPage (pages from there on move back). Pages keep their boxes and rotation.
-  // Returns the number of pages inserted, negative on failure.
+  // Returns the number of pages inserted, negative on failure. Scale factors are ignored.
   int ImportPDFFile(int destPage, double scaleX = 1.0, double scaleY = 1.0);
   // Appends input page `page` as the next output page; returns its output page number.
   int ImportPDFPage(int page, double scaleX = 1.0, double scaleY = 1.0);
@@ -158,6 +158,8 @@ class PdfEngine {
   bool SetPageHeight(double height);
   // Sets box `box` of the current page to the rectangle (x1, y1)-(x2, y2).
   bool SetBBox(int box, double x1, double y1, double x2, double y2);
+  // A value of the document (default DeviceRGB, reset by CreateNewPDF); colours are always
+  // written as DeviceCMYK, so it does not change the output.
   bool SetColorSpace(int colorSpace);
   int GetColorSpace() const;
   void SetUseTransparency(bool use);
@@ -219,7 +221,8 @@ class PdfEngine {
   bool ApplyShading(int handle);
 
   // ---- Rendering -----------------------------------------------------------------------------
-  // Renders page `page` of the current output document (at 72 dpi).
+  // Renders page `page` of the current output document (at 72 dpi), drawing so far included.
+  // DeviceCMYK black and equal-CMY greys come out neutral, for the grey test.
   PdfPicture RenderPagePicture(int page);
 
  private:

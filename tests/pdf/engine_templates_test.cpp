@@ -293,3 +293,35 @@ TEST(EngineTemplates, PagesWithSeveralContentStreamsKeepAllTheirContent) {
   EXPECT_TRUE(boxNear(filled[0]->bounds(), {120, 120, 140, 140}));
   EXPECT_TRUE(boxNear(filled[2]->bounds(), {200, 200, 220, 220}));
 }
+
+TEST(EngineTemplates, APageCanBeBothCopiedWholeAndPlacedAsTemplate) {
+  for (bool templateFirst : {true, false}) {
+    SCOPED_TRACE(templateFirst ? "template first" : "whole page first");
+    TempDir dir;
+    auto pages = numberedPages(1, 300, 300);
+    pages[0].crop = Box{100, 100, 300, 300};
+    pages[0].rects.push_back({{150, 150, 160, 160}, Colour::cmyk(0, 0, 0, 1), {}, 1});
+    writePdf(dir.file("in.pdf"), pages);
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+    ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+    int t = -1;
+    if (templateFirst) t = engine.ImportPage(1);
+    ASSERT_EQ(engine.ImportPDFPage(1), 1);
+    if (!templateFirst) t = engine.ImportPage(1);
+    ASSERT_TRUE(engine.Append());
+    engine.SetPageWidth(200);
+    engine.SetPageHeight(200);
+    ASSERT_TRUE(engine.PlaceTemplateEx(t, 0, 0, 200, 200));
+    InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+    ASSERT_EQ(pdf.pageCount(), 2);
+    // The whole page draws its square where it was; the template shows the crop box at the origin.
+    ASSERT_FALSE(pdf.pages[0].filledPaths().empty());
+    EXPECT_TRUE(boxNear(pdf.pages[0].filledPaths().back()->bounds(), {150, 150, 160, 160}));
+    ASSERT_EQ(pdf.pages[1].leafForms().size(), 1u);
+    EXPECT_TRUE(boxNear(pdf.pages[1].leafForms()[0]->pageBox, {0, 0, 200, 200}));
+    ASSERT_FALSE(pdf.pages[1].filledPaths().empty());
+    EXPECT_TRUE(boxNear(pdf.pages[1].filledPaths().back()->bounds(), {50, 50, 60, 60}));
+    EXPECT_NE(extractText(dir.file("out.pdf"), 1).find("Page 1"), std::string::npos);
+  }
+}
