@@ -78,7 +78,9 @@ extern bool view_imposed;
 // The one PDF engine. The launcher creates it at start-up (`pdf = std::make_unique<PdfEngine>()`);
 // engine() returns it and creates it first if nobody has, so a run never finds it missing.
 // Create it on the GUI thread before starting any other work that touches it.
-extern std::unique_ptr<PdfEngine> pdf;
+// It is deliberately not destroyed at exit: QPDF's own statics may be gone by then. Call
+// pdf.reset() before leaving main() to release it earlier.
+extern std::unique_ptr<PdfEngine>& pdf;
 PdfEngine& engine();
 
 // ---------------------------------------------------------------------------------------------

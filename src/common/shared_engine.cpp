@@ -4,7 +4,8 @@
 // PDF engine.
 namespace common {
 
-std::unique_ptr<PdfEngine> pdf;
+// Never destroyed: a global engine torn down after QPDF's statics crashes at exit.
+std::unique_ptr<PdfEngine>& pdf = *new std::unique_ptr<PdfEngine>();
 
 PdfEngine& engine() {
   if (!pdf) pdf = std::make_unique<PdfEngine>();
