@@ -154,13 +154,14 @@ std::string hexString(const std::string& bytes) {
   return out + ">";
 }
 
-// Whether the last kilobyte of a file holds an end-of-file marker.
+// Whether the end of a file holds an end-of-file marker. The window is generous: some
+// producers and mailers leave padding or junk after it, and viewers accept such files.
 bool hasEofMarker(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   in.seekg(0, std::ios::end);
   std::streamoff size = in.tellg();
-  std::streamoff start = std::max<std::streamoff>(0, size - 1024);
+  std::streamoff start = std::max<std::streamoff>(0, size - 65536);
   in.seekg(start);
   std::string tail(static_cast<std::size_t>(size - start), '\0');
   in.read(tail.data(), static_cast<std::streamsize>(tail.size()));

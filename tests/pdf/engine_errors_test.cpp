@@ -47,6 +47,11 @@ TEST(EngineErrors, BrokenInputsAreReportedWhenOpened) {
       {"not a PDF", [](const std::string& p) { makeNotPdf(p); }, PdfError::NotPdf},
       {"empty file", [](const std::string& p) { makeEmptyFile(p); }, PdfError::NotPdf},
       {"truncated", [](const std::string& p) { makeTruncated(p); }, PdfError::NotPdf},
+      {"cut off after 60 %", [](const std::string& p) {
+         writeNumberedPdf(p, 40);
+         std::string bytes = readFile(p);
+         writeFile(p, bytes.substr(0, bytes.size() * 6 / 10));
+       }, PdfError::NotPdf},
       {"password", [](const std::string& p) { makeEncrypted(p); }, PdfError::Encrypted},
       {"no pages", [](const std::string& p) { makeNoPages(p); }, PdfError::NoPages},
   };
@@ -75,6 +80,15 @@ TEST(EngineErrors, BrokenInputsAreReportedWhenOpened) {
     EXPECT_TRUE(writeCopy(engine, dir.file("good.pdf"), out));
     EXPECT_EQ(pageCount(out), 2);
   }
+}
+
+TEST(EngineErrors, JunkAfterTheEndOfAFileIsTolerated) {
+  TempDir dir;
+  writeNumberedPdf(dir.file("in.pdf"), 3);
+  writeFile(dir.file("in.pdf"), readFile(dir.file("in.pdf")) + std::string(3000, ' ') + "junk\n");
+  PdfEngine engine;
+  EXPECT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0) << engine.LastError();
+  EXPECT_EQ(engine.GetInPageCount(), 3);
 }
 
 TEST(EngineErrors, PasswordsOpenProtectedFiles) {

@@ -325,3 +325,25 @@ TEST(EngineTemplates, APageCanBeBothCopiedWholeAndPlacedAsTemplate) {
     EXPECT_NE(extractText(dir.file("out.pdf"), 1).find("Page 1"), std::string::npos);
   }
 }
+
+TEST(EngineTemplates, OnePageOfALongDocumentCostsWhatOnePageCosts) {
+  TempDir dir;
+  writeNumberedPdf(dir.file("short.pdf"), 2);
+  writeNumberedPdf(dir.file("long.pdf"), 300);
+  auto outputSize = [&](const std::string& in) {
+    PdfEngine engine;
+    const std::string out = dir.file("out.pdf");
+    EXPECT_TRUE(engine.CreateNewPDF(out));
+    EXPECT_GE(engine.OpenImportFile(in), 0);
+    int t = engine.ImportPage(2);
+    engine.ImportPDFPage(1);
+    engine.Append();
+    engine.PlaceTemplateEx(t, 0, 0, 100, 100);
+    closeAndInspect(engine, out);
+    return fileSize(out);
+  };
+  long long fromShort = outputSize(dir.file("short.pdf"));
+  long long fromLong = outputSize(dir.file("long.pdf"));
+  EXPECT_GT(fromShort, 0);
+  EXPECT_LT(std::abs(fromLong - fromShort), fromShort / 10) << fromShort << " vs " << fromLong;
+}
