@@ -9,14 +9,11 @@
 // - Lists exist, empty, from start-up on and are changed in place.
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pdf/pdf_engine.h"
-
-class Progress;
 
 namespace common {
 
