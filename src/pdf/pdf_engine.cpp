@@ -1,3 +1,5 @@
+#define POINTERHOLDER_TRANSITION 4  // no deprecated PointerHolder
+
 #include "pdf/pdf_engine.h"
 
 #include "pdf/pdf_font.h"

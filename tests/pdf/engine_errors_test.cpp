@@ -98,8 +98,18 @@ TEST(EngineErrors, PasswordsOpenProtectedFiles) {
   PdfEngine engine;
   EXPECT_LT(engine.OpenImportFile(dir.file("user.pdf"), 0, "wrong"), 0);
   EXPECT_EQ(engine.LastErrorCode(), PdfError::Encrypted);
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
   EXPECT_GE(engine.OpenImportFile(dir.file("user.pdf"), 1, "secret"), 0);
   EXPECT_EQ(engine.GetInPageCount(), 1);
+  // What comes from it is written decrypted.
+  int t = engine.ImportPage(1);
+  engine.ImportPDFPage(1);
+  engine.Append();
+  engine.PlaceTemplateEx(t, 0, 0, 595.276, 841.89);
+  closeAndInspect(engine, dir.file("out.pdf"));
+  EXPECT_FALSE(isEncrypted(dir.file("out.pdf")));
+  EXPECT_NE(extractText(dir.file("out.pdf"), 1).find("Page 1"), std::string::npos);
+  EXPECT_NE(extractText(dir.file("out.pdf"), 2).find("Page 1"), std::string::npos);
   // Only an owner password: any viewer opens it, and so do we.
   EXPECT_GE(engine.OpenImportFile(dir.file("owner.pdf")), 0);
   EXPECT_EQ(engine.GetInPageCount(), 1);
