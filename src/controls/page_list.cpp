@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "controls/page_spec.h"
+#include "controls/page_selection.h"
 
 std::string page_list::pages(std::int64_t count) const { return expand_page_spec(text().toStdString(), count); }
 

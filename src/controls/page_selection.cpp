@@ -1,4 +1,4 @@
-#include "controls/page_spec.h"
+#include "controls/page_selection.h"
 
 #include <algorithm>
 #include <cctype>

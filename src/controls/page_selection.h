@@ -5,7 +5,7 @@
 #include <string>
 
 // The page set of `spec` for a document of `page_count` pages: "," followed by every entry and
-// a "," after each (",1,3,5,"), in the order the spec names them; callers test a page n with
+// a "," after each (",1,3,5,"), in the order the text names them; callers test a page n with
 // "," + n + ",". Blanks are ignored; "Odd", "Even" and "All" (any case), the empty text,
 // "Right,Left" and "Bottom,Top" are keywords. Otherwise the first "L-1" stands for
 // page_count - 1 and the text is a ","-separated list: "a-b" adds a to b (b empty: to the last

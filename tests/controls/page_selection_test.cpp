@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/page_spec.h"
+#include "controls/page_selection.h"
 
 namespace {
 
