@@ -234,6 +234,8 @@ std::string expand_variables(const std::string& text);
 std::string repeat_text(const std::string& text, std::int64_t count);
 std::string unify_line_ends(const std::string& text);
 StringList split_lines(const std::string& text);  // "" gives one empty line
+// Every field between separators, empty ones included ("" gives one empty field).
+StringList split(const std::string& text, char sep);
 bool variant_to_bool(const std::string& value);   // "1" (or a value reading as 1) is true
 std::string bool_to_flag(bool flag);              // "1" / "0"
 std::string today_dmy();                          // "05-03-2024"

@@ -10,18 +10,6 @@ namespace {
 char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 char to_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-StringList split(const std::string& text, char sep) {
-  StringList out;
-  std::size_t start = 0;
-  while (true) {
-    auto p = text.find(sep, start);
-    out.push_back(text.substr(start, p == std::string::npos ? std::string::npos : p - start));
-    if (p == std::string::npos) break;
-    start = p + 1;
-  }
-  return out;
-}
-
 // The spellings a Qt dialog on a case-sensitive file system should offer: lower, upper and
 // capitalised (".pdf", ".PDF", ".Pdf").
 StringList patterns_of(const FileType& t) {

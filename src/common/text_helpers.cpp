@@ -120,6 +120,18 @@ std::string unify_line_ends(const std::string& text) {
   return out;
 }
 
+StringList split(const std::string& text, char sep) {
+  StringList out;
+  std::size_t start = 0;
+  while (true) {
+    auto p = text.find(sep, start);
+    out.push_back(text.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) break;
+    start = p + 1;
+  }
+  return out;
+}
+
 StringList split_lines(const std::string& text) {
   std::string s = unify_line_ends(text);
   StringList lines;

@@ -1,10 +1,7 @@
 #pragma once
-// The defaults file: the default font line and the sheet and plate presets, each preset a
-// record of fourteen "name:key:value" lines. In memory a record is its lines joined by "\r"
-// (the form common::sheet_records and common::plate_records hold); on disk each record is
-// followed by CR LF, so the lines inside a record end with a lone CR.
-//
-// The exported form is the header line "Plivane Defaults" followed by the same content.
+// The defaults file (format in common/defaults_format.h): presets of fourteen "name:key:value"
+// lines, the standard sizes, and the exported form: the header line "Plivane Defaults"
+// followed by the same content.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -12,22 +9,17 @@
 #include <vector>
 
 #include "common/common.h"
+#include "common/defaults_format.h"
 
 namespace presets {
 
-struct DefaultsFont {
-  std::string name;
-  std::string style;
-  std::int64_t size = 0;
-};
-
-// Everything a defaults file (or an exported one) holds.
-struct DefaultsData {
-  bool has_font = false;  // the file began with a font line
-  DefaultsFont font;
-  common::StringList sheet_names, sheet_records;
-  common::StringList plate_names, plate_records;
-};
+using common::DefaultsData;
+using common::DefaultsFont;
+using common::defaults_text;
+using common::font_line;
+using common::is_font_line;
+using common::parse_defaults_text;
+using common::parse_font_line;
 
 inline constexpr const char* kExportHeader = "Plivane Defaults";
 inline constexpr const char* kExportName = "plivane defaults.txt";
@@ -36,16 +28,6 @@ inline constexpr const char* kExportName = "plivane defaults.txt";
 inline constexpr std::array<const char*, 14> kRecordKeys = {
     "type",  "pref_unit", "pl_wd", "pl_ht",        "pl_o",         "pl_g",          "sh_wd",
     "sh_ht", "prt_wd",    "prt_ht", "bleed", "bleed_length", "bleed_offset", "cut_mark_color"};
-
-// "default_font~" + name + "," + style + "," + size.
-std::string font_line(const DefaultsFont& font);
-bool is_font_line(const std::string& line);  // contains "default_font~", case ignored
-DefaultsFont parse_font_line(const std::string& line);
-
-// Reads a defaults file's text: the font line when the first line is one, then the presets.
-DefaultsData parse_defaults_text(const std::string& text);
-// The file's text: the font line, every sheet record, then every plate record, each + CR LF.
-std::string defaults_text(const DefaultsData& data);
 
 // Exported form. parse_export_text returns false, leaving `out` untouched, when the first
 // line is not the header (letter case ignored).
