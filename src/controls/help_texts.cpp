@@ -77,7 +77,9 @@ const std::vector<HelpContent>& all_help_contents() {
          "gutters and margins for you."},
         {"\"Duplex\" places the pages as fronts and backs (page 2 behind page 1); \"Flip Back Side\" "
          "turns the back side over. \"Head-Head\" places the pages head to head. \"Work & Turn\" and "
-         "\"Work & Tumble\" put front and back on one side of the sheet."},
+         "\"Work & Tumble\" put front and back on one side of the sheet; they show \"Fill Blanks\", "
+         "which fills the empty cells of the last sheet with the first pages again, and \"Sheet Centre "
+         "Mark\", which marks the centre of the sheet (\"Center Individual page\" turns it on too)."},
         {"\"Mixed Layout\" adds turned copies where upright ones leave room."},
         {"\"Auto Rotate\" turns the page when more columns and rows fit that way; clear it to keep "
          "the orientation (with rows or columns typed it reads \"Rotate\")."},
@@ -140,13 +142,18 @@ const std::vector<HelpContent>& all_help_contents() {
         {"\"Rows\" and \"Cols\" set the grid; leave them blank for as many as fit."},
         {"\"Scale X\" and \"Y\" scale the pages by a value, or in per cent with \"%\" ticked."},
         {"\"Margin Left\" and \"Bottom\" place the grid (blank to centre it); \"Gutter X\" and \"Y\" "
-         "are the spaces between the pages."},
-        {"\"Center Individual page\" centres each page in its cell; \"Equal Margins\" makes the "
-         "gutters equal."},
+         "are the spaces between the pages. A gutter may list several gaps separated by commas (5,3), "
+         "taken in order from the first gap; the last one listed serves for the rest."},
+        {"\"Center Individual page\" centres each page in its cell and turns on \"Sheet Centre "
+         "Mark\", which marks the centre of the sheet; \"Equal Margins\" makes the gutters equal."},
         {"\"Duplex\" prints the pages back to back; \"Flip Back\" turns the back side over."},
         {"\"Auto Rotate\" turns the pages when more fit that way."},
-        {"\"Cut Marks\" draws the cut marks automatically, \"Inner\" also between the pages; \"OPA\" "
-         "or \"L Marks\" add register marks."},
+        {"\"Cut Marks\" draws the cut marks automatically, \"Inner\" also between the pages; while "
+         "\"Manual Layout\" holds a note, the inner cut marks stay on. \"OPA\" or \"L Marks\" add "
+         "register marks with their diameter or length and their side, top and white margins."},
+        {"The \"Job\" description is printed on the sheet in the size beside it, at the place chosen "
+         "in the list beside it (\"Right Bottom\" or \"Bottom Right\"), with [filename], [page], "
+         "[pageof] and [date] filled in; click the green label to edit it in a larger box."},
         {"Drop the PDF files on the \"Impose Single Copy\" button, or click it to select them."},
         {"Each file is saved beside its input with \"_single\" added to the name: book.pdf gives "
          "book_single.pdf."}}},
@@ -311,7 +318,9 @@ const std::vector<HelpContent>& all_help_contents() {
          "A \"$\" in the text starts a new line."},
         {"\"Text Font\", style, \"Size\" (\"Increase by\" grows it after each character), \"Text "
          "Color\" and its \"Opacity\"; \"Stroke Color\" with its \"Opacity\" and \"Width\" outlines "
-         "the characters. A \"Gradient\" colour fills the text with the stops you list."},
+         "the characters. \"Random\" gives every character a colour of its own; \"None\" leaves the "
+         "text unfilled or unoutlined. A gradient fill comes only from a replayed script step that "
+         "carries its stops."},
         {"Choose \"All Pages\", \"Odd Pages\", \"Even Pages\" or \"Selected\" with a page list. With "
          "\"Right,Left\" or \"Bottom,Top\" the text is placed at the position on odd pages and at its "
          "mirror position on even pages. One page number with a \"Qty\" repeats that page so many "
