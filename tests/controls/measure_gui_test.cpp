@@ -52,6 +52,27 @@ INSTANTIATE_TEST_SUITE_P(
                       Typed{"pt", "10mm", "28.35", "28.35"}, Typed{"pt", "2cm", "56.69", "56.69"},
                       Typed{"pt", "-1in", "-72.00", "-72.00"}));
 
+// What a window reads back: the field's text taken in the current unit, in points.
+TEST(MeasureField, TypedLengthReachesTheWindowAsTheSamePoints) {
+  SavedCommon saved;
+  struct Case {
+    const char* unit;
+    const char* typed;
+    const char* text;
+    const char* points;
+  } cases[] = {{"mm", "1in", "25.40", "72"},    {"mm", "72pt", "25.40", "72"},  {"in", "25.4mm", "1.00", "72"},
+               {"in", "2.54cm", "1.00", "72"},  {"cm", "36pt", "1.27", "36"},   {"cm", "15mm", "1.50", "42.52"},
+               {"pt", "10mm", "28.35", "28.35"}, {"pt", "0.5in", "36.00", "36"}, {"mm", "-1in", "-25.40", "-72"}};
+  for (const Case& c : cases) {
+    common::unit = c.unit;
+    measure m;
+    type(m, QString::fromUtf8(c.typed));
+    focus_out(m);
+    EXPECT_EQ(m.text().toStdString(), c.text) << c.typed << " in " << c.unit;
+    EXPECT_EQ(common::to_pt_str(common::val(m.text().toStdString())), c.points) << c.typed << " in " << c.unit;
+  }
+}
+
 TEST(MeasureField, ConvertsOnTheKeystrokeThatCompletesTheSuffix) {
   SavedCommon saved;
   common::unit = "mm";
