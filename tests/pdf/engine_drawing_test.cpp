@@ -1,23 +1,9 @@
 // Marks, clipping, transparency and shadings drawn on output pages.
-#include <qpdf/QPDF.hh>
-
-#include <cstdio>
-
 #include "engine_test_helpers.h"
 
 using namespace enginetest;
 
 namespace {
-
-// The shading dictionary itself (the inspector may give a reference to it).
-std::string resolvedDictionary(const std::string& path, const std::string& dictionary) {
-  QPDF pdf;
-  pdf.processFile(path.c_str());
-  int id = 0, gen = 0;
-  if (std::sscanf(dictionary.c_str(), "%d %d R", &id, &gen) == 2)
-    return pdf.getObjectByID(id, gen).unparseResolved();
-  return dictionary;
-}
 
 // An engine with one 300 x 300 page open on `path`.
 struct Sheet {
@@ -183,8 +169,7 @@ TEST(EngineDrawing, ShadingsPaintInTheCoordinatesOfTheirCreation) {
   InspectedPage page = s.close();
 
   ASSERT_EQ(page.shadings.size(), 2u);
-  for (auto& sh : page.shadings) {
-    sh.dictionary = resolvedDictionary(s.path, sh.dictionary);
+  for (const auto& sh : page.shadings) {
     EXPECT_TRUE(matrixNear(sh.ctm, mat(1, 0, 0, 1, 0, 0))) << sh.name;
     EXPECT_NE(sh.dictionary.find("/DeviceCMYK"), std::string::npos);
   }

@@ -247,8 +247,9 @@ class Walker : public QPDFObjectHandle::ParserCallbacks {
     if (sh.isStream()) sh = sh.getDict();
     if (sh.isDictionary()) {
       if (sh.getKey("/ShadingType").isInteger()) s.shadingType = int(sh.getKey("/ShadingType").getIntValue());
-      s.colourSpace = sh.getKey("/ColorSpace").unparse();
-      s.dictionary = sh.unparse();
+      // Shadings are usually indirect objects: show the dictionary, not "5 0 R".
+      s.colourSpace = sh.getKey("/ColorSpace").unparseResolved();
+      s.dictionary = sh.unparseResolved();
     }
     page_.shadings.push_back(s);
   }
@@ -380,7 +381,7 @@ class Walker : public QPDFObjectHandle::ParserCallbacks {
       s.xobject = xobject_;
       QPDFObjectHandle d = resource(resources_, "/ExtGState", s.name);
       if (d.isDictionary()) {
-        s.dictionary = d.unparse();
+        s.dictionary = d.unparseResolved();
         if (d.getKey("/ca").isNumber()) g().fillAlpha = *(s.fillAlpha = d.getKey("/ca").getNumericValue());
         if (d.getKey("/CA").isNumber()) g().strokeAlpha = *(s.strokeAlpha = d.getKey("/CA").getNumericValue());
       }

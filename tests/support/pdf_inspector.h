@@ -74,8 +74,8 @@ struct InspectedPath {
 struct InspectedShading {
   std::string name;     // resource name given to sh, or the pattern name for a shading pattern
   int shadingType = 0;  // /ShadingType
-  std::string colourSpace;  // /ColorSpace unparsed
-  std::string dictionary;   // the whole shading dictionary unparsed
+  std::string colourSpace;  // /ColorSpace unparsed (resolved when indirect)
+  std::string dictionary;   // the shading dictionary itself unparsed (a stream's dictionary)
   Matrix ctm;
   bool viaPattern = false;
   int xobject = -1;
@@ -84,7 +84,7 @@ struct InspectedShading {
 struct InspectedGState {
   std::string name;  // resource name given to gs
   std::optional<double> fillAlpha, strokeAlpha;  // /ca, /CA
-  std::string dictionary;
+  std::string dictionary;  // the dictionary itself, also when indirect
   int xobject = -1;
 };
 

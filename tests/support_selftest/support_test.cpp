@@ -259,10 +259,15 @@ TEST(Inspector, ClipsDashesAlphasAndShadings) {
     pdf.processFile(dir.file("misc.pdf").c_str());
     QPDFObjectHandle pg = pdf.getAllPages()[0];
     QPDFObjectHandle res = pg.getKey("/Resources");
-    res.replaceKey("/ExtGState", QPDFObjectHandle::parse("<< /GS0 << /ca 0.4 /CA 0.6 >> >>"));
-    res.replaceKey("/Shading", QPDFObjectHandle::parse(
-                                   "<< /Sh0 << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 1 0] "
-                                   "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >> >> >>"));
+    // Indirect, as writers usually store them.
+    auto gs = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /ca 0.4 /CA 0.6 >>"));
+    res.replaceKey("/ExtGState", QPDFObjectHandle::parse("<< >>"));
+    res.getKey("/ExtGState").replaceKey("/GS0", gs);
+    auto sh = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 1 0] "
+        "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >> >>"));
+    res.replaceKey("/Shading", QPDFObjectHandle::parse("<< >>"));
+    res.getKey("/Shading").replaceKey("/Sh0", sh);
     res.replaceKey("/ColorSpace", QPDFObjectHandle::parse(
                                       "<< /CS0 [/Separation /Varnish /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
                                       "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >>] >>"));
@@ -283,6 +288,7 @@ TEST(Inspector, ClipsDashesAlphasAndShadings) {
   EXPECT_DOUBLE_EQ(line.strokeAlpha, 0.6);
   ASSERT_EQ(page.gstates.size(), 1u);
   EXPECT_DOUBLE_EQ(*page.gstates[0].fillAlpha, 0.4);
+  EXPECT_NE(page.gstates[0].dictionary.find("/CA 0.6"), std::string::npos) << page.gstates[0].dictionary;
   // Alpha ended with Q.
   const InspectedPath& sep = page.paths[2];
   EXPECT_DOUBLE_EQ(sep.fillAlpha, 1);
@@ -292,6 +298,7 @@ TEST(Inspector, ClipsDashesAlphasAndShadings) {
   ASSERT_EQ(page.shadings.size(), 1u);
   EXPECT_EQ(page.shadings[0].shadingType, 2);
   EXPECT_EQ(page.shadings[0].colourSpace, "/DeviceCMYK");
+  EXPECT_NE(page.shadings[0].dictionary.find("/Coords [ 0 0 1 0 ]"), std::string::npos) << page.shadings[0].dictionary;
 }
 
 TEST(ScriptedPrompter, RecordsAnswersAndRestoresThePreviousPrompter) {
