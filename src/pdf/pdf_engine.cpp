@@ -328,7 +328,7 @@ struct PdfEngine::Impl {
     auto packed = deflater(data);
     if (!packed) return doc->newStream(data);
     auto stream = doc->newStream(*packed);
-    stream.replaceDict(QPDFObjectHandle::parse("<< /Filter /FlateDecode >>"));
+    stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
     return stream;
   }
 
@@ -558,6 +558,7 @@ struct PdfEngine::Impl {
     // The page content as a form, its streams copied as they are (never decoded) when there
     // is one; several streams must be joined and so are decoded once.
     QPDFObjectHandle form;
+    bool asStored = true;  // the form's data is the page's stream data as stored
     auto contents = src.getKey("/Contents");
     if (contents.isArray() && contents.getArrayNItems() == 1) contents = contents.getArrayItem(0);
     if (contents.isStream()) {
@@ -569,14 +570,22 @@ struct PdfEngine::Impl {
       form = fresh ? contents : contents.copyStream();
     } else if (contents.isArray()) {
       form = QPDFPageObjectHelper(src).getFormXObjectForPage(false);
+      asStored = false;
     } else {
       form = in.newStream(std::string());
+      asStored = false;
     }
     auto dict = form.getDict();
+    static const char* const formKeys[] = {"/Type", "/Subtype", "/BBox", "/Matrix", "/Resources", "/Group"};
+    std::map<std::string, QPDFObjectHandle> before;
+    for (const char* key : formKeys)
+      if (dict.hasKey(key)) before[key] = dict.getKey(key);
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
     dict.replaceKey("/BBox", rectArray(box));
-    dict.replaceKey("/Matrix", numbers({1, 0, 0, 1, -box.Left, -box.Bottom}));
+    // Identity when the box starts at the origin: one array less per page in long impositions.
+    if (box.Left != 0 || box.Bottom != 0) dict.replaceKey("/Matrix", numbers({1, 0, 0, 1, -box.Left, -box.Bottom}));
+    else dict.removeKey("/Matrix");
     auto resources = pageAttribute(src, "/Resources", true);
     dict.replaceKey("/Resources", resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
     auto group = src.getKey("/Group");
@@ -585,6 +594,16 @@ struct PdfEngine::Impl {
 
     Template t;
     t.form = doc->copyForeignObject(form);
+    // Filtered data goes out as stored: the writer would decode and re-encode content under
+    // filters such as LZW or ASCIIHex. Unfiltered data may still be compressed.
+    if (asStored && !t.form.getDict().getKey("/Filter").isNull()) t.form.setFilterOnWrite(false);
+    // The output holds its own copy of these keys; the input's stream goes back to what it was,
+    // so a long imposition does not keep every form dictionary twice.
+    for (const char* key : formKeys) {
+      auto found = before.find(key);
+      if (found != before.end()) dict.replaceKey(key, found->second);
+      else dict.removeKey(key);
+    }
     t.width = box.width();
     t.height = box.height();
     templates.push_back(t);
@@ -662,10 +681,11 @@ bool PdfEngine::CloseFile() {
       return false;
     }
     d->fonts->finish();
+    auto configure = [&](QPDFWriter& w) { w.setMinimumPDFVersion(d->minVersion); };
     if (d->file.empty()) {
       QPDFWriter w(*d->doc);
       w.setOutputMemory();
-      w.setMinimumPDFVersion(d->minVersion);
+      configure(w);
       w.write();
       auto buffer = w.getBufferSharedPointer();
       d->memory.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
@@ -681,7 +701,7 @@ bool PdfEngine::CloseFile() {
       if (tmp.empty()) throw std::runtime_error("no temporary file name");
       {
         QPDFWriter w(*d->doc, tmp.c_str());
-        w.setMinimumPDFVersion(d->minVersion);
+        configure(w);
         w.write();
       }
       fs::rename(tmp, target);

@@ -1,7 +1,10 @@
 // Imported pages as templates: the box they show, how rotated pages turn, where placements land.
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
+#include <cstdio>
+#include <filesystem>
 #include <set>
 
 #include "engine_test_helpers.h"
@@ -244,31 +247,57 @@ TEST(EngineTemplates, ImportingAPageAgainReusesItsXObject) {
 }
 
 TEST(EngineTemplates, PageContentIsCopiedWithoutReencoding) {
-  TempDir dir;
-  writeNumberedPdf(dir.file("in.pdf"), 1);
-  PdfEngine engine;
-  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
-  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
-  int t = engine.ImportPage(1);
-  ASSERT_TRUE(engine.Append());
-  ASSERT_TRUE(engine.PlaceTemplateEx(t, 0, 0, kA4W, kA4H));
-  InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
-  ASSERT_EQ(pdf.pageCount(), 1);
-  ASSERT_EQ(pdf.pages[0].leafForms().size(), 1u);
+  // Flate as most producers write it, and a filter the writer could decode and recompress.
+  for (bool hex : {false, true}) {
+    SCOPED_TRACE(hex ? "ASCIIHex" : "Flate");
+    TempDir dir;
+    writeNumberedPdf(dir.file("in.pdf"), 1);
+    if (hex) {
+      QPDF pdf;
+      pdf.processFile(dir.file("in.pdf").c_str());
+      QPDFObjectHandle page = pdf.getAllPages()[0];
+      auto contents = page.getKey("/Contents");
+      if (contents.isArray()) contents = contents.getArrayItem(0);
+      auto plain = contents.getStreamData();
+      std::string encoded;
+      for (std::size_t i = 0; i < plain->getSize(); ++i) {
+        char byte[3];
+        std::snprintf(byte, sizeof byte, "%02X", plain->getBuffer()[i]);
+        encoded += byte;
+      }
+      contents.replaceStreamData(encoded + ">", QPDFObjectHandle::newName("/ASCIIHexDecode"),
+                                 QPDFObjectHandle::newNull());
+      QPDFWriter w(pdf, dir.file("hex.pdf").c_str());
+      w.setCompressStreams(false);
+      w.setDecodeLevel(qpdf_dl_none);
+      w.write();
+      std::filesystem::rename(dir.file("hex.pdf"), dir.file("in.pdf"));
+    }
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+    ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+    int t = engine.ImportPage(1);
+    ASSERT_TRUE(engine.Append());
+    ASSERT_TRUE(engine.PlaceTemplateEx(t, 0, 0, kA4W, kA4H));
+    InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+    ASSERT_EQ(pdf.pageCount(), 1);
+    ASSERT_EQ(pdf.pages[0].leafForms().size(), 1u);
 
-  QPDF in, out;
-  in.processFile(dir.file("in.pdf").c_str());
-  out.processFile(dir.file("out.pdf").c_str());
-  QPDFObjectHandle first = in.getAllPages()[0];
-  auto source = first.getKey("/Contents");
-  if (source.isArray()) source = source.getArrayItem(0);
-  auto form = out.getObjectByID(pdf.pages[0].leafForms()[0]->objectId, 0);
-  ASSERT_TRUE(form.isStream());
-  EXPECT_EQ(form.getDict().getKey("/Filter").unparse(), source.getDict().getKey("/Filter").unparse());
-  auto copied = form.getRawStreamData();
-  auto original = source.getRawStreamData();
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(copied->getBuffer()), copied->getSize()),
-            std::string(reinterpret_cast<const char*>(original->getBuffer()), original->getSize()));
+    QPDF in, out;
+    in.processFile(dir.file("in.pdf").c_str());
+    out.processFile(dir.file("out.pdf").c_str());
+    QPDFObjectHandle first = in.getAllPages()[0];
+    auto source = first.getKey("/Contents");
+    if (source.isArray()) source = source.getArrayItem(0);
+    auto form = out.getObjectByID(pdf.pages[0].leafForms()[0]->objectId, 0);
+    ASSERT_TRUE(form.isStream());
+    EXPECT_EQ(form.getDict().getKey("/Filter").unparse(), source.getDict().getKey("/Filter").unparse());
+    auto copied = form.getRawStreamData();
+    auto original = source.getRawStreamData();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(copied->getBuffer()), copied->getSize()),
+              std::string(reinterpret_cast<const char*>(original->getBuffer()), original->getSize()));
+    EXPECT_NE(extractText(dir.file("out.pdf")).find("Page 1"), std::string::npos);
+  }
 }
 
 TEST(EngineTemplates, PagesWithSeveralContentStreamsKeepAllTheirContent) {
