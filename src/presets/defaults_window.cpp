@@ -462,16 +462,20 @@ void defaults::load_defaults(const std::string& name) {
       int p = common::index_of(common::plate_names, name);
       if (p >= 0 && p < static_cast<int>(common::plate_records.size())) record = common::plate_records[p];
     }
+    const std::pair<const char*, QLineEdit*> lengths[] = {
+        {"pl_wd", pl_wd},   {"pl_ht", pl_ht},   {"pl_o", pl_o},     {"pl_g", pl_g},
+        {"sh_wd", sh_wd},   {"sh_ht", sh_ht},   {"prt_wd", prt_wd}, {"prt_ht", prt_ht},
+        {"bleed", bleed},   {"bleed_length", bleed_length},         {"bleed_offset", bleed_offset}};
+    // Keys, like names, are compared ignoring case: a file edited by hand still loads.
     for (const auto& [key, value] : presets::record_entries(record, name)) {
-      if (key == "pref_unit") {
+      if (common::equals_ci(key, "pref_unit")) {
         unit->setCurrentIndex(unit->findText(qs(value), Qt::MatchFixedString));
-      } else if (key == "pl_wd" || key == "pl_ht" || key == "pl_o" || key == "pl_g" || key == "sh_wd" ||
-                 key == "sh_ht" || key == "prt_wd" || key == "prt_ht" || key == "bleed" ||
-                 key == "bleed_length" || key == "bleed_offset") {
-        auto* field = findChild<QLineEdit*>(qs(key));
-        if (field) field->setText(shown_length(value, key == "bleed_offset"));
-      } else if (key == "cut_mark_color") {
+      } else if (common::equals_ci(key, "cut_mark_color")) {
         cut_color_picker->set_color(value);
+      } else {
+        for (const auto& [length_key, field] : lengths)
+          if (common::equals_ci(key, length_key))
+            field->setText(shown_length(value, field == bleed_offset));
       }
     }
   }

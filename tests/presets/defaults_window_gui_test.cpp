@@ -127,6 +127,17 @@ TEST_F(DefaultsWindow, WithoutPresetsOpensOnNewPresetValues) {
   EXPECT_FALSE(d.save_button->isEnabled());
 }
 
+TEST_F(DefaultsWindow, ShowsAHandEditedRecordWhateverTheCaseOfItsKeys) {
+  defaults& d = open(file_of({kSra3, "Hand:TYPE:sheet\rhand:SH_WD:8.5\rHAND:Pref_Unit:in\rHand:Bleed_Offset:-1\r"
+                                     "Hand:CUT_MARK_COLOR:red"}));
+  d.set_name->setText("hand");
+  EXPECT_EQ(d.unit->currentText(), "in");
+  // The width shown before the unit line is re-expressed in the new unit.
+  EXPECT_EQ(text(d.sh_wd), "0.33");
+  EXPECT_EQ(text(d.bleed_offset), "-1.00");
+  EXPECT_EQ(d.cut_color_picker->currentText(), "Red");
+}
+
 TEST_F(DefaultsWindow, UnitChangeReexpressesWhatIsSaved) {
   defaults& d = open(file_of({kSra3}));
   d.unit->setCurrentText("in");
@@ -382,6 +393,9 @@ TEST_F(DefaultsWindow, ListMovesAndDeletes) {
   EXPECT_TRUE(common::sheet_names.empty() && common::plate_names.empty());
   EXPECT_EQ(testsupport::fileSize(common::defaults_file), 0);
   EXPECT_EQ(d.paper_names->topLevelItemCount(), 0);
+  EXPECT_TRUE(d.save_button->isEnabled());
+  d.save_button->click();
+  EXPECT_EQ(readFile(common::defaults_file), "default_font~Times,Bold,12\r\n");
 }
 
 TEST_F(DefaultsWindow, DeleteRemovesTheSelectedRowsOwnRecordAmongSameNames) {
