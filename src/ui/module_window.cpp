@@ -297,6 +297,8 @@ void ModuleWindow::do_action() {
   }
   int written = 0;
   common::Path written_out;
+  // The viewer shows what this run wrote, never an output left from an earlier run.
+  last_written.clear();
   for (std::size_t i = 0; i < common::input_files.size(); ++i) {
     pdf_in = common::input_files[i];
     pdf_file->clear();

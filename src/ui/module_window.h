@@ -149,7 +149,7 @@ class ModuleWindow : public QDialog {
   // The steps after the last file: empty the file field, close a resumed step, record the
   // step, open the last output.
   void finish_run();
-  // The output written last in this window, for the viewer.
+  // The output written last in the current run, for the viewer.
   common::Path last_written;
 
   void showEvent(QShowEvent* event) override;

@@ -299,8 +299,7 @@ TEST_F(Frame, ViewerOpensTheLastOutputWritten) {
   viewed.clear();
   w->results = {false};
   common::input_files = batch({"c.pdf"});
-  std::filesystem::remove(dir.file("a_probed.pdf"));
-  w->do_action();
+  w->do_action();  // a_probed.pdf is still there, but this run wrote nothing
   EXPECT_TRUE(viewed.empty());
 }
 

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 
 #include "controls/help_windows.h"
@@ -16,7 +17,9 @@
 #include "support/gui/scripted_prompter.h"
 #include "support/pdf_inspector.h"
 #include "support/temp_dir.h"
+#include "ui/module_host.h"
 #include "window_test_helpers.h"
+#include "writer_test_helpers.h"
 
 using namespace testsupport;
 
@@ -183,6 +186,83 @@ TEST_F(RotateWindow, HelpShowsModallyAndClosesWithTheWindow) {
   ASSERT_TRUE(help_is_open("rotate"));
   w->close();
   EXPECT_FALSE(help_is_open("rotate"));
+}
+
+
+// The operator's path: the launcher opens the window, the open dialog hands over two files,
+// and the outputs are read back.
+TEST_F(RotateWindow, RunsFilesChosenInTheOpenDialog) {
+  const std::string plan = dir.file("Plan.pdf"), second = dir.file("Second.PDF");
+  FixturePage turned = makePage(595, 842, 90);
+  turned.crop = Box{10, 20, 585, 822};  // 575 x 802, shown 802 x 575
+  writePdf(plan, {makePage(595, 842), makePage(842, 595), turned});
+  writeNumberedPdf(second, 2);
+  std::vector<common::Path> viewed;
+  ModuleWindow::viewer() = [&](const common::Path& p) { viewed.push_back(p); };
+  common::view_imposed = true;
+
+  module_host::registerModuleWindow("rotate", [] { return rotate_instance(); });
+  module_host::setBlockingOpen(false);
+  ASSERT_TRUE(module_host::openModuleWindow("rotate"));
+  module_host::setBlockingOpen(true);
+  w = rotate_instance();
+  EXPECT_EQ(common::open_modules, std::vector<std::string>{"rotate"});
+  w->sides->member(3)->click();
+  w->ex_pages->setText("2-3");
+  w->rot->setCurrentIndex(1);
+  ui.answerOpenFiles({plan, second});
+  w->action_button->click();
+
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].kind, "openFiles");
+  EXPECT_EQ(ui.dialogs[0].title, "Select PDF files to insert blank pages");
+  EXPECT_EQ(ui.dialogs[0].startDir, common::desktop_folder().string());
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"2 Rotated files created."});
+  EXPECT_EQ(common::input_files, (std::vector<common::Path>{plan, second}));
+  EXPECT_EQ(w->action_button->text(), "Rotate Pages");
+  EXPECT_FALSE(w->progress->isVisible());
+  EXPECT_TRUE(w->pdf_file->text().isEmpty());
+  EXPECT_EQ(viewed, std::vector<common::Path>{dir.file("Second_rotated.pdf")});
+  for (const auto& [file, expected] : {std::pair<std::string, std::vector<int>>{"Plan_rotated.pdf", {0, 180, 270}},
+                                       {"Second_rotated.pdf", {0, 180}}}) {
+    auto out = inspectPdf(dir.file(file));
+    std::vector<int> r;
+    for (const auto& page : out.pages) r.push_back(page.rawRotate);
+    EXPECT_EQ(r, expected) << file;
+    EXPECT_TRUE(qpdfCheck(dir.file(file))) << file;
+  }
+
+  // Flip top to bottom: the turned page is rebuilt as it shows, mirrored, not stretched.
+  w->rotate_flip->member(1)->click();
+  w->hor_ver->member(1)->click();
+  ui.clearRecords();
+  ui.answerOpenFiles({plan});
+  w->action_button->click();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Flipped Plan_flipped.pdf file created."});
+  EXPECT_EQ(w->action_button->text(), "Flip Pages");
+  auto out = inspectPdf(dir.file("Plan_flipped.pdf"));
+  ASSERT_EQ(out.pageCount(), 3);
+  const std::vector<Box> sizes = {{0, 0, 595, 842}, {0, 0, 842, 595}, {0, 0, 802, 575}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    const auto& page = out.pages[i];
+    EXPECT_EQ(page.rawRotate, 0);
+    EXPECT_EQ(page.media, sizes[i]);
+    auto forms = page.leafForms();
+    ASSERT_EQ(forms.size(), 1u);
+    EXPECT_NEAR(forms[0]->pageBox.width(), sizes[i].width(), 0.01);
+    EXPECT_NEAR(forms[0]->pageBox.height(), sizes[i].height(), 0.01);
+    const auto& m = forms[0]->matrix;
+    EXPECT_EQ(m.a * m.d - m.b * m.c < 0, i > 0);  // only the listed pages are mirrored
+  }
+  // Shown turned a quarter, the crop box's lower-left corner is at the top left; mirrored
+  // top to bottom it comes to the origin.
+  Point p = pagetest::lands(*out.pages[2].leafForms()[0], 10, 20);
+  EXPECT_NEAR(p.x, 0, 0.01);
+  EXPECT_NEAR(p.y, 0, 0.01);
+
+  w->close();
+  EXPECT_TRUE(common::open_modules.empty());
 }
 
 }  // namespace

@@ -151,4 +151,30 @@ TEST_F(RotateWriter, FlipLeavesPagesNotChosenAsTheyAre) {
   }
 }
 
+// /Rotate inherited from the page tree, or stored as -90 or 450: turned from what a viewer
+// shows, and written as 0, 90, 180 or 270.
+TEST_F(RotateWriter, ReadsInheritedAndOddRotations) {
+  FixtureOptions opts;
+  opts.inheritedRotate = 90;
+  opts.inheritedCrop = Box{0, 0, 400, 600};
+  writePdf(input, {makePage(400, 600), makePage(400, 600, -90), makePage(400, 600, 450)}, opts);
+  RotateSettings s;
+  s.input = input;
+  s.angle = 180;
+  ASSERT_TRUE(pagetools::write_rotated(s, pdf, ui, Progress::none(), out));
+  EXPECT_EQ(rotations(out.string()), (std::vector<int>{270, 90, 270}));
+  EXPECT_TRUE(qpdfCheck(out.string()));
+
+  FlipSettings f;
+  f.input = input;
+  ASSERT_TRUE(pagetools::write_flipped(f, pdf, ui, Progress::none(), out));
+  auto result = inspectPdf(out.string());
+  ASSERT_EQ(result.pageCount(), 3);
+  for (const auto& page : result.pages) {
+    EXPECT_EQ(page.rawRotate, 0);
+    EXPECT_NEAR(page.media.width(), 600, 0.01);
+    EXPECT_NEAR(page.media.height(), 400, 0.01);
+  }
+}
+
 }  // namespace
