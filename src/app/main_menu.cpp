@@ -84,6 +84,17 @@ void set_text_colour(QPushButton* b, const QColor& c) {
 
 QPointer<main_menu> g_launcher;
 
+// Appends a recorded step; a step that did not reach the script file is reported, not lost
+// without a word.
+bool record_step(const std::string& step, std::initializer_list<std::string> lines) {
+  bool ok = true;
+  for (const std::string& line : lines) ok = ok && common::script_out.write_line(line);
+  if (!ok)
+    prompter().message("Unable to write the " + step + " step to the script " +
+                       common::script_out.path().filename().string());
+  return ok;
+}
+
 }  // namespace
 
 std::string wait_message_line(const std::string& text) {
@@ -440,8 +451,7 @@ void main_menu::wait_button_Action() {
     common::script_wait = true;
   } else if (common::script_mode == "n") {
     get_user_input_instance()->ShowModal();
-    common::script_out.write_line("wait");
-    common::script_out.write_line(wait_message_line(common::user_input));
+    record_step("wait", {"wait", wait_message_line(common::user_input)});
   }
 }
 
@@ -450,7 +460,7 @@ void main_menu::save_button_Action() {
     common::saved_files.insert(common::saved_files.end(), common::input_files.begin(), common::input_files.end());
     common::input_files.clear();
   } else if (common::script_mode == "n") {
-    common::script_out.write_line("save");
+    if (!record_step("save", {"save"})) return;
     if (common::ask_yes_no("Wait for user input ?")) wait_button->click();
   }
 }
@@ -461,7 +471,7 @@ void main_menu::recall_button_Action() {
     common::saved_files.clear();
     common::script_wait = false;
   } else if (common::script_mode == "n") {
-    common::script_out.write_line("recall");
+    if (!record_step("recall", {"recall"})) return;
     if (common::ask_yes_no("Wait for user input ?")) wait_button->click();
   }
 }

@@ -1,6 +1,7 @@
 // The script-step buttons: what they record, what they do in a run, and the SCRIPT button.
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <filesystem>
 
 #include "controls/get_user_input.h"
 #include "controls/modal.h"
@@ -124,6 +125,27 @@ TEST_F(ScriptStepsTest, ClosingTheLauncherWhileRecordingKeepsTheSteps) {
   w->close();
   EXPECT_FALSE(common::script_out.is_open());
   EXPECT_EQ(testsupport::readFile(script), "save\n");
+}
+
+TEST_F(ScriptStepsTest, AStepThatCannotBeWrittenIsReported) {
+  // The script's folder disappears during the recording, so no line can reach the file.
+  const std::string folder = tmp.subdir("gone");
+  ASSERT_TRUE(common::script_out.open(folder + "/job.sts", false));
+  common::script_mode = "n";
+  w->show_recording();
+  std::filesystem::remove_all(folder);
+
+  w->save_button->click();
+  {
+    UserMessage msg("Check the proof");
+    w->wait_button->click();
+  }
+  w->recall_button->click();
+  // No question after a step that was not recorded.
+  EXPECT_TRUE(prompter.questions.empty());
+  EXPECT_EQ(prompter.messages, (std::vector<std::string>{"Unable to write the save step to the script job.sts",
+                                                         "Unable to write the wait step to the script job.sts",
+                                                         "Unable to write the recall step to the script job.sts"}));
 }
 
 TEST_F(ScriptStepsTest, RunningStepsMoveTheBatch) {
