@@ -2,6 +2,7 @@
 // output, and an engine that serves the next file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "common/progress.h"
@@ -72,6 +73,26 @@ TEST(PageToolWriters, BrokenInputsGiveOneMessageAndNoOutput) {
       EXPECT_TRUE(write(good, pdf, ui, out));
       EXPECT_EQ(ui.messages.size(), 1u);
     }
+  }
+}
+
+TEST(PageToolWriters, AnOutputThatCannotBeWrittenIsReportedByName) {
+  TempDir dir;
+  const std::string input = writeNumberedPdf(dir.file("job.pdf"), 2);
+  PdfEngine pdf;
+  for (const auto& [suffix, write] : writers()) {
+    SCOPED_TRACE(suffix);
+    // A folder where the output should go, with something inside so it cannot be replaced.
+    const std::string blocked = dir.file("job" + suffix);
+    std::filesystem::create_directories(blocked + "/keep");
+    ScriptedPrompter ui;
+    common::Path out;
+    EXPECT_FALSE(write(input, pdf, ui, out));
+    EXPECT_EQ(out, common::Path(blocked));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find("job" + suffix), std::string::npos) << ui.messages[0];
+    EXPECT_TRUE(std::filesystem::is_directory(blocked + "/keep"));
+    EXPECT_FALSE(pdf.HasDocument());
   }
 }
 
