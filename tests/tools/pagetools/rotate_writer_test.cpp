@@ -92,7 +92,8 @@ FixturePage cropped(double w, double h, int rotate, Box crop) {
 
 TEST_F(RotateWriter, FlipMirrorsAtTheShownSize) {
   writePdf(input, {makePage(595, 842), cropped(595.28, 841.89, 90, {0, 0, 595.28, 841.89}),
-                   cropped(595, 842, 0, {10, 10, 585, 832}), cropped(595, 842, 0, {10, 10, 10.5, 832})});
+                   cropped(595, 842, 0, {10, 10, 585, 832}), cropped(595, 842, 0, {10, 10, 10.5, 832}),
+                   makePage(595, 842, 180), makePage(595, 842, 270)});
   struct Case {
     bool horizontal;
     int page;
@@ -105,6 +106,10 @@ TEST_F(RotateWriter, FlipMirrorsAtTheShownSize) {
       {true, 2, 841.89, 595.28, {841.89, 595.28}},  // shown turned, then mirrored
       {true, 3, 575, 822, {575, 0}},                // crop box
       {true, 4, 595, 842, {595, 0}},                // crop narrower than 1 pt: media box
+      {true, 5, 595, 842, {0, 842}},                // upside down, then mirrored
+      {false, 5, 595, 842, {595, 0}},
+      {true, 6, 842, 595, {0, 0}},                  // turned three quarters, then mirrored
+      {false, 6, 842, 595, {842, 595}},
   };
   for (bool horizontal : {true, false}) {
     FlipSettings s;
@@ -114,7 +119,7 @@ TEST_F(RotateWriter, FlipMirrorsAtTheShownSize) {
     EXPECT_EQ(out, common::Path(dir.file("Plan_flipped.pdf")));
     EXPECT_TRUE(qpdfCheck(out.string()));
     auto result = inspectPdf(out.string());
-    ASSERT_EQ(result.pageCount(), 4);
+    ASSERT_EQ(result.pageCount(), 6);
     for (const auto& c : cases) {
       if (c.horizontal != horizontal) continue;
       const auto& page = result.pages[c.page - 1];
