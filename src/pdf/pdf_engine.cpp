@@ -278,6 +278,13 @@ struct GState {
   int textMode = 0;
 };
 
+// What SaveGraphicState keeps besides what the content stream's q/Q restores itself.
+struct SavedState {
+  GState gs;
+  PdfFont* font = nullptr;
+  double fontSize = 0;
+};
+
 }  // namespace
 
 struct PdfEngine::Impl {
@@ -310,7 +317,7 @@ struct PdfEngine::Impl {
   std::string content;
   std::vector<PathSeg> path;
   GState gs;
-  std::vector<GState> stack;
+  std::vector<SavedState> stack;
   bool inText = false;
   bool textClips = false;     // the open text object adds to the clipping path
   bool textHasGlyphs = false;
@@ -394,7 +401,12 @@ struct PdfEngine::Impl {
     colorSpace = DeviceRGB;
     transparency = false;
     minVersion = "1.4";
-    for (auto& [h, imp] : imports) imp.templates.clear();
+    // What an import file gave the old document says nothing about the next one.
+    for (auto& [h, imp] : imports) {
+      imp.templates.clear();
+      imp.formStreams.clear();
+      imp.copiedWhole.clear();
+    }
   }
 
   void closeAllImports() {
@@ -460,6 +472,8 @@ struct PdfEngine::Impl {
       path.clear();
       while (!stack.empty()) {
         content += "Q\n";
+        font = stack.back().font;
+        fontSize = stack.back().fontSize;
         stack.pop_back();
       }
     }
@@ -1077,7 +1091,7 @@ bool PdfEngine::SaveGraphicState() {
   if (!d->needPage()) return false;
   d->closeText();
   d->content += "q\n";
-  d->stack.push_back(d->gs);
+  d->stack.push_back({d->gs, d->font, d->fontSize});
   return true;
 }
 
@@ -1086,7 +1100,9 @@ bool PdfEngine::RestoreGraphicState() {
   if (d->stack.empty()) return d->fail(PdfError::Other, "no saved graphics state");
   d->closeText();
   d->content += "Q\n";
-  d->gs = d->stack.back();
+  d->gs = d->stack.back().gs;
+  d->font = d->stack.back().font;
+  d->fontSize = d->stack.back().fontSize;
   d->stack.pop_back();
   return true;
 }

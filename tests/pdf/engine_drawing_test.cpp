@@ -107,6 +107,31 @@ TEST(EngineDrawing, CoordinatesMoveAndTurnAsWritersExpect) {
   EXPECT_TRUE(boxNear(page.paths[3].bounds(), {0, 200, 100, 200}));
 }
 
+TEST(EngineDrawing, RestoreGraphicStateBringsBackTheFont) {
+  Sheet s;
+  PdfEngine& e = s.engine;
+  ASSERT_TRUE(e.SetFont("Helvetica", PdfEngine::StyleNormal, 10));
+  const double helvetica = e.GetTextWidth("Proof");
+  for (bool endPage : {false, true}) {
+    SCOPED_TRACE(endPage ? "closed by the end of the page" : "restored");
+    ASSERT_TRUE(e.SaveGraphicState());
+    ASSERT_TRUE(e.SetFont("Courier", PdfEngine::StyleBold, 20));
+    EXPECT_NE(e.GetTextWidth("Proof"), helvetica);
+    if (endPage) {
+      ASSERT_TRUE(e.EndPage());
+      ASSERT_TRUE(e.EditPage(1));
+    } else {
+      ASSERT_TRUE(e.RestoreGraphicState());
+    }
+    EXPECT_DOUBLE_EQ(e.GetTextWidth("Proof"), helvetica);
+  }
+  ASSERT_TRUE(e.WriteText(10, 10, "Proof"));
+  InspectedPage page = s.close();
+  ASSERT_EQ(page.texts.size(), 1u);
+  EXPECT_DOUBLE_EQ(page.texts[0].size, 10);
+  EXPECT_NE(page.texts[0].baseFont.find("Sans"), std::string::npos) << page.texts[0].baseFont;
+}
+
 TEST(EngineDrawing, ClipPathLimitsWhatFollowsUntilRestore) {
   Sheet s;
   PdfEngine& e = s.engine;

@@ -79,6 +79,7 @@ TEST(EngineErrors, BrokenInputsAreReportedWhenOpened) {
     EXPECT_FALSE(engine.HasDocument());
     EXPECT_TRUE(writeCopy(engine, dir.file("good.pdf"), out));
     EXPECT_EQ(pageCount(out), 2);
+    EXPECT_TRUE(qpdfCheck(out));
   }
 }
 
@@ -182,6 +183,10 @@ TEST(EngineErrors, InMemoryDocumentsAndFreeLeaveACleanEngine) {
   engine.Append();
   EXPECT_TRUE(engine.CloseFile());
   EXPECT_EQ(engine.MemoryBuffer().rfind("%PDF-", 0), 0u);
+  TempDir elsewhere;
+  writeFile(elsewhere.file("memory.pdf"), engine.MemoryBuffer());
+  std::string report;
+  EXPECT_TRUE(qpdfCheck(elsewhere.file("memory.pdf"), &report)) << report;
   engine.FreePDF();
   EXPECT_FALSE(engine.HasDocument());
   EXPECT_LT(engine.GetInPageCount(), 0);
