@@ -81,6 +81,7 @@ TEST(EngineText, WidthsMatchTheEmbeddedFontsAndTextExtracts) {
   auto fonts = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Resources").getKey("/Font");
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_DOUBLE_EQ(shows[i].size, lines[i].size);
+    EXPECT_EQ(shows[i].text, lines[i].text);
     EXPECT_NEAR(shownWidth(fonts.getKey(shows[i].fontResource), shows[i].bytes, shows[i].size), measured[i], 1e-6)
         << lines[i].text;
   }

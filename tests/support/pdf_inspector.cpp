@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <set>
 
 namespace testsupport {
@@ -146,6 +149,151 @@ QPDFObjectHandle resource(QPDFObjectHandle resources, const std::string& kind, c
   return group.getKey(name);
 }
 
+void appendUtf8(std::string& out, unsigned cp) {
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | (cp >> 6));
+    out += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += char(0xE0 | (cp >> 12));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xF0 | (cp >> 18));
+    out += char(0x80 | ((cp >> 12) & 0x3F));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string utf16ToUtf8(const std::string& be) {
+  std::string out;
+  for (size_t i = 0; i + 1 < be.size(); i += 2) {
+    unsigned u = (unsigned char)be[i] << 8 | (unsigned char)be[i + 1];
+    if (u >= 0xD800 && u < 0xDC00 && i + 3 < be.size()) {
+      unsigned low = (unsigned char)be[i + 2] << 8 | (unsigned char)be[i + 3];
+      u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    appendUtf8(out, u);
+  }
+  return out;
+}
+
+// Turns shown string bytes into text: through the font's /ToUnicode map (bfchar and bfrange),
+// else a simple font's bytes read as Latin-1.
+class TextDecoder {
+ public:
+  explicit TextDecoder(QPDFObjectHandle font) {
+    if (!font.isDictionary()) return;
+    composite_ = font.getKey("/Subtype").isNameAndEquals("/Type0");
+    codeBytes_ = composite_ ? 2 : 1;
+    QPDFObjectHandle cmap = font.getKey("/ToUnicode");
+    if (!cmap.isStream()) return;
+    std::string data;
+    try {
+      auto buffer = cmap.getStreamData();
+      data.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    } catch (const std::exception&) {
+      return;
+    }
+    parse(data);
+  }
+
+  std::string decode(const std::string& bytes) const {
+    std::string out;
+    if (map_.empty() && !composite_) {
+      for (unsigned char ch : bytes) appendUtf8(out, ch);
+      return out;
+    }
+    for (size_t i = 0; i + codeBytes_ <= bytes.size(); i += codeBytes_) {
+      auto found = map_.find(bytes.substr(i, codeBytes_));
+      if (found != map_.end()) out += found->second;
+    }
+    return out;
+  }
+
+ private:
+  static std::string unhex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+  }
+
+  void parse(const std::string& data) {
+    // Tokens: hex strings as raw bytes (marked by a leading '<'), brackets and words.
+    std::vector<std::string> tokens;
+    for (size_t i = 0; i < data.size();) {
+      char ch = data[i];
+      if (ch == '<') {
+        size_t end = data.find('>', i);
+        if (end == std::string::npos) break;
+        std::string hex;
+        for (size_t k = i + 1; k < end; ++k)
+          if (std::isxdigit((unsigned char)data[k])) hex += data[k];
+        if (hex.size() % 2) hex += '0';
+        tokens.push_back("<" + unhex(hex));
+        i = end + 1;
+      } else if (ch == '[' || ch == ']') {
+        tokens.push_back(std::string(1, ch));
+        ++i;
+      } else if (std::isspace((unsigned char)ch)) {
+        ++i;
+      } else {
+        size_t end = i;
+        while (end < data.size() && !std::isspace((unsigned char)data[end]) && data[end] != '<' && data[end] != '[' &&
+               data[end] != ']')
+          ++end;
+        tokens.push_back(data.substr(i, end - i));
+        i = end;
+      }
+    }
+    auto hex = [&](size_t k) { return k < tokens.size() && !tokens[k].empty() && tokens[k][0] == '<'; };
+    for (size_t k = 0; k < tokens.size(); ++k) {
+      if (tokens[k] == "beginbfchar") {
+        for (++k; k + 1 < tokens.size() && hex(k) && hex(k + 1); k += 2) add(tokens[k].substr(1), tokens[k + 1].substr(1));
+      } else if (tokens[k] == "beginbfrange") {
+        for (++k; k + 2 < tokens.size() && hex(k) && hex(k + 1);) {
+          std::string lo = tokens[k].substr(1), hi = tokens[k + 1].substr(1);
+          if (lo.empty() || lo.size() != hi.size()) break;
+          unsigned first = (unsigned char)lo.back(), last = (unsigned char)hi.back();
+          if (hex(k + 2)) {
+            std::string dst = tokens[k + 2].substr(1);
+            for (unsigned c = first; c <= last && !dst.empty(); ++c) {
+              std::string code = lo;
+              code.back() = char(c);
+              add(code, dst);
+              dst.back() = char((unsigned char)dst.back() + 1);
+            }
+            k += 3;
+          } else if (tokens[k + 2] == "[") {
+            k += 3;
+            for (unsigned c = first; k < tokens.size() && hex(k); ++c, ++k) {
+              std::string code = lo;
+              code.back() = char(c);
+              add(code, tokens[k].substr(1));
+            }
+            if (k < tokens.size() && tokens[k] == "]") ++k;
+          } else {
+            break;
+          }
+        }
+      }
+    }
+  }
+
+  void add(const std::string& code, const std::string& utf16) {
+    if (code.empty()) return;
+    codeBytes_ = code.size();
+    map_[code] = utf16ToUtf8(utf16);
+  }
+
+  bool composite_ = false;
+  size_t codeBytes_ = 1;
+  std::map<std::string, std::string> map_;
+};
+
 struct GState {
   Matrix ctm;
   InspectedColour fill, stroke;
@@ -154,6 +302,7 @@ struct GState {
   double dashPhase = 0;
   double fillAlpha = 1, strokeAlpha = 1;
   std::string fontResource, baseFont;
+  std::shared_ptr<TextDecoder> decoder;
   double fontSize = 0;
   double leading = 0;
   int renderMode = 0;
@@ -297,6 +446,7 @@ class Walker : public QPDFObjectHandle::ParserCallbacks {
         for (int i = 0; i < o.getArrayNItems(); ++i)
           if (o.getArrayItem(i).isString()) t.bytes += o.getArrayItem(i).getStringValue();
     }
+    if (g().decoder) t.text = g().decoder->decode(t.bytes);
     page_.texts.push_back(t);
   }
 
@@ -433,6 +583,7 @@ class Walker : public QPDFObjectHandle::ParserCallbacks {
       if (!ops_.empty() && ops_[0].isName()) {
         g().fontResource = ops_[0].getName();
         QPDFObjectHandle f = resource(resources_, "/Font", g().fontResource);
+        g().decoder = std::make_shared<TextDecoder>(f);
         g().baseFont = f.isDictionary() && f.getKey("/BaseFont").isName() ? f.getKey("/BaseFont").getName().substr(1)
                                                                            : std::string();
       }

@@ -94,6 +94,8 @@ struct InspectedText {
   double size = 0;
   Matrix matrix;             // text matrix then CTM at the show (start of the string)
   std::string bytes;         // raw string operands (TJ pieces joined)
+  std::string text;          // those bytes as UTF-8 text, through the font's /ToUnicode map
+                             // (a simple font without one: its bytes read as Latin-1)
   InspectedColour fillColour;
   int renderMode = 0;
   int xobject = -1;

@@ -143,6 +143,7 @@ TEST(Fixtures, ContentShowsColouredPathsAndText) {
     ASSERT_EQ(page.texts.size(), 2u);
     EXPECT_EQ(page.texts[0].baseFont, "Helvetica");
     EXPECT_EQ(page.texts[0].bytes, "Hello (World)");
+    EXPECT_EQ(page.texts[0].text, "Hello (World)");
     EXPECT_NEAR(page.texts[0].matrix.e, 40, 0.001);
     EXPECT_NEAR(page.texts[1].matrix.f, 188, 0.001);
 
