@@ -28,8 +28,9 @@ bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progre
     if (chosen(s.all_pages, set, i)) {
       if (!pdf.EditPage(i)) return fail_output(pdf, ui, output);
       const int o = normal_rotation(pdf.GetOrientation());
-      double w = pdf.GetPageWidth(), h = pdf.GetPageHeight();
-      if (o % 180 == 90) std::swap(w, h);
+      // Upright or wide as a viewer shows it: the crop box, turned by the page's rotation.
+      double w, h;
+      shown_size(pdf, i, w, h);
       bool turn = true;
       if (s.side_index == 4) turn = h > w;
       else if (s.side_index == 5) turn = h < w;

@@ -39,7 +39,10 @@ class RotateWriter : public ::testing::Test {
 };
 
 TEST_F(RotateWriter, TurnsChosenPagesAndKeepsTheOthers) {
-  writePdf(input, mixed_pages());
+  std::vector<FixturePage> pages = mixed_pages();
+  pages.push_back(makePage(842, 595));
+  pages.back().crop = Box{0, 0, 400, 595};  // a wide sheet cropped to an upright page
+  writePdf(input, pages);
   struct Case {
     const char* what;
     bool all;
@@ -49,11 +52,11 @@ TEST_F(RotateWriter, TurnsChosenPagesAndKeepsTheOthers) {
     std::vector<int> expected;
   };
   const std::vector<Case> cases = {
-      {"all by 90", true, "", 0, 90, {90, 90, 180, 270, 0}},
-      {"odd by 180", false, ",1,3,5,", 0, 180, {180, 0, 270, 180, 90}},
-      {"list ignored for All Pages", true, ",2,", 0, 180, {180, 180, 270, 0, 90}},
-      {"landscape: upright pages only", false, ",1,2,3,4,5,", 4, 270, {270, 0, 90, 90, 270}},
-      {"portrait: wide pages only", false, ",1,2,3,4,5,", 5, 90, {0, 90, 180, 180, 0}},
+      {"all by 90", true, "", 0, 90, {90, 90, 180, 270, 0, 90}},
+      {"odd by 180", false, ",1,3,5,", 0, 180, {180, 0, 270, 180, 90, 0}},
+      {"list ignored for All Pages", true, ",2,", 0, 180, {180, 180, 270, 0, 90, 180}},
+      {"landscape: upright pages only", false, ",1,2,3,4,5,6,", 4, 270, {270, 0, 90, 90, 270, 270}},
+      {"portrait: wide pages only", false, ",1,2,3,4,5,6,", 5, 90, {0, 90, 180, 180, 0, 0}},
   };
   for (const auto& c : cases) {
     RotateSettings s;
