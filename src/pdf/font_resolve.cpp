@@ -115,6 +115,46 @@ std::optional<FontFace> resolveFontFace(const std::string& family, bool bold, bo
   return result;
 }
 
+std::optional<FontFace> resolveFallbackFace(char32_t cp, bool bold, bool italic) {
+  std::lock_guard<std::mutex> lock(fcMutex());
+  static std::map<std::pair<char32_t, int>, std::optional<FontFace>> cache;
+  const auto key = std::make_pair(cp, (bold ? 2 : 0) | (italic ? 1 : 0));
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+
+  std::optional<FontFace> result;
+  FcConfig* cfg = config();
+  FcPattern* pat = FcPatternCreate();
+  FcCharSet* wanted = FcCharSetCreate();
+  FcCharSetAddChar(wanted, static_cast<FcChar32>(cp));
+  FcPatternAddCharSet(pat, FC_CHARSET, wanted);
+  FcCharSetDestroy(wanted);
+  FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(cfg, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res = FcResultNoMatch;
+  FcFontSet* set = FcFontSort(cfg, pat, FcFalse, nullptr, &res);
+  if (set) {
+    for (int i = 0; i < set->nfont && !result; ++i) {
+      FcPattern* font = set->fonts[i];
+      FcCharSet* has = nullptr;
+      if (!embeddable(font) || FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch ||
+          !FcCharSetHasChar(has, static_cast<FcChar32>(cp)))
+        continue;
+      FcChar8* file = nullptr;
+      int index = 0;
+      if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+      FcPatternGetInteger(font, FC_INDEX, 0, &index);
+      result = FontFace{reinterpret_cast<const char*>(file), index & 0xFFFF};
+    }
+    FcFontSetDestroy(set);
+  }
+  FcPatternDestroy(pat);
+  cache.emplace(key, result);
+  return result;
+}
+
 std::vector<std::string> installedFontFamilies() {
   std::lock_guard<std::mutex> lock(fcMutex());
   std::vector<std::string> names;

@@ -15,6 +15,10 @@ struct FontFace {
 // Thread-safe; answers are cached for the life of the process.
 std::optional<FontFace> resolveFontFace(const std::string& family, bool bold, bool italic);
 
+// An installed face that has a glyph for `cp`, nearest to the weight and slant asked for;
+// none when no embeddable face has one. Cached like resolveFontFace.
+std::optional<FontFace> resolveFallbackFace(char32_t cp, bool bold, bool italic);
+
 // Every installed family with an embeddable face, in fontconfig's order, duplicates kept.
 std::vector<std::string> installedFontFamilies();
 

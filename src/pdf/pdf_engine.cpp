@@ -283,6 +283,7 @@ struct SavedState {
   GState gs;
   PdfFont* font = nullptr;
   double fontSize = 0;
+  std::uint32_t fontStyle = 0;
 };
 
 }  // namespace
@@ -327,6 +328,7 @@ struct PdfEngine::Impl {
 
   PdfFont* font = nullptr;
   double fontSize = 0;
+  std::uint32_t fontStyle = 0;
   std::map<PdfFont*, std::string> fontNames;
 
   Deflater deflater;
@@ -398,6 +400,7 @@ struct PdfEngine::Impl {
     fontNames.clear();
     font = nullptr;
     fontSize = 0;
+    fontStyle = 0;
     colorSpace = DeviceRGB;
     transparency = false;
     minVersion = "1.4";
@@ -474,6 +477,7 @@ struct PdfEngine::Impl {
         content += "Q\n";
         font = stack.back().font;
         fontSize = stack.back().fontSize;
+        fontStyle = stack.back().fontStyle;
         stack.pop_back();
       }
     }
@@ -1091,7 +1095,7 @@ bool PdfEngine::SaveGraphicState() {
   if (!d->needPage()) return false;
   d->closeText();
   d->content += "q\n";
-  d->stack.push_back({d->gs, d->font, d->fontSize});
+  d->stack.push_back({d->gs, d->font, d->fontSize, d->fontStyle});
   return true;
 }
 
@@ -1103,6 +1107,7 @@ bool PdfEngine::RestoreGraphicState() {
   d->gs = d->stack.back().gs;
   d->font = d->stack.back().font;
   d->fontSize = d->stack.back().fontSize;
+  d->fontStyle = d->stack.back().fontStyle;
   d->stack.pop_back();
   return true;
 }
@@ -1280,6 +1285,7 @@ bool PdfEngine::SetFont(const std::string& name, std::uint32_t style, double siz
   if (!f) return d->fail(PdfError::FontNotFound, "font not found: " + name);
   d->font = f;
   d->fontSize = size;
+  d->fontStyle = style;
   return true;
   ENGINE_CATCH(false)
 }
@@ -1290,7 +1296,9 @@ double PdfEngine::GetTextWidth(const std::string& text) {
     d->fail(PdfError::FontNotFound, "no font selected");
     return 0;
   }
-  return d->font->width(text, d->fontSize);
+  double width = 0;
+  for (const auto& run : d->fonts->runs(d->font, d->fontStyle, text)) width += run.font->width(run.utf8, d->fontSize);
+  return width;
   ENGINE_CATCH(0)
 }
 
@@ -1324,15 +1332,20 @@ bool PdfEngine::WriteText(double x, double y, const std::string& text) {
   }
   if (d->gs.textMode >= 4) d->textClips = true;
   if (text.empty()) return true;
-  if (d->textFont != d->font || d->textSize != d->fontSize) {
-    auto& name = d->fontNames[d->font];
-    if (name.empty()) name = "/F" + std::to_string(d->fontNames.size());
-    std::string resName = d->resourceName("/Font", name, d->font->dictionary());
-    d->content += resName + " " + num(d->fontSize) + " Tf\n";
-    d->textFont = d->font;
-    d->textSize = d->fontSize;
+  d->content += "1 0 0 1 " + num(x) + " " + num(y) + " Tm\n";
+  // Characters the font lacks are drawn with a font that has them; each show advances by the
+  // widths GetTextWidth measured, so the pieces follow one another.
+  for (const auto& run : d->fonts->runs(d->font, d->fontStyle, text)) {
+    if (d->textFont != run.font || d->textSize != d->fontSize) {
+      auto& name = d->fontNames[run.font];
+      if (name.empty()) name = "/F" + std::to_string(d->fontNames.size());
+      std::string resName = d->resourceName("/Font", name, run.font->dictionary());
+      d->content += resName + " " + num(d->fontSize) + " Tf\n";
+      d->textFont = run.font;
+      d->textSize = d->fontSize;
+    }
+    d->content += hexString(run.font->encode(run.utf8)) + " Tj\n";
   }
-  d->content += "1 0 0 1 " + num(x) + " " + num(y) + " Tm\n" + hexString(d->font->encode(text)) + " Tj\n";
   d->textHasGlyphs = true;
   return true;
   ENGINE_CATCH(false)

@@ -63,6 +63,28 @@ std::u32string decodeUtf8(const std::string& s) {
   return out;
 }
 
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The weight sits in the high bits of a style code (700 bold); bit 0 asks for italic.
+bool isBold(std::uint32_t style) { return ((style >> 20) & 0xFFF) >= 600; }
+bool isItalic(std::uint32_t style) { return (style & 1) != 0; }
+
 std::string hex4(unsigned v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
@@ -147,6 +169,8 @@ class FtFont : public PdfFont {
     // Some fonts store the descender positive; the caller expects it below the baseline.
     return -std::fabs(static_cast<double>(face_->descender)) * size / upem_;
   }
+
+  bool covers(char32_t cp) override { return glyph(cp).gid != 0; }
 
   std::string encode(const std::string& utf8) override {
     std::string out;
@@ -426,24 +450,36 @@ PdfFont* PdfFontSet::get(const std::string& family, std::uint32_t style) {
   if (auto it = requests_.find(request); it != requests_.end()) return it->second;
 
   PdfFont* font = nullptr;
-  // The weight sits in the high bits (700 bold); bit 0 asks for italic.
-  const bool bold = ((style >> 20) & 0xFFF) >= 600;
-  const bool italic = (style & 1) != 0;
-  if (ft_) {
-    if (auto face = resolveFontFace(family, bold, italic)) {
-      const std::string key = face->file + '#' + std::to_string(face->index);
-      if (auto it = fonts_.find(key); it != fonts_.end()) {
-        font = it->second.get();
-      } else {
-        if (auto owned = FtFont::load(doc_, ft_, face->file, face->index, static_cast<int>(fonts_.size()))) {
-          font = owned.get();
-          fonts_.emplace(key, std::move(owned));
-        }
-      }
-    }
-  }
+  if (auto face = resolveFontFace(family, isBold(style), isItalic(style))) font = load(*face);
   requests_.emplace(request, font);
   return font;
+}
+
+PdfFont* PdfFontSet::load(const FontFace& face) {
+  if (!ft_) return nullptr;
+  const std::string key = face.file + '#' + std::to_string(face.index);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
+  auto owned = FtFont::load(doc_, ft_, face.file, face.index, static_cast<int>(fonts_.size()));
+  if (!owned) return nullptr;
+  PdfFont* font = owned.get();
+  fonts_.emplace(key, std::move(owned));
+  return font;
+}
+
+std::vector<PdfTextRun> PdfFontSet::runs(PdfFont* font, std::uint32_t style, const std::string& utf8) {
+  std::vector<PdfTextRun> out;
+  if (!font) return out;
+  for (char32_t cp : decodeUtf8(utf8)) {
+    PdfFont* use = font;
+    if (!font->covers(cp)) {
+      auto face = resolveFallbackFace(cp, isBold(style), isItalic(style));
+      PdfFont* other = face ? load(*face) : nullptr;
+      if (other && other->covers(cp)) use = other;
+    }
+    if (out.empty() || out.back().font != use) out.push_back({use, {}});
+    appendUtf8(out.back().utf8, cp);
+  }
+  return out;
 }
 
 void PdfFontSet::finish() {

@@ -90,6 +90,48 @@ TEST(EngineText, WidthsMatchTheEmbeddedFontsAndTextExtracts) {
   EXPECT_EQ(fonts.getKeys().size(), 3u);
 }
 
+TEST(EngineText, CharactersTheFontLacksComeFromAnotherInstalledFont) {
+  // A file name in a stamp: Latin, Georgian, Armenian and a check mark (the last three are
+  // not in the Helvetica clones, but in DejaVu Sans).
+  const std::string name = "Job_\xE1\x83\xA5\xE1\x83\x90\xE1\x83\xA0_\xD5\x80\xD5\xA1\xD5\xB5_\xE2\x9C\x93.pdf";
+  testsupport::TempDir dir;
+  const std::string out = dir.file("stamp.pdf");
+  double measured = 0;
+  {
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(out));
+    ASSERT_TRUE(engine.Append());
+    ASSERT_TRUE(engine.SetFont("Helvetica", PdfEngine::StyleNormal, 12));
+    measured = engine.GetTextWidth(name);
+    EXPECT_GT(measured, engine.GetTextWidth("Job__.pdf"));
+    ASSERT_TRUE(engine.WriteText(72, 700, name));
+    ASSERT_TRUE(engine.CloseFile()) << engine.LastError();
+  }
+  std::string report;
+  EXPECT_TRUE(testsupport::qpdfCheck(out, &report)) << report;
+  EXPECT_NE(testsupport::extractText(out).find(name), std::string::npos) << testsupport::extractText(out);
+
+  const auto inspected = testsupport::inspectPdf(out);
+  ASSERT_TRUE(inspected.ok) << inspected.error;
+  const auto& shows = inspected.pages.at(0).texts;
+  QPDF pdf;
+  pdf.processFile(out.c_str());
+  auto fonts = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Resources").getKey("/Font");
+  EXPECT_GE(fonts.getKeys().size(), 2u);
+  std::string shown;
+  double width = 0;
+  for (const auto& show : shows) {
+    shown += show.text;
+    width += shownWidth(fonts.getKey(show.fontResource), show.bytes, show.size);
+    // No piece falls back to the missing-glyph box.
+    for (std::size_t i = 0; i + 1 < show.bytes.size(); i += 2) EXPECT_FALSE(show.bytes[i] == 0 && show.bytes[i + 1] == 0);
+  }
+  EXPECT_EQ(shown, name);
+  EXPECT_NEAR(width, measured, 1e-6);
+  ASSERT_FALSE(shows.empty());
+  EXPECT_NE(shows[0].baseFont.find("Sans"), std::string::npos) << shows[0].baseFont;
+}
+
 TEST(EngineText, UnknownFamilyIsRefused) {
   PdfEngine engine;
   ASSERT_TRUE(engine.CreateNewPDF(""));
