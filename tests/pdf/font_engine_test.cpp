@@ -122,6 +122,8 @@ TEST(EngineText, CharactersTheFontLacksComeFromAnotherInstalledFont) {
   double width = 0;
   for (const auto& show : shows) {
     shown += show.text;
+    // Each piece starts where the one before ends.
+    EXPECT_NEAR(show.matrix.e, 72 + width, 1e-3) << show.text;
     width += shownWidth(fonts.getKey(show.fontResource), show.bytes, show.size);
     // No piece falls back to the missing-glyph box.
     for (std::size_t i = 0; i + 1 < show.bytes.size(); i += 2) EXPECT_FALSE(show.bytes[i] == 0 && show.bytes[i + 1] == 0);

@@ -189,6 +189,7 @@ class TextDecoder {
     if (!font.isDictionary()) return;
     composite_ = font.getKey("/Subtype").isNameAndEquals("/Type0");
     codeBytes_ = composite_ ? 2 : 1;
+    readWidths(font);
     QPDFObjectHandle cmap = font.getKey("/ToUnicode");
     if (!cmap.isStream()) return;
     std::string data;
@@ -199,6 +200,21 @@ class TextDecoder {
       return;
     }
     parse(data);
+  }
+
+  // Horizontal advance of a shown string in text space units before scaling: the glyph
+  // widths at `size` plus character spacing, and word spacing for single-byte code 32.
+  // Fonts without widths (the standard 14 without /Widths) advance by spacing only.
+  double advance(const std::string& bytes, double size, double charSpacing, double wordSpacing) const {
+    const size_t step = composite_ ? 2 : 1;
+    double total = 0;
+    for (size_t i = 0; i + step <= bytes.size(); i += step) {
+      unsigned code = step == 2 ? ((unsigned char)bytes[i] << 8 | (unsigned char)bytes[i + 1]) : (unsigned char)bytes[i];
+      auto w = widths_.find(code);
+      total += (w != widths_.end() ? w->second : defaultWidth_) / 1000.0 * size + charSpacing;
+      if (step == 1 && code == 32) total += wordSpacing;
+    }
+    return total;
   }
 
   std::string decode(const std::string& bytes) const {
@@ -289,8 +305,43 @@ class TextDecoder {
     map_[code] = utf16ToUtf8(utf16);
   }
 
+  void readWidths(QPDFObjectHandle font) {
+    auto number = [](QPDFObjectHandle n) { return n.isNumber() ? n.getNumericValue() : 0.0; };
+    if (!composite_) {
+      QPDFObjectHandle widths = font.getKey("/Widths");
+      int first = font.getKey("/FirstChar").isInteger() ? font.getKey("/FirstChar").getIntValueAsInt() : 0;
+      if (widths.isArray())
+        for (int i = 0; i < widths.getArrayNItems(); ++i) widths_[unsigned(first + i)] = number(widths.getArrayItem(i));
+      return;
+    }
+    QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
+    if (!descendants.isArray() || descendants.getArrayNItems() < 1) return;
+    QPDFObjectHandle cid = descendants.getArrayItem(0);
+    if (!cid.isDictionary()) return;
+    defaultWidth_ = cid.getKey("/DW").isNumber() ? cid.getKey("/DW").getNumericValue() : 1000;
+    QPDFObjectHandle w = cid.getKey("/W");
+    if (!w.isArray()) return;
+    // Identity-H: codes are CIDs. Entries are "c [w1 w2 ...]" or "c_first c_last w".
+    for (int i = 0; i + 1 < w.getArrayNItems();) {
+      unsigned first = unsigned(number(w.getArrayItem(i)));
+      QPDFObjectHandle next = w.getArrayItem(i + 1);
+      if (next.isArray()) {
+        for (int k = 0; k < next.getArrayNItems(); ++k) widths_[first + k] = number(next.getArrayItem(k));
+        i += 2;
+      } else if (i + 2 < w.getArrayNItems()) {
+        unsigned last = unsigned(number(next));
+        for (unsigned c = first; c <= last && c - first < 65536; ++c) widths_[c] = number(w.getArrayItem(i + 2));
+        i += 3;
+      } else {
+        break;
+      }
+    }
+  }
+
   bool composite_ = false;
   size_t codeBytes_ = 1;
+  std::map<unsigned, double> widths_;
+  double defaultWidth_ = 0;
   std::map<std::string, std::string> map_;
 };
 
@@ -305,6 +356,7 @@ struct GState {
   std::shared_ptr<TextDecoder> decoder;
   double fontSize = 0;
   double leading = 0;
+  double charSpacing = 0, wordSpacing = 0, hScale = 1;
   int renderMode = 0;
 };
 
@@ -440,14 +492,24 @@ class Walker : public QPDFObjectHandle::ParserCallbacks {
     t.fillColour = g().fill;
     t.renderMode = g().renderMode;
     t.xobject = xobject_;
+    // The text position moves on past what was shown, so the next show starts after it.
+    double advance = 0;
+    auto shown = [&](const std::string& bytes) {
+      t.bytes += bytes;
+      if (g().decoder) advance += g().decoder->advance(bytes, g().fontSize, g().charSpacing, g().wordSpacing);
+    };
     for (auto o : ops_) {
-      if (o.isString()) t.bytes += o.getStringValue();
+      if (o.isString()) shown(o.getStringValue());
       if (o.isArray())
-        for (int i = 0; i < o.getArrayNItems(); ++i)
-          if (o.getArrayItem(i).isString()) t.bytes += o.getArrayItem(i).getStringValue();
+        for (int i = 0; i < o.getArrayNItems(); ++i) {
+          QPDFObjectHandle item = o.getArrayItem(i);
+          if (item.isString()) shown(item.getStringValue());
+          else if (item.isNumber()) advance -= item.getNumericValue() / 1000.0 * g().fontSize;
+        }
     }
     if (g().decoder) t.text = g().decoder->decode(t.bytes);
     page_.texts.push_back(t);
+    tm_ = Matrix{1, 0, 0, 1, advance * g().hScale, 0}.then(tm_);
   }
 
   void nextLine(double tx, double ty) {
@@ -590,6 +652,12 @@ class Walker : public QPDFObjectHandle::ParserCallbacks {
       g().fontSize = n(1);
     } else if (o == "TL") {
       g().leading = n(0);
+    } else if (o == "Tc") {
+      g().charSpacing = n(0);
+    } else if (o == "Tw") {
+      g().wordSpacing = n(0);
+    } else if (o == "Tz") {
+      g().hScale = n(0) / 100.0;
     } else if (o == "Tr") {
       g().renderMode = int(n(0));
     } else if (o == "Td") {
@@ -603,7 +671,12 @@ class Walker : public QPDFObjectHandle::ParserCallbacks {
       nextLine(0, -g().leading);
     } else if (o == "Tj" || o == "TJ") {
       showText();
-    } else if (o == "'" || o == "\"") {
+    } else if (o == "'") {
+      nextLine(0, -g().leading);
+      showText();
+    } else if (o == "\"") {
+      g().wordSpacing = n(0);
+      g().charSpacing = n(1);
       nextLine(0, -g().leading);
       showText();
     }

@@ -92,7 +92,8 @@ struct InspectedText {
   std::string fontResource;  // e.g. "/F1"
   std::string baseFont;      // /BaseFont without the slash, subset prefix kept
   double size = 0;
-  Matrix matrix;             // text matrix then CTM at the show (start of the string)
+  Matrix matrix;             // text matrix then CTM at the show (start of the string; a show
+                             // follows the one before by the font's widths when it has them)
   std::string bytes;         // raw string operands (TJ pieces joined)
   std::string text;          // those bytes as UTF-8 text, through the font's /ToUnicode map
                              // (a simple font without one: its bytes read as Latin-1)

@@ -302,6 +302,35 @@ TEST(Inspector, ClipsDashesAlphasAndShadings) {
   EXPECT_NE(page.shadings[0].dictionary.find("/Coords [ 0 0 1 0 ]"), std::string::npos) << page.shadings[0].dictionary;
 }
 
+TEST(Inspector, ShowsFollowOneAnotherByTheFontsWidths) {
+  TempDir dir;
+  FixturePage p = makePage(200, 200);
+  p.rawContent = "BT /W9 10 Tf 2 Tc 20 30 Td (AB) Tj [(A) -1000 (B)] TJ 50 Tz (A) Tj ET";
+  writePdf(dir.file("w.pdf"), {p});
+  {
+    QPDF pdf;
+    pdf.processFile(dir.file("w.pdf").c_str());
+    QPDFObjectHandle page = pdf.getAllPages()[0];
+    QPDFObjectHandle res = page.getKey("/Resources");
+    if (!res.getKey("/Font").isDictionary()) res.replaceKey("/Font", QPDFObjectHandle::parse("<< >>"));
+    res.getKey("/Font").replaceKey(
+        "/W9", QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 "
+                                       "/LastChar 66 /Widths [500 600] >>"));
+    QPDFWriter w(pdf, dir.file("w2.pdf").c_str());
+    w.write();
+  }
+  InspectedPdf pdf = inspectPdf(dir.file("w2.pdf"));
+  ASSERT_TRUE(pdf.ok) << pdf.error;
+  const auto& texts = pdf.pages[0].texts;
+  ASSERT_EQ(texts.size(), 3u);
+  // "AB": 5 + 2 and 6 + 2; then A, 10 back to the right for -1000, B.
+  EXPECT_NEAR(texts[0].matrix.e, 20, 1e-9);
+  EXPECT_NEAR(texts[1].matrix.e, 35, 1e-9);
+  EXPECT_NEAR(texts[2].matrix.e, 60, 1e-9);
+  EXPECT_NEAR(texts[2].matrix.f, 30, 1e-9);
+  EXPECT_EQ(texts[1].text, "AB");
+}
+
 TEST(ScriptedPrompter, RecordsAnswersAndRestoresThePreviousPrompter) {
   {
     ScriptedPrompter outer;
