@@ -355,6 +355,22 @@ struct PdfEngine::Impl {
     return it == imports.end() ? nullptr : &it->second;
   }
 
+  // The current import file, or nullptr with NoImportFile.
+  ImportFile* needImport() {
+    ImportFile* imp = currentImport();
+    if (!imp) fail(PdfError::NoImportFile, "no import file");
+    return imp;
+  }
+  // The current import file when it has page `number`, else nullptr with the reason.
+  ImportFile* needImportPage(int number) {
+    ImportFile* imp = needImport();
+    if (imp && (number < 1 || number > static_cast<int>(imp->pages.size()))) {
+      fail(PdfError::BadPage, "no such page");
+      return nullptr;
+    }
+    return imp;
+  }
+
   bool needDoc() const {
     if (doc) return true;
     return fail(PdfError::NoDocument, "no output document");
@@ -821,11 +837,8 @@ bool PdfEngine::CloseImportFileEx(int handle) {
 }
 
 int PdfEngine::GetInPageCount() {
-  auto* imp = d->currentImport();
-  if (!imp) {
-    d->fail(PdfError::NoImportFile, "no import file");
-    return -1;
-  }
+  auto* imp = d->needImport();
+  if (!imp) return -1;
   return static_cast<int>(imp->pages.size());
 }
 
@@ -849,15 +862,8 @@ std::optional<PdfRect> PdfEngine::GetInBBox(int page, int box) {
 
 int PdfEngine::GetInOrientation(int page) {
   ENGINE_TRY
-  auto* imp = d->currentImport();
-  if (!imp) {
-    d->fail(PdfError::NoImportFile, "no import file");
-    return 0;
-  }
-  if (page < 1 || page > static_cast<int>(imp->pages.size())) {
-    d->fail(PdfError::BadPage, "no such page");
-    return 0;
-  }
+  auto* imp = d->needImportPage(page);
+  if (!imp) return 0;
   auto rotate = pageAttribute(imp->pages[page - 1], "/Rotate", true);
   if (!rotate.isNumber()) return 0;
   double v = rotate.getNumericValue();
@@ -870,15 +876,8 @@ int PdfEngine::GetInOrientation(int page) {
 int PdfEngine::ImportPage(int page) {
   ENGINE_TRY
   if (!d->needDoc()) return -1;
-  auto* imp = d->currentImport();
-  if (!imp) {
-    d->fail(PdfError::NoImportFile, "no import file");
-    return -1;
-  }
-  if (page < 1 || page > static_cast<int>(imp->pages.size())) {
-    d->fail(PdfError::BadPage, "no such page");
-    return -1;
-  }
+  auto* imp = d->needImportPage(page);
+  if (!imp) return -1;
   return d->makeTemplate(*imp, page);
   ENGINE_CATCH(-1)
 }
@@ -929,11 +928,8 @@ int PdfEngine::ImportPDFFile(int destPage, double scaleX, double scaleY) {
   (void)scaleY;
   ENGINE_TRY
   if (!d->needDoc()) return -1;
-  auto* imp = d->currentImport();
-  if (!imp) {
-    d->fail(PdfError::NoImportFile, "no import file");
-    return -1;
-  }
+  auto* imp = d->needImport();
+  if (!imp) return -1;
   d->flushPage(true);
   std::vector<QPDFObjectHandle> existing = d->doc->getAllPages();
   std::size_t dest = destPage < 1 ? 0 : static_cast<std::size_t>(destPage - 1);
@@ -953,15 +949,8 @@ int PdfEngine::ImportPDFPage(int page, double scaleX, double scaleY) {
   (void)scaleY;
   ENGINE_TRY
   if (!d->needDoc()) return -1;
-  auto* imp = d->currentImport();
-  if (!imp) {
-    d->fail(PdfError::NoImportFile, "no import file");
-    return -1;
-  }
-  if (page < 1 || page > static_cast<int>(imp->pages.size())) {
-    d->fail(PdfError::BadPage, "no such page");
-    return -1;
-  }
+  auto* imp = d->needImportPage(page);
+  if (!imp) return -1;
   d->flushPage(true);
   d->doc->addPage(imp->pages[page - 1], false);
   imp->copiedWhole.insert(page);
