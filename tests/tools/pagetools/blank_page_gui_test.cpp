@@ -17,22 +17,7 @@ using namespace testsupport;
 
 namespace {
 
-class BlankPageWindow : public ::testing::Test {
- protected:
-  void SetUp() override { pagetest::reset_run_state(); }
-  void TearDown() override {
-    if (w) w->close();
-    pagetest::flush_deletes();
-    pagetest::reset_run_state();
-  }
-  void open() {
-    w = blank_page_instance();
-    w->show();
-  }
-  TempDir dir;
-  ScriptedPrompter ui;
-  QPointer<blank_page> w;
-};
+class BlankPageWindow : public pagetest::WindowTest<blank_page, blank_page_instance> {};
 
 TEST_F(BlankPageWindow, PositionRowsAndTheIntervalRowExcludeEachOther) {
   open();

@@ -16,26 +16,17 @@ using namespace testsupport;
 
 namespace {
 
-class BlankPdfWindow : public ::testing::Test {
+class BlankPdfWindow : public pagetest::WindowTest<blank_pdf, blank_pdf_instance> {
  protected:
   void SetUp() override {
-    pagetest::reset_run_state();
+    WindowTest::SetUp();
     common::unit = "mm";
   }
   void TearDown() override {
-    if (w) w->close();
-    pagetest::flush_deletes();
-    pagetest::reset_run_state();
+    WindowTest::TearDown();
     common::unit = saved_unit;
   }
-  void open() {
-    w = blank_pdf_instance();
-    w->show();
-  }
   std::string saved_unit = common::unit;
-  TempDir dir;
-  ScriptedPrompter ui;
-  QPointer<blank_pdf> w;
 };
 
 TEST_F(BlankPdfWindow, OpensWithTheDefaultSizeInTheCurrentUnit) {

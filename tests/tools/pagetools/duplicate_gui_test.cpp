@@ -17,22 +17,7 @@ using namespace testsupport;
 
 namespace {
 
-class DuplicateWindow : public ::testing::Test {
- protected:
-  void SetUp() override { pagetest::reset_run_state(); }
-  void TearDown() override {
-    if (w) w->close();
-    pagetest::flush_deletes();
-    pagetest::reset_run_state();
-  }
-  void open() {
-    w = duplicate_instance();
-    w->show();
-  }
-  TempDir dir;
-  ScriptedPrompter ui;
-  QPointer<duplicate> w;
-};
+class DuplicateWindow : public pagetest::WindowTest<duplicate, duplicate_instance> {};
 
 TEST_F(DuplicateWindow, DeleteOthersFollowsThePageList) {
   open();

@@ -25,22 +25,7 @@ using namespace testsupport;
 
 namespace {
 
-class RotateWindow : public ::testing::Test {
- protected:
-  void SetUp() override { pagetest::reset_run_state(); }
-  void TearDown() override {
-    if (w) w->close();
-    pagetest::flush_deletes();
-    pagetest::reset_run_state();
-  }
-  void open() {
-    w = rotate_instance();
-    w->show();
-  }
-  TempDir dir;
-  ScriptedPrompter ui;
-  QPointer<rotate> w;
-};
+class RotateWindow : public pagetest::WindowTest<rotate, rotate_instance> {};
 
 TEST_F(RotateWindow, OpensInRotateModeWithAllPages) {
   open();

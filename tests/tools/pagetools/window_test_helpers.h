@@ -2,10 +2,14 @@
 // Shared bits of the page-tool window tests: a clean run state and waiting for Timer1.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <functional>
+#include <gtest/gtest.h>
 
 #include "common/common.h"
 #include "common/step_params.h"
+#include "support/gui/scripted_prompter.h"
+#include "support/temp_dir.h"
 #include "ui/module_window.h"
 
 namespace pagetest {
@@ -33,5 +37,25 @@ inline bool wait_until(const std::function<bool()>& done, int ms = 3000) {
 }
 
 inline void flush_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// A tool window opened through its accessor, closed and deleted after each test, with a clean
+// run state around it.
+template <class Window, Window* (*Accessor)()>
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_run_state(); }
+  void TearDown() override {
+    if (w) w->close();
+    flush_deletes();
+    reset_run_state();
+  }
+  void open() {
+    w = Accessor();
+    w->show();
+  }
+  testsupport::TempDir dir;
+  testsupport::ScriptedPrompter ui;
+  QPointer<Window> w;
+};
 
 }  // namespace pagetest
