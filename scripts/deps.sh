@@ -6,7 +6,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libqpdf-dev qpdf libpoppler-cpp-dev poppler-utils zlib1g-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev
-  fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
+  fonts-urw-base35 fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   googletest libgtest-dev libgmock-dev
   xdg-utils time
 )
