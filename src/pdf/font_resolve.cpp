@@ -75,33 +75,26 @@ bool fontFamilyAccepts(const std::string& requested, const std::string& installe
   return it != clones.end() && std::find(it->second.begin(), it->second.end(), inst) != it->second.end();
 }
 
-std::optional<FontFace> resolveFontFace(const std::string& family, bool bold, bool italic) {
-  if (family.empty()) return std::nullopt;
-  std::lock_guard<std::mutex> lock(fcMutex());
-  static std::map<std::string, std::optional<FontFace>> cache;
-  const std::string key = lower(family) + (bold ? "\nb" : "\n") + (italic ? "i" : "");
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
+namespace {
 
-  std::optional<FontFace> result;
+// The best embeddable face for `pat` (plus weight, slant and outline) that `accepts` takes.
+// Sorted rather than matched: the best face may be a Type 1 file, which we skip in favour of
+// the next OpenType/TrueType face. Takes ownership of `pat`; call with the lock held.
+template <class Accepts>
+std::optional<FontFace> firstFace(FcPattern* pat, bool bold, bool italic, Accepts accepts) {
   FcConfig* cfg = config();
-  FcPattern* pat = FcPatternCreate();
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(cfg, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult res = FcResultNoMatch;
-  // Sorted rather than matched: the best face may be a Type 1 file, which we skip in favour
-  // of the next OpenType/TrueType face of the same family.
+  std::optional<FontFace> result;
   FcFontSet* set = FcFontSort(cfg, pat, FcFalse, nullptr, &res);
   if (set) {
     for (int i = 0; i < set->nfont && !result; ++i) {
       FcPattern* font = set->fonts[i];
-      if (!embeddable(font)) continue;
-      bool accepted = false;
-      for (const auto& name : familiesOf(font)) accepted = accepted || fontFamilyAccepts(family, name);
-      if (!accepted) continue;
+      if (!embeddable(font) || !accepts(font)) continue;
       FcChar8* file = nullptr;
       int index = 0;
       if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
@@ -111,6 +104,25 @@ std::optional<FontFace> resolveFontFace(const std::string& family, bool bold, bo
     FcFontSetDestroy(set);
   }
   FcPatternDestroy(pat);
+  return result;
+}
+
+}  // namespace
+
+std::optional<FontFace> resolveFontFace(const std::string& family, bool bold, bool italic) {
+  if (family.empty()) return std::nullopt;
+  std::lock_guard<std::mutex> lock(fcMutex());
+  static std::map<std::string, std::optional<FontFace>> cache;
+  const std::string key = lower(family) + (bold ? "\nb" : "\n") + (italic ? "i" : "");
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+
+  FcPattern* pat = FcPatternCreate();
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  auto result = firstFace(pat, bold, italic, [&](FcPattern* font) {
+    for (const auto& name : familiesOf(font))
+      if (fontFamilyAccepts(family, name)) return true;
+    return false;
+  });
   cache.emplace(key, result);
   return result;
 }
@@ -121,36 +133,16 @@ std::optional<FontFace> resolveFallbackFace(char32_t cp, bool bold, bool italic)
   const auto key = std::make_pair(cp, (bold ? 2 : 0) | (italic ? 1 : 0));
   if (auto it = cache.find(key); it != cache.end()) return it->second;
 
-  std::optional<FontFace> result;
-  FcConfig* cfg = config();
   FcPattern* pat = FcPatternCreate();
   FcCharSet* wanted = FcCharSetCreate();
   FcCharSetAddChar(wanted, static_cast<FcChar32>(cp));
   FcPatternAddCharSet(pat, FC_CHARSET, wanted);
   FcCharSetDestroy(wanted);
-  FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(cfg, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult res = FcResultNoMatch;
-  FcFontSet* set = FcFontSort(cfg, pat, FcFalse, nullptr, &res);
-  if (set) {
-    for (int i = 0; i < set->nfont && !result; ++i) {
-      FcPattern* font = set->fonts[i];
-      FcCharSet* has = nullptr;
-      if (!embeddable(font) || FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch ||
-          !FcCharSetHasChar(has, static_cast<FcChar32>(cp)))
-        continue;
-      FcChar8* file = nullptr;
-      int index = 0;
-      if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
-      FcPatternGetInteger(font, FC_INDEX, 0, &index);
-      result = FontFace{reinterpret_cast<const char*>(file), index & 0xFFFF};
-    }
-    FcFontSetDestroy(set);
-  }
-  FcPatternDestroy(pat);
+  auto result = firstFace(pat, bold, italic, [&](FcPattern* font) {
+    FcCharSet* has = nullptr;
+    return FcPatternGetCharSet(font, FC_CHARSET, 0, &has) == FcResultMatch &&
+           FcCharSetHasChar(has, static_cast<FcChar32>(cp));
+  });
   cache.emplace(key, result);
   return result;
 }

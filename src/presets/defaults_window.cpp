@@ -26,6 +26,21 @@
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Refills a menu without running its handler, then selects the row naming `current` (case
+// ignored; the last such row, else the first row) so the handler runs once for it.
+void fill_menu(QComboBox* menu, const common::StringList& items, const std::string& current) {
+  {
+    const QSignalBlocker block(menu);
+    menu->clear();
+    for (const std::string& item : items) menu->addItem(qs(item));
+    menu->setCurrentIndex(-1);
+  }
+  int row = 0;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (common::equals_ci(items[i], current)) row = static_cast<int>(i);
+  if (menu->count() > 0) menu->setCurrentIndex(row);
+}
 std::string ss(const QString& s) { return s.toStdString(); }
 
 // Stored lengths are shown with two decimals; those that cannot be negative without a sign.
@@ -345,27 +360,8 @@ void defaults::Event_Open() {
     if (plate_names->topLevelItemCount() > 0) set_list_index(plate_names, 0);
   }
 
-  {
-    const QSignalBlocker block(font_menu);
-    font_menu->clear();
-    for (const std::string& f : common::font_names) font_menu->addItem(qs(f));
-    font_menu->setCurrentIndex(-1);
-  }
-  int font_row = 0;
-  for (std::size_t i = 0; i < common::font_names.size(); ++i)
-    if (common::equals_ci(common::font_names[i], common::default_font)) font_row = static_cast<int>(i);
-  if (font_menu->count() > 0) font_menu->setCurrentIndex(font_row);
-
-  {
-    const QSignalBlocker block(style_menu);
-    style_menu->clear();
-    for (const std::string& s : common::font_styles) style_menu->addItem(qs(s));
-    style_menu->setCurrentIndex(-1);
-  }
-  int style_row = 0;
-  for (std::size_t i = 0; i < common::font_styles.size(); ++i)
-    if (common::equals_ci(common::font_styles[i], common::default_font_style)) style_row = static_cast<int>(i);
-  if (style_menu->count() > 0) style_menu->setCurrentIndex(style_row);
+  fill_menu(font_menu, common::font_names, common::default_font);
+  fill_menu(style_menu, common::font_styles, common::default_font_style);
 
   if (common::default_font_size == 0) common::default_font_size = 10;
   font_size->setText(QString::number(common::default_font_size));

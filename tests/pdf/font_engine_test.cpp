@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "font_test_helpers.h"
 #include "pdf/pdf_engine.h"
 #include "support/pdf_inspector.h"
 #include "support/temp_dir.h"
@@ -24,13 +25,7 @@ struct Line {
 
 // Sum of /W widths of the glyph codes shown, in points.
 double shownWidth(QPDFObjectHandle font, const std::string& codes, double size) {
-  std::map<int, double> widths;
-  auto w = font.getKey("/DescendantFonts").getArrayItem(0).getKey("/W");
-  for (int i = 0; i + 1 < w.getArrayNItems(); i += 2) {
-    const int first = w.getArrayItem(i).getIntValueAsInt();
-    auto run = w.getArrayItem(i + 1);
-    for (int k = 0; k < run.getArrayNItems(); ++k) widths[first + k] = run.getArrayItem(k).getNumericValue();
-  }
+  std::map<int, double> widths = fonttest::widthsOf(font);
   double sum = 0;
   for (std::size_t i = 0; i + 1 < codes.size(); i += 2) {
     const int gid = (static_cast<unsigned char>(codes[i]) << 8) | static_cast<unsigned char>(codes[i + 1]);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "font_test_helpers.h"
 #include "pdf/pdf_engine.h"
 #include "pdf/pdf_font.h"
 #include "support/pdf_inspector.h"
@@ -76,16 +77,7 @@ QPDFObjectHandle pageFont(QPDF& pdf, int page = 0) {
   return pages.at(page).getObjectHandle().getKey("/Resources").getKey("/Font").getKey("/F1");
 }
 
-std::map<int, double> widthsOf(QPDFObjectHandle font) {
-  std::map<int, double> widths;
-  auto w = font.getKey("/DescendantFonts").getArrayItem(0).getKey("/W");
-  for (int i = 0; i + 1 < w.getArrayNItems(); i += 2) {
-    const int first = w.getArrayItem(i).getIntValueAsInt();
-    auto run = w.getArrayItem(i + 1);
-    for (int k = 0; k < run.getArrayNItems(); ++k) widths[first + k] = run.getArrayItem(k).getNumericValue();
-  }
-  return widths;
-}
+using fonttest::widthsOf;
 
 std::string baseFontOf(QPDFObjectHandle font) {
   return font.getKey("/DescendantFonts").getArrayItem(0).getKey("/BaseFont").getName().substr(1);
