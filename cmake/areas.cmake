@@ -51,14 +51,12 @@ function(plivane_gui_area name)
   _plivane_library(plivane_${name} gui "${files}" "${A_DEPENDS}" ${files})
 endfunction()
 
-# A tool folder: *_writer, *_layout and *_file sources are Qt-free (core); the rest are windows.
+# A tool folder: its own files are Qt-free (core); its windows live in its gui/ subfolder.
+# A core file that reaches for Qt does not compile, so the split cannot rot.
 macro(plivane_tool_area dir)
   string(REPLACE "/" "_" _tname ${dir})
-  _plivane_glob(_all src/${dir})
-  set(_core ${_all})
-  list(FILTER _core INCLUDE REGEX "_(writer|layout|file)\\.(cpp|h)$")
-  set(_gui ${_all})
-  list(FILTER _gui EXCLUDE REGEX "_(writer|layout|file)\\.(cpp|h)$")
+  _plivane_glob(_core src/${dir})
+  _plivane_glob(_gui src/${dir}/gui)
   _plivane_library(plivane_${_tname}_core core "${_core}" "plivane_common" ${_core})
   _plivane_library(plivane_${_tname}_gui gui "${_gui}" "plivane_${_tname}_core;plivane_widgets" ${_gui})
   list(APPEND PLIVANE_TOOL_CORE_LIBS plivane_${_tname}_core)

@@ -7,11 +7,11 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "presets/defaults_window.h"
-#include "tools/pagetools/blank_page_window.h"
-#include "tools/pagetools/blank_pdf_window.h"
-#include "tools/pagetools/duplicate_window.h"
-#include "tools/pagetools/rotate_window.h"
+#include "presets/gui/defaults_window.h"
+#include "tools/pagetools/gui/blank_page_window.h"
+#include "tools/pagetools/gui/blank_pdf_window.h"
+#include "tools/pagetools/gui/duplicate_window.h"
+#include "tools/pagetools/gui/rotate_window.h"
 #include "ui/module_host.h"
 
 QDialog* placeholder_window(const std::string& name) {

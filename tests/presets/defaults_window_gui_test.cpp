@@ -12,7 +12,7 @@
 #include "controls/measure.h"
 #include "controls/modal.h"
 #include "presets/defaults_file.h"
-#include "presets/defaults_window.h"
+#include "presets/gui/defaults_window.h"
 #include "support/gui/scripted_prompter.h"
 #include "support/temp_dir.h"
 

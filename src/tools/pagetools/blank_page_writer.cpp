@@ -6,6 +6,8 @@
 
 namespace pagetools {
 
+using namespace writer;
+
 std::string blank_page_settings_error(const BlankPageSettings& s) {
   // Groups of fewer than one page would never get through the document.
   if (count_of(s.ablanks) <= 0 && count_of(s.vblanks) > 0 && count_of(s.vpage) < 1)

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/common.h"
-#include "tools/pagetools/page_tools_writer.h"
+#include "common/writer_support.h"
 
 class PdfEngine;
 class Prompter;
@@ -18,7 +18,7 @@ struct BlankPageSettings {
   std::string lblanks;   // blank pages at the end
   std::string ablanks;   // blank pages after each page of pg_after
   std::string pg_after;  // page list text
-  PageSet pages;         // page_set of pg_after for a page count
+  writer::PageSet pages;         // page_set of pg_after for a page count
   std::string vblanks;   // blank pages after every vpage pages
   std::string vpage;
 };

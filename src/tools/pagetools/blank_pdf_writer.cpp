@@ -3,9 +3,11 @@
 #include "common/progress.h"
 #include "common/prompter.h"
 #include "pdf/pdf_engine.h"
-#include "tools/pagetools/page_tools_writer.h"
+#include "common/writer_support.h"
 
 namespace pagetools {
+
+using namespace writer;
 
 namespace {
 constexpr double kMinSize = 3, kMaxSize = 14400;

@@ -9,6 +9,8 @@
 
 namespace pagetools {
 
+using namespace writer;
+
 std::string duplicate_settings_error(const DuplicateSettings& s) {
   if (count_of(s.times) < 1) return "Number of times must be 1 or more.";
   return {};

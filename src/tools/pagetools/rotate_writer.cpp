@@ -6,6 +6,8 @@
 
 namespace pagetools {
 
+using namespace writer;
+
 namespace {
 bool chosen(bool all_pages, const std::string& set, int page) { return all_pages || listed(set, page); }
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Turning and mirroring chosen pages of a PDF into "<name>_rotated.pdf" / "<name>_flipped.pdf".
 #include "common/common.h"
-#include "tools/pagetools/page_tools_writer.h"
+#include "common/writer_support.h"
 
 class PdfEngine;
 class Prompter;
@@ -12,7 +12,7 @@ namespace pagetools {
 struct RotateSettings {
   common::Path input;
   bool all_pages = true;  // "All Pages": every page, whatever the page field holds
-  PageSet pages;          // the page field's page_set otherwise
+  writer::PageSet pages;          // the page field's page_set otherwise
   int side_index = 0;     // 4: only pages shown upright are turned; 5: only pages shown wide
   int angle = 90;         // added to each turned page's rotation
 };
@@ -20,7 +20,7 @@ struct RotateSettings {
 struct FlipSettings {
   common::Path input;
   bool all_pages = true;
-  PageSet pages;
+  writer::PageSet pages;
   bool horizontal = true;  // mirror left to right, else top to bottom
 };
 

@@ -1,5 +1,5 @@
 // The blank-pages window: field interlocks, its script step and a run stopped by a refusal.
-#include "tools/pagetools/blank_page_window.h"
+#include "tools/pagetools/gui/blank_page_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The blank-PDF window: defaults in the current unit, the save dialog and its script step.
-#include "tools/pagetools/blank_pdf_window.h"
+#include "tools/pagetools/gui/blank_pdf_window.h"
 
 #include <gtest/gtest.h>
 

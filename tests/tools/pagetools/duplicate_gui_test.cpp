@@ -1,5 +1,5 @@
 // The duplicate window: the page-list rule, its script step and its run.
-#include "tools/pagetools/duplicate_window.h"
+#include "tools/pagetools/gui/duplicate_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The rotate window: its modes, page choices, and its script step recorded and replayed.
-#include "tools/pagetools/rotate_window.h"
+#include "tools/pagetools/gui/rotate_window.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 class Prompter;
 
-namespace pagetools {
+namespace writer {
 
 // The page_set of a page field for a document of n pages: ",1,3,5," style.
 using PageSet = std::function<std::string(int)>;
@@ -43,4 +43,4 @@ std::string file_name(const common::Path& path);
 // Whole part of the number a typed text starts with, kept within +-1e9 so counts stay finite.
 long long count_of(const std::string& text);
 
-}  // namespace pagetools
+}  // namespace writer

@@ -1,4 +1,4 @@
-#include "tools/pagetools/blank_pdf_window.h"
+#include "tools/pagetools/gui/blank_pdf_window.h"
 
 #include <QLabel>
 #include <QLineEdit>

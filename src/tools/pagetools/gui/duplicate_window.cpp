@@ -1,4 +1,4 @@
-#include "tools/pagetools/duplicate_window.h"
+#include "tools/pagetools/gui/duplicate_window.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "presets/defaults_window.h"
+#include "presets/gui/defaults_window.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "tools/pagetools/rotate_window.h"
+#include "tools/pagetools/gui/rotate_window.h"
 
 #include <QComboBox>
 #include <QFrame>

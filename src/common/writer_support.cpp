@@ -1,11 +1,11 @@
-#include "tools/pagetools/page_tools_writer.h"
+#include "common/writer_support.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "common/prompter.h"
 
-namespace pagetools {
+namespace writer {
 
 std::string file_name(const common::Path& path) { return path.filename().string(); }
 
@@ -96,4 +96,4 @@ long long count_of(const std::string& text) {
   return static_cast<long long>(std::clamp(v, -1e9, 1e9));
 }
 
-}  // namespace pagetools
+}  // namespace writer
