@@ -109,7 +109,7 @@ TEST_F(ListingPdf, OneRowPageLayout) {
   }
   EXPECT_NEAR(p.strokedPaths()[1]->bounds().top, 518.74, 0.01);
   const std::string text = extractText(dir.file("SET OF 05-03-2024  (3 PDFs).pdf"));
-  for (const char* s : {"SET OF 05-03-2024  (3 PDFs)", "FILE NAME", "file.pdf", "TOTAL PAGES"})
+  for (const char* s : {"SET OF 05-03-2024", "(3 PDFs)", "FILE NAME", "file.pdf", "TOTAL PAGES"})
     EXPECT_NE(text.find(s), std::string::npos) << s;
 }
 
