@@ -97,6 +97,7 @@ list_pdf::list_pdf(QWidget* parent) : QDialog(parent) {
   file_list->setRootIsDecorated(false);
   file_list->setSelectionMode(QAbstractItemView::SingleSelection);
   file_list->setDragDropMode(QAbstractItemView::DropOnly);
+  file_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   use_grid_cell_paint(file_list);
 
   PushButton1 = new QPushButton("-", tab);
