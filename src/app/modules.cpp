@@ -12,6 +12,8 @@
 #include "tools/pagetools/gui/blank_pdf_window.h"
 #include "tools/pagetools/gui/duplicate_window.h"
 #include "tools/pagetools/gui/rotate_window.h"
+#include "tools/info/gui/list_pdf_window.h"
+#include "tools/info/gui/pdf_info_window.h"
 #include "ui/module_host.h"
 
 QDialog* placeholder_window(const std::string& name) {
@@ -48,8 +50,8 @@ void register_modules() {
   registerModuleWindow("blank_page", [] { return blank_page_instance(); });
   registerModuleWindow("blank_pdf", [] { return blank_pdf_instance(); });
   registerModuleWindow("duplicate", [] { return duplicate_instance(); });
-  registerModuleWindow("list_pdf", [] { return placeholder_window("list_pdf"); });
-  registerModuleWindow("pdf_info", [] { return placeholder_window("pdf_info"); });
+  registerModuleWindow("list_pdf", [] { return list_pdf_instance(); });
+  registerModuleWindow("pdf_info", [] { return pdf_info_instance(); });
   registerModuleWindow("ss_perfect", [] { return placeholder_window("ss_perfect"); });
   registerModuleWindow("defaults", [] { return defaults_instance(); });
   registerModuleWindow("script", [] { return placeholder_window("script"); });
