@@ -12,6 +12,7 @@
 #include "tools/pagetools/gui/blank_pdf_window.h"
 #include "tools/pagetools/gui/duplicate_window.h"
 #include "tools/pagetools/gui/rotate_window.h"
+#include "tools/split/gui/split_window.h"
 #include "ui/module_host.h"
 
 QDialog* placeholder_window(const std::string& name) {
@@ -40,7 +41,7 @@ void register_modules() {
   registerModuleWindow("add_text", [] { return placeholder_window("add_text"); });
   registerModuleWindow("scale", [] { return placeholder_window("scale"); });
   registerModuleWindow("resize", [] { return placeholder_window("resize"); });
-  registerModuleWindow("split", [] { return placeholder_window("split"); });
+  registerModuleWindow("split", [] { return split_instance(); });
   registerModuleWindow("join", [] { return placeholder_window("join"); });
   registerModuleWindow("page", [] { return placeholder_window("page"); });
   registerModuleWindow("combine", [] { return placeholder_window("combine"); });
