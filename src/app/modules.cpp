@@ -8,6 +8,7 @@
 #include <map>
 
 #include "presets/gui/defaults_window.h"
+#include "tools/join/gui/join_window.h"
 #include "tools/pagetools/gui/blank_page_window.h"
 #include "tools/pagetools/gui/blank_pdf_window.h"
 #include "tools/pagetools/gui/duplicate_window.h"
@@ -42,7 +43,7 @@ void register_modules() {
   registerModuleWindow("scale", [] { return placeholder_window("scale"); });
   registerModuleWindow("resize", [] { return placeholder_window("resize"); });
   registerModuleWindow("split", [] { return split_instance(); });
-  registerModuleWindow("join", [] { return placeholder_window("join"); });
+  registerModuleWindow("join", [] { return join_instance(); });
   registerModuleWindow("page", [] { return placeholder_window("page"); });
   registerModuleWindow("combine", [] { return placeholder_window("combine"); });
   registerModuleWindow("rotate", [] { return rotate_instance(); });
