@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "imposition/tile/gui/tile_window.h"
 #include "presets/gui/defaults_window.h"
 #include "tools/join/gui/join_window.h"
 #include "tools/pagetools/gui/blank_page_window.h"
@@ -38,7 +39,7 @@ void register_modules() {
   registerModuleWindow("ups", [] { return placeholder_window("ups"); });
   registerModuleWindow("centre_pin", [] { return placeholder_window("centre_pin"); });
   registerModuleWindow("single_copy", [] { return placeholder_window("single_copy"); });
-  registerModuleWindow("tile", [] { return placeholder_window("tile"); });
+  registerModuleWindow("tile", [] { return tile_instance(); });
   registerModuleWindow("add_text", [] { return placeholder_window("add_text"); });
   registerModuleWindow("scale", [] { return placeholder_window("scale"); });
   registerModuleWindow("resize", [] { return placeholder_window("resize"); });
