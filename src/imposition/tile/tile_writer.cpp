@@ -14,7 +14,6 @@ using namespace writer;
 
 namespace {
 
-constexpr long long kMaxOutputPages = 100000;
 // Offsets are sums of typed lengths: a hair of rounding must not add or drop a tile.
 constexpr double kEps = 1e-6;
 
@@ -55,7 +54,7 @@ std::string settings_refusal(const TileSettings& s) {
 }
 
 PagePlan plan_page(int page, double w, double h, bool back_follows, Sheet& sheet, double o, double info,
-                   bool auto_rotate, std::size_t limit) {
+                   bool auto_rotate, long long limit) {
   long long C = count_needed(w, sheet.opx - info, o);
   long long R = count_needed(h, sheet.opy, o);
   if (auto_rotate) {
@@ -72,27 +71,26 @@ PagePlan plan_page(int page, double w, double h, bool back_follows, Sheet& sheet
   plan.cw = sheet.opx - info;
   if (plan.cw >= w && sheet.opy >= h) return plan;
   const double step_x = plan.cw - o, step_y = sheet.opy - o;
-  int row = 0;
-  for (double y = 0; std::abs(y) <= h + kEps; y -= step_y) {
-    ++row;
-    int column = 0;
-    double xb = -w + plan.cw + o;
-    for (double x = 0; std::abs(x) <= w + kEps; x -= step_x, xb += step_x) {
-      ++column;
+  // A column (row) is written while its offset is at most the page's width (height).
+  const long long columns = static_cast<long long>(std::floor((w + kEps) / step_x)) + 1;
+  const long long rows = static_cast<long long>(std::floor((h + kEps) / step_y)) + 1;
+  plan.count = columns * rows * (back_follows ? 2 : 1);
+  if (plan.count > limit) return plan;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
       Tile t;
       t.page = page;
       t.row = row;
       t.column = column;
-      t.x = x;
-      t.y = y;
+      t.x = -(column - 1) * step_x;
+      t.y = -(row - 1) * step_y;
       t.column_guide = C > column;
       t.row_guide = R > row;
       plan.tiles.push_back(t);
-      if (plan.tiles.size() > limit) return plan;
       if (back_follows) {
         t.page = page + 1;
         t.back = true;
-        t.x = xb;
+        t.x = -w + plan.cw + o + (column - 1) * step_x;
         t.column_guide = t.row_guide = false;
         plan.tiles.push_back(t);
       }
@@ -153,7 +151,7 @@ bool write_tile(PdfEngine& pdf, const PagePlan& plan, const Tile& t, int tmpl, d
 }  // namespace
 
 bool write_tiles(const TileSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output) {
-  output = common::output_path(s.input, "_tile.pdf");
+  output = output_path(s.input, "_tile.pdf");
   if (const std::string refusal = settings_refusal(s); !refusal.empty()) {
     ui.message(refusal);
     return false;
@@ -192,15 +190,10 @@ bool write_tiles(const TileSettings& s, PdfEngine& pdf, Prompter& ui, Progress& 
   std::vector<PagePlan> plans;
   long long tiles = 0;
   for (int i = 1; i <= n; i += step) {
-    plans.push_back(plan_page(i, pw[i], ph[i], s.duplex, sheet, o, info, s.auto_rotate,
-                              static_cast<std::size_t>(kMaxOutputPages - tiles)));
-    if (plans.back().tiles.empty()) ui.message("Page " + std::to_string(i) + " does not need tiling.");
-    tiles += static_cast<long long>(plans.back().tiles.size());
-    if (tiles > kMaxOutputPages) {
-      ui.message("Tiling " + file_name(s.input) + " would create more than " + std::to_string(kMaxOutputPages) +
-                 " pages.");
-      return false;
-    }
+    plans.push_back(plan_page(i, pw[i], ph[i], s.duplex, sheet, o, info, s.auto_rotate, kMaxOutputPages - tiles));
+    if (plans.back().count == 0) ui.message("Page " + std::to_string(i) + " does not need tiling.");
+    tiles += plans.back().count;
+    if (!within_page_cap(ui, tiles)) return false;
     progress.yield();
   }
   if (tiles == 0) {

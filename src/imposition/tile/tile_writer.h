@@ -1,7 +1,6 @@
 #pragma once
 // Tiling pages larger than a sheet's print area onto overlapping sheet-size tiles, with a
 // frame, dashed overlap guides and a label in the info space: "<name>_tile.pdf".
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,14 +39,15 @@ struct Tile {
 };
 
 // The tiles of one page (or front and back pair) of shown size w x h; empty when it fits.
-// `sheet` carries the orientation from page to page. Planning stops past `limit` tiles.
+// `sheet` carries the orientation from page to page.
 struct PagePlan {
   Sheet sheet;
   double cw = 0;  // content width: print width less the info space
-  std::vector<Tile> tiles;
+  long long count = 0;  // tiles the page needs
+  std::vector<Tile> tiles;  // left empty when `count` is past the limit
 };
 PagePlan plan_page(int page, double w, double h, bool back_follows, Sheet& sheet, double overlap, double info,
-                   bool auto_rotate, std::size_t limit = SIZE_MAX);
+                   bool auto_rotate, long long limit = 1LL << 62);
 
 // The smallest count c of spans `span` overlapping by `overlap` that covers more than `length`.
 long long count_needed(double length, double span, double overlap);

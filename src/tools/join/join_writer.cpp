@@ -13,8 +13,6 @@ using namespace writer;
 
 namespace {
 
-constexpr long long kMaxOutputPages = 100000;
-
 bool turned(int angle) { return angle % 180 == 90; }
 
 }  // namespace
@@ -133,7 +131,7 @@ bool mark_colour(const std::string& text, std::array<double, 4>& cmyk) {
 
 bool write_joined(const JoinSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                   common::Path& output, std::string& mess) {
-  output = common::output_path(s.input, "_joined.pdf");
+  output = output_path(s.input, "_joined.pdf");
   mess.clear();
   auto refuse = [&](const std::string& text) {
     mess = text;
@@ -184,8 +182,7 @@ bool write_joined(const JoinSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   std::vector<std::string> groups;
   if (std::string refusal = group_list(s, n, groups); !refusal.empty()) return refuse(refusal);
   if (static_cast<long long>(groups.size()) > kMaxOutputPages)
-    return refuse("Joining " + file_name(s.input) + " would create " + std::to_string(groups.size()) +
-                  " pages: at most " + std::to_string(kMaxOutputPages) + " pages can be written.");
+    return refuse(page_cap_message(static_cast<long long>(groups.size())));
   const int layout = s.layout();
   std::vector<Composed> pages;
   pages.reserve(groups.size());

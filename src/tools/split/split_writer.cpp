@@ -14,8 +14,6 @@ using namespace writer;
 
 namespace {
 
-constexpr long long kMaxOutputPages = 100000;
-
 bool is_rest(const std::string& cell) { return cell == "?" || cell == "-?"; }
 
 double points(const std::string& typed) { return common::val(common::to_pt_abs_str(common::val(typed))); }
@@ -172,7 +170,7 @@ bool place(PdfEngine& pdf, int tmpl, double width, double height, double m, doub
 
 bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                  common::Path& output) {
-  output = common::output_path(s.input, "_split.pdf");
+  output = output_path(s.input, "_split.pdf");
   if (const std::string refusal = settings_refusal(s); !refusal.empty()) {
     ui.message(refusal);
     return false;
@@ -206,12 +204,8 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
       ++total;
     }
     plan.push_back(std::move(page));
+    if (!within_page_cap(ui, total)) return false;
     progress.yield();
-  }
-  if (total > kMaxOutputPages) {
-    ui.message("Splitting " + file_name(s.input) + " would create " + std::to_string(total) + " pages: at most " +
-               std::to_string(kMaxOutputPages) + " pages can be written.");
-    return false;
   }
   if (total == 0) {
     ui.message("No page of " + file_name(s.input) + " was chosen, so nothing was written.");

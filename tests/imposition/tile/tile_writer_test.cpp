@@ -191,7 +191,8 @@ TEST_F(TileWriter, RefusesBeforeAnyOutput) {
        "Cannot impose pages with different page sizes. Please use Scale of Resize module to set it right."},
       {"every page fits", [](TileSettings&) {}, {makePage(500, 700), makePage(100, 100)}, ""},
       {"too many tiles", [](TileSettings& s) { s.overlap = "0"; s.prt_wd = "41"; s.prt_ht = "1"; s.auto_rotate = false; },
-       {makePage(14400, 14400)}, "Tiling plan.pdf would create more than 100000 pages."},
+       {makePage(14400, 14400)},
+       "Too many pages: this run would create 207388801 pages; a run may create at most 100000."},
   };
   writeFile(dir.file("plan_tile.pdf"), "old");
   for (const auto& c : cases) {

@@ -248,6 +248,17 @@ TEST_F(SplitWriter, RefusesPartsWithoutSizeBeforeWriting) {
   }
 }
 
+TEST_F(SplitWriter, StopsAtThePageCap) {
+  writeNumberedPdf(input, 101, 1000, 100);
+  SplitSettings s;
+  s.input = input;
+  s.parts.assign(1000, "1");
+  EXPECT_FALSE(splitting::write_split(s, pdf, ui, Progress::none(), out));
+  EXPECT_EQ(ui.messages,
+            std::vector<std::string>{"Too many pages: this run would create 101000 pages; a run may create at most 100000."});
+  EXPECT_FALSE(fileExists(dir.file("in_split.pdf")));
+}
+
 TEST_F(SplitWriter, ReportsUnreadableInputsAndEmptyChoices) {
   makeNotPdf(input);
   SplitSettings s;
