@@ -151,13 +151,14 @@ class BandText {
   std::string name_;
 };
 
-// A new page of the given size showing the template at (x, y), clipped above the band so the
+// A new page of the given size showing the template at (x, y), clipped above a band so the
 // band never shows any of the page.
 bool place(PdfEngine& pdf, int tmpl, double width, double height, double m, double x, double y, double w, double h) {
   if (!pdf.Append()) return false;
   pdf.SetColorSpace(PdfEngine::DeviceCMYK);
   pdf.SetPageWidth(width);
   pdf.SetPageHeight(height);
+  if (m <= 0) return pdf.PlaceTemplateEx(tmpl, x, y, w, h);  // the page's own edges clip
   pdf.SaveGraphicState();
   pdf.Rectangle(0, m, width, height - m, 10);
   pdf.ClipPath(1, 10);
