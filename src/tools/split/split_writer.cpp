@@ -1,7 +1,5 @@
 #include "tools/split/split_writer.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "common/progress.h"
@@ -21,24 +19,6 @@ double points(const std::string& typed) { return common::val(common::to_pt_abs_s
 std::string quoted(const std::string& cell) { return "\"" + cell + "\""; }
 
 }  // namespace
-
-bool is_page_spec(const std::string& spec) {
-  std::string t;
-  for (char c : spec)
-    if (c != ' ' && c != '\t') t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (t.empty() || t == "all" || t == "odd" || t == "even" || t == "right,left" || t == "bottom,top") return true;
-  if (const auto at = t.find("l-1"); at != std::string::npos) t.replace(at, 3, "1");
-  for (const std::string& item : common::split(t, ',')) {
-    const auto dash = item.find('-');
-    const std::string a = item.substr(0, dash);
-    const std::string b = dash == std::string::npos ? "1" : item.substr(dash + 1);
-    auto digits = [](const std::string& d) {
-      return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (a.empty() || !digits(a) || !digits(b)) return false;
-  }
-  return true;
-}
 
 double percentage_sum(const std::vector<std::string>& cells) {
   double sum = 0;
@@ -170,7 +150,8 @@ bool place(PdfEngine& pdf, int tmpl, double width, double height, double m, doub
 }  // namespace
 
 bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                 common::Path& output) {
+                 common::Path& output, bool* unchanged) {
+  if (unchanged) *unchanged = false;
   output = output_path(s.input, "_split.pdf");
   if (const std::string refusal = settings_refusal(s); !refusal.empty()) {
     ui.message(refusal);
@@ -256,8 +237,7 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   progress.caption("Writing split PDF");
   guard.commit();
   if (!close_output(pdf, ui, output)) return false;
-  if (!s.all_pages && split_pages == 0)
-    ui.message("No page of " + file_name(s.input) + " matched the page list: no page was split.");
+  if (unchanged) *unchanged = !s.all_pages && split_pages == 0;
   return true;
 }
 

@@ -51,15 +51,12 @@ std::string plan_parts(const SplitSettings& s, double w, double h, std::vector<P
 // The message that names a settings value no page can be split with ("" when none).
 std::string settings_refusal(const SplitSettings& s);
 
-// Whether a typed page selection is a page list: a keyword (All, Odd, Even, Right,Left,
-// Bottom,Top, empty) or items "n", "a-b", "a-" and "L-1", blanks ignored.
-bool is_page_spec(const std::string& spec);
-
 // Sum of the cells' sizes, "?" counting 0, for the percentage warning.
 double percentage_sum(const std::vector<std::string>& cells);
 
 // Writes the split output; sets `output` first; false after one message (nothing written).
+// `unchanged` tells that the page selection matched no page, so every page was copied whole.
 bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                 common::Path& output);
+                 common::Path& output, bool* unchanged = nullptr);
 
 }  // namespace splitting

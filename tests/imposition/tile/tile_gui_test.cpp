@@ -85,7 +85,7 @@ TEST_F(TileWindow, RecordsTheStepAndReportsTheBatch) {
   w->do_action();
   EXPECT_EQ(ui.messages, (std::vector<std::string>{"Page 1 does not need tiling.",
                                                    "No page of b.pdf needs tiling, so nothing was written.",
-                                                   "2 files tiled."}));
+                                                   "2 files tiled.\n\nNot processed (see the messages before): b.pdf."}));
   EXPECT_EQ(w->action_button->text(), "Tiled Pages");
   common::script_mode = "n";
   common::input_files = {dir.file("a.pdf")};

@@ -100,7 +100,7 @@ TEST_F(JoinWindow, MessagesCountTheFilesWritten) {
   w->do_action();
   EXPECT_EQ(ui.messages,
             (std::vector<std::string>{"Join pages: page 3 of the group \"1,3\" is not in c.pdf, which has 2 pages.",
-                                      "2 files joined"}));
+                                      "2 files joined\n\nNot processed (see the messages before): c.pdf."}));
   EXPECT_FALSE(fileExists(dir.file("c_joined.pdf")));
 }
 

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "../pagetools/window_test_helpers.h"
+#include "common/writer_support.h"
 #include "controls/measure.h"
 #include "controls/page_list.h"
 #include "support/fixtures.h"
@@ -227,7 +228,7 @@ TEST_F(SplitWindow, ScriptRefusalsStopTheStepBeforeAnyOutput) {
     ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0], line == many ? "Split into 1001 parts: at most 1000 parts per page are possible."
-                                           : "The page list \"1;2\" is not a list of pages.");
+                                           : writer::page_spec_refusal("1;2"));
     EXPECT_TRUE(common::script_step_failed);
     EXPECT_FALSE(fileExists(dir.file("a_split.pdf")));
     pagetest::flush_deletes();

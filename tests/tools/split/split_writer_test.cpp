@@ -275,17 +275,13 @@ TEST_F(SplitWriter, ReportsUnreadableInputsAndEmptyChoices) {
   EXPECT_EQ(ui.lastMessage(), "No page of in.pdf was chosen, so nothing was written.");
   EXPECT_FALSE(fileExists(dir.file("in_split.pdf")));
 
-  s.ignore_other_pages = false;  // pages copied whole: written, with a word that none was split
+  s.ignore_other_pages = false;  // pages copied whole: written, and told that none was split
   ui.clearRecords();
-  EXPECT_TRUE(splitting::write_split(s, pdf, ui, Progress::none(), out));
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"No page of in.pdf matched the page list: no page was split."});
+  bool unchanged = false;
+  EXPECT_TRUE(splitting::write_split(s, pdf, ui, Progress::none(), out, &unchanged));
+  EXPECT_TRUE(unchanged);
+  EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(pageCount(out.string()), 2);
-}
-
-TEST(SplitPageSpec, TellsPageListsFromOtherText) {
-  for (const char* ok : {"", "All", "odd", "EVEN", "Right,Left", "bottom, top", "1,5-7,10", "3-", "L-1", "2-L-1"})
-    EXPECT_TRUE(splitting::is_page_spec(ok)) << ok;
-  for (const char* bad : {"abc", "1,,2", "-3", "1;2", "1-2-3", "x1"}) EXPECT_FALSE(splitting::is_page_spec(bad)) << bad;
 }
 
 }  // namespace

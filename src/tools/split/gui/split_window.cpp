@@ -413,8 +413,8 @@ std::string split::settings_error() {
   if (val_type_button->isSelected(0) && common::val(split_into->text().toStdString()) > splitting::kMaxParts)
     return "Split into " + split_into->text().toStdString() + " parts: at most " + std::to_string(splitting::kMaxParts) +
            " parts per page are possible.";
-  if (!sides->isSelected(2) && !splitting::is_page_spec(pg_no->text().toStdString()))
-    return "The page list \"" + pg_no->text().toStdString() + "\" is not a list of pages.";
+  if (!sides->isSelected(2) && !writer::is_page_spec(pg_no->text().toStdString()))
+    return writer::page_spec_refusal(pg_no->text().toStdString());
   splitting::SplitSettings s;
   s.parts = cells();
   s.desc = desc->text().toStdString();
@@ -437,7 +437,10 @@ bool split::write_pdf() {
   s.cover = cover->isChecked();
   s.desc = desc->text().toStdString();
   s.font_size = font_size->text().toStdString();
-  return splitting::write_split(s, common::engine(), prompter(), feedback(), pdf_out);
+  bool unchanged = false;
+  if (!splitting::write_split(s, common::engine(), prompter(), feedback(), pdf_out, &unchanged)) return false;
+  if (unchanged) note_unchanged();
+  return true;
 }
 
 std::string split::one_file_message(const std::string& output_name) const {
