@@ -68,7 +68,7 @@ tile::tile() : ModuleWindow("Tile Pages", "TILE PAGES") {
   pdf_file->setGeometry(on_tab(345, 358, 299, 22));
   action_button->setGeometry(on_tab(248, 390, 396, 78));
   action_button->setText("Tile Pages");
-  Label11->setGeometry(on_tab(248, 471, 396, 20));
+  Label11->setGeometry(on_tab(100, 471, 700, 20));  // the hint is wider than the button
 
   // Handlers last: the form's own values run none of them.
   connect(set_names, &QComboBox::currentIndexChanged, this, [this] { set_names_Change(); });
