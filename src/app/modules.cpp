@@ -7,13 +7,16 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "imposition/tile/gui/tile_window.h"
 #include "presets/gui/defaults_window.h"
+#include "tools/join/gui/join_window.h"
 #include "tools/pagetools/gui/blank_page_window.h"
 #include "tools/pagetools/gui/blank_pdf_window.h"
 #include "tools/pagetools/gui/duplicate_window.h"
 #include "tools/pagetools/gui/rotate_window.h"
 #include "tools/info/gui/list_pdf_window.h"
 #include "tools/info/gui/pdf_info_window.h"
+#include "tools/split/gui/split_window.h"
 #include "ui/module_host.h"
 
 QDialog* placeholder_window(const std::string& name) {
@@ -38,12 +41,12 @@ void register_modules() {
   registerModuleWindow("ups", [] { return placeholder_window("ups"); });
   registerModuleWindow("centre_pin", [] { return placeholder_window("centre_pin"); });
   registerModuleWindow("single_copy", [] { return placeholder_window("single_copy"); });
-  registerModuleWindow("tile", [] { return placeholder_window("tile"); });
+  registerModuleWindow("tile", [] { return tile_instance(); });
   registerModuleWindow("add_text", [] { return placeholder_window("add_text"); });
   registerModuleWindow("scale", [] { return placeholder_window("scale"); });
   registerModuleWindow("resize", [] { return placeholder_window("resize"); });
-  registerModuleWindow("split", [] { return placeholder_window("split"); });
-  registerModuleWindow("join", [] { return placeholder_window("join"); });
+  registerModuleWindow("split", [] { return split_instance(); });
+  registerModuleWindow("join", [] { return join_instance(); });
   registerModuleWindow("page", [] { return placeholder_window("page"); });
   registerModuleWindow("combine", [] { return placeholder_window("combine"); });
   registerModuleWindow("rotate", [] { return rotate_instance(); });

@@ -1,0 +1,220 @@
+#include "imposition/tile/tile_writer.h"
+
+#include <cmath>
+#include <utility>
+
+#include "common/progress.h"
+#include "common/prompter.h"
+#include "common/writer_support.h"
+#include "pdf/pdf_engine.h"
+
+namespace tiling {
+
+using namespace writer;
+
+namespace {
+
+// Offsets are sums of typed lengths: a hair of rounding must not add or drop a tile.
+constexpr double kEps = 1e-6;
+
+double points(const std::string& typed) { return common::val(common::to_pt_abs_str(common::val(typed))); }
+
+std::string pt(double v) { return common::number_text(common::round_to(v, 2)) + " pt"; }
+
+}  // namespace
+
+void Sheet::turn() {
+  std::swap(osx, osy);
+  std::swap(opx, opy);
+  plm = (osx - opx) / 2;
+  pbm = (osy - opy) / 2;
+}
+
+long long count_needed(double length, double span, double overlap) {
+  long long c = static_cast<long long>(std::floor((length + overlap) / (span + overlap)));
+  if (c < 0) c = 0;
+  while (c > 0 && (c - 1) * span + (c - 2) * overlap > length) --c;
+  while (!(c * span + (c - 1) * overlap > length)) ++c;
+  return c;
+}
+
+std::string settings_refusal(const TileSettings& s) {
+  const double sw = points(s.sh_wd), sh = points(s.sh_ht), pw = points(s.prt_wd), ph = points(s.prt_ht);
+  const double o = points(s.overlap), info = points(s.info_space);
+  if (pw > sw || ph > sh)
+    return "The Print Size " + pt(pw) + " x " + pt(ph) + " is larger than the Sheet Size " + pt(sw) + " x " + pt(sh) + ".";
+  auto across = [&](double print_width) { return print_width - info - o > 0; };
+  if (!across(pw) || (s.auto_rotate && !across(ph)))
+    return "The Overlap " + pt(o) + " and the Info Space " + pt(info) + " leave no room for a tile across the Print Size " +
+           pt(s.auto_rotate ? std::min(pw, ph) : pw) + ".";
+  if (!(ph - o > 0) || (s.auto_rotate && !(pw - o > 0)))
+    return "The Overlap " + pt(o) + " leaves no room for a tile along the Print Size " +
+           pt(s.auto_rotate ? std::min(pw, ph) : ph) + ".";
+  return {};
+}
+
+PagePlan plan_page(int page, double w, double h, bool back_follows, Sheet& sheet, double o, double info,
+                   bool auto_rotate, long long limit) {
+  long long C = count_needed(w, sheet.opx - info, o);
+  long long R = count_needed(h, sheet.opy, o);
+  if (auto_rotate) {
+    const long long C2 = count_needed(w, sheet.opy - info, o);
+    const long long R2 = count_needed(h, sheet.opx, o);
+    if (C * R > C2 * R2) {
+      sheet.turn();
+      C = C2;
+      R = R2;
+    }
+  }
+  PagePlan plan;
+  plan.sheet = sheet;
+  plan.cw = sheet.opx - info;
+  if (plan.cw >= w && sheet.opy >= h) return plan;
+  const double step_x = plan.cw - o, step_y = sheet.opy - o;
+  // A column (row) is written while its offset is at most the page's width (height).
+  const long long columns = static_cast<long long>(std::floor((w + kEps) / step_x)) + 1;
+  const long long rows = static_cast<long long>(std::floor((h + kEps) / step_y)) + 1;
+  plan.count = columns * rows * (back_follows ? 2 : 1);
+  if (plan.count > limit) return plan;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      Tile t;
+      t.page = page;
+      t.row = row;
+      t.column = column;
+      t.x = -(column - 1) * step_x;
+      t.y = -(row - 1) * step_y;
+      t.column_guide = C > column;
+      t.row_guide = R > row;
+      plan.tiles.push_back(t);
+      if (back_follows) {
+        t.page = page + 1;
+        t.back = true;
+        t.x = -w + plan.cw + o + (column - 1) * step_x;
+        t.column_guide = t.row_guide = false;
+        plan.tiles.push_back(t);
+      }
+    }
+  }
+  return plan;
+}
+
+namespace {
+
+void label(PdfEngine& pdf, const PagePlan& plan, const Tile& t, bool duplex) {
+  pdf.SaveGraphicState();
+  pdf.TranslateCoords(plan.sheet.plm + plan.cw + common::val(common::mm_to_pt_str(4)),
+                      plan.sheet.pbm + common::val(common::mm_to_pt_str(5)));
+  pdf.RotateCoords(90, 0, 0);
+  pdf.SetFont(common::default_font, PdfEngine::StyleNormal, 10);
+  const std::string suffix = !duplex ? "" : t.back ? "     BACK" : "     FRONT";
+  pdf.WriteText(0, 0, "PAGE : " + std::to_string(t.page) + "     ROW : " + std::to_string(t.row) +
+                          "     COLUMN : " + std::to_string(t.column) + suffix);
+  pdf.RestoreGraphicState();
+}
+
+bool write_tile(PdfEngine& pdf, const PagePlan& plan, const Tile& t, int tmpl, double w, double h, double o,
+                bool duplex) {
+  const Sheet& sh = plan.sheet;
+  if (!pdf.Append()) return false;
+  pdf.SetColorSpace(PdfEngine::DeviceCMYK);
+  pdf.SetPageWidth(sh.osx);
+  pdf.SetPageHeight(sh.osy);
+  pdf.SaveGraphicState();
+  pdf.TranslateCoords(sh.plm, sh.pbm);
+  pdf.Rectangle(0, 0, plan.cw, sh.opy, 10);
+  pdf.ClipPath(1, 10);
+  const bool placed = pdf.PlaceTemplateEx(tmpl, t.x, t.y, w, h);
+  if (!t.back) {
+    pdf.Rectangle(0, 0, plan.cw, sh.opy, 4);
+    pdf.MoveTo(0, 0);
+    pdf.LineTo(0, h);
+    pdf.StrokePath();
+    pdf.SetStrokeColor(0, 0, 0, 0.3);
+    pdf.SetLineDashPattern("5,5", 0);
+    if (t.column_guide) {
+      pdf.MoveTo(plan.cw - o, 0);
+      pdf.LineTo(plan.cw - o, h);
+    }
+    if (t.row_guide) {
+      pdf.MoveTo(0, sh.opy - o);
+      pdf.LineTo(plan.cw, sh.opy - o);
+    }
+    pdf.SetLineWidth(0.25);
+    if (t.column_guide || t.row_guide) pdf.StrokePath();
+  }
+  pdf.RestoreGraphicState();
+  label(pdf, plan, t, duplex);
+  return placed;
+}
+
+}  // namespace
+
+bool write_tiles(const TileSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output) {
+  output = output_path(s.input, "_tile.pdf");
+  if (const std::string refusal = settings_refusal(s); !refusal.empty()) {
+    ui.message(refusal);
+    return false;
+  }
+  const int n = open_input(pdf, ui, s.input, output);
+  if (n < 1) return false;
+  PdfDocumentGuard guard(pdf);
+  const int step = s.duplex ? 2 : 1;
+  if (s.duplex && n % 2 != 0) {
+    ui.message("Page count is not even.");
+    return false;
+  }
+  std::vector<double> pw(n + 1), ph(n + 1);
+  for (int k = 1; k <= n; ++k) {
+    shown_size(pdf, k, pw[k], ph[k]);
+    // Compared as shown: a back turned like its front matches it.
+    if (s.duplex && k % 2 == 0 &&
+        (pw[k] != pw[k - 1] || ph[k] != ph[k - 1] ||
+         normal_rotation(pdf.GetInOrientation(k)) != normal_rotation(pdf.GetInOrientation(k - 1)))) {
+      ui.message("Cannot impose pages with different page sizes. Please use Scale of Resize module to set it right.");
+      return false;
+    }
+    progress.yield();
+  }
+
+  Sheet sheet;
+  sheet.osx = points(s.sh_wd);
+  sheet.osy = points(s.sh_ht);
+  sheet.opx = points(s.prt_wd);
+  sheet.opy = points(s.prt_ht);
+  sheet.plm = (sheet.osx - sheet.opx) / 2;
+  sheet.pbm = (sheet.osy - sheet.opy) / 2;
+  const double o = points(s.overlap), info = points(s.info_space);
+
+  // Every page is planned before a tile is written.
+  std::vector<PagePlan> plans;
+  long long tiles = 0;
+  for (int i = 1; i <= n; i += step) {
+    plans.push_back(plan_page(i, pw[i], ph[i], s.duplex, sheet, o, info, s.auto_rotate, kMaxOutputPages - tiles));
+    if (plans.back().count == 0) ui.message("Page " + std::to_string(i) + " does not need tiling.");
+    tiles += plans.back().count;
+    if (!within_page_cap(ui, tiles)) return false;
+    progress.yield();
+  }
+  if (tiles == 0) {
+    ui.message("No page of " + file_name(s.input) + " needs tiling, so nothing was written.");
+    return false;
+  }
+
+  for (const PagePlan& plan : plans) {
+    if (plan.tiles.empty()) continue;
+    const int page = plan.tiles.front().page;
+    const int front = shown_template(pdf, page);
+    const int back = s.duplex ? shown_template(pdf, page + 1) : -1;
+    if (front < 0 || (s.duplex && back < 0)) return fail_output(pdf, ui, output);
+    for (const Tile& t : plan.tiles) {
+      if (!write_tile(pdf, plan, t, t.back ? back : front, pw[page], ph[page], o, s.duplex))
+        return fail_output(pdf, ui, output);
+      progress.yield();
+    }
+  }
+  guard.commit();
+  return close_output(pdf, ui, output);
+}
+
+}  // namespace tiling
