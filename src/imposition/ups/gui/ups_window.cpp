@@ -16,6 +16,7 @@
 #include "controls/help_windows.h"
 #include "controls/measure.h"
 #include "controls/modal.h"
+#include "imposition/ups/ups_writer.h"
 
 namespace {
 
@@ -734,13 +735,7 @@ void ups_window::set_defaults() {
 
 std::string ups_window::settings_error() {
   if (!replay_refusal_.empty()) return replay_refusal_;
-  if (!auto_->isChecked()) {
-    if (std::string refusal = size_refusal(); !refusal.empty()) return refusal;
-    if (value(prt_wd) > value(sh_wd) || value(prt_ht) > value(sh_ht)) return "Improper Print area";
-  } else if (!(value(rows) > 0) || !(value(columns) > 0)) {
-    return "Auto Page Size requires both rows and columns to be specified.";
-  }
-  return {};
+  return ups::ups_settings_error(job_from_controls());
 }
 
 ups::UpsJob ups_window::job_from_controls() const {
@@ -804,20 +799,16 @@ bool ups_window::write_file() {
   // The computed state of the last file stays in `job` until the next one is laid out.
   job = job_from_controls();
   job.pdf_in = pdf_in;
-  const bool ok = false;  // the driver comes with the writers
+  const bool ok = ups::write_file(job, common::engine(), prompter(), feedback());
   pdf_out = job.pdf_out;
   return ok;
 }
 
-std::string ups_window::one_file_message(const std::string& output_name) const {
-  if (mixed->isChecked()) return output_name + " file created with " + std::to_string(job.total) + " cards.";
-  return output_name + " file created with " + std::to_string(job.ocol) + " columns and " +
-         std::to_string(job.orow) + " rows.";
+std::string ups_window::one_file_message(const std::string& /*output_name*/) const {
+  return ups::result_message(job, 1);
 }
 
-std::string ups_window::several_files_message(int count) const {
-  return std::to_string(count) + " files imposed.";
-}
+std::string ups_window::several_files_message(int count) const { return ups::result_message(job, count); }
 
 // ---------------------------------------------------------------------------------------------
 // The script step.
