@@ -93,6 +93,8 @@ TEST_F(UpsRun, RecordedStepLineIsExact) {
   common::script_out.close();
   EXPECT_EQ(ui.messages, std::vector<std::string>{"a_ups.pdf file created with 3 columns and 2 rows."});
   EXPECT_EQ(common::input_files, std::vector<common::Path>{dir.file("a_ups.pdf")});
+  EXPECT_EQ(w->action_button->text().toStdString(), "Impose Pages");
+  EXPECT_TRUE(w->progress->isHidden());
   EXPECT_EQ(readFile(dir.file("rec.sts")),
             "ups\n"
             "plate_names~0|set_names~0|unit~0|auto~0|sh_wd~320.00|sh_ht~475.00|prt_wd~310.00|prt_ht~450.00|"
@@ -271,6 +273,8 @@ TEST_F(UpsRun, RefusalsLeaveNoOutput) {
     EXPECT_EQ(ui.dialogs.size(), cases[i].dialog ? 1u : 0u);
     EXPECT_EQ(ui.messages, std::vector<std::string>{cases[i].message});
     EXPECT_EQ(readFile(dir.file("a_ups.pdf")), "old output");
+    EXPECT_EQ(w->action_button->text().toStdString(), "Impose Pages");
+    EXPECT_TRUE(w->progress->isHidden());
     ui.openFilesResults.clear();
   }
   // A drop is checked the same way before its files are taken.
@@ -291,7 +295,7 @@ TEST_F(UpsRun, BatchOfFilesGivesOneMessage) {
   w->mixed->setChecked(true);
   w->do_action();
   EXPECT_EQ(ui.messages, std::vector<std::string>{"2 files imposed."});
-  EXPECT_EQ(w->action_button->text(), "Impose Pages");
+  EXPECT_EQ(w->action_button->text().toStdString(), "Impose Pages");
   EXPECT_TRUE(w->progress->isHidden());
   EXPECT_TRUE(w->pdf_file->text().isEmpty());
   EXPECT_EQ(pageCount(dir.file("a_ups.pdf")), 2);

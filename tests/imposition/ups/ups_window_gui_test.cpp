@@ -21,7 +21,7 @@ TEST_F(UpsWindow, OpensWithItsDefaults) {
   EXPECT_EQ(w->windowTitle(), "MULTIPLE COPIES");
   EXPECT_EQ(w->TabPanel1->tabText(0), "MULTIPLE COPIES");
   EXPECT_EQ(w->copyright_label->text(), "(c) Plivane");
-  EXPECT_EQ(w->action_button->text(), "Impose Pages");
+  EXPECT_EQ(w->action_button->text().toStdString(), "Impose Pages");
   EXPECT_TRUE(w->action_button->acceptDrops());
   EXPECT_EQ(w->turn->text(), "Work && Turn");  // shown with one ampersand
   EXPECT_EQ(w->auto_rotate->text(), "Auto Rotate");

@@ -801,7 +801,22 @@ bool ups_window::write_file() {
   job.pdf_in = pdf_in;
   const bool ok = ups::write_file(job, common::engine(), prompter(), feedback());
   pdf_out = job.pdf_out;
+  // After a failure the button and the bar go back to idle, whatever the script mode.
+  if (!ok) reset_idle();
   return ok;
+}
+
+void ups_window::reset_idle() {
+  action_button->setText(action_caption());
+  action_button->setCaptionColor(QColor(0, 0, 0));
+  progress->setValue(0);
+  progress->setVisible(false);
+}
+
+void ups_window::do_action() {
+  ModuleWindow::do_action();
+  // A recorded run leaves the button idle once its step is written.
+  if (common::equals_ci(common::script_mode, "n")) reset_idle();
 }
 
 std::string ups_window::one_file_message(const std::string& /*output_name*/) const {

@@ -181,6 +181,7 @@ class ups_window : public ModuleWindow {
   ups::UpsJob job_from_controls() const;
 
   std::string module_name() const override { return "ups"; }
+  void do_action() override;
 
  protected:
   QString action_caption() const override { return "Impose Pages"; }
@@ -199,6 +200,7 @@ class ups_window : public ModuleWindow {
  private:
   // The size check made before any file is taken; empty when the sizes may be used.
   std::string size_refusal() const;
+  void reset_idle();
   void apply_item(const step_params::Item& item);
   void replay(std::vector<step_params::Item> items);
 
