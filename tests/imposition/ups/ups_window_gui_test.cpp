@@ -315,6 +315,16 @@ TEST_F(UpsWindow, SheetPresetsInTheirOwnUnit) {
   EXPECT_EQ(boxes(*w, {"auto"}), "auto=0eh");
 }
 
+// Keys a preset lacks keep what the form gave: nothing else is applied first.
+TEST_F(UpsWindow, PresetWithoutKeysLeavesTheFormValues) {
+  common::sheet_names = {"Bare"};
+  common::sheet_records = {"Bare:type:sheet\rBare:sh_wd:300"};
+  open();
+  EXPECT_EQ(fields({{"sh_wd", w->sh_wd}, {"sh_ht", w->sh_ht}, {"prt_wd", w->prt_wd}, {"bleed_length", w->bleed_length},
+                    {"cut_mark_color", w->cut_mark_color}}),
+            "sh_wd=300.00 sh_ht=475.00 prt_wd=315.00 bleed_length=1.00 cut_mark_color=None");
+}
+
 TEST_F(UpsWindow, PlatePresetSetsThePlateAndItsMarks) {
   common::plate_names = {"GTO"};
   common::plate_records = {"GTO:type:plate\rGTO:pref_unit:mm\rGTO:pl_wd:1030\rGTO:pl_ht:790\rGTO:pl_o:10\r"

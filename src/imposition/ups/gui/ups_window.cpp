@@ -553,12 +553,19 @@ bool ups_window::Label38_MouseDown() {
 // Sheet and plate presets.
 
 void ups_window::init_defaults() {
-  set_names->clear();
-  set_names->addItem("Custom");
-  plate_names->clear();
-  plate_names->addItem("None");
-  for (const std::string& name : common::sheet_names) set_names->addItem(QString::fromStdString(name));
-  for (const std::string& name : common::plate_names) plate_names->addItem(QString::fromStdString(name));
+  {
+    // Filling selects nothing (Qt would select the first row added and apply "Custom" under
+    // the preset); the choices below are the popups' first changes.
+    const QSignalBlocker sheets(set_names), plates(plate_names);
+    set_names->clear();
+    set_names->addItem("Custom");
+    plate_names->clear();
+    plate_names->addItem("None");
+    for (const std::string& name : common::sheet_names) set_names->addItem(QString::fromStdString(name));
+    for (const std::string& name : common::plate_names) plate_names->addItem(QString::fromStdString(name));
+    set_names->setCurrentIndex(-1);
+    plate_names->setCurrentIndex(-1);
+  }
   set_names->setCurrentIndex(set_names->count() > 1 ? 1 : 0);
   plate_names->setCurrentIndex(0);
 }
