@@ -192,7 +192,7 @@ void lay_sheet(PdfEngine& pdf, UpsJob& j, const StepLayout& L, int page, int tmp
 
 // Work and turn (tumble = false) or work and tumble.
 bool write_work(UpsJob& j, bool tumble, PdfEngine& pdf, Prompter& ui, Progress& progress) {
-  j.pdf_out = common::output_path(j.pdf_in, "_ups.pdf");
+  j.pdf_out = writer::output_path(j.pdf_in, "_ups.pdf");
   if (std::string refusal = ups_settings_error(j); !refusal.empty()) {
     ui.message(refusal);
     return false;
@@ -223,8 +223,11 @@ bool write_work(UpsJob& j, bool tumble, PdfEngine& pdf, Prompter& ui, Progress& 
     return refuse(refusal);
   store(j, L);
   plan_slots(j, tumble, n, L);
+  if (!writer::within_page_cap(ui, static_cast<long long>(j.ipage.size()))) return false;
 
-  const auto furniture = furniture_of(j, true, tumble);
+  imposition::ColourBarForms bars;
+  auto furniture = furniture_of(j, true, tumble);
+  furniture.bar_forms = &bars;
   const auto marks = mark_style(j);
   const long long fold_h = writer::count_of(j.fold_h), fold_v = writer::count_of(j.fold_v);
   const bool p = portrait(L.pmode);
@@ -308,7 +311,7 @@ std::string ups_settings_error(const UpsJob& j) {
 }
 
 bool write_pdf(UpsJob& j, PdfEngine& pdf, Prompter& ui, Progress& progress) {
-  j.pdf_out = common::output_path(j.pdf_in, "_ups.pdf");
+  j.pdf_out = writer::output_path(j.pdf_in, "_ups.pdf");
   if (std::string refusal = ups_settings_error(j); !refusal.empty()) {
     ui.message(refusal);
     return false;
@@ -320,6 +323,7 @@ bool write_pdf(UpsJob& j, PdfEngine& pdf, Prompter& ui, Progress& progress) {
     ui.message(message);
     return false;
   };
+  if (!writer::within_page_cap(ui, n)) return false;  // one sheet per page
 
   progress.caption("Reading page sizes.");
   read_sizes(j, pdf, n, progress);
@@ -345,7 +349,9 @@ bool write_pdf(UpsJob& j, PdfEngine& pdf, Prompter& ui, Progress& progress) {
     }
   }
 
-  const auto furniture = furniture_of(j, false, false);
+  imposition::ColourBarForms bars;
+  auto furniture = furniture_of(j, false, false);
+  furniture.bar_forms = &bars;
   const auto marks = mark_style(j);
   progress.caption("Laying out pages.");
   progress.setValue(0);

@@ -254,6 +254,32 @@ TEST_F(UpsWriter, PlateCarriesTheSheetAndItsDescriptions) {
   EXPECT_NEAR(page.texts[5].matrix.f, 30 - 56.69, 0.01);
 }
 
+TEST_F(UpsWriter, ColourBarIsWrittenOnceForTheSheetsThatShareIt) {
+  writePdf(input, {makePage(200, 300), makePage(200, 300)});
+  UpsJob j = job(850, 1150);
+  j.top_strip = true;
+  auto out = run(j);
+  ASSERT_EQ(out.pageCount(), 2);
+  std::set<int> bar_forms;
+  for (const auto& page : out.pages) {
+    ASSERT_EQ(forms(page).size(), 10u);  // nine copies and the bar
+    const InspectedPath* target = nullptr;
+    for (const auto& p : page.paths)
+      if (p.stroked && p.xobject >= 0) target = target ? target : &p;
+    ASSERT_NE(target, nullptr);
+    bar_forms.insert(page.xobjects[target->xobject].objectId);
+    Box b = target->bounds();  // the target's circle, centred above the grid
+    EXPECT_NEAR((b.left + b.right) / 2, 425, 0.01);
+    EXPECT_NEAR((b.bottom + b.top) / 2, 1045 + 14.17, 0.01);
+    double leftmost = 425;
+    for (const auto& p : page.paths)
+      if (p.filled && p.xobject >= 0) leftmost = std::min(leftmost, p.bounds().left);
+    EXPECT_GE(leftmost, 115 - 0.01);  // the squares stay within the margin
+    EXPECT_LT(leftmost, 115 + 11.34);
+  }
+  EXPECT_EQ(bar_forms.size(), 1u);
+}
+
 // Pages told apart by their width, all within the 1 pt tolerance of page 1.
 std::vector<FixturePage> work_pages(int n, int rotate = 0) {
   std::vector<FixturePage> pages;
