@@ -339,13 +339,18 @@ TEST_F(UpsWindow, PlatePresetSetsThePlateAndItsMarks) {
   EXPECT_DOUBLE_EQ(w->job.pl_g, 12);
   EXPECT_EQ(boxes(*w, {"r_mark", "side_lay", "sheet_outline"}), "r_mark=1eh side_lay=1eh sheet_outline=1eh");
   EXPECT_TRUE(w->plate_desc->isEnabled());
+  // The plate moves with a unit change: the writers read it in the current unit.
+  w->unit->setCurrentIndex(3);
+  EXPECT_EQ(w->plate_label->text().toStdString(), "103.00x79.00");
+  EXPECT_DOUBLE_EQ(w->job.pl_x, 103);
+  EXPECT_DOUBLE_EQ(w->job.pl_g, 1.2);
   w->plate_desc->setText("Plate [date]");
   w->plate_names->setCurrentIndex(0);
   EXPECT_EQ(w->plate_label->text(), "");
   EXPECT_EQ(fields({{"plate_desc", w->plate_desc}, {"plate_desc_size", w->plate_desc_size}}),
             "plate_desc=/d plate_desc_size=36/d");
   EXPECT_EQ(boxes(*w, {"r_mark", "side_lay", "sheet_outline"}), "r_mark=1eh side_lay=0dh sheet_outline=0dh");
-  EXPECT_DOUBLE_EQ(w->job.pl_x, 1030);  // kept; read only while a plate is chosen
+  EXPECT_DOUBLE_EQ(w->job.pl_x, 103);  // kept; read only while a plate is chosen
   EXPECT_EQ(w->job_from_controls().plate_index, 0);
 }
 

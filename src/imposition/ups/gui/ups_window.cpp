@@ -704,6 +704,12 @@ void ups_window::load_units() {
     convert(scale_x);
     convert(scale_y);
   }
+  // The plate is read in the current unit as well, so it moves with the fields.
+  auto plate = [&](double& v) { v = common::val(common::parse_measure(common::format_fixed(v, 2) + from)); };
+  for (double* v : {&job.pl_x, &job.pl_y, &job.pl_o, &job.pl_g}) plate(*v);
+  if (!plate_label->text().isEmpty())
+    plate_label->setText(QString::fromStdString(common::format_fixed(job.pl_x, 2) + "x" +
+                                                common::format_fixed(job.pl_y, 2)));
 }
 
 // ---------------------------------------------------------------------------------------------
