@@ -75,7 +75,8 @@ class UpsWriter : public ::testing::Test {
 };
 
 TEST_F(UpsWriter, StepAndRepeatFillsEachSheetWithOnePage) {
-  writePdf(input, {makePage(200, 300), makePage(200, 300)});
+  // The second page is turned a quarter: it fills the same cells as shown.
+  writePdf(input, {makePage(200, 300), makePage(300, 200, 270)});
   struct Case {
     bool auto_rotate;
     int cols, rows;
@@ -95,6 +96,7 @@ TEST_F(UpsWriter, StepAndRepeatFillsEachSheetWithOnePage) {
     EXPECT_EQ(j.pmode, c.auto_rotate ? "l" : "p");
     std::set<int> objects;
     for (const auto& page : out.pages) {
+      const bool turned_input = &page == &out.pages[1];
       EXPECT_TRUE(near_box(page.media, 0, 0, 850, 1150));
       ASSERT_EQ(forms(page).size(), std::size_t(c.cols * c.rows));
       for (int r = 0; r < c.rows; ++r)
@@ -103,7 +105,7 @@ TEST_F(UpsWriter, StepAndRepeatFillsEachSheetWithOnePage) {
           const PlacedXObject* f = at(page, x, y);
           ASSERT_NE(f, nullptr) << x << "," << y;
           EXPECT_TRUE(near_box(f->pageBox, x, y, x + c.cw, y + c.ch));
-          EXPECT_NEAR(f->matrix.b, c.b, 0.001);
+          if (!turned_input) EXPECT_NEAR(f->matrix.b, c.b, 0.001);
         }
       std::set<int> on_page;
       for (auto* f : forms(page)) on_page.insert(f->objectId);
