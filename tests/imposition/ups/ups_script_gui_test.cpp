@@ -289,6 +289,25 @@ TEST_F(UpsRun, RefusalsLeaveNoOutput) {
   EXPECT_EQ(common::input_files, std::vector<common::Path>{dir.file("earlier.pdf")});
 }
 
+// A paused step resumes only with usable sizes, and then without a dialog.
+TEST_F(UpsRun, PausedStepChecksTheSizesBeforeResuming) {
+  const std::string a = pdf("a.pdf");
+  common::input_files = {a};
+  common::script_wait = true;
+  open_replaying("sh_wd~|rows~1|columns~1|");
+  ASSERT_TRUE(pagetest::wait_until([&] { return w->action_button->text() == "RESUME"; }));
+  w->action_button->click();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Please specify Sheet size and Print area"});
+  EXPECT_FALSE(w->is_closed());
+  EXPECT_TRUE(common::script_wait);
+  w->sh_wd->setText("320.00");
+  w->action_button->click();
+  EXPECT_TRUE(ui.dialogs.empty());
+  EXPECT_TRUE(w->is_closed());
+  EXPECT_FALSE(common::script_wait);
+  EXPECT_EQ(common::input_files, std::vector<common::Path>{dir.file("a_ups.pdf")});
+}
+
 TEST_F(UpsRun, BatchOfFilesGivesOneMessage) {
   open();
   common::input_files = {pdf("a.pdf"), pdf("b.pdf", 1)};
