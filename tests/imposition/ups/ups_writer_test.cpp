@@ -231,6 +231,57 @@ TEST_F(UpsWriter, CutAndFoldMarksOfALoneCell) {
   }
 }
 
+TEST_F(UpsWriter, ExtraCellsMarkOnlyTheEdgesAwayFromTheGrid) {
+  // Marks 10 long, 2 off the cell; the print area keeps the mixed examples' 1000 x 1100 and
+  // 850 x 1150 once the mark room is taken.
+  struct Segment {
+    double x1, y1, x2, y2;
+  };
+  struct Case {
+    std::string name;
+    double page_w, page_h, sheet_w, sheet_h;
+    int side;
+    std::vector<Segment> present;
+    std::vector<Point> absent;  // no mark starts here
+  };
+  const std::vector<Case> cases = {
+      // Extra column at x 870 (front) or 30 (back), cells 150 x 200 from y 55.
+      {"column front", 200, 150, 1050, 1150, 0,
+       {{1022, 55, 1032, 55}, {870, 53, 870, 43}, {1020, 1097, 1020, 1107}},
+       {{868, 55}, {870, 257}, {868, 475}}},
+      {"column back", 200, 150, 1050, 1150, 1, {{28, 55, 18, 55}, {30, 53, 30, 43}}, {{182, 55}, {182, 475}}},
+      // Extra row at y 965, cells 300 x 200 at x 145 and 455.
+      {"row front", 200, 300, 900, 1200, 0,
+       {{143, 965, 133, 965}, {757, 965, 767, 965}, {145, 1167, 145, 1177}},
+       {{145, 963}, {447, 965}, {453, 965}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writePdf(input, {makePage(c.page_w, c.page_h), makePage(c.page_w, c.page_h)});
+    UpsJob j = job(c.sheet_w, c.sheet_h, 13);
+    j.yg = "10";
+    j.mixed = true;
+    j.duplex = true;
+    j.cut_marks = true;
+    j.bleed_length = "10";
+    j.bleed_offset = "2";
+    auto out = run(j);
+    ASSERT_EQ(out.pageCount(), 2);
+    std::vector<std::pair<Point, Point>> segments;
+    for (auto* path : out.pages[c.side].strokedPaths())
+      for (const auto& sp : path->subpaths) segments.push_back({sp.front(), sp.back()});
+    for (const Segment& g : c.present)
+      EXPECT_TRUE(std::any_of(segments.begin(), segments.end(), [&](const auto& s) {
+        return std::abs(s.first.x - g.x1) < 0.01 && std::abs(s.first.y - g.y1) < 0.01 &&
+               std::abs(s.second.x - g.x2) < 0.01 && std::abs(s.second.y - g.y2) < 0.01;
+      })) << g.x1 << "," << g.y1;
+    for (const Point& a : c.absent)
+      EXPECT_FALSE(std::any_of(segments.begin(), segments.end(), [&](const auto& s) {
+        return std::abs(s.first.x - a.x) < 0.01 && std::abs(s.first.y - a.y) < 0.01;
+      })) << a.x << "," << a.y;
+  }
+}
+
 TEST_F(UpsWriter, PlateCarriesTheSheetAndItsDescriptions) {
   writePdf(input, {makePage(200, 300), makePage(200, 300)});
   UpsJob j = job(900, 1150);
