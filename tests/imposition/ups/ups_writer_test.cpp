@@ -117,6 +117,46 @@ TEST_F(UpsWriter, StepAndRepeatFillsEachSheetWithOnePage) {
   EXPECT_EQ(ups::result_message(UpsJob{}, 3), "3 files imposed.");
 }
 
+TEST_F(UpsWriter, CopiesTurnHeadToHeadAndOnFlippedBacks) {
+  writePdf(input, {makePage(200, 300), makePage(200, 300)});
+  // Turns read from the placed matrix: 0 (a 1), 90 (b 1), 180 (a -1), 270 (b -1).
+  auto turn_of = [](const PlacedXObject& f) {
+    if (std::abs(f.matrix.a - 1) < 0.001) return 0;
+    if (std::abs(f.matrix.b - 1) < 0.001) return 90;
+    if (std::abs(f.matrix.a + 1) < 0.001) return 180;
+    return 270;
+  };
+  struct Case {
+    std::string name;
+    bool auto_rotate, head, flip;
+    int sheet;
+    std::vector<std::pair<Point, int>> cells;  // lower-left corner and turn
+  };
+  const std::vector<Case> cases = {
+      {"upright, head", false, true, false, 0, {{{115, 105}, 0}, {{115, 425}, 180}, {{115, 745}, 0}}},
+      {"upright back, head and flip", false, true, true, 1,
+       {{{535, 105}, 180}, {{535, 425}, 0}, {{535, 745}, 180}}},
+      {"turned, head", true, true, false, 0, {{{115, 55}, 90}, {{435, 55}, 270}}},
+      {"turned back, flip", true, false, true, 1, {{{435, 55}, 270}, {{115, 55}, 270}}},
+      {"turned back, head and flip", true, true, true, 1, {{{435, 55}, 270}, {{115, 55}, 90}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpsJob j = job(850, 1150);
+    j.auto_rotate = c.auto_rotate;
+    j.head = c.head;
+    j.flip_back = c.flip;
+    j.duplex = c.flip;
+    auto out = run(j);
+    ASSERT_EQ(out.pageCount(), 2);
+    for (const auto& [corner, turn] : c.cells) {
+      const PlacedXObject* f = at(out.pages[c.sheet], corner.x, corner.y);
+      ASSERT_NE(f, nullptr) << corner.x << "," << corner.y;
+      EXPECT_EQ(turn_of(*f), turn) << corner.x << "," << corner.y;
+    }
+  }
+}
+
 TEST_F(UpsWriter, DuplexBacksLieMirroredOnTheirFrontsGrid) {
   // The front fits 2 columns; the back, half a point narrower, alone would fit 3.
   writePdf(input, {makePage(260.5, 300), makePage(260, 300)});
