@@ -142,7 +142,8 @@ bool lay_sheet(PdfEngine& pdf, UpsJob& j, const StepLayout& L, int page, int tmp
   const int extra_turn = p ? (back && !j.flip_back ? 270 : 90) : (back && j.flip_back ? 180 : 0);
   const long long xv = p ? fold_h : fold_v, xh = p ? fold_v : fold_h;
   if (L.has_extra_columns) {
-    double x = back ? L.plm : L.strip_x;
+    // A back's block mirrors the front's, also beside a typed left margin.
+    double x = back ? j.osx - L.strip_x - (L.aocol - 1) * (cell_h + L.strip_gap_x) - cell_h : L.strip_x;
     for (long long col = 1; col <= L.aocol; ++col) {
       double cy = L.strip_y;
       for (long long row = 1; row <= L.aorow; ++row) {

@@ -211,6 +211,25 @@ TEST_F(UpsWriter, MixedLayoutAddsTurnedCellsBesideTheGrid) {
   }
 }
 
+TEST_F(UpsWriter, MixedBacksMirrorTheirFrontsBesideATypedMargin) {
+  writePdf(input, {makePage(200, 150), makePage(200, 150)});
+  UpsJob j = job(1050, 1150);
+  j.yg = "10";
+  j.mixed = true;
+  j.duplex = true;
+  j.left_margin = "12";
+  auto out = run(j);
+  ASSERT_EQ(out.pageCount(), 2);
+  auto front = forms(out.pages[0]), back = forms(out.pages[1]);
+  ASSERT_EQ(back.size(), front.size());
+  for (auto* b : back) {
+    const bool mirrored = std::any_of(front.begin(), front.end(), [&](const PlacedXObject* f) {
+      return near_box(b->pageBox, 1050 - f->pageBox.right, f->pageBox.bottom, 1050 - f->pageBox.left, f->pageBox.top);
+    });
+    EXPECT_TRUE(mirrored) << b->pageBox.left << "," << b->pageBox.bottom;
+  }
+}
+
 TEST_F(UpsWriter, MixedCellsBesideATurnedGridStandUpright) {
   // Turned cells (6 x 6) beat upright ones (4 x 8); the row left above them takes 4 upright copies.
   writePdf(input, {makePage(200, 150)});
