@@ -86,8 +86,11 @@ bool place(PdfEngine& pdf, int tmpl, double x, double y, double cell_w, double c
            double ph) {
   const bool quarter = turn % 180 == 90;
   const double bw = quarter ? ph : pw, bh = quarter ? pw : ph;
+  x += (cell_w - bw) / 2;
+  y += (cell_h - bh) / 2;
+  if (turn == 0) return pdf.PlaceTemplateEx(tmpl, x, y, pw, ph);
   pdf.SaveGraphicState();
-  pdf.TranslateCoords(x + (cell_w - bw) / 2, y + (cell_h - bh) / 2);
+  pdf.TranslateCoords(x, y);
   common::rotate_coords(pdf, turn, pw, ph);
   const bool placed = pdf.PlaceTemplateEx(tmpl, 0, 0, pw, ph);
   return pdf.RestoreGraphicState() && placed;
