@@ -11,7 +11,7 @@
 
 #include "common/common.h"
 
-namespace single_copy {
+namespace singlecopy {
 
 struct SingleCopyJob {
   common::Path pdf_in;
@@ -93,4 +93,4 @@ struct SheetGeometry {
   double grid_height() const;
 };
 
-}  // namespace single_copy
+}  // namespace singlecopy

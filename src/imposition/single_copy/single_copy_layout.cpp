@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace single_copy {
+namespace singlecopy {
 
 namespace {
 
@@ -283,4 +283,4 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
   return out;
 }
 
-}  // namespace single_copy
+}  // namespace singlecopy

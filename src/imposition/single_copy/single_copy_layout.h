@@ -5,7 +5,7 @@
 
 #include "imposition/single_copy/single_copy_job.h"
 
-namespace single_copy {
+namespace singlecopy {
 
 // Cells one sheet side may hold; a grid beyond it is refused.
 inline constexpr long long kMaxCellsPerSide = 100000;
@@ -28,4 +28,4 @@ std::string gutter_error(const std::string& field_caption, const std::string& te
 // entry counts 0). Empty when the text is no list.
 std::vector<double> gutter_list(const std::string& text, int gaps);
 
-}  // namespace single_copy
+}  // namespace singlecopy

@@ -2,7 +2,7 @@
 
 #include "common/common.h"
 
-namespace single_copy {
+namespace singlecopy {
 
 namespace {
 
@@ -149,4 +149,4 @@ std::string side_text(const Side& side) {
   return out;
 }
 
-}  // namespace single_copy
+}  // namespace singlecopy

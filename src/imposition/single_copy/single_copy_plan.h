@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace single_copy {
+namespace singlecopy {
 
 enum class Repeat { Off, On, PageWise, ColumnWise, RowWise };
 
@@ -40,4 +40,4 @@ PlanStatus page_plan(const PlanInput& in, std::vector<Side>& sides);
 // "1 2 0 0"
 std::string side_text(const Side& side);
 
-}  // namespace single_copy
+}  // namespace singlecopy
