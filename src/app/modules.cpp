@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "imposition/single_copy/gui/single_copy_window.h"
 #include "presets/gui/defaults_window.h"
 #include "tools/pagetools/gui/blank_page_window.h"
 #include "tools/pagetools/gui/blank_pdf_window.h"
@@ -35,7 +36,7 @@ void register_modules() {
   using module_host::registerModuleWindow;
   registerModuleWindow("ups", [] { return placeholder_window("ups"); });
   registerModuleWindow("centre_pin", [] { return placeholder_window("centre_pin"); });
-  registerModuleWindow("single_copy", [] { return placeholder_window("single_copy"); });
+  registerModuleWindow("single_copy", [] { return single_copy_instance(); });
   registerModuleWindow("tile", [] { return placeholder_window("tile"); });
   registerModuleWindow("add_text", [] { return placeholder_window("add_text"); });
   registerModuleWindow("scale", [] { return placeholder_window("scale"); });

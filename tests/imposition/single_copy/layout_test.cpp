@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace single_copy;
+using namespace singlecopy;
 
 namespace {
 

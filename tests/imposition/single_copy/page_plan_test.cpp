@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace single_copy;
+using namespace singlecopy;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include "common/prompter.h"
+#include "common/writer_support.h"
 #include "controls/color_picker.h"
 #include "controls/get_input.h"
 #include "controls/get_variables.h"
