@@ -170,6 +170,8 @@ class single_copy : public ModuleWindow {
 
   std::string module_name() const override { return "single_copy"; }
   void do_action() override;
+  // The step's parameter line: 52 items, each ending in "|".
+  std::string script_params() const override;
 
  protected:
   QString action_caption() const override { return "Impose Single Copy"; }
@@ -180,7 +182,6 @@ class single_copy : public ModuleWindow {
   std::string several_files_message(int count) const override;
   void set_defaults() override;
   void apply_script_item(const step_params::Item& item) override;
-  std::string script_params() const override;
   QDialog* help_window() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
