@@ -114,7 +114,7 @@ std::string description_text(const std::string& text, const std::string& file_na
 }
 
 bool write_single_copy(SingleCopyJob& job, PdfEngine& pdf, Prompter& ui, Progress& progress) {
-  job.pdf_out = common::output_path(job.pdf_in, "_single.pdf");
+  job.pdf_out = writer::output_path(job.pdf_in, "_single.pdf");
   job.found_scale.reset();
   const common::Path& out = job.pdf_out;
   if (job.plate && (!(job.pl_x > 0) || !(job.pl_y > 0))) {
@@ -167,9 +167,9 @@ bool write_single_copy(SingleCopyJob& job, PdfEngine& pdf, Prompter& ui, Progres
     return false;
   }
   const long long side_total = side_count(plan_in);
-  if (side_total > kMaxSides || side_total * cells > kMaxPlacements) {
-    ui.message("The imposition of " + writer::file_name(job.pdf_in) +
-               " would need more than 100000 sheet sides or 10000000 placed pages.");
+  if (!writer::within_page_cap(ui, side_total)) return false;
+  if (side_total * cells > kMaxPlacements) {
+    ui.message("The imposition of " + writer::file_name(job.pdf_in) + " would place more than 10000000 pages.");
     return false;
   }
   if (plan_in.repeat == Repeat::Off && missing > 0 &&

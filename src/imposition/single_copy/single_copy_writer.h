@@ -10,8 +10,7 @@ class Progress;
 
 namespace singlecopy {
 
-// Sheet sides and placed pages one run may create.
-inline constexpr long long kMaxSides = 100000;
+// Cells one run may fill (sheet sides are capped by writer::kMaxOutputPages).
 inline constexpr long long kMaxPlacements = 10000000;
 
 // Sets job.pdf_out (and job.found_scale after a fit search) and returns true when the output

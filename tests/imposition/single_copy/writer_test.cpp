@@ -229,6 +229,9 @@ TEST_F(SingleCopyWriter, RefusalsLeaveAnEarlierOutputAlone) {
        {"The plate has no width or height."}, {}},
       {"plate too small", 2, false, [](SingleCopyJob& j) { j.plate = true; j.pl_x = 600; j.pl_y = 650; },
        {"The plate is smaller than the sheet."}, {}},
+      {"too many placements", 1000, false,
+       [](SingleCopyJob& j) { j.columns = "999"; j.rows = "20"; j.repeat = "Column Wise"; },
+       {"The imposition of proof.pdf would place more than 10000000 pages."}, {}},
       {"not a pdf", 0, false, [](SingleCopyJob&) {},
        {"Unable to open proof.pdf : the file is not a PDF or is damaged."}, {}},
   };
