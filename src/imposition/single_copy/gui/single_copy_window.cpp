@@ -309,6 +309,7 @@ void single_copy::set_defaults() {
 }
 
 bool single_copy::sizes_given() {
+  apply_pending_auto();
   if (auto_->isChecked()) return true;
   for (const measure* f : {sh_wd, sh_ht, prt_wd, prt_ht}) {
     if (!(num(f) > 0)) {
