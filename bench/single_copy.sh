@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds bench_single_copy in Release, then times a single-copy imposition (8 pages per side on
 # an automatic sheet, duplex, cut and stack, Repeat Off, marks on) against a plain
-# `qpdf in.pdf out.pdf` copy of the same input, and prints the time ratio and peak memory.
+# `qpdf in.pdf out.pdf` copy of the same input, and prints the time ratio and peak memory
+# (best of PLIVANE_BENCH_RUNS runs each).
 #   bench/single_copy.sh [pages...]     (default: 1008)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,12 +14,23 @@ WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 
 # Runs a command under /usr/bin/time -v; prints "<seconds> <peak KiB>".
-measure() {
+measure_once() {
   /usr/bin/time -v "$@" >/dev/null 2>"$WORK/time.txt"
   local wall kib
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$WORK/time.txt")
   kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$WORK/time.txt")
   echo "$wall" | awk -F: -v kib="$kib" '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.3f %d\n", s, kib }'
+}
+
+# The best of RUNS runs (default 5): a shared machine's load only ever adds time.
+RUNS="${PLIVANE_BENCH_RUNS:-5}"
+measure() {
+  local best="" s k
+  for ((r = 0; r < RUNS; r++)); do
+    read -r s k < <(measure_once "$@")
+    if [ -z "$best" ] || awk -v a="$s" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then best="$s $k"; fi
+  done
+  echo "$best"
 }
 
 PAGES=("$@")
