@@ -278,6 +278,23 @@ TEST_F(SingleCopyWindow, BatchChecksComeBeforeAnyFile) {
   EXPECT_EQ(w->action_button->text(), "Impose Single Copy");
 }
 
+TEST_F(SingleCopyWindow, MissingSizesStopAClickBeforeTheDialog) {
+  open();
+  common::input_files = {dir.file("kept.pdf")};
+  w->prt_ht->setText("abc");
+  w->action_button->click();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Please specify Sheet size and Print area"});
+  EXPECT_TRUE(ui.dialogs.empty());
+  EXPECT_EQ(common::input_files, std::vector<common::Path>{dir.file("kept.pdf")});
+  // With the automatic sheet the typed sizes do not matter: the dialog opens.
+  w->rows->setText("2");
+  w->columns->setText("2");
+  w->auto_->setChecked(true);
+  w->action_button->click();
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].title, "Select PDF files to be imposed for Single Copy");
+}
+
 TEST_F(SingleCopyWindow, ReplayedStepGivesTheRecordedOutput) {
   const std::string a = writeNumberedPdf(dir.file("a.pdf"), 6, 200, 300);
   open();

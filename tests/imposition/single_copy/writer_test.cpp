@@ -142,6 +142,41 @@ TEST_F(SingleCopyWriter, TurnedPagesFillTheirCellsAsShown) {
   EXPECT_NEAR(forms[0].pageBox.bottom, 140, 0.01);  // (700 - 400 - 20) / 2
 }
 
+TEST_F(SingleCopyWriter, TurnedCellsFaceTheWayTheirSideNeeds) {
+  // 300 x 200 pages: 3 fit upright, 2 x 2 turned, so the cells turn.
+  writePdf(input, numberedPages(8, 300, 200));
+  struct Case {
+    bool duplex, flip_back;
+    int front, back;  // quarter turns of the first page of sides 1 and 2 (counter-clockwise)
+  };
+  const std::vector<Case> cases = {{true, false, 270, 90}, {true, true, 270, 270}, {false, false, 270, 270},
+                                   {false, true, 90, 90}};
+  auto turn_of = [](const PlacedXObject& x) {
+    if (x.matrix.b > 0.5) return 90;
+    if (x.matrix.b < -0.5) return 270;
+    return x.matrix.a < 0 ? 180 : 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.duplex) + std::to_string(c.flip_back));
+    SingleCopyJob j = job();
+    j.columns.clear();
+    j.rows.clear();
+    j.left_margin.clear();
+    j.auto_rotate = true;
+    j.auto_rotate_caption = "Auto Rotate";
+    j.duplex = c.duplex;
+    j.flip_back = c.flip_back;
+    ASSERT_TRUE(run(j));
+    const InspectedPdf out = inspectPdf(output);
+    ASSERT_EQ(out.pageCount(), 2);
+    EXPECT_EQ(turn_of(out.pages[0].xobjects.at(0)), c.front);
+    EXPECT_EQ(turn_of(out.pages[1].xobjects.at(0)), c.back);
+    // Turned, each page still fills its 200 x 300 cell.
+    EXPECT_NEAR(out.pages[0].xobjects[0].pageBox.width(), 200, 0.01);
+    EXPECT_NEAR(out.pages[0].xobjects[0].pageBox.height(), 300, 0.01);
+  }
+}
+
 TEST_F(SingleCopyWriter, CutAndStackPilesReadInPageOrder) {
   writePdf(input, numberedPages(16, 200, 300));
   SingleCopyJob j = job();
