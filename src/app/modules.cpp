@@ -8,6 +8,7 @@
 #include <map>
 
 #include "imposition/single_copy/gui/single_copy_window.h"
+#include "imposition/ups/gui/ups_window.h"
 #include "presets/gui/defaults_window.h"
 #include "tools/pagetools/gui/blank_page_window.h"
 #include "tools/pagetools/gui/blank_pdf_window.h"
@@ -34,7 +35,7 @@ QDialog* placeholder_window(const std::string& name) {
 
 void register_modules() {
   using module_host::registerModuleWindow;
-  registerModuleWindow("ups", [] { return placeholder_window("ups"); });
+  registerModuleWindow("ups", [] { return ups_instance(); });
   registerModuleWindow("centre_pin", [] { return placeholder_window("centre_pin"); });
   registerModuleWindow("single_copy", [] { return single_copy_instance(); });
   registerModuleWindow("tile", [] { return placeholder_window("tile"); });

@@ -1,5 +1,8 @@
 #include "imposition/common/sheet_furniture.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/common.h"
 #include "pdf/pdf_engine.h"
 
@@ -25,6 +28,23 @@ std::string expand_placeholders(const std::string& text, const std::string& file
   replace_all(out, "[page]", std::to_string(sheet));
   replace_all(out, "[pageof]", std::to_string(sheet) + " of " + std::to_string(sheets));
   return out;
+}
+
+void ColourBarForms::draw(PdfEngine& pdf, double x, double y, double margin) {
+  const std::array<double, 3> key{x, y, margin};
+  auto it = forms_.find(key);
+  // The squares reach x - margin either side of the target; the target 2 mm around it.
+  const double half_w = std::max(std::abs(x - margin), mm(2)) + 1, half_h = mm(2) + 1;
+  if (it == forms_.end()) {
+    int form = -1;
+    if (pdf.BeginTemplate(x - half_w, y - half_h, x + half_w, y + half_h)) {
+      common::draw_colour_bar(pdf, x, y, 0, margin);
+      form = pdf.EndTemplate();
+    }
+    it = forms_.emplace(key, form).first;
+  }
+  if (it->second < 0 || !pdf.PlaceTemplateEx(it->second, x - half_w, y - half_h, 2 * half_w, 2 * half_h))
+    common::draw_colour_bar(pdf, x, y, 0, margin);
 }
 
 void furniture_under(PdfEngine& pdf, const SheetFurniture& f, const SheetFrame& s, long long sheet,
@@ -57,7 +77,10 @@ void furniture_under(PdfEngine& pdf, const SheetFurniture& f, const SheetFrame& 
     }
   }
   if (f.r_mark) draw_register_marks(pdf, s.plm - f.r_offset, s.grid_right() + f.r_offset, s.osy / 2);
-  if (f.top_strip) common::draw_colour_bar(pdf, s.osx / 2, s.grid_top() + mm(5), 0, s.plm);
+  if (f.top_strip) {
+    if (f.bar_forms) f.bar_forms->draw(pdf, s.osx / 2, s.grid_top() + mm(5), s.plm);
+    else common::draw_colour_bar(pdf, s.osx / 2, s.grid_top() + mm(5), 0, s.plm);
+  }
   if (f.side_lay) draw_side_lay(pdf, cmyk_of(f.cut_mark_color), s.pbm, s.osx, sheet_font());
   if (!f.job_desc.empty()) {
     const std::string text = expand_placeholders(f.job_desc, f.file_name, sheet, sheets);

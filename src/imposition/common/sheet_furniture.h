@@ -3,6 +3,8 @@
 // stages: `furniture_under` before the pages (job colour strip, outline, division lines,
 // register targets, top colour bar, side lay, job description) and `furniture_over` after
 // them (OPA or L marks, plate description with its C M Y K key). Drawn in sheet coordinates.
+#include <array>
+#include <map>
 #include <string>
 
 #include "imposition/common/sheet_marks.h"
@@ -20,6 +22,16 @@ struct SheetFrame {
   long long ocol = 1, orow = 1;
   double grid_right() const { return plm + ocol * cw + (ocol - 1) * ogx; }
   double grid_top() const { return pbm + orow * ch + (orow - 1) * ogy; }
+};
+
+// The top colour bar as one form per position, drawn on the first sheet that needs it and
+// placed on the others: a run's sheets then share its many squares. Valid for one output.
+class ColourBarForms {
+ public:
+  void draw(PdfEngine& pdf, double x, double y, double margin);
+
+ private:
+  std::map<std::array<double, 3>, int> forms_;
 };
 
 struct SheetFurniture {
@@ -41,6 +53,7 @@ struct SheetFurniture {
   std::string plate_desc;
   double plate_desc_size = 10;
   std::string file_name;  // for [filename]
+  ColourBarForms* bar_forms = nullptr;  // shares the colour bar between sheets when set
 };
 
 // [filename], [date], [page] and [pageof] replaced, in that order.
