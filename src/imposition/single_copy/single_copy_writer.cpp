@@ -107,7 +107,15 @@ void draw_plate_description(PdfEngine& pdf, const SingleCopyJob& job, const Shee
 
 std::string description_text(const std::string& text, const std::string& file_name, long long side,
                              long long sides) {
-  std::string out = imposition::expand_placeholders(text, file_name, side, sides);
+  // Placeholders are recognised in any letter case: written the one way first.
+  std::string out = text;
+  for (const char* name : {"[filename]", "[date]", "[pageof]", "[page]", "[stackpage]", "[stack]"}) {
+    const std::string key = name;
+    for (std::size_t at = 0; at + key.size() <= out.size(); ++at) {
+      if (common::equals_ci(out.substr(at, key.size()), key)) out.replace(at, key.size(), key);
+    }
+  }
+  out = imposition::expand_placeholders(out, file_name, side, sides);
   replace_all(out, "[stack]", "1");
   replace_all(out, "[stackpage]", "");
   return out;

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "common/progress.h"
+#include "imposition/common/sheet_marks.h"
 #include "pdf/pdf_engine.h"
 #include "support/fixtures.h"
 #include "support/pdf_inspector.h"
@@ -219,6 +220,40 @@ TEST_F(SingleCopyWriter, RegisterMarksOfTheBackLineUpWithTheFront) {
   EXPECT_NEAR(back.second, 500 - front.first, 0.01);
 }
 
+TEST_F(SingleCopyWriter, JobDescriptionStandsBesideEachSidesGridBeyondTheMarks) {
+  writePdf(input, numberedPages(8, 200, 300));
+  PdfEngine metrics;
+  metrics.CreateNewPDF();
+  metrics.Append();
+  metrics.SetFont(imposition::sheet_font(), PdfEngine::StyleNormal, 10);
+  const double d = metrics.GetDescent();
+  const double w = metrics.GetTextWidth("proof.pdf 2 of 2");
+  for (int location : {0, 1}) {
+    SCOPED_TRACE(location);
+    SingleCopyJob j = job();
+    j.cut_marks = true;
+    j.bleed_length = "8";
+    j.bleed_offset = "4";
+    j.job_desc = "[filename] [pageof]";
+    j.job_location = location;
+    ASSERT_TRUE(run(j));
+    const InspectedPdf out = inspectPdf(output);
+    // The back's grid runs from 60 to 470, the front's from 30 to 440; both 40 above the edge.
+    const InspectedText* text = nullptr;
+    for (const InspectedText& t : out.pages[1].texts)
+      if (t.text == "proof.pdf 2 of 2") text = &t;
+    ASSERT_NE(text, nullptr);
+    if (location == 0) {
+      EXPECT_NEAR(text->matrix.e, 10 + 470 + 12 - d, 0.01);
+      EXPECT_NEAR(text->matrix.f, 10 + 40 + 12 - d, 0.01);
+      EXPECT_GT(text->matrix.b, 0);  // reads upwards
+    } else {
+      EXPECT_NEAR(text->matrix.e, 470 - 12 - w, 0.01);
+      EXPECT_NEAR(text->matrix.f, d + 40 - 12 - 10, 0.01);
+    }
+  }
+}
+
 TEST_F(SingleCopyWriter, FitSearchHandsItsScaleBack) {
   writePdf(input, numberedPages(8, 200, 300));
   SingleCopyJob j = job();
@@ -296,6 +331,7 @@ TEST_F(SingleCopyWriter, RefusalsLeaveAnEarlierOutputAlone) {
 TEST(SingleCopyDescriptions, StackPlaceholdersReadAsOneOutput) {
   EXPECT_EQ(description_text("[filename] [pageof] stack [stack][stackpage].", "a.pdf", 3, 8),
             "a.pdf 3 of 8 stack 1.");
+  EXPECT_EQ(description_text("[FileName] [PAGEOF] [Page] [Stack][STACKPAGE]", "a.pdf", 3, 8), "a.pdf 3 of 8 3 1");
 }
 
 }  // namespace
