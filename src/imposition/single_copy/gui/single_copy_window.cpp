@@ -331,7 +331,7 @@ std::string single_copy::settings_error() {
   if (std::string e = singlecopy::gutter_error("Gutter X", s(xg->text())); !e.empty()) return e;
   if (std::string e = singlecopy::gutter_error("Gutter Y", s(yg->text())); !e.empty()) return e;
   if (plate_names->currentIndex() > 0 && (!(pl_x > 0) || !(pl_y > 0)))
-    return "The plate " + s(plate_names->currentText()) + " has no width or height.";
+    return "The plate has no width or height.";
   return {};
 }
 
