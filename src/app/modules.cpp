@@ -8,6 +8,7 @@
 #include <map>
 
 #include "imposition/tile/gui/tile_window.h"
+#include "imposition/single_copy/gui/single_copy_window.h"
 #include "imposition/ups/gui/ups_window.h"
 #include "presets/gui/defaults_window.h"
 #include "tools/join/gui/join_window.h"
@@ -43,6 +44,8 @@ void register_modules() {
   registerModuleWindow("centre_pin", [] { return placeholder_window("centre_pin"); });
   registerModuleWindow("single_copy", [] { return placeholder_window("single_copy"); });
   registerModuleWindow("tile", [] { return tile_instance(); });
+  registerModuleWindow("single_copy", [] { return single_copy_instance(); });
+  registerModuleWindow("tile", [] { return placeholder_window("tile"); });
   registerModuleWindow("add_text", [] { return placeholder_window("add_text"); });
   registerModuleWindow("scale", [] { return placeholder_window("scale"); });
   registerModuleWindow("resize", [] { return placeholder_window("resize"); });

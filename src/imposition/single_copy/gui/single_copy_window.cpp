@@ -1,0 +1,931 @@
+#include "imposition/single_copy/gui/single_copy_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "common/prompter.h"
+#include "common/writer_support.h"
+#include "controls/color_picker.h"
+#include "controls/get_input.h"
+#include "controls/get_variables.h"
+#include "controls/help_windows.h"
+#include "controls/measure.h"
+#include "controls/select_on_focus.h"
+#include "imposition/single_copy/single_copy_layout.h"
+#include "imposition/single_copy/single_copy_writer.h"
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+double num(const QLineEdit* f) { return common::val(s(f->text())); }
+
+QLabel* label(const QString& text, QWidget* parent, int x, int y, int w, bool right = true) {
+  auto* l = new QLabel(text, parent);
+  l->setGeometry(x, y, w, 22);
+  if (right) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return l;
+}
+
+template <class F>
+F* field(QWidget* parent, const QString& text, int x, int y, int w) {
+  auto* f = new F(parent);
+  f->setText(text);
+  f->setGeometry(x, y, w, 22);
+  return f;
+}
+
+QCheckBox* check(const QString& caption, QWidget* parent, bool on, int x, int y, int w) {
+  auto* c = new QCheckBox(caption, parent);
+  c->setChecked(on);
+  c->setGeometry(x, y, w, 22);
+  return c;
+}
+
+// A sheet or plate record's lines for the preset shown in the popup: (key, value) in order.
+// Field 1 must be the popup's text; the value is field 3 alone.
+std::vector<std::pair<std::string, std::string>> record_lines(const std::string& record,
+                                                              const std::string& shown) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& line : common::split_lines(record)) {
+    const common::StringList f = common::split(line, ':');
+    if (!common::equals_ci(f[0], shown)) continue;
+    out.emplace_back(f.size() > 1 ? f[1] : "", f.size() > 2 ? f[2] : "");
+  }
+  return out;
+}
+
+// A length re-expressed from `from` into the current unit; empty stays empty.
+std::string converted(const std::string& text, const std::string& from) {
+  return common::parse_measure(text + from);
+}
+
+}  // namespace
+
+single_copy::single_copy() : ModuleWindow("Impose Single Copy", "IMPOSE SINGLE COPY") {
+  QWidget* t = tab;
+  // Top lines: plate and sheet presets.
+  Label41 = label("Plate Size", t, 10, 6, 70);
+  plate_names = new QComboBox(t);
+  plate_names->setGeometry(85, 6, 150, 22);
+  plate_label = label("", t, 240, 6, 150, false);
+  Label35 = label("Sheet Size", t, 390, 6, 80);
+  set_names = new QComboBox(t);
+  set_names->setGeometry(475, 6, 220, 22);
+  for (QWidget* w : std::initializer_list<QWidget*>{Label41, plate_names}) w->setVisible(false);
+
+  // Left column: sheet, print area, bleed and folds, cut marks, cut-mark colour.
+  for (int i = 0; i < 12; ++i) {
+    unit_labels_[i] = new QLabel("mm", t);
+    unit_labels_[i]->setAlignment(Qt::AlignCenter);
+  }
+  Label34 = label("Sheet Size", t, 0, 30, 80);
+  sh_wd = field<measure>(t, "320.00", 85, 30, 70);
+  unit_labels_[0]->setGeometry(157, 30, 30, 22);
+  sh_ht = field<measure>(t, "475.00", 189, 30, 70);
+  BevelButton1 = new QPushButton("Switch", t);
+  BevelButton1->setGeometry(264, 30, 60, 22);
+  auto_ = check("Auto Sheet Size", t, false, 330, 30, 120);
+  auto_->setVisible(false);
+  Label32 = label("Print Size", t, 0, 54, 80);
+  prt_wd = field<measure>(t, "315.00", 85, 54, 70);
+  unit_labels_[1]->setGeometry(157, 54, 30, 22);
+  prt_ht = field<measure>(t, "450.00", 189, 54, 70);
+  Label30 = label("Bleed", t, 0, 78, 80);
+  bleed = field<measure>(t, "0.00", 85, 78, 70);
+  unit_labels_[2]->setGeometry(157, 78, 30, 22);
+  Label37 = label("Folds H", t, 185, 78, 55);
+  fold_h = field<QLineEdit>(t, "0", 243, 78, 30);
+  Label38 = label("V", t, 273, 78, 20);
+  fold_v = field<QLineEdit>(t, "0", 296, 78, 30);
+  Label28 = label("Cut Mark", t, 0, 102, 80);
+  bleed_length = field<measure>(t, "1.00", 85, 102, 70);
+  unit_labels_[3]->setGeometry(157, 102, 30, 22);
+  Label24 = label("offset", t, 185, 102, 50);
+  bleed_offset = field<measure_n>(t, "1.00", 243, 102, 70);
+  Label23 = label("Cut Mark Color", t, 0, 126, 100);
+  cut_color_picker = new color_picker(t);
+  cut_color_picker->setGeometry(105, 126, 110, 22);
+  cut_mark_color = field<QLineEdit>(t, "0 0 0 1", 220, 126, 90);
+  cut_mark_color->setVisible(false);
+  Label43 = label("Job ID Color", t, 0, 150, 100);
+  job_color_picker = new color_picker(t);
+  job_color_picker->setGeometry(105, 150, 110, 22);
+  job_color = field<QLineEdit>(t, "0 0 0 1", 220, 150, 90);
+  for (QWidget* w : std::initializer_list<QWidget*>{Label43, job_color_picker, job_color}) w->setVisible(false);
+
+  // Right column: grid, scale, gutters, margins, centring.
+  Label20 = label("Rows", t, 400, 30, 50);
+  rows = field<QLineEdit>(t, "", 455, 30, 50);
+  Label19 = label("Cols", t, 505, 30, 40);
+  columns = field<QLineEdit>(t, "", 550, 30, 50);
+  fit_to_page = check("Fit to Page", t, false, 610, 30, 100);
+  fit_to_page->setVisible(false);
+  Label21 = label("Leave blank to maximize", t, 455, 48, 200, false);
+  Label44 = label("Scale X", t, 390, 70, 60);
+  scale_x = field<QLineEdit>(t, "", 455, 70, 50);
+  unit_labels_[10]->setGeometry(507, 70, 30, 22);
+  scale_y = field<QLineEdit>(t, "", 540, 70, 50);
+  percent = check("%", t, false, 595, 70, 40);
+  fit_page = check("Fit to", t, false, 640, 70, 60);
+  no_pg = field<QLineEdit>(t, "", 700, 70, 30);
+  Label45 = label("sheet", t, 732, 70, 50, false);
+  for (QWidget* w : std::initializer_list<QWidget*>{fit_page, no_pg, Label45}) w->setVisible(false);
+  auto_rotate = check("Auto Rotate", t, true, 640, 30, 110);
+  Label18 = label("Gutter X", t, 390, 94, 60);
+  xg = field<QLineEdit>(t, "0", 455, 94, 50);
+  unit_labels_[4]->setGeometry(507, 94, 30, 22);
+  Label16 = label("Y", t, 537, 94, 18);
+  yg = field<QLineEdit>(t, "0", 560, 94, 50);
+  Label15 = label("Margin Left", t, 370, 118, 80);
+  left_margin = field<measure>(t, "", 455, 118, 50);
+  unit_labels_[5]->setGeometry(507, 118, 30, 22);
+  Label13 = label("Bottom", t, 535, 118, 50);
+  bottom_margin = field<measure>(t, "", 590, 118, 50);
+  Label12 = label("Leave blank to centre", t, 455, 135, 200, false);
+  centre_page = check("Center Individual page", t, false, 375, 156, 165);
+  equal_margins = check("Equal Margins", t, false, 540, 156, 112);
+  sheet_centre = check("Sheet Centre Mark", t, false, 655, 156, 140);
+
+  // Job description line.
+  Label40 = label("Job", t, 0, 180, 40);
+  Label40->setStyleSheet("color: rgb(0, 128, 0);");
+  job_desc = field<QLineEdit>(t, "", 45, 180, 300);
+  job_desc_size = field<QLineEdit>(t, "10", 350, 180, 35);
+  job_location = new QComboBox(t);
+  job_location->addItems({"Right Bottom", "Bottom Right"});
+  job_location->setGeometry(390, 180, 120, 22);
+  Label42 = label("[filename], [page], [pageof], [date] for substitution", t, 45, 200, 360, false);
+  Label39 = label("Plate", t, 515, 180, 40);
+  Label39->setStyleSheet("color: rgb(0, 128, 0);");
+  plate_desc = field<QLineEdit>(t, "", 560, 180, 150);
+  plate_desc_size = field<QLineEdit>(t, "36", 715, 180, 35);
+  PushButton6 = new QPushButton("Save Desc.", t);
+  PushButton6->setGeometry(560, 200, 80, 22);
+  PushButton7 = new QPushButton("Load Desc.", t);
+  PushButton7->setGeometry(645, 200, 80, 22);
+  for (QWidget* w : std::initializer_list<QWidget*>{Label39, plate_desc, plate_desc_size, PushButton6, PushButton7})
+    w->setVisible(false);
+
+  // Page plan and option rows.
+  repeat = new QComboBox(t);
+  repeat->addItems({"Repeat Off", "Repeat On", "Page Wise", "Column Wise", "Row Wise"});
+  repeat->setGeometry(10, 222, 120, 22);
+  duplex = check("Duplex", t, true, 140, 222, 70);
+  flip_back = check("Flip Back", t, false, 215, 222, 85);
+  cut_stack = check("Cut && Stack", t, true, 305, 222, 100);
+  pages_per_stack = field<QLineEdit>(t, "", 405, 222, 40);
+  pages_per_stack->setVisible(false);
+  cut_marks = check("Cut Marks", t, true, 450, 222, 95);
+  inner = check("Inner", t, false, 545, 222, 65);
+  opa = check("OPA", t, false, 140, 246, 60);
+  lmark = check("L Marks", t, false, 215, 246, 80);
+  sheet_outline = check("Sheet Outline", t, false, 305, 246, 110);
+  side_lay = check("Side Lay Marks", t, true, 420, 246, 120);
+  r_mark = check("Side Reg. Mark Offset", t, false, 545, 246, 160);
+  r_offset = field<measure>(t, "", 705, 246, 40);
+  unit_labels_[11]->setGeometry(747, 246, 30, 22);
+  top_strip = check("Top Color Strip", t, false, 10, 246, 120);
+  for (QWidget* w : std::initializer_list<QWidget*>{sheet_outline, side_lay, r_mark, r_offset, unit_labels_[11], top_strip})
+    w->setVisible(false);
+
+  // OPA fields at the lower left, manual layout at the lower right.
+  opalabel1 = label("Side Margin", t, 0, 316, 90);
+  s_margin = field<measure>(t, "3", 95, 316, 60);
+  unit_labels_[6]->setGeometry(157, 316, 30, 22);
+  opalabel2 = label("Top Margin", t, 0, 338, 90);
+  t_margin = field<measure>(t, "13.5", 95, 338, 60);
+  unit_labels_[7]->setGeometry(157, 338, 30, 22);
+  opalabel3 = label("White Margin", t, 0, 360, 90);
+  w_margin = field<measure>(t, "2", 95, 360, 60);
+  unit_labels_[8]->setGeometry(157, 360, 30, 22);
+  opalabel4 = label("OPA Dia", t, 0, 382, 90);
+  opa_dia = field<measure>(t, "4", 95, 382, 60);
+  unit_labels_[9]->setGeometry(157, 382, 30, 22);
+  Label36 = label("Manual Layout", t, 610, 320, 120, false);
+  layout = field<QLineEdit>(t, "", 610, 344, 170);
+
+  Label2 = label("Units", t, 610, 392, 50);
+  unit = new QComboBox(t);
+  unit->addItems({"Change Units to", "mm", "in", "cm"});
+  unit->setGeometry(665, 392, 120, 22);
+  Label2->setVisible(false);
+  unit->setVisible(false);
+
+  for (QLineEdit* f : std::initializer_list<QLineEdit*>{rows, columns, scale_x, scale_y, xg, yg, no_pg, fold_h,
+                                                       fold_v, job_desc_size, plate_desc_size})
+    connect_select_on_focus(f);
+  action_button->setText("Impose Single Copy");
+  Label40->installEventFilter(this);
+  Label39->installEventFilter(this);
+
+  // Handlers last: the form's own values run none of them.
+  connect(BevelButton1, &QPushButton::clicked, this, [this] { BevelButton1_Action(); });
+  connect(rows, &QLineEdit::textChanged, this, [this] { rows_TextChange(); });
+  connect(columns, &QLineEdit::textChanged, this, [this] { rows_TextChange(); });
+  connect(auto_, &QCheckBox::toggled, this, [this] { auto_Action(); });
+  connect(fit_page, &QCheckBox::toggled, this, [this] { fit_page_Action(); });
+  connect(no_pg, &QLineEdit::textChanged, this, [this] { no_pg_TextChange(); });
+  connect(fit_to_page, &QCheckBox::toggled, this, [this] { fit_to_page_Action(); });
+  connect(percent, &QCheckBox::toggled, this, [this] { percent_Action(); });
+  connect(centre_page, &QCheckBox::toggled, this, [this] { centre_page_Action(); });
+  connect(equal_margins, &QCheckBox::toggled, this, [this] { equal_margins_Action(); });
+  connect(duplex, &QCheckBox::toggled, this, [this] { duplex_Action(); });
+  connect(cut_stack, &QCheckBox::toggled, this, [this] { cut_stack_Action(); });
+  connect(cut_marks, &QCheckBox::toggled, this, [this] { cut_marks_Action(); });
+  connect(layout, &QLineEdit::textChanged, this, [this] { layout_TextChange(); });
+  connect(opa, &QCheckBox::toggled, this, [this] { opa_Action(); });
+  connect(lmark, &QCheckBox::toggled, this, [this] { lmark_Action(); });
+  connect(cut_color_picker, &QComboBox::currentIndexChanged, this, [this] { cut_color_picker_Change(); });
+  connect(job_color_picker, &QComboBox::currentIndexChanged, this, [this] { job_color_picker_Change(); });
+  connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Action(); });
+  connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Action(); });
+  connect(set_names, &QComboBox::currentIndexChanged, this, [this] { set_names_Change(); });
+  connect(plate_names, &QComboBox::currentIndexChanged, this, [this] { plate_names_Change(); });
+  connect(unit, &QComboBox::currentIndexChanged, this, [this] { unit_Change(); });
+
+  // The size check comes before the files are taken.
+  disconnect(action_button, &QPushButton::clicked, this, nullptr);
+  connect(action_button, &QPushButton::clicked, this, [this] {
+    if (sizes_given()) action_button_Action();
+  });
+  action_button->onDrop = [this](const QMimeData* d) {
+    action_button->setCaptionColor(QColor(0, 0, 0));
+    if (sizes_given()) action_button_DropObject(d);
+  };
+
+  // The colour pickers open before the window: their row "None" reaches the colour fields.
+  cut_color_picker->Event_Open();
+  job_color_picker->Event_Open();
+}
+
+single_copy* single_copy_instance() {
+  static QPointer<single_copy> window;
+  return module_instance(window);
+}
+
+QLabel* single_copy::unit_label(int index) const {
+  if (index < 0 || index >= static_cast<int>(unit_labels_.size())) return nullptr;
+  return unit_labels_[static_cast<std::size_t>(index)];
+}
+
+bool single_copy::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    if (watched == Label40) Label40_MouseDown();
+    else if (watched == Label39) Label39_MouseDown();
+  }
+  return ModuleWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening, file entry, batch.
+
+void single_copy::set_defaults() {
+  rows->setText("");
+  columns->setText("");
+  xg->setText("");
+  yg->setText("");
+  left_margin->setText("");
+  bottom_margin->setText("");
+  repeat->setCurrentIndex(0);
+  duplex->setChecked(true);
+  fold_h->setText("0");
+  fold_v->setText("0");
+  r_mark->setChecked(false);
+  r_offset->setText("3mm");
+  opa_dia->setText("4mm");
+  s_margin->setText("3mm");
+  t_margin->setText("12.5mm");
+  w_margin->setText("2mm");
+  init_defaults();
+  job_color_picker->set_color("None");
+  for (int i = 0; unit_label(i); ++i) unit_label(i)->setText(q(common::unit));
+  pending_auto_ = -1;
+}
+
+bool single_copy::sizes_given() {
+  apply_pending_auto();
+  if (auto_->isChecked()) return true;
+  for (const measure* f : {sh_wd, sh_ht, prt_wd, prt_ht}) {
+    if (!(num(f) > 0)) {
+      prompter().message("Please specify Sheet size and Print area");
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string single_copy::settings_error() {
+  if (!auto_->isChecked()) {
+    for (const measure* f : {sh_wd, sh_ht, prt_wd, prt_ht})
+      if (!(num(f) > 0)) return "Please specify Sheet size and Print area";
+    if (num(prt_wd) > num(sh_wd) || num(prt_ht) > num(sh_ht)) return "Improper Print area";
+  } else if (!(num(rows) > 0) || !(num(columns) > 0)) {
+    return "Auto Page Size requires both rows and columns to be specified.";
+  }
+  if (std::string e = singlecopy::gutter_error("Gutter X", s(xg->text())); !e.empty()) return e;
+  if (std::string e = singlecopy::gutter_error("Gutter Y", s(yg->text())); !e.empty()) return e;
+  if (plate_names->currentIndex() > 0 && (!(pl_x > 0) || !(pl_y > 0)))
+    return "The plate has no width or height.";
+  return {};
+}
+
+void single_copy::do_action() {
+  apply_pending_auto();
+  ModuleWindow::do_action();
+}
+
+std::string single_copy::one_file_message(const std::string& output_name) const {
+  return "Imposed PDF " + output_name + " created.";
+}
+
+std::string single_copy::several_files_message(int count) const {
+  return std::to_string(count) + " files imposed for single copy.";
+}
+
+QDialog* single_copy::help_window() { return help_single_instance(); }
+
+singlecopy::SingleCopyJob single_copy::job() const {
+  singlecopy::SingleCopyJob j;
+  j.pdf_in = pdf_in;
+  j.auto_ = auto_->isChecked();
+  j.sh_wd = s(sh_wd->text());
+  j.sh_ht = s(sh_ht->text());
+  j.prt_wd = s(prt_wd->text());
+  j.prt_ht = s(prt_ht->text());
+  j.columns = s(columns->text());
+  j.rows = s(rows->text());
+  j.fit_to_page = fit_to_page->isChecked();
+  j.fit_page = fit_page->isChecked();
+  j.no_pg = s(no_pg->text());
+  j.scale_x = s(scale_x->text());
+  j.scale_y = s(scale_y->text());
+  j.percent = percent->isChecked();
+  j.auto_rotate = auto_rotate->isChecked();
+  j.auto_rotate_caption = s(auto_rotate->text());
+  j.xg = s(xg->text());
+  j.yg = s(yg->text());
+  j.left_margin = s(left_margin->text());
+  j.bottom_margin = s(bottom_margin->text());
+  j.centre_page = centre_page->isChecked();
+  j.equal_margins = equal_margins->isChecked();
+  j.repeat = s(repeat->currentText());
+  j.duplex = duplex->isChecked();
+  j.flip_back = flip_back->isChecked();
+  j.cut_stack = cut_stack->isChecked();
+  j.cut_marks = cut_marks->isChecked();
+  j.inner = inner->isChecked();
+  j.bleed = s(bleed->text());
+  j.bleed_length = s(bleed_length->text());
+  j.bleed_offset = s(bleed_offset->text());
+  j.fold_h = s(fold_h->text());
+  j.fold_v = s(fold_v->text());
+  j.cut_mark_color = s(cut_mark_color->text());
+  j.sheet_outline = sheet_outline->isChecked();
+  j.sheet_centre = sheet_centre->isChecked();
+  j.side_lay = side_lay->isChecked();
+  j.r_mark = r_mark->isChecked();
+  j.r_offset = s(r_offset->text());
+  j.top_strip = top_strip->isChecked();
+  j.opa = opa->isChecked();
+  j.lmark = lmark->isChecked();
+  j.opa_dia = s(opa_dia->text());
+  j.s_margin = s(s_margin->text());
+  j.t_margin = s(t_margin->text());
+  j.w_margin = s(w_margin->text());
+  j.job_color_picker = s(job_color_picker->currentText());
+  j.job_color = s(job_color->text());
+  j.job_desc = s(job_desc->text());
+  j.job_desc_size = s(job_desc_size->text());
+  j.job_location = job_location->currentIndex() == 0 ? 0 : 1;
+  j.plate_desc = s(plate_desc->text());
+  j.plate_desc_size = s(plate_desc_size->text());
+  j.plate = plate_names->currentIndex() > 0;
+  j.pl_x = pl_x;
+  j.pl_y = pl_y;
+  j.pl_o = pl_o;
+  j.pl_g = pl_g;
+  return j;
+}
+
+bool single_copy::write_pdf() {
+  singlecopy::SingleCopyJob j = job();
+  const bool ok = singlecopy::write_single_copy(j, common::engine(), prompter(), feedback());
+  pdf_out = j.pdf_out;
+  if (j.found_scale) {
+    scale_x->setText(q(*j.found_scale));
+    percent->setChecked(true);
+  }
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout options.
+
+void single_copy::BevelButton1_Action() {
+  const QString w = sh_wd->text();
+  sh_wd->setText(sh_ht->text());
+  sh_ht->setText(w);
+  const QString pw = prt_wd->text();
+  prt_wd->setText(prt_ht->text());
+  prt_ht->setText(pw);
+  sh_wd->setFocus();
+  sh_wd->selectAll();
+}
+
+void single_copy::rows_TextChange() {
+  const bool r = !rows->text().isEmpty(), c = !columns->text().isEmpty();
+  if (r || c) {
+    auto_rotate->setChecked(false);
+    auto_rotate->setText("Rotate");
+  } else {
+    auto_rotate->setChecked(true);
+    auto_rotate->setText("Auto Rotate");
+  }
+  if (r && c) {
+    auto_->setEnabled(true);
+  } else {
+    auto_->setChecked(false);
+    auto_->setEnabled(false);
+  }
+}
+
+void single_copy::auto_Action() {
+  if (auto_->isChecked()) {
+    if (num(rows) > 0 && num(columns) > 0) {
+      for (measure* f : {sh_wd, sh_ht, prt_wd, prt_ht}) f->setText("Auto");
+      for (measure* f : {sh_wd, sh_ht, prt_wd, prt_ht}) f->setEnabled(false);
+      fit_page->setChecked(false);
+    } else {
+      // A replayed step goes on without a box; the run's own checks then refuse it.
+      if (!common::equals_ci(common::script_mode, "r")) prompter().message("Rows and Columns should be more than 0");
+      auto_->setChecked(false);
+    }
+  } else {
+    for (measure* f : {sh_wd, sh_ht, prt_wd, prt_ht}) f->setEnabled(true);
+  }
+}
+
+void single_copy::fit_page_Action() {
+  if (fit_page->isChecked()) {
+    auto_->setChecked(false);
+    if (rows->text().isEmpty() && columns->text().isEmpty()) no_pg->setText("1");
+  } else {
+    no_pg->setText("");
+  }
+}
+
+void single_copy::no_pg_TextChange() {
+  const long long n = writer::count_of(s(no_pg->text()));
+  if (n % 2 == 1) {
+    duplex->setChecked(false);
+    cut_stack->setChecked(false);
+  }
+  Label45->setText(no_pg->text() == "1" ? "sheet" : "sheets");
+}
+
+void single_copy::fit_to_page_Action() {
+  if (fit_to_page->isChecked()) auto_->setChecked(false);
+}
+
+void single_copy::percent_Action() {
+  // The scale fields hold lengths in the current unit while the box is clear.
+  unit_label(10)->setText(percent->isChecked() ? QString("%") : q(common::unit));
+}
+
+void single_copy::centre_page_Action() {
+  if (centre_page->isChecked()) {
+    for (QLineEdit* f : std::initializer_list<QLineEdit*>{xg, yg, left_margin, bottom_margin}) f->setText("");
+    for (QLineEdit* f : std::initializer_list<QLineEdit*>{xg, yg, left_margin, bottom_margin}) f->setEnabled(false);
+    inner->setChecked(true);
+    equal_margins->setChecked(false);
+    sheet_centre->setChecked(true);
+    sheet_centre->setVisible(true);
+    inner->setChecked(true);
+  } else {
+    xg->setText("");
+    yg->setText("");
+    for (QLineEdit* f : std::initializer_list<QLineEdit*>{xg, yg, left_margin, bottom_margin}) f->setEnabled(true);
+    inner->setChecked(false);
+    sheet_centre->setChecked(false);
+    sheet_centre->setVisible(true);
+  }
+}
+
+void single_copy::equal_margins_Action() {
+  if (equal_margins->isChecked()) {
+    for (QLineEdit* f : std::initializer_list<QLineEdit*>{xg, yg, left_margin, bottom_margin}) f->setText("");
+    for (QLineEdit* f : std::initializer_list<QLineEdit*>{xg, yg, left_margin, bottom_margin}) f->setEnabled(false);
+    inner->setChecked(true);
+    centre_page->setChecked(false);
+  } else {
+    xg->setText("");
+    yg->setText("");
+    for (QLineEdit* f : std::initializer_list<QLineEdit*>{xg, yg, left_margin, bottom_margin}) f->setEnabled(true);
+    inner->setChecked(false);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sides, stacks and marks.
+
+void single_copy::duplex_Action() {
+  if (duplex->isChecked()) {
+    flip_back->setChecked(false);
+    flip_back->setEnabled(true);
+    cut_stack->setChecked(true);
+    cut_stack->setEnabled(true);
+  } else {
+    flip_back->setChecked(false);
+    flip_back->setEnabled(false);
+    cut_stack->setEnabled(true);
+  }
+}
+
+void single_copy::cut_stack_Action() {
+  if (cut_stack->isChecked()) {
+    pages_per_stack->setEnabled(true);
+  } else {
+    pages_per_stack->setText("");
+    pages_per_stack->setEnabled(false);
+  }
+}
+
+void single_copy::cut_marks_Action() {
+  const bool layout_text = !layout->text().isEmpty();
+  if (!cut_marks->isChecked()) {
+    inner->setChecked(false);
+    inner->setEnabled(false);
+  } else if (layout_text) {
+    inner->setChecked(true);
+    inner->setEnabled(false);
+  } else {
+    inner->setEnabled(true);
+  }
+}
+
+void single_copy::layout_TextChange() {
+  const bool layout_text = !layout->text().isEmpty();
+  if (!cut_marks->isChecked()) {
+    inner->setChecked(false);
+    inner->setEnabled(false);
+  } else {
+    inner->setChecked(layout_text);
+    inner->setEnabled(!layout_text);
+  }
+}
+
+void single_copy::opa_Action() {
+  if (opa->isChecked()) {
+    lmark->setChecked(false);
+    w_margin->setText(q(common::parse_measure("2mm")));
+    w_margin->setEnabled(true);
+  }
+  opalabel4->setText("OPA Dia");
+}
+
+void single_copy::lmark_Action() {
+  if (lmark->isChecked()) {
+    opa->setChecked(false);
+    opalabel4->setText("Mark Length");
+    w_margin->setText("");
+    w_margin->setEnabled(false);
+  } else {
+    opalabel4->setText("OPA Dia");
+    w_margin->setText(q(common::parse_measure("2mm")));
+    w_margin->setEnabled(true);
+  }
+}
+
+void single_copy::cut_color_picker_Change() {
+  cut_mark_color->setText(q(cut_color_picker->color_value(cut_color_picker->currentIndex())));
+}
+
+void single_copy::job_color_picker_Change() {
+  job_color->setText(q(job_color_picker->color_value(job_color_picker->currentIndex())));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Job and plate descriptions.
+
+void single_copy::Label40_MouseDown() {
+  common::input_text = s(job_desc->text());
+  get_input_instance()->ShowModal();
+  job_desc->setText(q(common::input_text));
+}
+
+void single_copy::Label39_MouseDown() {
+  if (!plate_desc->isEnabled()) return;
+  common::input_text = s(plate_desc->text());
+  get_input_instance()->ShowModal();
+  plate_desc->setText(q(common::input_text));
+}
+
+void single_copy::PushButton6_Action() {
+  std::error_code ec;
+  if (std::filesystem::exists(common::plate_desc_file, ec) && !common::ask_yes_no("Replace existing description ?"))
+    return;
+  // Written whole and renamed, so a failed save keeps the old description.
+  if (!common::write_file_atomic(common::plate_desc_file, s(job_desc->text()) + "|" + s(plate_desc->text())))
+    prompter().message("Unable to save description.");
+}
+
+void single_copy::PushButton7_Action() {
+  std::error_code ec;
+  std::string text;
+  if (!std::filesystem::exists(common::plate_desc_file, ec) || !common::read_file(common::plate_desc_file, text)) {
+    prompter().message("Saved description not available.");
+    return;
+  }
+  const std::string line = common::split_lines(text)[0];
+  const common::StringList f = common::split(line, '|');
+  common::variables_title = "Data for Job Description";
+  common::variables_text = f[0];
+  if (common::variables_text.find('{') != std::string::npos) get_variables_instance()->ShowModal();
+  job_desc->setText(q(common::variables_text));
+  common::variables_title = "Data for Plate Description";
+  if (common::equals_ci(s(plate_names->currentText()), "None")) return;
+  common::variables_text = f.size() > 1 ? f[1] : "";
+  if (common::variables_text.find('{') != std::string::npos) get_variables_instance()->ShowModal();
+  plate_desc->setText(q(common::variables_text));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Presets.
+
+void single_copy::init_defaults() {
+  {
+    const QSignalBlocker b1(set_names), b2(plate_names);
+    set_names->clear();
+    set_names->addItem("Custom");
+    plate_names->clear();
+    plate_names->addItem("None");
+    for (const std::string& n : common::sheet_names) set_names->addItem(q(n));
+    for (const std::string& n : common::plate_names) plate_names->addItem(q(n));
+    set_names->setCurrentIndex(-1);
+    plate_names->setCurrentIndex(-1);
+  }
+  plate_names->setCurrentIndex(0);
+  set_names->setCurrentIndex(set_names->count() > 1 ? 1 : 0);
+}
+
+void single_copy::set_names_Change() {
+  if (set_names->currentIndex() < 0) return;
+  load_defaults(s(set_names->currentText()));
+  if (common::equals_ci(s(set_names->currentText()), "Custom")) {
+    auto_->setEnabled(true);
+  } else {
+    auto_->setChecked(false);
+    auto_->setEnabled(false);
+  }
+}
+
+void single_copy::load_defaults(const std::string& name) {
+  if (common::equals_ci(name, "Custom")) {
+    sh_wd->setText("320.00mm");
+    sh_ht->setText("475.00mm");
+    prt_wd->setText("315.00mm");
+    prt_ht->setText("450.00mm");
+    left_margin->setText("");
+    bottom_margin->setText("");
+    bleed->setText("0.00");
+    bleed_length->setText("1.00mm");
+    bleed_offset->setText("1.00mm");
+    cut_color_picker->set_color("Black");
+  } else if (const int i = common::index_of(common::sheet_names, name); i >= 0) {
+    std::string record_unit;
+    for (const auto& [key, value] : record_lines(common::sheet_records[static_cast<std::size_t>(i)],
+                                                 s(set_names->currentText()))) {
+      const QString v = q(common::parse_measure(value + record_unit));
+      if (common::equals_ci(key, "pref_unit")) record_unit = value;
+      else if (common::equals_ci(key, "sh_wd")) sh_wd->setText(v);
+      else if (common::equals_ci(key, "sh_ht")) sh_ht->setText(v);
+      else if (common::equals_ci(key, "prt_wd")) prt_wd->setText(v);
+      else if (common::equals_ci(key, "prt_ht")) prt_ht->setText(v);
+      else if (common::equals_ci(key, "left_margin")) left_margin->setText(value.empty() ? QString() : v);
+      else if (common::equals_ci(key, "bottom_margin")) bottom_margin->setText(value.empty() ? QString() : v);
+      else if (common::equals_ci(key, "bleed")) bleed->setText(v);
+      else if (common::equals_ci(key, "bleed_length")) bleed_length->setText(v);
+      else if (common::equals_ci(key, "bleed_offset")) bleed_offset->setText(v);
+      else if (common::equals_ci(key, "cut_mark_color")) cut_color_picker->set_color(value);
+    }
+  }
+  columns->setText("");
+  rows->setText("");
+  sh_wd->selectAll();
+  sh_wd->setFocus();
+}
+
+void single_copy::plate_names_Change() {
+  if (common::equals_ci(s(plate_names->currentText()), "None")) {
+    plate_label->setText("");
+    plate_desc->setText("");
+    plate_desc->setEnabled(false);
+    plate_desc_size->setEnabled(false);
+    side_lay->setChecked(false);
+    side_lay->setEnabled(false);
+    sheet_outline->setChecked(false);
+    sheet_outline->setEnabled(false);
+  } else {
+    if (plate_names->currentIndex() >= 0) load_plate(s(plate_names->currentText()));
+    plate_desc->setEnabled(true);
+    plate_desc_size->setEnabled(true);
+    r_mark->setChecked(true);
+    side_lay->setEnabled(true);
+    side_lay->setChecked(true);
+    sheet_outline->setChecked(true);
+    sheet_outline->setEnabled(true);
+  }
+  auto_rotate->setChecked(true);
+  auto_rotate->setEnabled(true);
+}
+
+void single_copy::load_plate(const std::string& name) {
+  if (common::equals_ci(name, "None")) {
+    plate_label->setText("");
+    return;
+  }
+  const int i = common::index_of(common::plate_names, name);
+  if (i < 0) return;
+  std::string record_unit, width_text;
+  for (const auto& [key, value] :
+       record_lines(common::plate_records[static_cast<std::size_t>(i)], s(plate_names->currentText()))) {
+    const std::string v = common::parse_measure(value + record_unit);
+    if (common::equals_ci(key, "pref_unit")) {
+      record_unit = value;
+    } else if (common::equals_ci(key, "pl_wd")) {
+      width_text = v;
+      pl_x = common::val(v);
+    } else if (common::equals_ci(key, "pl_ht")) {
+      plate_label->setText(q(width_text + "x" + v));
+      pl_y = common::val(v);
+    } else if (common::equals_ci(key, "pl_o")) {
+      pl_o = common::val(v);
+    } else if (common::equals_ci(key, "pl_g")) {
+      pl_g = common::val(v);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unit change.
+
+void single_copy::unit_Change() {
+  if (unit->currentIndex() <= 0) return;
+  load_units();
+  unit->setCurrentIndex(0);
+}
+
+void single_copy::load_units() {
+  const std::string to = s(unit->currentText());
+  for (int i = 0; unit_label(i); ++i)
+    unit_label(i)->setText(i == 10 && percent->isChecked() ? QString("%") : q(to));
+  const std::string from = common::unit;
+  common::unit = to;
+  for (double* v : {&pl_x, &pl_y, &pl_o, &pl_g}) *v = common::val(converted(common::number_text(*v), from));
+
+  auto length = [&](QLineEdit* f) {
+    const std::string t = s(f->text());
+    // "Auto" marks the automatic sheet; it is no length.
+    if (t.empty() || common::equals_ci(t, "Auto")) return;
+    f->setText(q(converted(t, from)));
+  };
+  // A gutter list is re-expressed entry by entry; empty entries stay empty.
+  auto gutters = [&](QLineEdit* f) {
+    std::string out;
+    const common::StringList entries = common::split(s(f->text()), ',');
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i) out += ',';
+      if (!entries[i].empty()) out += converted(entries[i], from);
+    }
+    f->setText(q(out));
+  };
+  for (QLineEdit* f : std::initializer_list<QLineEdit*>{sh_wd, sh_ht, prt_wd, prt_ht, left_margin, bottom_margin,
+                                                       bleed, bleed_length, bleed_offset})
+    length(f);
+  gutters(xg);
+  gutters(yg);
+  for (QLineEdit* f : std::initializer_list<QLineEdit*>{r_offset, opa_dia, s_margin, t_margin, w_margin}) length(f);
+  if (!percent->isChecked()) {
+    length(scale_x);
+    length(scale_y);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script step.
+
+namespace {
+
+enum class Kind { Popup, Check, Text };
+struct Item {
+  const char* key;
+  Kind kind;
+  QWidget* control;
+};
+
+}  // namespace
+
+// The 52 items of the step, in line order.
+static std::vector<Item> step_items(const single_copy& w) {
+  return {{"plate_names", Kind::Popup, w.plate_names},
+          {"set_names", Kind::Popup, w.set_names},
+          {"unit", Kind::Popup, w.unit},
+          {"auto", Kind::Check, w.auto_},
+          {"sh_wd", Kind::Text, w.sh_wd},
+          {"sh_ht", Kind::Text, w.sh_ht},
+          {"prt_wd", Kind::Text, w.prt_wd},
+          {"prt_ht", Kind::Text, w.prt_ht},
+          {"bleed", Kind::Text, w.bleed},
+          {"fold_h", Kind::Text, w.fold_h},
+          {"fold_v", Kind::Text, w.fold_v},
+          {"bleed_length", Kind::Text, w.bleed_length},
+          {"bleed_offset", Kind::Text, w.bleed_offset},
+          {"cut_color_picker", Kind::Popup, w.cut_color_picker},
+          {"cut_mark_color", Kind::Text, w.cut_mark_color},
+          {"job_color_picker", Kind::Popup, w.job_color_picker},
+          {"job_color", Kind::Text, w.job_color},
+          {"rows", Kind::Text, w.rows},
+          {"columns", Kind::Text, w.columns},
+          {"fit_page", Kind::Check, w.fit_page},
+          {"fit_to_page", Kind::Check, w.fit_to_page},
+          {"no_pg", Kind::Text, w.no_pg},
+          {"centre_page", Kind::Check, w.centre_page},
+          {"equal_margins", Kind::Check, w.equal_margins},
+          {"scale_x", Kind::Text, w.scale_x},
+          {"scale_y", Kind::Text, w.scale_y},
+          {"percent", Kind::Check, w.percent},
+          {"xg", Kind::Text, w.xg},
+          {"yg", Kind::Text, w.yg},
+          {"left_margin", Kind::Text, w.left_margin},
+          {"bottom_margin", Kind::Text, w.bottom_margin},
+          {"r_mark", Kind::Check, w.r_mark},
+          {"r_offset", Kind::Text, w.r_offset},
+          {"top_strip", Kind::Check, w.top_strip},
+          {"plate_desc", Kind::Text, w.plate_desc},
+          {"plate_desc_size", Kind::Text, w.plate_desc_size},
+          {"job_desc", Kind::Text, w.job_desc},
+          {"job_desc_size", Kind::Text, w.job_desc_size},
+          {"job_location", Kind::Popup, w.job_location},
+          {"repeat", Kind::Popup, w.repeat},
+          {"flip_back", Kind::Check, w.flip_back},
+          {"auto_rotate", Kind::Check, w.auto_rotate},
+          {"duplex", Kind::Check, w.duplex},
+          {"cut_marks", Kind::Check, w.cut_marks},
+          {"inner", Kind::Check, w.inner},
+          {"opa", Kind::Check, w.opa},
+          {"lmark", Kind::Check, w.lmark},
+          {"s_margin", Kind::Text, w.s_margin},
+          {"t_margin", Kind::Text, w.t_margin},
+          {"w_margin", Kind::Text, w.w_margin},
+          {"side_lay", Kind::Check, w.side_lay},
+          {"sheet_outline", Kind::Check, w.sheet_outline}};
+}
+
+std::string single_copy::script_params() const {
+  step_params::Writer out;
+  for (const Item& it : step_items(*this)) {
+    switch (it.kind) {
+      case Kind::Popup: out.index(it.key, static_cast<QComboBox*>(it.control)->currentIndex()); break;
+      case Kind::Check: out.flag(it.key, static_cast<QCheckBox*>(it.control)->isChecked()); break;
+      case Kind::Text: out.text(it.key, s(static_cast<QLineEdit*>(it.control)->text())); break;
+    }
+  }
+  // Every item of this step ends with "|", the last one too.
+  return out.line() + "|";
+}
+
+void single_copy::apply_script_item(const step_params::Item& item) {
+  for (const Item& it : step_items(*this)) {
+    if (!item.is(it.key)) continue;
+    if (it.control == auto_) {
+      // Applied once rows and columns are in: before them it could only be refused.
+      pending_auto_ = step_params::flag(item.value) ? 1 : 0;
+      return;
+    }
+    switch (it.kind) {
+      case Kind::Popup: {
+        auto* box = static_cast<QComboBox*>(it.control);
+        if (auto row = step_params::popup_index(item.value, box->count())) box->setCurrentIndex(*row);
+        break;
+      }
+      case Kind::Check: static_cast<QCheckBox*>(it.control)->setChecked(step_params::flag(item.value)); break;
+      case Kind::Text: static_cast<QLineEdit*>(it.control)->setText(q(item.value)); break;
+    }
+    it.control->repaint();
+    if (it.control == columns) apply_pending_auto();
+    return;
+  }
+}
+
+void single_copy::apply_pending_auto() {
+  if (pending_auto_ < 0) return;
+  const bool on = pending_auto_ == 1;
+  pending_auto_ = -1;
+  auto_->setChecked(on);
+}
