@@ -42,10 +42,8 @@ void register_modules() {
   using module_host::registerModuleWindow;
   registerModuleWindow("ups", [] { return ups_instance(); });
   registerModuleWindow("centre_pin", [] { return placeholder_window("centre_pin"); });
-  registerModuleWindow("single_copy", [] { return placeholder_window("single_copy"); });
-  registerModuleWindow("tile", [] { return tile_instance(); });
   registerModuleWindow("single_copy", [] { return single_copy_instance(); });
-  registerModuleWindow("tile", [] { return placeholder_window("tile"); });
+  registerModuleWindow("tile", [] { return tile_instance(); });
   registerModuleWindow("add_text", [] { return placeholder_window("add_text"); });
   registerModuleWindow("scale", [] { return placeholder_window("scale"); });
   registerModuleWindow("resize", [] { return placeholder_window("resize"); });
