@@ -8,6 +8,7 @@
 #include <map>
 
 #include "presets/gui/defaults_window.h"
+#include "tools/combine/gui/combine_window.h"
 #include "tools/pagetools/gui/blank_page_window.h"
 #include "tools/pagetools/gui/blank_pdf_window.h"
 #include "tools/pagetools/gui/duplicate_window.h"
@@ -43,7 +44,7 @@ void register_modules() {
   registerModuleWindow("split", [] { return placeholder_window("split"); });
   registerModuleWindow("join", [] { return placeholder_window("join"); });
   registerModuleWindow("page", [] { return placeholder_window("page"); });
-  registerModuleWindow("combine", [] { return placeholder_window("combine"); });
+  registerModuleWindow("combine", [] { return combine_instance(); });
   registerModuleWindow("rotate", [] { return rotate_instance(); });
   registerModuleWindow("blank_page", [] { return blank_page_instance(); });
   registerModuleWindow("blank_pdf", [] { return blank_pdf_instance(); });
