@@ -17,7 +17,6 @@ using namespace writer;
 namespace {
 
 constexpr const char* kRestCaption = "Combine PDF";
-constexpr long long kMaxOutputPages = 100000;
 
 // Every writer ends with the button and the bar at rest, also after an early stop.
 struct FrameReset {
@@ -58,13 +57,6 @@ int open_listed(PdfEngine& pdf, Prompter& ui, const Path& file, const Path& outp
 bool start_output(PdfEngine& pdf, Prompter& ui, const Path& output) {
   if (pdf.CreateNewPDF(output.string())) return true;
   return fail_output(pdf, ui, output);
-}
-
-bool too_many_pages(Prompter& ui, long long pages, const Path& output) {
-  if (pages <= kMaxOutputPages) return false;
-  ui.message(file_name(output) + " would have " + std::to_string(pages) + " pages; at most " +
-             std::to_string(kMaxOutputPages) + " pages can be written.");
-  return true;
 }
 
 // A page shown at its place: its template turned as a viewer shows it.
@@ -139,7 +131,7 @@ bool do_combine(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress
     int n = 0;
     if (open_listed(pdf, ui, s.files[i], out, n) < 0) return false;
     const bool blank = s.add_blank && n % 2 == 1;
-    if (too_many_pages(ui, dest - 1 + n + (blank ? 1 : 0), out)) return false;
+    if (!within_page_cap(ui, dest - 1 + n + (blank ? 1 : 0))) return false;
     if (pdf.ImportPDFFile(static_cast<int>(dest), 1.0, 1.0) < n) return fail_output(pdf, ui, out);
     if (blank) {
       double w, h;
@@ -179,7 +171,7 @@ bool do_int(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& pr
     }
     progress.yield();
   }
-  if (too_many_pages(ui, static_cast<long long>(longest) * static_cast<long long>(s.files.size()), out)) {
+  if (!within_page_cap(ui, static_cast<long long>(longest) * static_cast<long long>(s.files.size()))) {
     pdf.Abandon();
     return false;
   }
@@ -224,14 +216,13 @@ bool do_last_pdf(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progres
     PdfDocumentGuard guard(pdf);
     int n = 0, last = 0;
     if (open_listed(pdf, ui, s.files[i], out, n) < 0) continue;
-    if (too_many_pages(ui, static_cast<long long>(n) + 1, out)) continue;
     if (pdf.ImportPDFFile(1, 1.0, 1.0) < n) {
       fail_output(pdf, ui, out);
       continue;
     }
     pdf.CloseImportFile();
     if (open_listed(pdf, ui, s.files.back(), out, last) < 0) continue;
-    if (too_many_pages(ui, static_cast<long long>(n) + last, out)) continue;
+    if (!within_page_cap(ui, static_cast<long long>(n) + last)) continue;
     if (pdf.ImportPDFFile(n + 1, 1.0, 1.0) < last) {
       fail_output(pdf, ui, out);
       continue;
@@ -264,7 +255,7 @@ bool do_insert_replace(bool insert, const CombineSettings& s, PdfEngine& pdf, Pr
   }
   const int second = open_listed(pdf, ui, s.files[1], out, second_pages);
   if (second < 0) return false;
-  if (too_many_pages(ui, static_cast<long long>(span.head) + second_pages + (n - span.tail + 1), out)) {
+  if (!within_page_cap(ui, static_cast<long long>(span.head) + second_pages + (n - span.tail + 1))) {
     pdf.Abandon();
     return false;
   }
@@ -309,7 +300,7 @@ bool do_bg(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& pro
       continue;
     }
     if (open_listed(pdf, ui, s.files[i], out, n) < 0) continue;
-    if (too_many_pages(ui, n, out)) continue;
+    if (!within_page_cap(ui, n)) continue;
     progress.setValue(0);
     progress.setMaximum(n);
     progress.setVisible(true);
@@ -365,7 +356,7 @@ bool do_join(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& p
       continue;
     }
     if (open_listed(pdf, ui, s.files[i], out, n) < 0) continue;
-    if (too_many_pages(ui, n, out)) continue;
+    if (!within_page_cap(ui, n)) continue;
     bool ok = true;
     for (int j = 1; j <= n && ok; ++j) {
       const int page = shown_template(pdf, j);
@@ -428,7 +419,7 @@ bool do_attach(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
     cells.push_back(c);
     progress.yield();
   }
-  if (too_many_pages(ui, longest, out)) {
+  if (!within_page_cap(ui, longest)) {
     pdf.Abandon();
     return false;
   }
@@ -475,18 +466,18 @@ std::vector<Path> output_paths(Operation op, const CombineSettings& s) {
   std::vector<Path> outs;
   if (s.files.empty()) return outs;
   auto each_but_last = [&](const std::string& suffix) {
-    for (std::size_t i = 0; i + 1 < s.files.size(); ++i) outs.push_back(common::output_path(s.files[i], suffix));
+    for (std::size_t i = 0; i + 1 < s.files.size(); ++i) outs.push_back(output_path(s.files[i], suffix));
   };
   switch (op) {
     case Operation::Combine:
-    case Operation::Interleave: outs.push_back(common::output_path(s.files[0], "_Combined.pdf")); break;
+    case Operation::Interleave: outs.push_back(output_path(s.files[0], "_Combined.pdf")); break;
     case Operation::EachWithLast: each_but_last("_Combined.pdf"); break;
-    case Operation::Insert: outs.push_back(common::output_path(s.files[0], "_Inserted.pdf")); break;
-    case Operation::Replace: outs.push_back(common::output_path(s.files[0], "_Replaced.pdf")); break;
+    case Operation::Insert: outs.push_back(output_path(s.files[0], "_Inserted.pdf")); break;
+    case Operation::Replace: outs.push_back(output_path(s.files[0], "_Replaced.pdf")); break;
     case Operation::Merge: each_but_last("_Merged.pdf"); break;
     case Operation::SideJoin: each_but_last(side_suffix(s)); break;
     case Operation::Attach:
-      outs.push_back(common::output_path(s.files[0], s.join_hor ? "_Join_Hor.pdf" : "_Join_Ver.pdf"));
+      outs.push_back(output_path(s.files[0], s.join_hor ? "_Join_Hor.pdf" : "_Join_Ver.pdf"));
       break;
   }
   return outs;
