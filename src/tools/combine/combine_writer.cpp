@@ -250,6 +250,7 @@ bool do_insert_replace(bool insert, const CombineSettings& s, PdfEngine& pdf, Pr
                             file_name(s.files[0]) + "."
                       : "Replace pages must lie within pages 1 to " + std::to_string(n) + " of " +
                             file_name(s.files[0]) + ", e.g. 5 or 10-15.");
+    result.refused = true;
     pdf.Abandon();
     return false;
   }
@@ -336,6 +337,7 @@ bool do_join(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& p
   if (joined_pages < 1) return false;
   if (joined_pages > 1) {
     ui.message("Last PDF should have only one page.");
+    result.refused = true;
     return false;
   }
   const bool wide = s.left_side || s.right_side;
@@ -550,6 +552,7 @@ bool write(Operation op, const CombineSettings& s, PdfEngine& pdf, Prompter& ui,
   FrameReset reset{progress};
   if (const std::string refusal = settings_error(op, s); !refusal.empty()) {
     ui.message(refusal);
+    result.refused = true;
     return false;
   }
   progress.caption("Reading PDF");

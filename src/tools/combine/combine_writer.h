@@ -42,6 +42,9 @@ struct CombineSettings {
 struct CombineResult {
   common::Path output;  // the output written last
   int written = 0;      // outputs written
+  // The settings did not fit the files (a position outside the first file, a joined file of
+  // several pages): nothing was tried, and the operator may mend them.
+  bool refused = false;
 };
 
 // The files an operation writes, in writing order.

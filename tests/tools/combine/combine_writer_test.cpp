@@ -195,6 +195,7 @@ TEST_F(CombineWriter, RefusesPositionsOutsideTheFirstFile) {
     auto s = listed({"f.pdf", "s.pdf"});
     s.after = s.replace_page = c.text;
     EXPECT_FALSE(run(c.op, s));
+    EXPECT_TRUE(result.refused);
     EXPECT_EQ(ui.messages, Labels{c.message});
     EXPECT_FALSE(fileExists(dir.file("f_Inserted.pdf")));
     EXPECT_FALSE(fileExists(dir.file("f_Replaced.pdf")));
@@ -392,6 +393,7 @@ TEST_F(CombineWriter, RefusesListsNothingCanBeWrittenFrom) {
     auto s = listed(c.files);
     s.replace_page = "1";
     EXPECT_FALSE(run(c.op, s));
+    EXPECT_TRUE(result.refused);
     EXPECT_EQ(ui.messages, Labels{c.message});
   }
   EXPECT_EQ(labels(dir.file("a_Combined.pdf")), Labels{"X1"});
@@ -407,6 +409,7 @@ TEST_F(CombineWriter, ABadFileIsNamedAndNothingHalfWritten) {
 
   // One output: the run stops at the file and the old output stays as it was.
   EXPECT_FALSE(run(Operation::Combine, listed({"a.pdf", "locked.pdf", "l.pdf"})));
+  EXPECT_FALSE(result.refused);
   EXPECT_EQ(ui.messages, Labels{"Unable to open locked.pdf : the PDF is password protected."});
   EXPECT_EQ(labels(dir.file("a_Combined.pdf")), Labels{"OLD1"});
 

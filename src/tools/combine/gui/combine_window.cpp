@@ -483,6 +483,10 @@ void combine::do_action() {
   CountingPrompter ui(prompter());
   combining::CombineResult result;
   const bool ok = combining::write(op, s, common::engine(), ui, feedback(), result);
+  if (result.refused) {
+    step_failed();
+    return;
+  }
   const int rows = row_count();
   if (ok) {
     pdf_out = result.output;
