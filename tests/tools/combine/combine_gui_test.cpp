@@ -376,6 +376,18 @@ TEST_F(CombineWindow, ReplayRunsTheStepAndHandsOnTheOutput) {
   EXPECT_FALSE(common::script_step_failed);
 }
 
+TEST_F(CombineWindow, ReplayStopsAtAFileWithOneMessage) {
+  write_lettered(dir.file("a.pdf"), "A", 2);
+  write_lettered(dir.file("l.pdf"), "L", 1);
+  common::input_files = files({"a.pdf", "gone.pdf", "l.pdf"});
+  replay("last_pdf~1");
+  ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
+  EXPECT_EQ(ui.messages, Strings{"Unable to open gone.pdf : the file cannot be found or read.\n\n"
+                                 "The script stopped at the combine step."});
+  EXPECT_TRUE(common::script_step_failed);
+  EXPECT_TRUE(common::input_files.empty());
+}
+
 TEST_F(CombineWindow, ReplayStopsWhenTheBatchIsShort) {
   write_lettered(dir.file("a.pdf"), "A", 1);
   common::input_files = files({"a.pdf"});

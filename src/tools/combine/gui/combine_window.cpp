@@ -30,14 +30,17 @@ std::vector<common::Path> dropped_files(const QMimeData* data) {
 }
 
 // Passes everything on and counts the messages, so the run knows whether the writer has
-// already told the operator why it stopped.
+// already told the operator why it stopped. In a script run it holds the messages back, so a
+// failure ends the run with one message that also names the step.
 class CountingPrompter : public Prompter {
  public:
-  explicit CountingPrompter(Prompter& inner) : inner_(inner) {}
+  CountingPrompter(Prompter& inner, bool hold) : inner_(inner), hold_(hold) {}
   int messages = 0;
+  std::string held;
   void message(const std::string& text) override {
     ++messages;
-    inner_.message(text);
+    if (hold_) held += (held.empty() ? "" : "\n") + text;
+    else inner_.message(text);
   }
   bool askYesNo(const std::string& text) override { return inner_.askYesNo(text); }
   std::vector<std::string> openFiles(const std::string& t, const std::string& d, const std::string& f) override {
@@ -54,6 +57,7 @@ class CountingPrompter : public Prompter {
 
  private:
   Prompter& inner_;
+  bool hold_;
 };
 
 // The step's format has no escaping: these characters would cut a stored constant file.
@@ -480,9 +484,17 @@ void combine::do_action() {
   }
   common::input_files.clear();
   last_written.clear();
-  CountingPrompter ui(prompter());
+  CountingPrompter ui(prompter(), mode_is("r"));
   combining::CombineResult result;
   const bool ok = combining::write(op, s, common::engine(), ui, feedback(), result);
+  if (mode_is("r") && (!ok || ui.messages > 0)) {
+    // A file that failed stops the script: later steps would work on a missing or stale file.
+    const std::string cause = ui.held.empty() ? failure_message() : ui.held;
+    prompter().message(cause + "\n\nThe script stopped at the combine step.");
+    file_list->setRowCount(0);
+    step_failed();
+    return;
+  }
   if (result.refused) {
     step_failed();
     return;
