@@ -109,6 +109,7 @@ combine::combine() : ModuleWindow("Combine PDF", "COMBINE PDF") {
   file_list->setHorizontalHeaderLabels({"Files to combine", ""});
   file_list->horizontalHeader()->setVisible(true);
   file_list->verticalHeader()->setVisible(false);
+  file_list->verticalHeader()->setDefaultSectionSize(20);
   file_list->setColumnWidth(0, 482);
   file_list->horizontalHeader()->setStretchLastSection(true);
   file_list->setSelectionMode(QAbstractItemView::SingleSelection);
