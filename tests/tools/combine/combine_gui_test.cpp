@@ -242,6 +242,7 @@ TEST_F(CombineWindow, RunsTheChosenOperationOnTheList) {
 TEST_F(CombineWindow, RefusalsAndFailuresWriteNothingAndOpenNothing) {
   write_lettered(dir.file("a.pdf"), "A", 2);
   write_lettered(dir.file("b.pdf"), "B", 3);
+  write_lettered(dir.file("a_Combined.pdf"), "OLD", 1);  // an earlier run's output
   int viewed = 0;
   ModuleWindow::viewer() = [&](const common::Path&) { ++viewed; };
   common::view_imposed = true;
@@ -275,7 +276,7 @@ TEST_F(CombineWindow, RefusalsAndFailuresWriteNothingAndOpenNothing) {
   ui.clearRecords();
   w->do_action();
   EXPECT_EQ(ui.messages, Strings{"Unable to open gone.pdf : the file cannot be found or read."});
-  EXPECT_FALSE(fileExists(dir.file("a_Combined.pdf")));
+  EXPECT_EQ(labels(dir.file("a_Combined.pdf")), Strings{"OLD1"});
   EXPECT_EQ(viewed, 0);
 }
 
