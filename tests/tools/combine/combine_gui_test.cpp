@@ -398,6 +398,14 @@ TEST_F(CombineWindow, ReplayStopsWhenTheBatchIsShort) {
   EXPECT_TRUE(common::script_step_failed);
   EXPECT_FALSE(fileExists(dir.file("a_Combined.pdf")));
 
+  // A step that cannot run on its batch is refused, naming the step.
+  ui.clearRecords();
+  common::input_files = files({"a.pdf"});
+  common::script_in.close();
+  replay("last_replace~1|replace_page~1");
+  ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
+  EXPECT_EQ(ui.messages, Strings{"Two files should be selected.\n\nThe script stopped at the combine step."});
+
   // An empty batch runs nothing: the window waits for the operator.
   ui.clearRecords();
   common::input_files.clear();

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr const char* kStopped = "\n\nThe script stopped at the combine step.";
+
 bool mode_is(const char* mode) { return common::equals_ci(common::script_mode, mode); }
 
 void yield_once() { QThread::yieldCurrentThread(); }
@@ -479,7 +481,7 @@ void combine::do_action() {
   const combining::CombineSettings s = settings();
   // Bad settings leave the list and the boxes as they are.
   if (const std::string refusal = combining::settings_error(op, s); !refusal.empty()) {
-    prompter().message(refusal);
+    prompter().message(mode_is("r") ? refusal + kStopped : refusal);
     step_failed();
     return;
   }
@@ -491,7 +493,7 @@ void combine::do_action() {
   if (mode_is("r") && (!ok || ui.messages > 0)) {
     // A file that failed stops the script: later steps would work on a missing or stale file.
     const std::string cause = ui.held.empty() ? failure_message() : ui.held;
-    prompter().message(cause + "\n\nThe script stopped at the combine step.");
+    prompter().message(cause + kStopped);
     file_list->setRowCount(0);
     step_failed();
     return;
