@@ -12,6 +12,7 @@
 #include "imposition/ups/gui/ups_window.h"
 #include "presets/gui/defaults_window.h"
 #include "tools/join/gui/join_window.h"
+#include "tools/combine/gui/combine_window.h"
 #include "tools/pagetools/gui/blank_page_window.h"
 #include "tools/pagetools/gui/blank_pdf_window.h"
 #include "tools/pagetools/gui/duplicate_window.h"
@@ -50,7 +51,7 @@ void register_modules() {
   registerModuleWindow("split", [] { return split_instance(); });
   registerModuleWindow("join", [] { return join_instance(); });
   registerModuleWindow("page", [] { return placeholder_window("page"); });
-  registerModuleWindow("combine", [] { return placeholder_window("combine"); });
+  registerModuleWindow("combine", [] { return combine_instance(); });
   registerModuleWindow("rotate", [] { return rotate_instance(); });
   registerModuleWindow("blank_page", [] { return blank_page_instance(); });
   registerModuleWindow("blank_pdf", [] { return blank_pdf_instance(); });

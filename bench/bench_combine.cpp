@@ -1,0 +1,44 @@
+// Combine benchmark: the combine writers run on files given on the command line.
+//   bench_combine combine <in.pdf>...        appends them into <first>_Combined.pdf
+//   bench_combine interleave <a.pdf> <b.pdf>  interleaves them into <a>_Combined.pdf
+#include <cstdio>
+#include <string>
+
+#include "common/progress.h"
+#include "common/prompter.h"
+#include "pdf/pdf_engine.h"
+#include "tools/combine/combine_writer.h"
+
+namespace {
+
+// Says every message on stderr and answers questions with yes.
+class StderrPrompter : public Prompter {
+ public:
+  void message(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+  bool askYesNo(const std::string&) override { return true; }
+  std::vector<std::string> openFiles(const std::string&, const std::string&, const std::string&) override { return {}; }
+  std::string openFile(const std::string&, const std::string&, const std::string&) override { return {}; }
+  std::string saveFile(const std::string&, const std::string&, const std::string&, const std::string&) override {
+    return {};
+  }
+  std::string chooseFolder(const std::string&, const std::string&) override { return {}; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_combine combine|interleave <in.pdf>...\n");
+    return 2;
+  }
+  const std::string mode = argv[1];
+  combining::CombineSettings s;
+  for (int i = 2; i < argc; ++i) s.files.emplace_back(argv[i]);
+  const auto op = mode == "interleave" ? combining::Operation::Interleave : combining::Operation::Combine;
+  PdfEngine engine;
+  StderrPrompter ui;
+  combining::CombineResult result;
+  if (!combining::write(op, s, engine, ui, Progress::none(), result)) return 1;
+  std::printf("%s\n", result.output.c_str());
+  return 0;
+}
