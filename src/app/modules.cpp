@@ -8,6 +8,7 @@
 #include <map>
 
 #include "presets/gui/defaults_window.h"
+#include "tools/page/gui/page_window.h"
 #include "tools/pagetools/gui/blank_page_window.h"
 #include "tools/pagetools/gui/blank_pdf_window.h"
 #include "tools/pagetools/gui/duplicate_window.h"
@@ -42,7 +43,7 @@ void register_modules() {
   registerModuleWindow("resize", [] { return placeholder_window("resize"); });
   registerModuleWindow("split", [] { return placeholder_window("split"); });
   registerModuleWindow("join", [] { return placeholder_window("join"); });
-  registerModuleWindow("page", [] { return placeholder_window("page"); });
+  registerModuleWindow("page", [] { return page_instance(); });
   registerModuleWindow("combine", [] { return placeholder_window("combine"); });
   registerModuleWindow("rotate", [] { return rotate_instance(); });
   registerModuleWindow("blank_page", [] { return blank_page_instance(); });

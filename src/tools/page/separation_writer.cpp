@@ -1,0 +1,87 @@
+#include "common/progress.h"
+#include "common/prompter.h"
+#include "pdf/pdf_engine.h"
+#include "tools/page/page_writer.h"
+
+namespace pageops {
+
+using namespace writer;
+
+std::vector<bool> black_pages(const std::vector<bool>& grey, bool back) {
+  if (!back) return grey;
+  std::vector<bool> black(grey.size(), false);
+  for (std::size_t j = 0; j < grey.size(); j += 2) {
+    // A leaf is black only when both its pages are; a last page without a partner alone.
+    const bool leaf = grey[j] && (j + 1 >= grey.size() || grey[j + 1]);
+    black[j] = leaf;
+    if (j + 1 < grey.size()) black[j + 1] = leaf;
+  }
+  return black;
+}
+
+bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
+                     std::vector<common::Path>& written) {
+  written.clear();
+  const std::string name = file_name(s.input);
+  progress.caption("Reading " + name);
+  const common::Path black_out = common::output_path(s.input, "_Black.pdf");
+  const common::Path colour_out = common::output_path(s.input, "_Color.pdf");
+
+  // Every page is imported and judged once; the black output is what remains of that
+  // document once the colour pages are taken out, the colour output a copy of those pages.
+  const int n = open_input(pdf, ui, s.input, black_out);
+  if (n < 1) return false;
+  std::vector<bool> grey(n, false);
+  std::vector<bool> black;
+  int blacks = 0;
+  {
+    PdfDocumentGuard guard(pdf);
+    progress.caption("Separating Black pages in " + name);
+    progress.setValue(0);
+    progress.setMaximum(n);
+    progress.setVisible(true);
+    for (int p = 1; p <= n; ++p) {
+      progress.setValue(p);
+      const int k = pdf.ImportPDFPage(p, 1.0, 1.0);
+      const PdfPicture picture = k < 1 ? PdfPicture() : pdf.RenderPagePicture(k);
+      if (picture.empty()) return fail_output(pdf, ui, black_out);
+      grey[p - 1] = isGray(picture, 0);
+      progress.yield();
+    }
+    black = black_pages(grey, s.back);
+    for (bool b : black) blacks += b;
+    if (blacks == 0) {
+      pdf.Abandon();
+      ui.message("No page of " + name + " is black and white: " + file_name(black_out) + " was not written.");
+    } else {
+      for (int p = n; p >= 1; --p)
+        if (!black[p - 1] && !pdf.DeletePage(p)) return fail_output(pdf, ui, black_out);
+      guard.commit();
+      if (!close_output(pdf, ui, black_out)) return false;
+      written.push_back(black_out);
+    }
+    progress.setVisible(false);
+  }
+
+  if (blacks == n) {
+    ui.message("No page of " + name + " is in colour: " + file_name(colour_out) + " was not written.");
+    return true;
+  }
+  progress.caption("Separating Color pages in " + name);
+  if (open_input(pdf, ui, s.input, colour_out) < 1) return false;
+  PdfDocumentGuard colour_guard(pdf);
+  progress.setValue(0);
+  progress.setVisible(true);
+  for (int p = 1; p <= n; ++p) {
+    progress.setValue(p);
+    if (!black[p - 1] && pdf.ImportPDFPage(p, 1.0, 1.0) < 1) return fail_output(pdf, ui, colour_out);
+    progress.yield();
+  }
+  colour_guard.commit();
+  if (!close_output(pdf, ui, colour_out)) return false;
+  written.push_back(colour_out);
+  progress.setVisible(false);
+  return true;
+}
+
+}  // namespace pageops
