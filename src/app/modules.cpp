@@ -9,6 +9,7 @@
 
 #include "presets/gui/defaults_window.h"
 #include "tools/page/gui/page_window.h"
+#include "tools/scale/gui/scale_window.h"
 #include "tools/pagetools/gui/blank_page_window.h"
 #include "tools/pagetools/gui/blank_pdf_window.h"
 #include "tools/pagetools/gui/duplicate_window.h"
@@ -39,7 +40,7 @@ void register_modules() {
   registerModuleWindow("single_copy", [] { return placeholder_window("single_copy"); });
   registerModuleWindow("tile", [] { return placeholder_window("tile"); });
   registerModuleWindow("add_text", [] { return placeholder_window("add_text"); });
-  registerModuleWindow("scale", [] { return placeholder_window("scale"); });
+  registerModuleWindow("scale", [] { return scale_instance(); });
   registerModuleWindow("resize", [] { return placeholder_window("resize"); });
   registerModuleWindow("split", [] { return placeholder_window("split"); });
   registerModuleWindow("join", [] { return placeholder_window("join"); });
