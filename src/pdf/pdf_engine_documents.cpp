@@ -25,16 +25,23 @@ bool hasEofMarker(const std::string& file) {
 
 }  // namespace
 
+PdfRect PdfEngine::Impl::shownBox(QPDFObjectHandle page) {
+  auto usable = [](const std::optional<PdfRect>& r) { return r && r->width() >= 1 && r->height() >= 1; };
+  auto crop = rectOf(pageAttribute(page, "/CropBox", true));
+  if (usable(crop)) return *crop;
+  auto media = rectOf(pageAttribute(page, "/MediaBox", true));
+  if (usable(media)) return *media;
+  // What readers show for a page without a usable box.
+  return PdfRect{0, 0, 612, 792};
+}
+
 int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   auto cached = imp.templates.find(pageNo);
   if (cached != imp.templates.end()) return cached->second;
   QPDF& in = *imp.pdf;
   QPDFObjectHandle src = imp.pages[pageNo - 1];
 
-  auto media = rectOf(pageAttribute(src, "/MediaBox", true));
-  auto crop = rectOf(pageAttribute(src, "/CropBox", true));
-  PdfRect box = media.value_or(PdfRect{0, 0, 612, 792});
-  if (crop && crop->width() >= 1) box = *crop;
+  PdfRect box = shownBox(src);
 
   // The page content as a form, its streams copied as they are (never decoded) when there
   // is one; several streams must be joined and so are decoded once.
@@ -234,6 +241,20 @@ int PdfEngine::GetInOrientation(int page) {
   double v = rotate.getNumericValue();
   return std::isfinite(v) ? normaliseRotation(std::llround(v)) : 0;
   ENGINE_CATCH(0)
+}
+
+bool PdfEngine::GetInShownSize(int page, double& width, double& height) {
+  width = height = 0;
+  ENGINE_TRY
+  auto* imp = d->needImportPage(page);
+  if (!imp) return false;
+  QPDFObjectHandle p = imp->pages[page - 1];
+  PdfRect box = Impl::shownBox(p);
+  width = box.width();
+  height = box.height();
+  if (GetInOrientation(page) % 180 == 90) std::swap(width, height);
+  return true;
+  ENGINE_CATCH(false)
 }
 
 // ---- Templates ---------------------------------------------------------------------------

@@ -375,6 +375,8 @@ struct PdfEngine::Impl {
   // ---- Templates (pdf_engine_documents.cpp), shadings (pdf_engine_shadings.cpp) ----------
 
   int makeTemplate(ImportFile& imp, int pageNo);
+  // The box a viewer shows of an input page, unrotated (GetInShownSize).
+  static PdfRect shownBox(QPDFObjectHandle page);
   int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2,
                  bool extend1, bool extend2);
 
