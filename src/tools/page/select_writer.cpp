@@ -14,8 +14,6 @@ using namespace writer;
 
 namespace {
 
-constexpr std::size_t kMaxPages = 100000;
-
 std::string without_blanks(const std::string& text) {
   std::string s;
   for (char c : text)
@@ -47,17 +45,18 @@ bool typed_pages(const SelectSettings& s, int n, std::vector<int>& pages, std::s
   }
   const std::string list = common::expand_page_list(s.pages_text, n);
   if (list.empty()) return true;
-  for (const std::string& item : common::split(list, ',')) {
+  const common::StringList items = common::split(list, ',');
+  if (static_cast<long long>(items.size()) > kMaxOutputPages) {
+    refusal = page_cap_message(static_cast<long long>(items.size()));
+    return false;
+  }
+  for (const std::string& item : items) {
     const double v = common::val(item);
     if (v < 1 || v > n) {
       refusal = "Invalid page numbers. " + file_name(s.input) + " has no page " + item + ".";
       return false;
     }
     pages.push_back(static_cast<int>(v));
-    if (pages.size() > kMaxPages) {
-      refusal = "The page list makes more than 100,000 pages.";
-      return false;
-    }
   }
   return true;
 }
@@ -193,7 +192,8 @@ PageOrder select_order(const SelectSettings& s, int n) {
     default:
       return refuse("Unknown page operation.");
   }
-  if (o.pages.size() > kMaxPages) return refuse("The page list makes more than 100,000 pages.");
+  if (static_cast<long long>(o.pages.size()) > kMaxOutputPages)
+    return refuse(page_cap_message(static_cast<long long>(o.pages.size())));
   if (o.pages.empty()) return refuse("No page of " + name + " would remain.");
   return o;
 }
@@ -201,7 +201,7 @@ PageOrder select_order(const SelectSettings& s, int n) {
 bool write_selected(const SelectSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                     common::Path& output) {
   progress.caption("Reading PDF");
-  output = common::output_path(s.input, select_suffix(s.code));
+  output = output_path(s.input, select_suffix(s.code));
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);

@@ -24,8 +24,8 @@ bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, 
   written.clear();
   const std::string name = file_name(s.input);
   progress.caption("Reading " + name);
-  const common::Path black_out = common::output_path(s.input, "_Black.pdf");
-  const common::Path colour_out = common::output_path(s.input, "_Color.pdf");
+  const common::Path black_out = output_path(s.input, "_Black.pdf");
+  const common::Path colour_out = output_path(s.input, "_Color.pdf");
 
   // Every page is imported and judged once; the black output is what remains of that
   // document once the colour pages are taken out, the colour output a copy of those pages.

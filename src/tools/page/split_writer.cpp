@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxPages = 100000;
-
 SplitPlan refuse(const std::string& why) {
   SplitPlan plan;
   plan.refusal = why;
@@ -60,7 +58,7 @@ SplitPlan split_plan(const std::string& spec, int n) {
   }
 
   // Every item is checked before anything is written.
-  std::size_t total = 0;
+  long long total = 0;
   for (const std::string& item : items) {
     const auto dash = item.find('-');
     double start = 0, end = 0;
@@ -75,11 +73,12 @@ SplitPlan split_plan(const std::string& spec, int n) {
         item.find("..") != std::string::npos)
       return refuse("Invalid page numbers. \"" + item + "\" cannot name a file in the folder.");
     SplitPart part{item, {}};
+    total += static_cast<long long>(end) - static_cast<long long>(start) + 1;
+    if (total > kMaxOutputPages) continue;  // counted on, for the message
     for (int p = static_cast<int>(start); p <= static_cast<int>(end); ++p) part.pages.push_back(p);
-    total += part.pages.size();
-    if (total > kMaxPages) return refuse("The ranges make more than 100,000 pages.");
     plan.parts.push_back(std::move(part));
   }
+  if (total > kMaxOutputPages) return refuse(page_cap_message(total));
   return plan;
 }
 

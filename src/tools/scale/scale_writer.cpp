@@ -24,6 +24,14 @@ bool chosen(const ScaleSettings& s, const std::string& set, int page) { return s
 
 std::string pt_text(double v) { return common::format_fixed(v, 2) + " pt"; }
 
+// A page whose boxes give it no width or height: the shown-size rule would lend it a default
+// size, but scaling that would invent a page the input does not have.
+bool no_size(PdfEngine& pdf, int page) {
+  for (int box : {PdfEngine::CropBox, PdfEngine::MediaBox})
+    if (auto r = pdf.GetInBBox(page, box); r && r->width() >= 1 && r->height() >= 1) return false;
+  return true;
+}
+
 }  // namespace
 
 std::array<double, 4> cmyk_of(const std::string& text) {
@@ -118,7 +126,7 @@ Placement place_page(double w, double h, const Target& t, const ScaleSettings& s
 
 bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                   common::Path& output, Survey& survey) {
-  output = common::output_path(s.input, "_scaled.pdf");
+  output = output_path(s.input, "_scaled.pdf");
   if (std::string refusal = scale_settings_error(s); !refusal.empty()) {
     ui.message(refusal);
     return false;
@@ -150,10 +158,9 @@ bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress
     const double w = ws[i], h = hs[i];
     if (!chosen(s, set, i)) {
       places[i] = Placement{Placement::Scaled, w, h, 0, 0, w, h};
-      copied[i] = !(w > 0 && h > 0);
       continue;
     }
-    if (!(w > 0 && h > 0)) {
+    if (!(w > 0 && h > 0) || no_size(pdf, i)) {
       copied[i] = true;
       degenerate += (degenerate.empty() ? "" : ", ") + std::to_string(i);
       continue;

@@ -64,6 +64,12 @@ TEST(PageOrder, SelectAndDeleteInTheWindowsOwnDialect) {
   });
 }
 
+TEST(PageOrder, ARunMakesAtMostAHundredThousandPages) {
+  std::string text = "1-2";
+  for (int i = 0; i < 50000; ++i) text += ",1-2";
+  check({{'s', 2, text, false, {}, "Too many pages: this run would create 100002 pages"}});
+}
+
 TEST(PageOrder, EvenOddReverse) {
   check({
       {'e', 5, "", false, {2, 4}, ""},
@@ -140,7 +146,7 @@ TEST(SplitPlan, FormsAndRefusals) {
       {"S20", 10, {}, {}, "Insufficient number of pages."},
       {"", 10, {}, {}, "Please specify number of pages in each file"},
       {"abc", 10, {}, {}, "Please specify number of pages in each file"},
-      {"1-100000,1-100000", 100000, {}, {}, "The ranges make more than 100,000 pages."},
+      {"1-100000,1-100000", 100000, {}, {}, "Too many pages: this run would create 200000 pages; a run may create at most 100000."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("\"" + c.spec + "\" on " + std::to_string(c.pages));
