@@ -9,6 +9,7 @@
 
 #include "presets/gui/defaults_window.h"
 #include "tools/page/gui/page_window.h"
+#include "tools/resize/gui/resize_window.h"
 #include "tools/scale/gui/scale_window.h"
 #include "tools/pagetools/gui/blank_page_window.h"
 #include "tools/pagetools/gui/blank_pdf_window.h"
@@ -41,7 +42,7 @@ void register_modules() {
   registerModuleWindow("tile", [] { return placeholder_window("tile"); });
   registerModuleWindow("add_text", [] { return placeholder_window("add_text"); });
   registerModuleWindow("scale", [] { return scale_instance(); });
-  registerModuleWindow("resize", [] { return placeholder_window("resize"); });
+  registerModuleWindow("resize", [] { return resize_instance(); });
   registerModuleWindow("split", [] { return placeholder_window("split"); });
   registerModuleWindow("join", [] { return placeholder_window("join"); });
   registerModuleWindow("page", [] { return page_instance(); });
