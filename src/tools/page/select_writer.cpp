@@ -237,9 +237,7 @@ bool write_selected(const SelectSettings& s, PdfEngine& pdf, Prompter& ui, Progr
 
   guard.commit();
   if (!close_output(pdf, ui, output)) return false;
-  if (order.unchanged)
-    ui.message("No page of " + file_name(s.input) + " is in the page list: " + file_name(output) +
-               " holds every page unchanged.");
+  if (order.unchanged) ui.message(no_page_changed_message(s.input));
   progress.caption("Extract PDF");
   progress.setVisible(false);
   return true;

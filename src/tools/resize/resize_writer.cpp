@@ -115,7 +115,8 @@ std::string set_size_settings_error(const SetSizeSettings& s) {
 
 // ---------------------------------------------------------------------------------------------
 bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                   common::Path& output) {
+                   common::Path& output, bool* unchanged) {
+  if (unchanged) *unchanged = false;
   output = output_path(s.input, "_resized.pdf");
   if (std::string refusal = margin_settings_error(s); !refusal.empty()) {
     ui.message(refusal);
@@ -197,12 +198,15 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
   }
 
   guard.commit();
-  return close_output(pdf, ui, output);
+  if (!close_output(pdf, ui, output)) return false;
+  if (unchanged) *unchanged = !s.choice.all_pages && !selects_any(set, n);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                    common::Path& output, Survey& survey) {
+                    common::Path& output, Survey& survey, bool* unchanged) {
+  if (unchanged) *unchanged = false;
   output = output_path(s.input, "_resized.pdf");
   if (std::string refusal = set_size_settings_error(s); !refusal.empty()) {
     ui.message(refusal);
@@ -262,12 +266,15 @@ bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Prog
 
   progress.caption("Writing resized PDF");
   guard.commit();
-  return close_output(pdf, ui, output);
+  if (!close_output(pdf, ui, output)) return false;
+  if (unchanged) *unchanged = !s.choice.all_pages && !selects_any(set, n);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                 common::Path& output) {
+                 common::Path& output, bool* unchanged) {
+  if (unchanged) *unchanged = false;
   output = output_path(s.input, "_bleed.pdf");
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
@@ -314,7 +321,9 @@ bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
 
   progress.caption("Writing PDF with Bleed");
   guard.commit();
-  return close_output(pdf, ui, output);
+  if (!close_output(pdf, ui, output)) return false;
+  if (unchanged) *unchanged = !s.choice.all_pages && !selects_any(set, n);
+  return true;
 }
 
 }  // namespace resizing

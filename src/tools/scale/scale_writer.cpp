@@ -125,7 +125,8 @@ Placement place_page(double w, double h, const Target& t, const ScaleSettings& s
 }
 
 bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                  common::Path& output, Survey& survey) {
+                  common::Path& output, Survey& survey, bool* unchanged) {
+  if (unchanged) *unchanged = false;
   output = output_path(s.input, "_scaled.pdf");
   if (std::string refusal = scale_settings_error(s); !refusal.empty()) {
     ui.message(refusal);
@@ -233,6 +234,7 @@ bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress
   progress.caption("Writing scaled PDF");
   guard.commit();
   if (!close_output(pdf, ui, output)) return false;
+  if (unchanged) *unchanged = !s.all_pages && !selects_any(set, n);
   if (!degenerate.empty())
     ui.message("Page " + degenerate + " of " + name + " has no width or height and was copied unchanged.");
   return true;

@@ -57,9 +57,10 @@ Placement place_page(double w, double h, const Target& t, const ScaleSettings& s
 // The refusal for settings no file can be written with, "" when they are usable.
 std::string scale_settings_error(const ScaleSettings& s);
 
-// Sets `output` first; true when written. `survey` gets the sizes found with max or min.
+// Sets `output` first; true when written. `survey` gets the sizes found with max or min;
+// `unchanged`, when given, tells whether the page selection matched no page.
 bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                  common::Path& output, Survey& survey);
+                  common::Path& output, Survey& survey, bool* unchanged = nullptr);
 
 // Four CMYK fractions from a colour text; missing or unreadable fields are 0.
 std::array<double, 4> cmyk_of(const std::string& text);

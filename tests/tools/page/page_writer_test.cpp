@@ -92,7 +92,7 @@ TEST_F(PageWriter, DeletingNothingWritesACopyAndSaysSo) {
   writePdf(input, pagetest::sized_pages(2));
   ASSERT_TRUE(select(input, 'd', ""));
   EXPECT_EQ(source_order(inspectPdf(out.string())), (std::vector<int>{1, 2}));
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"No page of a.pdf is in the page list: a_Deleted.pdf holds every page unchanged."});
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"No page of a.pdf matched the page selection, so no page was changed."});
 }
 
 TEST_F(PageWriter, SplitsIntoAFolderAndReplacesItOnlyWhenAllowed) {

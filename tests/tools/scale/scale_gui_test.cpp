@@ -10,6 +10,7 @@
 #include <QRadioButton>
 
 #include "controls/color_picker.h"
+#include "common/writer_support.h"
 #include "controls/page_list.h"
 #include "support/fixtures.h"
 #include "support/pdf_inspector.h"
@@ -156,6 +157,21 @@ TEST_F(ScaleWindow, RefusalComesBeforeAnyOutput) {
   w->do_action();
   EXPECT_EQ(ui.messages, std::vector<std::string>{"The page size must be more than 0, not \"-5\"."});
   EXPECT_FALSE(fileExists(dir.file("a_scaled.pdf")));
+
+  // A page selection that is no page list is refused; one that names no page is written as is.
+  w->s_width->setText("50");
+  w->sides->select(3);
+  w->pg_no->setText("x");
+  ui.clearRecords();
+  w->do_action();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{writer::page_spec_refusal("x")});
+  EXPECT_FALSE(fileExists(dir.file("a_scaled.pdf")));
+  w->pg_no->setText("12");
+  ui.clearRecords();
+  w->do_action();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Scaled a_scaled.pdf file created.\n\nNo page of a.pdf matched the "
+                                                  "page selection, so no page was changed."});
+  EXPECT_NEAR(inspectPdf(dir.file("a_scaled.pdf")).pages[0].media.width(), 100, 0.01);
 }
 
 }  // namespace

@@ -235,6 +235,7 @@ void page::do_action() {
   }
   separated_ = 0;
   separated_name_.clear();
+  std::vector<std::size_t> dropped;
   for (std::size_t i = 0; i < common::input_files.size(); ++i) {
     cfn = static_cast<int>(i);
     pdf_in = common::input_files[i];
@@ -253,11 +254,15 @@ void page::do_action() {
     const bool last = i + 1 == common::input_files.size();
 
     if (!ok) {
-      prompter().message(kMessages[op].failure + name);
       if (mode_is("r")) {
+        prompter().message(kMessages[op].failure + name + "\n\nThe script stopped at the page step: " + name +
+                           " could not be processed.");
         step_failed();
         return;
       }
+      prompter().message(kMessages[op].failure + name);
+      // A failed file leaves a recorded batch, so later steps see only real outputs.
+      if (!common::script_mode.empty()) dropped.push_back(i);
     } else {
       if (!several_outputs) last_written = pdf_out;
       if (op == 8) {
@@ -283,6 +288,8 @@ void page::do_action() {
     }
     QThread::yieldCurrentThread();
   }
+  for (auto it = dropped.rbegin(); it != dropped.rend(); ++it)
+    common::input_files.erase(common::input_files.begin() + static_cast<std::ptrdiff_t>(*it));
   finish_run();
 }
 

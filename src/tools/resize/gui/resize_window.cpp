@@ -331,6 +331,8 @@ resizing::SetSizeSettings set_size_settings(const resize& w) {
 }  // namespace
 
 std::string resize::settings_error() {
+  const std::string spec = pg_no->text().toStdString();
+  if (!sides->isSelected(2) && !writer::is_page_spec(spec)) return writer::page_spec_refusal(spec);
   if (set_size->isChecked()) return resizing::set_size_settings_error(set_size_settings(*this));
   if (as_bleed->isChecked()) return {};
   for (const QLineEdit* f : {topm, bottomm, leftm, rightm})
@@ -339,13 +341,19 @@ std::string resize::settings_error() {
 }
 
 bool resize::write_pdf() {
-  return resizing::write_margins(margin_settings(*this), common::engine(), prompter(), feedback(), pdf_out);
+  bool unchanged = false;
+  const bool ok =
+      resizing::write_margins(margin_settings(*this), common::engine(), prompter(), feedback(), pdf_out, &unchanged);
+  if (ok && unchanged) note_unchanged();
+  return ok;
 }
 
 bool resize::write_pdf_set() {
   resizing::Survey survey{max_wd, max_ht, min_wd, min_ht};
+  bool unchanged = false;
   const bool ok = resizing::write_set_size(set_size_settings(*this), common::engine(), prompter(), feedback(),
-                                           pdf_out, survey);
+                                           pdf_out, survey, &unchanged);
+  if (ok && unchanged) note_unchanged();
   if (max->isChecked() || min->isChecked()) {
     max_wd = survey.max_wd;
     max_ht = survey.max_ht;
@@ -369,7 +377,10 @@ bool resize::write_pdf_bleed() {
   s.bottom = text_of(bottomm);
   s.left = text_of(leftm);
   s.choice = choice_of(*this);
-  return resizing::write_bleed(s, common::engine(), prompter(), feedback(), pdf_out);
+  bool unchanged = false;
+  const bool ok = resizing::write_bleed(s, common::engine(), prompter(), feedback(), pdf_out, &unchanged);
+  if (ok && unchanged) note_unchanged();
+  return ok;
 }
 
 bool resize::write_file() {

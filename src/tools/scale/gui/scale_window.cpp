@@ -346,11 +346,18 @@ scaling::ScaleSettings settings_of(const scale& w) {
 
 }  // namespace
 
-std::string scale::settings_error() { return scaling::scale_settings_error(settings_of(*this)); }
+std::string scale::settings_error() {
+  const std::string spec = pg_no->text().toStdString();
+  if (!sides->isSelected(0) && !writer::is_page_spec(spec)) return writer::page_spec_refusal(spec);
+  return scaling::scale_settings_error(settings_of(*this));
+}
 
 bool scale::write_pdf() {
   scaling::Survey survey{max_wd, max_ht, min_wd, min_ht};
-  const bool ok = scaling::write_scaled(settings_of(*this), common::engine(), prompter(), feedback(), pdf_out, survey);
+  bool unchanged = false;
+  const bool ok =
+      scaling::write_scaled(settings_of(*this), common::engine(), prompter(), feedback(), pdf_out, survey, &unchanged);
+  if (ok && unchanged) note_unchanged();
   if (!Percentage->isChecked() && (max->isChecked() || min->isChecked())) {
     max_wd = survey.max_wd;
     max_ht = survey.max_ht;
