@@ -1,3 +1,9 @@
+#include <cstdlib>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "common/progress.h"
 #include "common/prompter.h"
 #include "pdf/pdf_engine.h"
@@ -6,6 +12,24 @@
 namespace pageops {
 
 using namespace writer;
+
+namespace {
+
+// Each rendering takes a few megabytes of picture buffers and gives them back; left to the
+// allocator's defaults they are unmapped and faulted in afresh for every page, which costs
+// more than the rendering itself. Kept in the heap, they are reused.
+void keep_picture_buffers() {
+#ifdef __GLIBC__
+  static const bool once = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    return true;
+  }();
+  (void)once;
+#endif
+}
+
+}  // namespace
 
 std::vector<bool> black_pages(const std::vector<bool>& grey, bool back) {
   if (!back) return grey;
@@ -27,6 +51,7 @@ bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, 
   const common::Path black_out = output_path(s.input, "_Black.pdf");
   const common::Path colour_out = output_path(s.input, "_Color.pdf");
 
+  keep_picture_buffers();
   // Every page is imported and judged once; the black output is what remains of that
   // document once the colour pages are taken out, the colour output a copy of those pages.
   const int n = open_input(pdf, ui, s.input, black_out);
