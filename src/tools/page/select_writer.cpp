@@ -215,24 +215,13 @@ bool write_selected(const SelectSettings& s, PdfEngine& pdf, Prompter& ui, Progr
 
   progress.setValue(0);
   progress.setVisible(true);
-  if (s.code == 'd') {
-    // Delete keeps the whole document and takes the pages out, highest first.
-    progress.setMaximum(n);
-    if (pdf.ImportPDFFile(1, 1.0, 1.0) < n) return fail_output(pdf, ui, output);
-    std::vector<bool> keep(n + 1, false);
-    for (int p : order.pages) keep[p] = true;
-    for (int p = n; p >= 1; --p) {
-      progress.setValue(n - p);
-      if (!keep[p] && !pdf.DeletePage(p)) return fail_output(pdf, ui, output);
-      progress.yield();
-    }
-  } else {
-    progress.setMaximum(static_cast<int>(order.pages.size()) - 1);
-    for (std::size_t j = 0; j < order.pages.size(); ++j) {
-      progress.setValue(static_cast<int>(j));
-      if (pdf.ImportPDFPage(order.pages[j], 1.0, 1.0) < 1) return fail_output(pdf, ui, output);
-      progress.yield();
-    }
+  // Delete writes the pages that remain: copied page by page, they bring only their own
+  // fields, bookmarks and links, where a whole copy would keep the deleted pages' fields.
+  progress.setMaximum(static_cast<int>(order.pages.size()) - 1);
+  for (std::size_t j = 0; j < order.pages.size(); ++j) {
+    progress.setValue(static_cast<int>(j));
+    if (pdf.ImportPDFPage(order.pages[j], 1.0, 1.0) < 1) return fail_output(pdf, ui, output);
+    progress.yield();
   }
 
   guard.commit();

@@ -52,15 +52,13 @@ bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, 
   const common::Path colour_out = output_path(s.input, "_Color.pdf");
 
   keep_picture_buffers();
-  // Every page is imported and judged once; the black output is what remains of that
-  // document once the colour pages are taken out, the colour output a copy of those pages.
-  const int n = open_input(pdf, ui, s.input, black_out);
+  // Every page is judged once, on a copy in memory; each output is then made of whole pages,
+  // so it carries the fields, bookmarks and links of its own pages only.
+  const int n = open_input(pdf, ui, s.input, "");
   if (n < 1) return false;
   std::vector<bool> grey(n, false);
-  std::vector<bool> black;
-  int blacks = 0;
   {
-    PdfDocumentGuard guard(pdf);
+    PdfDocumentGuard judging(pdf);
     progress.caption("Separating Black pages in " + name);
     progress.setValue(0);
     progress.setMaximum(n);
@@ -73,38 +71,40 @@ bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, 
       grey[p - 1] = isGray(picture, 0);
       progress.yield();
     }
-    black = black_pages(grey, s.back);
-    for (bool b : black) blacks += b;
-    if (blacks == 0) {
-      pdf.Abandon();
-      ui.message("No page of " + name + " is black and white: " + file_name(black_out) + " was not written.");
-    } else {
-      for (int p = n; p >= 1; --p)
-        if (!black[p - 1] && !pdf.DeletePage(p)) return fail_output(pdf, ui, black_out);
-      guard.commit();
-      if (!close_output(pdf, ui, black_out)) return false;
-      written.push_back(black_out);
-    }
-    progress.setVisible(false);
   }
+  const std::vector<bool> black = black_pages(grey, s.back);
+  int blacks = 0;
+  for (bool b : black) blacks += b;
+
+  // One output: the pages whose verdict is `want`.
+  auto write_part = [&](const common::Path& out, bool want) {
+    if (open_input(pdf, ui, s.input, out) < 1) return false;
+    PdfDocumentGuard guard(pdf);
+    for (int p = 1; p <= n; ++p) {
+      progress.setValue(p);
+      if (black[p - 1] == want && pdf.ImportPDFPage(p, 1.0, 1.0) < 1) return fail_output(pdf, ui, out);
+      progress.yield();
+    }
+    guard.commit();
+    if (!close_output(pdf, ui, out)) return false;
+    written.push_back(out);
+    return true;
+  };
+
+  if (blacks == 0)
+    ui.message("No page of " + name + " is black and white: " + file_name(black_out) + " was not written.");
+  else if (!write_part(black_out, true))
+    return false;
+  progress.setVisible(false);
 
   if (blacks == n) {
     ui.message("No page of " + name + " is in colour: " + file_name(colour_out) + " was not written.");
     return true;
   }
   progress.caption("Separating Color pages in " + name);
-  if (open_input(pdf, ui, s.input, colour_out) < 1) return false;
-  PdfDocumentGuard colour_guard(pdf);
   progress.setValue(0);
   progress.setVisible(true);
-  for (int p = 1; p <= n; ++p) {
-    progress.setValue(p);
-    if (!black[p - 1] && pdf.ImportPDFPage(p, 1.0, 1.0) < 1) return fail_output(pdf, ui, colour_out);
-    progress.yield();
-  }
-  colour_guard.commit();
-  if (!close_output(pdf, ui, colour_out)) return false;
-  written.push_back(colour_out);
+  if (!write_part(colour_out, false)) return false;
   progress.setVisible(false);
   return true;
 }

@@ -66,6 +66,52 @@ TEST_F(PageWriter, WritesEachOperationBesideTheInput) {
   EXPECT_EQ(source_order(inspectPdf(dir.file("brochure_Selected.pdf"))), std::vector<int>{6});
 }
 
+std::vector<std::string> outline_lines(const InspectedPdf& pdf) {
+  std::vector<std::string> lines;
+  for (const auto& o : pdf.outlines)
+    lines.push_back(std::string(std::size_t(o.depth) * 2, ' ') + o.title + " -> " + std::to_string(o.page));
+  return lines;
+}
+
+std::vector<std::pair<int, int>> link_targets(const InspectedPdf& pdf) {
+  std::vector<std::pair<int, int>> links;
+  for (const auto& l : pdf.links) links.emplace_back(l.page, l.target);
+  return links;
+}
+
+// Bookmarks "Chapter 1" -> 1 ("Section" -> 3), "Chapter 2" -> 4; links 1 -> 3, 2 -> 4,
+// 3 -> "end" (4); labels i, ii, 1, 2; a form field on page 2.
+TEST_F(PageWriter, BookmarksAndLinksFollowTheSurvivingPages) {
+  const std::string input = writeStructuredPdf(dir.file("book.pdf"));
+  ASSERT_TRUE(select(input, 's', "3,4,1"));
+  InspectedPdf r = inspectPdf(out.string());
+  EXPECT_EQ(outline_lines(r), (std::vector<std::string>{"Chapter 1 -> 3", "  Section -> 1", "Chapter 2 -> 2"}));
+  EXPECT_EQ(link_targets(r), (std::vector<std::pair<int, int>>{{1, 2}, {3, 1}}));
+  EXPECT_EQ(r.pageLabels, (std::vector<std::string>{"1", "2", "i"}));
+  EXPECT_TRUE(r.fieldNames.empty());
+
+  ASSERT_TRUE(select(input, 'd', "2"));
+  r = inspectPdf(out.string());
+  EXPECT_EQ(outline_lines(r), (std::vector<std::string>{"Chapter 1 -> 1", "  Section -> 2", "Chapter 2 -> 3"}));
+  EXPECT_EQ(link_targets(r), (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}}));
+  EXPECT_EQ(r.namedDests, (std::vector<std::pair<std::string, int>>{{"end", 3}, {"start", 1}}));
+  EXPECT_EQ(r.pageLabels, (std::vector<std::string>{"i", "1", "2"}));
+  EXPECT_TRUE(r.fieldNames.empty());
+
+  ASSERT_TRUE(select(input, 'd', "4"));
+  r = inspectPdf(out.string());
+  EXPECT_EQ(r.fieldNames, std::vector<std::string>{"name"});
+  EXPECT_EQ(outline_lines(r), (std::vector<std::string>{"Chapter 1 -> 1", "  Section -> 3"}));
+  EXPECT_TRUE(qpdfCheck(out.string()));
+
+  // The separation writes whole pages too: all four are black and white here.
+  std::vector<common::Path> written;
+  ASSERT_TRUE(pageops::write_separated({input, false}, pdf, ui, Progress::none(), written));
+  r = inspectPdf(dir.file("book_Black.pdf"));
+  EXPECT_EQ(link_targets(r), (std::vector<std::pair<int, int>>{{1, 3}, {2, 4}, {3, 4}}));
+  EXPECT_EQ(r.fieldNames, std::vector<std::string>{"name"});
+}
+
 TEST_F(PageWriter, RefusalsLeaveAnOldOutputAlone) {
   const std::string input = dir.file("a.pdf");
   writePdf(input, pagetest::sized_pages(3));
