@@ -68,6 +68,26 @@ bool sizes_usable(Prompter& ui, const std::string& name, int page, double W, dou
   return false;
 }
 
+// A page whose boxes give it no width or height: the shown-size rule would lend it a default
+// size, so it is copied as it is instead of being resized.
+bool no_size(PdfEngine& pdf, int page) {
+  for (int box : {PdfEngine::CropBox, PdfEngine::MediaBox})
+    if (auto r = pdf.GetInBBox(page, box); r && r->width() >= 1 && r->height() >= 1) return false;
+  return true;
+}
+
+// Pages copied unchanged, named to the operator once the output is written.
+class Unsized {
+ public:
+  void add(int page) { list_ += (list_.empty() ? "" : ", ") + std::to_string(page); }
+  void tell(Prompter& ui, const std::string& name) const {
+    if (!list_.empty()) ui.message("Page " + list_ + " of " + name + " has no width or height and was copied unchanged.");
+  }
+
+ private:
+  std::string list_;
+};
+
 void new_page(PdfEngine& pdf, double W, double H) {
   pdf.Append();
   pdf.SetColorSpace(PdfEngine::DeviceCMYK);
@@ -134,7 +154,7 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
   const bool right_left = common::equals_ci(s.choice.text, "Right,Left");
   const bool bottom_top = common::equals_ci(s.choice.text, "Bottom,Top");
   struct Page {
-    bool chosen;
+    bool chosen, unsized;
     double w, h, L, R, T, B;
   };
   std::vector<Page> pages(n + 1);
@@ -142,18 +162,25 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
     Page& p = pages[i];
     shown_size(pdf, i, p.w, p.h);
     p.chosen = chosen(s.choice, set, i);
+    p.unsized = no_size(pdf, i);
     const bool even = i % 2 == 0;
     p.L = right_left && even ? R0 : L0;
     p.R = right_left && even ? L0 : R0;
     p.T = bottom_top && even ? B0 : T0;
     p.B = bottom_top && even ? T0 : B0;
-    if (p.chosen && !sizes_usable(ui, name, i, p.L + p.w + p.R, p.B + p.h + p.T)) return false;
+    if (p.chosen && !p.unsized && !sizes_usable(ui, name, i, p.L + p.w + p.R, p.B + p.h + p.T)) return false;
   }
 
   Fill fill(s.fill_col);
   const std::string date = common::today_dmy();
+  Unsized unsized;
   for (int i = 1; i <= n; ++i) {
     const Page& p = pages[i];
+    if (p.unsized) {
+      if (pdf.ImportPDFPage(i, 1.0, 1.0) < 1) return fail_output(pdf, ui, output);
+      if (p.chosen) unsized.add(i);
+      continue;
+    }
     const int t = shown_template(pdf, i);
     if (t < 0) return fail_output(pdf, ui, output);
     if (!p.chosen) {
@@ -200,6 +227,7 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
   guard.commit();
   if (!close_output(pdf, ui, output)) return false;
   if (unchanged) *unchanged = !s.choice.all_pages && !selects_any(set, n);
+  unsized.tell(ui, file_name(s.input));
   return true;
 }
 
@@ -218,11 +246,19 @@ bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Prog
   PdfDocumentGuard guard(pdf);
 
   std::vector<double> ws(n + 1), hs(n + 1);
-  for (int i = 1; i <= n; ++i) shown_size(pdf, i, ws[i], hs[i]);
+  std::vector<bool> unsized_page(n + 1);
+  int first = 0;
+  for (int i = 1; i <= n; ++i) {
+    shown_size(pdf, i, ws[i], hs[i]);
+    unsized_page[i] = no_size(pdf, i);
+    if (!unsized_page[i] && first == 0) first = i;
+  }
   double W, H;
   if (s.max || s.min) {
-    survey = {ws[1], hs[1], ws[1], hs[1]};
-    for (int i = 2; i <= n; ++i) {
+    const int f = first == 0 ? 1 : first;
+    survey = {ws[f], hs[f], ws[f], hs[f]};
+    for (int i = f + 1; i <= n; ++i) {
+      if (unsized_page[i]) continue;
       survey.max_wd = std::max(survey.max_wd, ws[i]);
       survey.max_ht = std::max(survey.max_ht, hs[i]);
       survey.min_wd = std::min(survey.min_wd, ws[i]);
@@ -239,8 +275,14 @@ bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Prog
   const std::string set = page_set(s.choice, n);
   progress.caption("Resizing PDF pages");
   Fill fill(s.fill_col);
+  Unsized unsized;
   for (int i = 1; i <= n; ++i) {
     const double w = ws[i], h = hs[i];
+    if (unsized_page[i]) {
+      if (pdf.ImportPDFPage(i, 1.0, 1.0) < 1) return fail_output(pdf, ui, output);
+      if (chosen(s.choice, set, i)) unsized.add(i);
+      continue;
+    }
     const int t = shown_template(pdf, i);
     if (t < 0) return fail_output(pdf, ui, output);
     if (!chosen(s.choice, set, i)) {
@@ -268,6 +310,7 @@ bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Prog
   guard.commit();
   if (!close_output(pdf, ui, output)) return false;
   if (unchanged) *unchanged = !s.choice.all_pages && !selects_any(set, n);
+  unsized.tell(ui, file_name(s.input));
   return true;
 }
 
@@ -284,14 +327,23 @@ bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   const std::string set = page_set(s.choice, n);
 
   std::vector<double> ws(n + 1), hs(n + 1);
+  std::vector<bool> unsized_page(n + 1);
   for (int i = 1; i <= n; ++i) {
     shown_size(pdf, i, ws[i], hs[i]);
-    if (chosen(s.choice, set, i) && !sizes_usable(ui, name, i, L + ws[i] + R, B + hs[i] + T)) return false;
+    unsized_page[i] = no_size(pdf, i);
+    if (chosen(s.choice, set, i) && !unsized_page[i] && !sizes_usable(ui, name, i, L + ws[i] + R, B + hs[i] + T))
+      return false;
   }
 
   PdfMatrix m;
+  Unsized unsized;
   for (int i = 1; i <= n; ++i) {
     const double w = ws[i], h = hs[i];
+    if (unsized_page[i]) {
+      if (pdf.ImportPDFPage(i, 1.0, 1.0) < 1) return fail_output(pdf, ui, output);
+      if (chosen(s.choice, set, i)) unsized.add(i);
+      continue;
+    }
     const int t = shown_template(pdf, i);
     if (t < 0) return fail_output(pdf, ui, output);
     if (!chosen(s.choice, set, i)) {
@@ -323,6 +375,7 @@ bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   guard.commit();
   if (!close_output(pdf, ui, output)) return false;
   if (unchanged) *unchanged = !s.choice.all_pages && !selects_any(set, n);
+  unsized.tell(ui, file_name(s.input));
   return true;
 }
 

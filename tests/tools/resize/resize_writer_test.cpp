@@ -162,6 +162,34 @@ TEST_F(ResizeWriter, RefusesAPageOfNoSizeBeforeAnyOutput) {
   EXPECT_FALSE(fileExists(dir.file("flyer_bleed.pdf")));
 }
 
+TEST_F(ResizeWriter, PagesWithoutASizeAreCopiedUnchanged) {
+  common::unit = "pt";
+  writePdf(input, {makePage(100, 150), makePage(0, 150)});
+  const std::string note = "Page 2 of flyer.pdf has no width or height and was copied unchanged.";
+  resizing::MarginSettings m = margins();
+  m.left = "10";
+  InspectedPdf r = check(resizing::write_margins(m, pdf, ui, Progress::none(), out));
+  EXPECT_NEAR(r.pages[0].media.width(), 110, 0.01);
+  EXPECT_NEAR(r.pages[1].media.width(), 0, 0.01);
+
+  resizing::SetSizeSettings z;
+  z.input = input;
+  z.max = true;
+  z.fill_col = "None";
+  resizing::Survey survey;
+  r = check(resizing::write_set_size(z, pdf, ui, Progress::none(), out, survey));
+  EXPECT_NEAR(survey.max_wd, 100, 0.01);  // the page without a size takes no part
+  EXPECT_NEAR(r.pages[1].media.width(), 0, 0.01);
+
+  resizing::BleedSettings b;
+  b.input = input;
+  b.left = "5";
+  r = check(resizing::write_bleed(b, pdf, ui, Progress::none(), out));
+  EXPECT_NEAR(r.pages[0].media.width(), 105, 0.01);
+  EXPECT_NEAR(r.pages[1].media.width(), 0, 0.01);
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{note, note, note}));
+}
+
 TEST_F(ResizeWriter, SetSizeAnchors) {
   common::unit = "pt";
   writePdf(input, {makePage(100, 50)});
