@@ -43,6 +43,8 @@ TEST_F(ScaleWindow, OpensInValueModeWithWhiteFill) {
   EXPECT_TRUE(w->script_button->isVisible());
   EXPECT_EQ(w->script_button->text(), "SCRIPT");
   EXPECT_FALSE(w->exact_size->isVisible());
+  EXPECT_FALSE(w->repeat_size->isVisible());  // no size given yet
+  EXPECT_FALSE(w->stretch_side->isVisible());
 }
 
 TEST_F(ScaleWindow, SizeFieldsConvertSuffixesAndOfferPlacements) {

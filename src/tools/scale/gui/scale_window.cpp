@@ -117,6 +117,18 @@ void scale::unit_suffix(QLineEdit* f) {
   if (tail == "in" || tail == "mm" || tail == "cm") f->setText(QString::fromStdString(common::parse_measure(t.toStdString())));
 }
 
+void scale::one_side_options() {
+  const QLineEdit* a = Percentage->isChecked() ? p_width : s_width;
+  const QLineEdit* b = Percentage->isChecked() ? p_height : s_height;
+  const bool one_side = filled(a) != filled(b) && !max->isChecked() && !min->isChecked();
+  if (!one_side) {
+    repeat_size->setChecked(false);
+    stretch_side->setChecked(false);
+  }
+  repeat_size->setVisible(one_side);
+  stretch_side->setVisible(one_side);
+}
+
 void scale::size_options(QLineEdit* a, QLineEdit* b, bool width_handler) {
   const bool offered = max->isChecked() || min->isChecked() || (filled(a) && filled(b));
   if (offered) {
@@ -140,14 +152,7 @@ void scale::size_options(QLineEdit* a, QLineEdit* b, bool width_handler) {
     fill_label->hide();
     fill_color_picker->hide();
   }
-  // Repeat and stretch along one side need exactly one size and no document limit.
-  const bool one_side = filled(a) != filled(b) && !max->isChecked() && !min->isChecked();
-  if (!one_side) {
-    repeat_size->setChecked(false);
-    stretch_side->setChecked(false);
-  }
-  repeat_size->setVisible(one_side);
-  stretch_side->setVisible(one_side);
+  one_side_options();
 }
 
 void scale::s_width_TextChange() {
@@ -236,13 +241,7 @@ void scale::limit_changed(QCheckBox* x, QCheckBox* y) {
     crop_size->hide();
     stretch_size->hide();
   }
-  const bool one_side = filled(s_width) != filled(s_height) && !max->isChecked() && !min->isChecked();
-  if (!one_side) {
-    repeat_size->setChecked(false);
-    stretch_side->setChecked(false);
-  }
-  repeat_size->setVisible(one_side);
-  stretch_side->setVisible(one_side);
+  one_side_options();
 }
 
 void scale::max_Action() { limit_changed(max, min); }
@@ -266,6 +265,7 @@ void scale::values_Action() {
   }
   s_width->clear();
   s_height->clear();
+  one_side_options();
 }
 
 void scale::Percentage_Action() {
@@ -295,6 +295,7 @@ void scale::Percentage_Action() {
   }
   s_width->clear();
   s_height->clear();
+  one_side_options();
 }
 
 void scale::sides_Action(int index) {
@@ -315,6 +316,7 @@ void scale::set_defaults() {
   Label16->setText(QString::fromStdString(common::unit));
   Label14->setText(QString::fromStdString(common::unit));
   fill_color_picker->set_color("White");
+  one_side_options();
   s_width->setFocus();
 }
 

@@ -75,6 +75,8 @@ class scale : public ModuleWindow {
  private:
   // The placement options follow the sizes of one pair of fields (lengths or percentages).
   void size_options(QLineEdit* a, QLineEdit* b, bool width_handler);
+  // Repeat and stretch along one side need exactly one size and no document limit.
+  void one_side_options();
   void limit_changed(QCheckBox* x, QCheckBox* y);
   void unit_suffix(QLineEdit* field);
 };
