@@ -16,12 +16,17 @@ PAGES="${1:-1000}"
 MIXED="${2:-200}"
 
 # Runs a command under /usr/bin/time -v; prints "<seconds> <peak KiB>".
-measure() {
+measure_once() {
   /usr/bin/time -v "$@" >/dev/null 2>"$WORK/time.txt"
   local wall kib
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$WORK/time.txt")
   kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$WORK/time.txt")
   echo "$wall" | awk -F: -v kib="$kib" '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.3f %d\n", s, kib }'
+}
+
+# The best of RUNS runs (default 3), so that a busy machine disturbs the ratio less.
+measure() {
+  for _ in $(seq "${RUNS:-3}"); do measure_once "$@"; done | sort -n | head -1
 }
 
 row() {  # name base_s base_kib tool_s tool_kib
