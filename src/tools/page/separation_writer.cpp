@@ -7,6 +7,7 @@
 #include "common/progress.h"
 #include "common/prompter.h"
 #include "pdf/pdf_engine.h"
+#include "tools/page/page_outputs.h"
 #include "tools/page/page_writer.h"
 
 namespace pageops {
@@ -56,21 +57,19 @@ bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, 
   // so it carries the fields, bookmarks and links of its own pages only.
   const int n = open_input(pdf, ui, s.input, "");
   if (n < 1) return false;
+  PdfDocumentGuard guard(pdf);
   std::vector<bool> grey(n, false);
-  {
-    PdfDocumentGuard judging(pdf);
-    progress.caption("Separating Black pages in " + name);
-    progress.setValue(0);
-    progress.setMaximum(n);
-    progress.setVisible(true);
-    for (int p = 1; p <= n; ++p) {
-      progress.setValue(p);
-      const int k = pdf.ImportPDFPage(p, 1.0, 1.0);
-      const PdfPicture picture = k < 1 ? PdfPicture() : pdf.RenderPagePicture(k);
-      if (picture.empty()) return fail_output(pdf, ui, black_out);
-      grey[p - 1] = isGray(picture, 0);
-      progress.yield();
-    }
+  progress.caption("Separating Black pages in " + name);
+  progress.setValue(0);
+  progress.setMaximum(n);
+  progress.setVisible(true);
+  for (int p = 1; p <= n; ++p) {
+    progress.setValue(p);
+    const int k = pdf.ImportPDFPage(p, 1.0, 1.0);
+    const PdfPicture picture = k < 1 ? PdfPicture() : pdf.RenderPagePicture(k);
+    if (picture.empty()) return fail_output(pdf, ui, black_out);
+    grey[p - 1] = isGray(picture, 0);
+    progress.yield();
   }
   const std::vector<bool> black = black_pages(grey, s.back);
   int blacks = 0;
@@ -78,15 +77,16 @@ bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, 
 
   // One output: the pages whose verdict is `want`.
   auto write_part = [&](const common::Path& out, bool want) {
-    if (open_input(pdf, ui, s.input, out) < 1) return false;
-    PdfDocumentGuard guard(pdf);
+    if (!start_output(pdf, ui, out)) return false;
     for (int p = 1; p <= n; ++p) {
       progress.setValue(p);
-      if (black[p - 1] == want && pdf.ImportPDFPage(p, 1.0, 1.0) < 1) return fail_output(pdf, ui, out);
+      if (black[p - 1] == want && pdf.ImportPDFPage(p, 1.0, 1.0) < 1) {
+        ui.message("Unable to write " + file_name(out) + " : " + pdf.LastError());
+        return false;
+      }
       progress.yield();
     }
-    guard.commit();
-    if (!close_output(pdf, ui, out)) return false;
+    if (!end_output(pdf, ui, out)) return false;
     written.push_back(out);
     return true;
   };
@@ -99,13 +99,15 @@ bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, 
 
   if (blacks == n) {
     ui.message("No page of " + name + " is in colour: " + file_name(colour_out) + " was not written.");
-    return true;
+  } else {
+    progress.caption("Separating Color pages in " + name);
+    progress.setValue(0);
+    progress.setVisible(true);
+    if (!write_part(colour_out, false)) return false;
+    progress.setVisible(false);
   }
-  progress.caption("Separating Color pages in " + name);
-  progress.setValue(0);
-  progress.setVisible(true);
-  if (!write_part(colour_out, false)) return false;
-  progress.setVisible(false);
+  guard.commit();
+  pdf.FreePDF();
   return true;
 }
 

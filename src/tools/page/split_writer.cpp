@@ -4,6 +4,7 @@
 #include "common/progress.h"
 #include "common/prompter.h"
 #include "pdf/pdf_engine.h"
+#include "tools/page/page_outputs.h"
 #include "tools/page/page_writer.h"
 
 namespace pageops {
@@ -93,6 +94,7 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   // The plan first: a bad specification leaves an old folder as it was.
   const int n = open_input(pdf, ui, s.input, "");
   if (n < 1) return false;
+  PdfDocumentGuard guard(pdf);
   SplitPlan plan = split_plan(s.spec, n);
   if (plan.orientation) {
     for (int p = 1; p <= n; ++p) {
@@ -101,7 +103,6 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
       plan.parts[h >= w ? 0 : 1].pages.push_back(p);
     }
   }
-  pdf.Abandon();
   if (!plan.refusal.empty()) {
     ui.message(plan.refusal);
     return false;
@@ -141,8 +142,7 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
                  file_name(out) + " was not written.");
       continue;
     }
-    if (open_input(pdf, ui, s.input, out) < 1) return undo();
-    PdfDocumentGuard guard(pdf);
+    if (!start_output(pdf, ui, out)) return undo();
     progress.caption(plan.orientation || part.tag.find('-') == std::string::npos
                          ? std::string("Splitting pages")
                          : "Splitting pages " + part.tag);
@@ -157,23 +157,22 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
         double w, h;
         shown_size(pdf, p, w, h);
         const int t = shown_template(pdf, p);
-        if (t < 0 || !pdf.Append()) {
-          fail_output(pdf, ui, out);
+        if (t < 0 || !pdf.Append() || !pdf.SetPageWidth(w) || !pdf.SetPageHeight(h) ||
+            !pdf.PlaceTemplateEx(t, 0, 0, w, h)) {
+          ui.message("Unable to write " + file_name(out) + " : " + pdf.LastError());
           return undo();
         }
-        pdf.SetPageWidth(w);
-        pdf.SetPageHeight(h);
-        pdf.PlaceTemplateEx(t, 0, 0, w, h);
       } else if (pdf.ImportPDFPage(p, 1.0, 1.0) < 1) {
-        fail_output(pdf, ui, out);
+        ui.message("Unable to write " + file_name(out) + " : " + pdf.LastError());
         return undo();
       }
       progress.yield();
     }
-    guard.commit();
-    if (!close_output(pdf, ui, out)) return undo();
+    if (!end_output(pdf, ui, out)) return undo();
     written.push_back(out);
   }
+  guard.commit();
+  pdf.FreePDF();
   progress.caption("Extract PDF");
   progress.setVisible(false);
   return true;
