@@ -13,6 +13,9 @@
 #include "presets/gui/defaults_window.h"
 #include "tools/join/gui/join_window.h"
 #include "tools/combine/gui/combine_window.h"
+#include "tools/page/gui/page_window.h"
+#include "tools/resize/gui/resize_window.h"
+#include "tools/scale/gui/scale_window.h"
 #include "tools/pagetools/gui/blank_page_window.h"
 #include "tools/pagetools/gui/blank_pdf_window.h"
 #include "tools/pagetools/gui/duplicate_window.h"
@@ -46,11 +49,11 @@ void register_modules() {
   registerModuleWindow("single_copy", [] { return single_copy_instance(); });
   registerModuleWindow("tile", [] { return tile_instance(); });
   registerModuleWindow("add_text", [] { return placeholder_window("add_text"); });
-  registerModuleWindow("scale", [] { return placeholder_window("scale"); });
-  registerModuleWindow("resize", [] { return placeholder_window("resize"); });
+  registerModuleWindow("scale", [] { return scale_instance(); });
+  registerModuleWindow("resize", [] { return resize_instance(); });
   registerModuleWindow("split", [] { return split_instance(); });
   registerModuleWindow("join", [] { return join_instance(); });
-  registerModuleWindow("page", [] { return placeholder_window("page"); });
+  registerModuleWindow("page", [] { return page_instance(); });
   registerModuleWindow("combine", [] { return combine_instance(); });
   registerModuleWindow("rotate", [] { return rotate_instance(); });
   registerModuleWindow("blank_page", [] { return blank_page_instance(); });

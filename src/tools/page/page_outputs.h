@@ -1,0 +1,24 @@
+#pragma once
+// Several outputs from one input: the input is opened (and its pages checked) once, and each
+// output is a new document on the same engine, written before the next one starts.
+#include "common/prompter.h"
+#include "common/writer_support.h"
+#include "pdf/pdf_engine.h"
+
+namespace pageops {
+
+// Starts the next output document; the import file stays open. False after a message.
+inline bool start_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
+  if (pdf.CreateNewPDF(output.string())) return true;
+  ui.message("Unable to create " + writer::file_name(output) + " : " + pdf.LastError());
+  return false;
+}
+
+// Writes the current output and keeps the import file for the next one. False after a message.
+inline bool end_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
+  if (pdf.CloseFile()) return true;
+  ui.message("Unable to write " + writer::file_name(output) + " : " + pdf.LastError());
+  return false;
+}
+
+}  // namespace pageops

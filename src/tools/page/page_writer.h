@@ -1,0 +1,98 @@
+#pragma once
+// The page window's writers: a new PDF made of a selection or order of the input's pages
+// ("<name>_Selected.pdf", "_Deleted.pdf", ...), the pages shared out over several PDFs in the
+// folder "Pages from <name>", and grey pages sorted from colour pages ("_Black.pdf",
+// "_Color.pdf"). Pages are copied whole, so what belongs to a page that survives (links,
+// bookmarks pointing at it, form fields, labels) comes along with it.
+#include <string>
+#include <vector>
+
+#include "common/common.h"
+#include "common/writer_support.h"
+
+class PdfEngine;
+class Prompter;
+class Progress;
+
+namespace pageops {
+
+// ---- Selection and order -------------------------------------------------------------------
+
+// Operation codes: s select, d delete, e even, o odd, r reverse, i interleave, c calendar.
+struct SelectSettings {
+  common::Path input;
+  char code = 's';
+  std::string pages_text;  // the page field as typed (select and delete)
+  bool back = false;       // "Include Back": whole leaves (select)
+  bool last_page = false;  // interleave with the last page
+  std::string sections;    // the "Sections" field as typed (interleave, calendar order)
+};
+
+// "_Selected.pdf", "_Deleted.pdf", ...; "" for an unknown code.
+std::string select_suffix(char code);
+// What the action button shows while the operation runs.
+std::string select_caption(char code);
+
+// The input pages an operation writes, in output order (for delete: the pages that remain).
+struct PageOrder {
+  std::vector<int> pages;
+  std::string refusal;    // why nothing can be written ("" when the order stands)
+  bool unchanged = false; // the page text matched no page, so the output is a plain copy
+};
+PageOrder select_order(const SelectSettings& s, int page_count);
+
+// True when `text` is a page list of the page window: empty, a keyword (Odd, Even, All,
+// Others, Right,Left, Bottom,Top) or ","-separated whole numbers and ranges "a-b".
+bool is_page_list(const std::string& text);
+
+// Sets `output` first; true when it was written. Refusals and failures are reported through
+// `ui`, naming the file, and leave nothing on disk.
+bool write_selected(const SelectSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
+                    common::Path& output);
+
+// ---- Split into files ----------------------------------------------------------------------
+
+struct SplitSettings {
+  common::Path input;
+  std::string spec;  // the page field as typed: P..., S<k>, ranges, or a page count
+};
+
+// One output of a split: its tag (the file is "<name>_<tag>.pdf") and its input pages.
+struct SplitPart {
+  std::string tag;
+  std::vector<int> pages;
+};
+
+struct SplitPlan {
+  bool orientation = false;  // the P form: parts are filled by each page's shape
+  std::vector<SplitPart> parts;
+  std::string refusal;
+};
+// The outputs of `spec` for a document of `page_count` pages (the orientation form leaves the
+// page lists to the writer, which measures each page).
+SplitPlan split_plan(const std::string& spec, int page_count);
+
+// "Pages from <name>" beside the input.
+common::Path split_folder(const common::Path& input);
+
+// Writes every part into the split folder. An existing folder is replaced after the operator
+// agrees, and only once the specification is known to be good. `written` gets the files.
+bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
+                 std::vector<common::Path>& written);
+
+// ---- Black-and-white and colour separation ----------------------------------------------------
+
+struct SeparationSettings {
+  common::Path input;
+  bool back = false;  // "Include Back": a leaf goes to black only when both its pages are grey
+};
+
+// Which input pages go to the black output: `grey[i]` is the verdict on page i + 1.
+std::vector<bool> black_pages(const std::vector<bool>& grey, bool back);
+
+// Judges every page once and writes "<name>_Black.pdf" and "<name>_Color.pdf"; an output
+// that would hold no page is not written (and the operator is told). `written` gets the files.
+bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
+                     std::vector<common::Path>& written);
+
+}  // namespace pageops

@@ -1,0 +1,181 @@
+#include <filesystem>
+#include <system_error>
+
+#include "common/progress.h"
+#include "common/prompter.h"
+#include "pdf/pdf_engine.h"
+#include "tools/page/page_outputs.h"
+#include "tools/page/page_writer.h"
+
+namespace pageops {
+
+using namespace writer;
+namespace fs = std::filesystem;
+
+namespace {
+
+SplitPlan refuse(const std::string& why) {
+  SplitPlan plan;
+  plan.refusal = why;
+  return plan;
+}
+
+std::string whole(long long v) { return std::to_string(v); }
+
+}  // namespace
+
+common::Path split_folder(const common::Path& input) {
+  return input.parent_path() / ("Pages from " + common::name_without_extension(input));
+}
+
+SplitPlan split_plan(const std::string& spec, int n) {
+  SplitPlan plan;
+  const char first = spec.empty() ? '\0' : spec[0];
+  if (first == 'P' || first == 'p') {
+    plan.orientation = true;
+    plan.parts = {{"Portrait", {}}, {"Landscape", {}}};
+    return plan;
+  }
+  if (first == 'S' || first == 's') {
+    const long long k = count_of(spec.substr(1));
+    if (k < 1 || k > n || n % k != 0)
+      return refuse("Insufficient number of pages. The " + whole(n) + " pages do not make " +
+                    (k < 1 ? std::string("\"") + spec + "\"" : whole(k)) + " equal sections.");
+    for (long long s = 1; s <= k; ++s) {
+      SplitPart part{whole(s), {}};
+      for (long long p = s; p <= n; p += k) part.pages.push_back(static_cast<int>(p));
+      plan.parts.push_back(std::move(part));
+    }
+    return plan;
+  }
+
+  std::vector<std::string> items;
+  if (spec.find(',') != std::string::npos || spec.find('-') != std::string::npos) {
+    items = common::split(spec, ',');
+  } else {
+    const long long c = count_of(spec);
+    if (c < 1) return refuse("Please specify number of pages in each file");
+    for (long long a = 1; a <= n; a += c) items.push_back(whole(a) + "-" + whole(std::min<long long>(a + c - 1, n)));
+  }
+
+  // Every item is checked before anything is written.
+  long long total = 0;
+  for (const std::string& item : items) {
+    const auto dash = item.find('-');
+    double start = 0, end = 0;
+    if (dash != std::string::npos) {
+      const auto dash2 = item.find('-', dash + 1);
+      start = common::val(item.substr(0, dash));
+      end = common::val(item.substr(dash + 1, dash2 == std::string::npos ? std::string::npos : dash2 - dash - 1));
+    }
+    if (dash == std::string::npos || start < 1 || start > end || end > n)
+      return refuse("Invalid page numbers. \"" + item + "\" is not a range within the " + whole(n) + " pages.");
+    if (item.find('/') != std::string::npos || item.find('\\') != std::string::npos ||
+        item.find("..") != std::string::npos)
+      return refuse("Invalid page numbers. \"" + item + "\" cannot name a file in the folder.");
+    SplitPart part{item, {}};
+    total += static_cast<long long>(end) - static_cast<long long>(start) + 1;
+    if (total > kMaxOutputPages) continue;  // counted on, for the message
+    for (int p = static_cast<int>(start); p <= static_cast<int>(end); ++p) part.pages.push_back(p);
+    plan.parts.push_back(std::move(part));
+  }
+  if (total > kMaxOutputPages) return refuse(page_cap_message(total));
+  return plan;
+}
+
+bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
+                 std::vector<common::Path>& written) {
+  written.clear();
+  progress.caption("Reading PDF");
+  const std::string name = file_name(s.input);
+  const std::string base = common::name_without_extension(s.input);
+  const common::Path folder = split_folder(s.input);
+
+  // The plan first: a bad specification leaves an old folder as it was.
+  const int n = open_input(pdf, ui, s.input, "");
+  if (n < 1) return false;
+  PdfDocumentGuard guard(pdf);
+  SplitPlan plan = split_plan(s.spec, n);
+  if (plan.orientation) {
+    for (int p = 1; p <= n; ++p) {
+      double w, h;
+      shown_size(pdf, p, w, h);
+      plan.parts[h >= w ? 0 : 1].pages.push_back(p);
+    }
+  }
+  if (!plan.refusal.empty()) {
+    ui.message(plan.refusal);
+    return false;
+  }
+
+  std::error_code ec;
+  const auto st = fs::symlink_status(folder, ec);
+  if (fs::exists(st)) {
+    if (!fs::is_directory(st) && !fs::is_symlink(st)) {
+      ui.message(folder.string() + " is a file, not a folder: " + name + " was not split.");
+      return false;
+    }
+    if (!ui.askYesNo("Over write " + folder.string() + " ?")) return false;
+    if (!common::delete_folder_tree(folder)) {
+      ui.message("Unable to delete " + folder.string());
+      return false;
+    }
+  }
+  if (!fs::create_directory(folder, ec) || ec) {
+    ui.message("Unable to create the folder " + folder.string());
+    return false;
+  }
+
+  // A failure part-way takes away what this run wrote, so no half split is left.
+  auto undo = [&] {
+    std::error_code e;
+    for (const auto& f : written) fs::remove(f, e);
+    fs::remove(folder, e);
+    written.clear();
+    return false;
+  };
+
+  for (const SplitPart& part : plan.parts) {
+    const common::Path out = folder / (base + "_" + part.tag + ".pdf");
+    if (part.pages.empty()) {
+      ui.message(name + " has no " + (part.tag == "Portrait" ? "portrait" : "landscape") + " page: " +
+                 file_name(out) + " was not written.");
+      continue;
+    }
+    if (!start_output(pdf, ui, out)) return undo();
+    progress.caption(plan.orientation || part.tag.find('-') == std::string::npos
+                         ? std::string("Splitting pages")
+                         : "Splitting pages " + part.tag);
+    progress.setValue(0);
+    progress.setMaximum(static_cast<int>(part.pages.size()));
+    progress.setVisible(!plan.orientation);
+    int done = 0;
+    for (int p : part.pages) {
+      progress.setValue(++done);
+      if (plan.orientation) {
+        // Each page on a page of its shown size, its template turned as a viewer shows it.
+        double w, h;
+        shown_size(pdf, p, w, h);
+        const int t = shown_template(pdf, p);
+        if (t < 0 || !pdf.Append() || !pdf.SetPageWidth(w) || !pdf.SetPageHeight(h) ||
+            !pdf.PlaceTemplateEx(t, 0, 0, w, h)) {
+          ui.message("Unable to write " + file_name(out) + " : " + pdf.LastError());
+          return undo();
+        }
+      } else if (pdf.ImportPDFPage(p, 1.0, 1.0) < 1) {
+        ui.message("Unable to write " + file_name(out) + " : " + pdf.LastError());
+        return undo();
+      }
+      progress.yield();
+    }
+    if (!end_output(pdf, ui, out)) return undo();
+    written.push_back(out);
+  }
+  guard.commit();
+  pdf.FreePDF();
+  progress.caption("Extract PDF");
+  progress.setVisible(false);
+  return true;
+}
+
+}  // namespace pageops

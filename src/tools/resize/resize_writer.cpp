@@ -1,0 +1,382 @@
+#include "tools/resize/resize_writer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "common/progress.h"
+#include "common/prompter.h"
+#include "pdf/pdf_engine.h"
+
+namespace resizing {
+
+using namespace writer;
+
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Every `key` (any case) in `text` replaced by `value`.
+std::string replace_all(const std::string& text, const std::string& key, const std::string& value) {
+  const std::string low = lower(text), k = lower(key);
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = low.find(k); at != std::string::npos; at = low.find(k, from)) {
+    out += text.substr(from, at - from) + value;
+    from = at + k.size();
+  }
+  return out + text.substr(from);
+}
+
+bool chosen(const PageChoice& c, const std::string& set, int page) { return c.all_pages || listed(set, page); }
+
+std::string page_set(const PageChoice& c, int n) { return c.all_pages || !c.pages ? std::string() : c.pages(n); }
+
+bool no_fill(const std::string& fill) { return common::equals_ci(fill, "None") || common::equals_ci(fill, "White"); }
+
+// One fill colour per page: "Random" draws cyan, magenta and yellow in tenths and black up
+// to 0.3 from the run's generator.
+class Fill {
+ public:
+  explicit Fill(const std::string& text) : text_(text), random_(std::random_device{}()) {}
+  std::array<double, 4> next() {
+    if (!common::equals_ci(text_, "Random")) return cmyk_of(text_);
+    std::uniform_int_distribution<int> tenth(0, 10), black(0, 3);
+    const double c = tenth(random_) / 10.0, m = tenth(random_) / 10.0, y = tenth(random_) / 10.0;
+    return {c, m, y, black(random_) / 10.0};
+  }
+
+ private:
+  std::string text_;
+  std::mt19937 random_;
+};
+
+std::string size_text(double w, double h) {
+  return common::format_fixed(w, 2) + " by " + common::format_fixed(h, 2) + " pt";
+}
+
+// Refuses a new page of no size, naming the page; true when every page is usable.
+bool sizes_usable(Prompter& ui, const std::string& name, int page, double W, double H) {
+  if (W > 0 && H > 0 && std::isfinite(W) && std::isfinite(H)) return true;
+  ui.message("Page " + std::to_string(page) + " of " + name + " would become " + size_text(W, H) +
+             ": a page needs a width and a height of more than 0.");
+  return false;
+}
+
+// A page whose boxes give it no width or height: the shown-size rule would lend it a default
+// size, so it is copied as it is instead of being resized.
+bool no_size(PdfEngine& pdf, int page) {
+  for (int box : {PdfEngine::CropBox, PdfEngine::MediaBox})
+    if (auto r = pdf.GetInBBox(page, box); r && r->width() >= 1 && r->height() >= 1) return false;
+  return true;
+}
+
+// Pages copied unchanged, named to the operator once the output is written.
+class Unsized {
+ public:
+  void add(int page) { list_ += (list_.empty() ? "" : ", ") + std::to_string(page); }
+  void tell(Prompter& ui, const std::string& name) const {
+    if (!list_.empty()) ui.message("Page " + list_ + " of " + name + " has no width or height and was copied unchanged.");
+  }
+
+ private:
+  std::string list_;
+};
+
+void new_page(PdfEngine& pdf, double W, double H) {
+  pdf.Append();
+  pdf.SetColorSpace(PdfEngine::DeviceCMYK);
+  pdf.SetPageWidth(W);
+  pdf.SetPageHeight(H);
+}
+
+}  // namespace
+
+double length_pt(const std::string& text) { return common::val(common::to_pt_str(common::val(text))); }
+
+std::array<double, 4> cmyk_of(const std::string& text) {
+  std::array<double, 4> c{0, 0, 0, 0};
+  const common::StringList fields = common::split(text, ' ');
+  for (std::size_t i = 0; i < 4 && i < fields.size(); ++i) c[i] = common::val(fields[i]);
+  return c;
+}
+
+std::string caption_line(const std::string& desc, const std::string& file, const std::string& date, int page) {
+  return replace_all(replace_all(replace_all(desc, "[filename]", file), "[date]", date), "[page]",
+                     std::to_string(page));
+}
+
+void anchor_offset(int anchor, double W, double H, double w, double h, double& x, double& y) {
+  const int row = std::clamp(anchor, 0, 8) / 3, column = std::clamp(anchor, 0, 8) % 3;
+  const double dx = W - w, dy = H - h;
+  x = column * dx / 2;
+  y = (2 - row) * dy / 2;
+}
+
+std::string margin_settings_error(const MarginSettings& s) {
+  if (!s.desc.empty() && !(common::val(s.font_size) > 0))
+    return "The font size of the text must be more than 0, not \"" + s.font_size + "\".";
+  return {};
+}
+
+std::string set_size_settings_error(const SetSizeSettings& s) {
+  if (s.max || s.min) return {};
+  for (const std::string* text : {&s.width, &s.height})
+    if (!(length_pt(*text) > 0))
+      return "The page " + std::string(text == &s.width ? "width" : "height") + " must be more than 0, not \"" +
+             *text + "\".";
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
+                   common::Path& output, bool* unchanged) {
+  if (unchanged) *unchanged = false;
+  output = output_path(s.input, "_resized.pdf");
+  if (std::string refusal = margin_settings_error(s); !refusal.empty()) {
+    ui.message(refusal);
+    return false;
+  }
+  const int n = open_input(pdf, ui, s.input, output);
+  if (n < 1) return false;
+  PdfDocumentGuard guard(pdf);
+  const std::string name = file_name(s.input);
+
+  const double T0 = length_pt(s.top), B0 = length_pt(s.bottom), R0 = length_pt(s.right), L0 = length_pt(s.left);
+  const double M = std::fabs(length_pt(s.cut_mark_length));
+  const double O = common::val(common::mm_to_pt_str(1));
+  const std::string set = page_set(s.choice, n);
+  const bool right_left = common::equals_ci(s.choice.text, "Right,Left");
+  const bool bottom_top = common::equals_ci(s.choice.text, "Bottom,Top");
+  struct Page {
+    bool chosen, unsized;
+    double w, h, L, R, T, B;
+  };
+  std::vector<Page> pages(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    Page& p = pages[i];
+    shown_size(pdf, i, p.w, p.h);
+    p.chosen = chosen(s.choice, set, i);
+    p.unsized = no_size(pdf, i);
+    const bool even = i % 2 == 0;
+    p.L = right_left && even ? R0 : L0;
+    p.R = right_left && even ? L0 : R0;
+    p.T = bottom_top && even ? B0 : T0;
+    p.B = bottom_top && even ? T0 : B0;
+    if (p.chosen && !p.unsized && !sizes_usable(ui, name, i, p.L + p.w + p.R, p.B + p.h + p.T)) return false;
+  }
+
+  Fill fill(s.fill_col);
+  const std::string date = common::today_dmy();
+  Unsized unsized;
+  for (int i = 1; i <= n; ++i) {
+    const Page& p = pages[i];
+    if (p.unsized) {
+      if (pdf.ImportPDFPage(i, 1.0, 1.0) < 1) return fail_output(pdf, ui, output);
+      if (p.chosen) unsized.add(i);
+      continue;
+    }
+    const int t = shown_template(pdf, i);
+    if (t < 0) return fail_output(pdf, ui, output);
+    if (!p.chosen) {
+      new_page(pdf, p.w, p.h);
+      pdf.PlaceTemplateEx(t, 0, 0, p.w, p.h);
+      progress.yield();
+      continue;
+    }
+    const double W = p.L + p.w + p.R, H = p.B + p.h + p.T;
+    new_page(pdf, W, H);
+    if (!no_fill(s.fill_col)) {
+      pdf.SetFillColor(fill.next());
+      if (p.L > 0) pdf.Rectangle(0, 0, p.L, H, PdfEngine::Fill);
+      if (p.R > 0) pdf.Rectangle(p.L + p.w, 0, p.R, H, PdfEngine::Fill);
+      if (p.B > 0) pdf.Rectangle(0, 0, W, p.B, PdfEngine::Fill);
+      if (p.T > 0) pdf.Rectangle(0, p.B + p.h, W, p.T, PdfEngine::Fill);
+    }
+    pdf.PlaceTemplateEx(t, p.L, p.B, p.w, p.h);
+    if (M > 0) {
+      const double x0 = p.L, x1 = p.L + p.w, y0 = p.B, y1 = p.B + p.h;
+      pdf.SetStrokeColor(0, 0, 0, 1);
+      const double lines[8][4] = {
+          {x0 - O, y0, x0 - O - M, y0}, {x0, y0 - O, x0, y0 - O - M}, {x1 + O, y0, x1 + O + M, y0},
+          {x1, y0 - O, x1, y0 - O - M}, {x0 - O, y1, x0 - O - M, y1}, {x0, y1 + O, x0, y1 + O + M},
+          {x1 + O, y1, x1 + O + M, y1}, {x1, y1 + O, x1, y1 + O + M},
+      };
+      for (const auto& l : lines) {
+        pdf.MoveTo(l[0], l[1]);
+        pdf.LineTo(l[2], l[3]);
+      }
+      pdf.StrokePath();
+    }
+    if (!s.desc.empty()) {
+      if (!pdf.SetFont(s.font, PdfEngine::StyleNormal, common::val(s.font_size), true, 0x27))
+        return fail_output(pdf, ui, output);
+      pdf.SetFillColor(0, 0, 0, 1);
+      const std::string line = caption_line(s.desc, name, date, i);
+      // The descenders sit one millimetre above the page edge.
+      pdf.WriteText((W - pdf.GetTextWidth(line)) / 2, std::fabs(pdf.GetDescent()) + O, line);
+    }
+    progress.yield();
+  }
+
+  guard.commit();
+  if (!close_output(pdf, ui, output)) return false;
+  if (unchanged) *unchanged = !s.choice.all_pages && !selects_any(set, n);
+  unsized.tell(ui, file_name(s.input));
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
+                    common::Path& output, Survey& survey, bool* unchanged) {
+  if (unchanged) *unchanged = false;
+  output = output_path(s.input, "_resized.pdf");
+  if (std::string refusal = set_size_settings_error(s); !refusal.empty()) {
+    ui.message(refusal);
+    return false;
+  }
+  progress.caption("Reading PDF");
+  const int n = open_input(pdf, ui, s.input, output);
+  if (n < 1) return false;
+  PdfDocumentGuard guard(pdf);
+
+  std::vector<double> ws(n + 1), hs(n + 1);
+  std::vector<bool> unsized_page(n + 1);
+  int first = 0;
+  for (int i = 1; i <= n; ++i) {
+    shown_size(pdf, i, ws[i], hs[i]);
+    unsized_page[i] = no_size(pdf, i);
+    if (!unsized_page[i] && first == 0) first = i;
+  }
+  double W, H;
+  if (s.max || s.min) {
+    const int f = first == 0 ? 1 : first;
+    survey = {ws[f], hs[f], ws[f], hs[f]};
+    for (int i = f + 1; i <= n; ++i) {
+      if (unsized_page[i]) continue;
+      survey.max_wd = std::max(survey.max_wd, ws[i]);
+      survey.max_ht = std::max(survey.max_ht, hs[i]);
+      survey.min_wd = std::min(survey.min_wd, ws[i]);
+      survey.min_ht = std::min(survey.min_ht, hs[i]);
+    }
+    progress.setVisible(false);
+    W = s.max ? survey.max_wd : survey.min_wd;
+    H = s.max ? survey.max_ht : survey.min_ht;
+  } else {
+    W = length_pt(s.width);
+    H = length_pt(s.height);
+  }
+
+  const std::string set = page_set(s.choice, n);
+  progress.caption("Resizing PDF pages");
+  Fill fill(s.fill_col);
+  Unsized unsized;
+  for (int i = 1; i <= n; ++i) {
+    const double w = ws[i], h = hs[i];
+    if (unsized_page[i]) {
+      if (pdf.ImportPDFPage(i, 1.0, 1.0) < 1) return fail_output(pdf, ui, output);
+      if (chosen(s.choice, set, i)) unsized.add(i);
+      continue;
+    }
+    const int t = shown_template(pdf, i);
+    if (t < 0) return fail_output(pdf, ui, output);
+    if (!chosen(s.choice, set, i)) {
+      new_page(pdf, w, h);
+      pdf.PlaceTemplateEx(t, 0, 0, w, h);
+      progress.yield();
+      continue;
+    }
+    double x, y;
+    anchor_offset(s.anchor, W, H, w, h, x, y);
+    new_page(pdf, W, H);
+    pdf.SetUseTransparency(true);
+    if (!no_fill(s.fill_col)) {
+      pdf.SetFillColor(fill.next());
+      if (x > 0) pdf.Rectangle(0, 0, x, H, PdfEngine::Fill);
+      if (W - x - w > 0) pdf.Rectangle(x + w, 0, W - x - w, H, PdfEngine::Fill);
+      if (y > 0) pdf.Rectangle(0, 0, W, y, PdfEngine::Fill);
+      if (H - y - h > 0) pdf.Rectangle(0, y + h, W, H - y - h, PdfEngine::Fill);
+    }
+    pdf.PlaceTemplateEx(t, x, y, w, h);
+    progress.yield();
+  }
+
+  progress.caption("Writing resized PDF");
+  guard.commit();
+  if (!close_output(pdf, ui, output)) return false;
+  if (unchanged) *unchanged = !s.choice.all_pages && !selects_any(set, n);
+  unsized.tell(ui, file_name(s.input));
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
+                 common::Path& output, bool* unchanged) {
+  if (unchanged) *unchanged = false;
+  output = output_path(s.input, "_bleed.pdf");
+  const int n = open_input(pdf, ui, s.input, output);
+  if (n < 1) return false;
+  PdfDocumentGuard guard(pdf);
+  const std::string name = file_name(s.input);
+  const double T = length_pt(s.top), R = length_pt(s.right), B = length_pt(s.bottom), L = length_pt(s.left);
+  const std::string set = page_set(s.choice, n);
+
+  std::vector<double> ws(n + 1), hs(n + 1);
+  std::vector<bool> unsized_page(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    shown_size(pdf, i, ws[i], hs[i]);
+    unsized_page[i] = no_size(pdf, i);
+    if (chosen(s.choice, set, i) && !unsized_page[i] && !sizes_usable(ui, name, i, L + ws[i] + R, B + hs[i] + T))
+      return false;
+  }
+
+  PdfMatrix m;
+  Unsized unsized;
+  for (int i = 1; i <= n; ++i) {
+    const double w = ws[i], h = hs[i];
+    if (unsized_page[i]) {
+      if (pdf.ImportPDFPage(i, 1.0, 1.0) < 1) return fail_output(pdf, ui, output);
+      if (chosen(s.choice, set, i)) unsized.add(i);
+      continue;
+    }
+    const int t = shown_template(pdf, i);
+    if (t < 0) return fail_output(pdf, ui, output);
+    if (!chosen(s.choice, set, i)) {
+      new_page(pdf, w, h);
+      pdf.PlaceTemplateEx(t, 0, 0, w, h);
+      progress.yield();
+      continue;
+    }
+    new_page(pdf, L + w + R, B + h + T);
+    pdf.PlaceTemplateEx(t, L, B, w, h);
+    // The page mirrored into each side and turned into each corner, edge to edge with it.
+    const double mirrors[8][6] = {
+        {-1, 0, 0, 1, L + 2 * w, B},          {-1, 0, 0, 1, L, B},
+        {1, 0, 0, -1, L, B},                  {1, 0, 0, -1, L, B + 2 * h},
+        {-1, 0, 0, -1, L, B},                 {-1, 0, 0, -1, L + 2 * w, B},
+        {-1, 0, 0, -1, L + 2 * w, B + 2 * h}, {-1, 0, 0, -1, L, B + 2 * h},
+    };
+    for (const auto& v : mirrors) {
+      pdf.SaveGraphicState();
+      m.SetValues(v[0], v[1], v[2], v[3], v[4], v[5]);
+      pdf.SetMatrix(m);
+      pdf.PlaceTemplateEx(t, 0, 0, w, h);
+      pdf.RestoreGraphicState();
+    }
+    progress.yield();
+  }
+
+  progress.caption("Writing PDF with Bleed");
+  guard.commit();
+  if (!close_output(pdf, ui, output)) return false;
+  if (unchanged) *unchanged = !s.choice.all_pages && !selects_any(set, n);
+  unsized.tell(ui, file_name(s.input));
+  return true;
+}
+
+}  // namespace resizing

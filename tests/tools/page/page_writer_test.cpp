@@ -1,0 +1,269 @@
+// The page writers on real files: outputs and their names, split folders, the separation.
+#include "tools/page/page_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/progress.h"
+#include "pdf/pdf_engine.h"
+#include "support/fixtures.h"
+#include "support/pdf_inspector.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_dir.h"
+#include "tools/pagetools/writer_test_helpers.h"
+
+using namespace testsupport;
+using pagetest::source_order;
+
+namespace {
+
+class PageWriter : public ::testing::Test {
+ protected:
+  TempDir dir;
+  PdfEngine pdf;
+  ScriptedPrompter ui;
+  common::Path out;
+
+  bool select(const std::string& input, char code, const std::string& text, const std::string& sections = "2") {
+    pageops::SelectSettings s;
+    s.input = input;
+    s.code = code;
+    s.pages_text = text;
+    s.sections = sections;
+    return pageops::write_selected(s, pdf, ui, Progress::none(), out);
+  }
+};
+
+TEST_F(PageWriter, WritesEachOperationBesideTheInput) {
+  const std::string input = dir.file("brochure.Pdf");
+  writePdf(input, pagetest::sized_pages(6));
+  struct Case {
+    char code;
+    std::string text;
+    const char* file;
+    std::vector<int> order;
+  };
+  const std::vector<Case> cases = {
+      {'s', "3,1", "brochure_Selected.pdf", {3, 1}},
+      {'d', "2,5", "brochure_Deleted.pdf", {1, 3, 4, 6}},
+      {'e', "", "brochure_Even.pdf", {2, 4, 6}},
+      {'o', "", "brochure_Odd.pdf", {1, 3, 5}},
+      {'r', "", "brochure_Reverse.pdf", {6, 5, 4, 3, 2, 1}},
+      {'i', "", "brochure_Interleave.pdf", {1, 4, 2, 5, 3, 6}},
+      {'c', "", "brochure_Calendar.pdf", {1, 2, 5, 6, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(select(input, c.code, c.text));
+    EXPECT_EQ(out, common::Path(dir.file(c.file)));
+    EXPECT_EQ(source_order(inspectPdf(out.string())), c.order);
+    EXPECT_TRUE(qpdfCheck(out.string()));
+  }
+  EXPECT_TRUE(ui.messages.empty());
+  // An existing output is replaced.
+  ASSERT_TRUE(select(input, 's', "6"));
+  EXPECT_EQ(source_order(inspectPdf(dir.file("brochure_Selected.pdf"))), std::vector<int>{6});
+}
+
+std::vector<std::string> outline_lines(const InspectedPdf& pdf) {
+  std::vector<std::string> lines;
+  for (const auto& o : pdf.outlines)
+    lines.push_back(std::string(std::size_t(o.depth) * 2, ' ') + o.title + " -> " + std::to_string(o.page));
+  return lines;
+}
+
+std::vector<std::pair<int, int>> link_targets(const InspectedPdf& pdf) {
+  std::vector<std::pair<int, int>> links;
+  for (const auto& l : pdf.links) links.emplace_back(l.page, l.target);
+  return links;
+}
+
+// Bookmarks "Chapter 1" -> 1 ("Section" -> 3), "Chapter 2" -> 4; links 1 -> 3, 2 -> 4,
+// 3 -> "end" (4); labels i, ii, 1, 2; a form field on page 2.
+TEST_F(PageWriter, BookmarksAndLinksFollowTheSurvivingPages) {
+  const std::string input = writeStructuredPdf(dir.file("book.pdf"));
+  ASSERT_TRUE(select(input, 's', "3,4,1"));
+  InspectedPdf r = inspectPdf(out.string());
+  EXPECT_EQ(outline_lines(r), (std::vector<std::string>{"Chapter 1 -> 3", "  Section -> 1", "Chapter 2 -> 2"}));
+  EXPECT_EQ(link_targets(r), (std::vector<std::pair<int, int>>{{1, 2}, {3, 1}}));
+  EXPECT_EQ(r.pageLabels, (std::vector<std::string>{"1", "2", "i"}));
+  EXPECT_TRUE(r.fieldNames.empty());
+
+  ASSERT_TRUE(select(input, 'd', "2"));
+  r = inspectPdf(out.string());
+  EXPECT_EQ(outline_lines(r), (std::vector<std::string>{"Chapter 1 -> 1", "  Section -> 2", "Chapter 2 -> 3"}));
+  EXPECT_EQ(link_targets(r), (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}}));
+  EXPECT_EQ(r.namedDests, (std::vector<std::pair<std::string, int>>{{"end", 3}, {"start", 1}}));
+  EXPECT_EQ(r.pageLabels, (std::vector<std::string>{"i", "1", "2"}));
+  EXPECT_TRUE(r.fieldNames.empty());
+
+  ASSERT_TRUE(select(input, 'd', "4"));
+  r = inspectPdf(out.string());
+  EXPECT_EQ(r.fieldNames, std::vector<std::string>{"name"});
+  EXPECT_EQ(outline_lines(r), (std::vector<std::string>{"Chapter 1 -> 1", "  Section -> 3"}));
+  EXPECT_TRUE(qpdfCheck(out.string()));
+
+  // The separation writes whole pages too: all four are black and white here.
+  std::vector<common::Path> written;
+  ASSERT_TRUE(pageops::write_separated({input, false}, pdf, ui, Progress::none(), written));
+  r = inspectPdf(dir.file("book_Black.pdf"));
+  EXPECT_EQ(link_targets(r), (std::vector<std::pair<int, int>>{{1, 3}, {2, 4}, {3, 4}}));
+  EXPECT_EQ(r.fieldNames, std::vector<std::string>{"name"});
+}
+
+TEST_F(PageWriter, RefusalsLeaveAnOldOutputAlone) {
+  const std::string input = dir.file("a.pdf");
+  writePdf(input, pagetest::sized_pages(3));
+  writeFile(dir.file("a_Selected.pdf"), "old");
+  for (const char* text : {"4", "x", ""}) {
+    ui.clearRecords();
+    EXPECT_FALSE(select(input, 's', text)) << text;
+    EXPECT_EQ(ui.messages.size(), 1u) << text;
+    EXPECT_EQ(readFile(dir.file("a_Selected.pdf")), "old") << text;
+  }
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"No page of a.pdf would remain."});
+  EXPECT_FALSE(select(input, 'c', "", "1"));
+  EXPECT_EQ(ui.lastMessage(), "Insufficient number of pages. a.pdf has 3 pages; calendar order needs an even number.");
+  EXPECT_FALSE(fileExists(dir.file("a_Calendar.pdf")));
+
+  makeNotPdf(dir.file("b.pdf"));
+  EXPECT_FALSE(select(dir.file("b.pdf"), 'r', ""));
+  EXPECT_EQ(ui.lastMessage(), "Unable to open b.pdf : the file is not a PDF or is damaged.");
+  EXPECT_FALSE(fileExists(dir.file("b_Reverse.pdf")));
+}
+
+TEST_F(PageWriter, DeletingNothingWritesACopyAndSaysSo) {
+  const std::string input = dir.file("a.pdf");
+  writePdf(input, pagetest::sized_pages(2));
+  ASSERT_TRUE(select(input, 'd', ""));
+  EXPECT_EQ(source_order(inspectPdf(out.string())), (std::vector<int>{1, 2}));
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"No page of a.pdf matched the page selection, so no page was changed."});
+}
+
+TEST_F(PageWriter, SplitsIntoAFolderAndReplacesItOnlyWhenAllowed) {
+  const std::string input = dir.file("Brochure.pdf");
+  writePdf(input, pagetest::sized_pages(7));
+  const std::string folder = dir.file("Pages from Brochure");
+  std::vector<common::Path> written;
+  pageops::SplitSettings s{input, "3"};
+  ASSERT_TRUE(pageops::write_split(s, pdf, ui, Progress::none(), written));
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(source_order(inspectPdf(folder + "/Brochure_1-3.pdf")), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(source_order(inspectPdf(folder + "/Brochure_7-7.pdf")), std::vector<int>{7});
+  EXPECT_TRUE(ui.questions.empty());
+
+  // A bad specification is refused before the old folder is touched, and nothing is asked.
+  s.spec = "1-90";
+  EXPECT_FALSE(pageops::write_split(s, pdf, ui, Progress::none(), written));
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_TRUE(fileExists(folder + "/Brochure_4-6.pdf"));
+
+  // "No" keeps the folder; "Yes" replaces it with the new outputs only.
+  s.spec = "S7";
+  ui.answer(false);
+  EXPECT_FALSE(pageops::write_split(s, pdf, ui, Progress::none(), written));
+  EXPECT_EQ(ui.lastQuestion(), "Over write " + folder + " ?");
+  EXPECT_TRUE(fileExists(folder + "/Brochure_4-6.pdf"));
+  ui.answer(true);
+  ASSERT_TRUE(pageops::write_split(s, pdf, ui, Progress::none(), written));
+  EXPECT_FALSE(fileExists(folder + "/Brochure_4-6.pdf"));
+  EXPECT_EQ(source_order(inspectPdf(folder + "/Brochure_7.pdf")), std::vector<int>{7});
+
+  // A plain file where the folder goes is refused, not deleted.
+  const std::string other = dir.file("Other.pdf");
+  writePdf(other, pagetest::sized_pages(2));
+  writeFile(dir.file("Pages from Other"), "keep me");
+  ui.clearRecords();
+  EXPECT_FALSE(pageops::write_split({other, "1"}, pdf, ui, Progress::none(), written));
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(ui.messages, std::vector<std::string>{dir.file("Pages from Other") +
+                                                  " is a file, not a folder: Other.pdf was not split."});
+  EXPECT_EQ(readFile(dir.file("Pages from Other")), "keep me");
+}
+
+TEST_F(PageWriter, SplitsByShapeOnTurnedPages) {
+  const std::string input = dir.file("mix.pdf");
+  FixturePage sideways = makePage(842, 595, 90);  // shown upright
+  writePdf(input, {makePage(595, 842), makePage(842, 595), makePage(500, 500), sideways});
+  std::vector<common::Path> written;
+  ASSERT_TRUE(pageops::write_split({input, "PL"}, pdf, ui, Progress::none(), written));
+  const InspectedPdf portrait = inspectPdf(dir.file("Pages from mix/mix_Portrait.pdf"));
+  const InspectedPdf landscape = inspectPdf(dir.file("Pages from mix/mix_Landscape.pdf"));
+  ASSERT_EQ(portrait.pageCount(), 3);
+  ASSERT_EQ(landscape.pageCount(), 1);
+  const InspectedPage& turned = portrait.pages[2];
+  EXPECT_NEAR(turned.media.width(), 595, 0.01);
+  EXPECT_NEAR(turned.media.height(), 842, 0.01);
+  EXPECT_EQ(turned.rotate, 0);
+  ASSERT_EQ(turned.leafForms().size(), 1u);
+  // Turned a quarter clockwise, as a viewer shows /Rotate 90: the form fills the page.
+  const Box lands = turned.leafForms()[0]->pageBox;
+  EXPECT_NEAR(lands.left, 0, 0.01);
+  EXPECT_NEAR(lands.bottom, 0, 0.01);
+  EXPECT_NEAR(lands.right, 595, 0.01);
+  EXPECT_NEAR(lands.top, 842, 0.01);
+  const Matrix& m = turned.leafForms()[0]->matrix;
+  EXPECT_NEAR(m.a, 0, 1e-6);
+  EXPECT_NEAR(m.b, -1, 1e-6);
+
+  // All pages upright: no landscape file, and the operator is told.
+  const std::string upright = dir.file("up.pdf");
+  writePdf(upright, pagetest::sized_pages(2));
+  ASSERT_TRUE(pageops::write_split({upright, "P"}, pdf, ui, Progress::none(), written));
+  EXPECT_EQ(written, std::vector<common::Path>{dir.file("Pages from up/up_Portrait.pdf")});
+  EXPECT_FALSE(fileExists(dir.file("Pages from up/up_Landscape.pdf")));
+  EXPECT_EQ(ui.lastMessage(), "up.pdf has no landscape page: up_Landscape.pdf was not written.");
+}
+
+// A pure-black page, a cyan hairline on white, a grey image page, a colour page; page i is
+// 200 + 10·i points wide so an output page names its source.
+void write_mixed(const std::string& path) {
+  auto blank = [](int i) {
+    FixturePage p = makePage(pagetest::width_of(i), 300);
+    p.text = "Page " + std::to_string(i);
+    return p;
+  };
+  FixturePage black = blank(1);
+  black.rects.push_back({{50, 50, 150, 250}, Colour::cmyk(0, 0, 0, 1), {}});
+  FixturePage hairline = blank(2);
+  hairline.rawContent = "1 0 0 0 K 0.25 w 20 150.3 m 200 150.3 l S";
+  FixturePage image = blank(3);
+  image.rawContent = "q 150 0 0 200 50 50 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x20\x60\xa0\xe0 EI Q";
+  FixturePage colour = blank(4);
+  colour.rects.push_back({{50, 50, 150, 250}, Colour::rgb(1, 0, 0), {}});
+  writePdf(path, {black, hairline, image, colour});
+}
+
+TEST_F(PageWriter, SeparatesGreyFromColourJudgingEachPageOnce) {
+  const std::string input = dir.file("brochure.pdf");
+  write_mixed(input);
+  std::vector<common::Path> written;
+  ASSERT_TRUE(pageops::write_separated({input, false}, pdf, ui, Progress::none(), written));
+  EXPECT_EQ(written, (std::vector<common::Path>{dir.file("brochure_Black.pdf"), dir.file("brochure_Color.pdf")}));
+  EXPECT_EQ(source_order(inspectPdf(dir.file("brochure_Black.pdf"))), (std::vector<int>{1, 3}));
+  EXPECT_EQ(source_order(inspectPdf(dir.file("brochure_Color.pdf"))), (std::vector<int>{2, 4}));
+  EXPECT_TRUE(qpdfCheck(dir.file("brochure_Black.pdf")));
+  EXPECT_TRUE(ui.messages.empty());
+
+  // With "Include Back" each leaf holds colour, so nothing is black: no black file.
+  std::filesystem::remove(dir.file("brochure_Black.pdf"));
+  ASSERT_TRUE(pageops::write_separated({input, true}, pdf, ui, Progress::none(), written));
+  EXPECT_EQ(written, std::vector<common::Path>{dir.file("brochure_Color.pdf")});
+  EXPECT_FALSE(fileExists(dir.file("brochure_Black.pdf")));
+  EXPECT_EQ(source_order(inspectPdf(dir.file("brochure_Color.pdf"))), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(ui.messages,
+            std::vector<std::string>{"No page of brochure.pdf is black and white: brochure_Black.pdf was not written."});
+}
+
+TEST_F(PageWriter, SeparationOfAnOddCountJudgesTheLastPageAlone) {
+  const std::string input = dir.file("odd.pdf");
+  writePdf(input, pagetest::sized_pages(3));  // black text only
+  std::vector<common::Path> written;
+  ASSERT_TRUE(pageops::write_separated({input, true}, pdf, ui, Progress::none(), written));
+  EXPECT_EQ(source_order(inspectPdf(dir.file("odd_Black.pdf"))), (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(fileExists(dir.file("odd_Color.pdf")));
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"No page of odd.pdf is in colour: odd_Color.pdf was not written."});
+}
+
+}  // namespace
