@@ -28,7 +28,11 @@ bool PdfEngine::CloseFile() {
       return false;
     }
     d->fonts->finish();
-    auto configure = [&](QPDFWriter& w) { w.setMinimumPDFVersion(d->minVersion); };
+    // The document ID comes from the content, so the same input and settings give the same bytes.
+    auto configure = [&](QPDFWriter& w) {
+      w.setMinimumPDFVersion(d->minVersion);
+      w.setDeterministicID(true);
+    };
     if (d->file.empty()) {
       QPDFWriter w(*d->doc);
       w.setOutputMemory();
