@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -291,6 +292,16 @@ void script::done(int result) {
     Event_Close();
   }
   QDialog::done(result);
+}
+
+void script::closeEvent(QCloseEvent* event) {
+  QDialog::closeEvent(event);
+  // A window shown without its own modal loop gets no done().
+  if (event->isAccepted() && !closed_) {
+    closed_ = true;
+    check_input->stop();
+    Event_Close();
+  }
 }
 
 void script::Event_Close() {
