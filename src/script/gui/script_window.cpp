@@ -777,6 +777,8 @@ void script::chain_to(const std::string& step) {
     prompter().message("The script " + name + " to continue with does not exist.");
     return;
   }
+  // Listed but without its file: loading it has told the operator.
+  if (!chosen_script_exists()) return;
   no_files->setText(q(at_a_time));
   execute_button->setEnabled(true);
   execute_button->click();
@@ -818,6 +820,7 @@ void script::hot_action() {
   const std::string at_a_time = no_files->text().toStdString();
   const common::Path own_file = common::script_file;
   const int own_row = scripts->currentIndex();
+  common::base_file = job->file;
   run_files({job->file}, "");
   if (scripts->currentIndex() != own_row) choose_script_row(own_row);
   common::script_file = own_file;
