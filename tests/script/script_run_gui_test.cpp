@@ -1,6 +1,7 @@
 // The script window driving real tool windows offscreen: a recorded session replayed, special
 // steps, chaining, batches, a failed file, a missing script and the hot-folder watch.
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -315,4 +316,53 @@ TEST_F(HotFolderRun, NoScriptChosenLeavesTheJobWaiting) {
   w->hot_action();
   EXPECT_TRUE(fileExists(hot + "/hot1_in/job.pdf"));
   EXPECT_TRUE(w->check_input->isActive());
+}
+
+TEST_F(ScriptRunTest, WaitPausesTheNextStepUntilResumeAndAnEmptyBatchWaitsForTheOperator) {
+  const std::string d = dir("files");
+  writeNumberedPdf(d + "/a.pdf", 2);
+  addScript("pause", "wait\nCheck the sheet|then resume\n"
+                     "rotate\nrotate_flip~1,0|rot~0\n"
+                     "save\n"
+                     "rotate\nrotate_flip~1,0|rot~0\n"
+                     "recall\n");
+  list({d + "/a.pdf"});
+  // The operator: presses RESUME when a step waits, closes a step that has no files.
+  int resumed = 0, closed = 0;
+  QTimer operator_hand;
+  QObject::connect(&operator_hand, &QTimer::timeout, [&] {
+    auto* r = qobject_cast<ModuleWindow*>(module_host::moduleWindow("rotate"));
+    if (!r) return;
+    if (r->action_button->text() == "RESUME") {
+      ++resumed;
+      r->action_button->click();
+    } else if (common::input_files.empty()) {
+      ++closed;
+      r->close();
+    }
+  });
+  operator_hand.start(30);
+  prompter.clearRecords();
+  w->execute_button->click();
+  operator_hand.stop();
+  EXPECT_EQ(prompter.messages, std::vector<std::string>{"Check the sheet\nthen resume"});
+  EXPECT_EQ(resumed, 1);
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(common::script_wait);
+  EXPECT_EQ(common::input_files, std::vector<common::Path>{d + "/a_rotated.pdf"});
+  EXPECT_FALSE(fileExists(d + "/a_rotated_rotated.pdf"));
+  EXPECT_TRUE(common::open_modules.empty());
+}
+
+TEST_F(HotFolderRun, TheTimerTakesAJobOnItsOwnAndTheSwitchTurnsItOff) {
+  writeNumberedPdf(hot + "/hot1_in/job.pdf", 1);
+  const auto done = [&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); };
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 6000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(done());
+  EXPECT_TRUE(w->check_input->isActive());
+  w->PushButton10->click();
+  EXPECT_FALSE(w->check_input->isActive());
+  EXPECT_EQ(w->PushButton10->text(), "Enable Hot Folders");
 }
