@@ -20,6 +20,7 @@
 #include "common/common.h"
 #include "common/prompter.h"
 #include "controls/get_user_input.h"
+#include "script/line_breaks.h"
 #include "ui/module_host.h"
 
 namespace {
@@ -98,14 +99,7 @@ bool record_step(const std::string& step, std::initializer_list<std::string> lin
 }  // namespace
 
 std::string wait_message_line(const std::string& text) {
-  auto replace_all = [](std::string s, const std::string& from, const std::string& to) {
-    for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
-      s.replace(pos, from.size(), to);
-    return s;
-  };
-  std::string s = replace_all(text, "\n", "|");
-  s = replace_all(s, "\r", "|");
-  return replace_all(s, "||", "|");
+  return line_breaks::to_bars(text, line_breaks::ToBars::collapse);
 }
 
 main_menu::main_menu() {
@@ -264,7 +258,10 @@ bool main_menu::Event_Open() {
 
   // The shared engine is ready before the launcher is shown, so no tool can run without it.
   common::pdf = std::make_unique<PdfEngine>();
-  common::pdf->OpenImportFile(common::start_pdf_file.string(), 0, "");
+  // The start PDF only proves the engine reads files. Left open, it would count among the
+  // imports of the first output and could raise that output's PDF version.
+  if (const int start = common::pdf->OpenImportFile(common::start_pdf_file.string(), 0, ""); start >= 0)
+    common::pdf->CloseImportFileEx(start);
 
   read_preferences();
 

@@ -10,12 +10,14 @@
 #include "imposition/tile/gui/tile_window.h"
 #include "imposition/single_copy/gui/single_copy_window.h"
 #include "imposition/ups/gui/ups_window.h"
+#include "app/main_menu.h"
 #include "presets/gui/defaults_window.h"
 #include "tools/join/gui/join_window.h"
 #include "tools/combine/gui/combine_window.h"
 #include "tools/page/gui/page_window.h"
 #include "tools/resize/gui/resize_window.h"
 #include "tools/scale/gui/scale_window.h"
+#include "script/gui/script_window.h"
 #include "tools/pagetools/gui/blank_page_window.h"
 #include "tools/pagetools/gui/blank_pdf_window.h"
 #include "tools/pagetools/gui/duplicate_window.h"
@@ -63,5 +65,16 @@ void register_modules() {
   registerModuleWindow("pdf_info", [] { return pdf_info_instance(); });
   registerModuleWindow("ss_perfect", [] { return placeholder_window("ss_perfect"); });
   registerModuleWindow("defaults", [] { return defaults_instance(); });
-  registerModuleWindow("script", [] { return placeholder_window("script"); });
+  registerModuleWindow("script", [] { return script_instance(); });
+  // The script runner presses the launcher's step buttons and shows a recording on it.
+  launcher_steps().press = [](const std::string& step) {
+    main_menu* m = main_menu_instance();
+    if (step == "info") m->info_button->click();
+    else if (step == "wait") m->wait_button->click();
+    else if (step == "save") m->save_button->click();
+    else if (step == "recall") m->recall_button->click();
+    else if (step == "base") m->base_button->click();
+    else if (step == "new") m->new_button->click();
+  };
+  launcher_steps().show_recording = [] { main_menu_instance()->show_recording(); };
 }

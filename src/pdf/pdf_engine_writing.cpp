@@ -29,7 +29,11 @@ bool PdfEngine::CloseFile() {
     }
     d->finishWhole();
     d->fonts->finish();
-    auto configure = [&](QPDFWriter& w) { w.setMinimumPDFVersion(d->minVersion); };
+    // The document ID comes from the content, so the same input and settings give the same bytes.
+    auto configure = [&](QPDFWriter& w) {
+      w.setMinimumPDFVersion(d->minVersion);
+      w.setDeterministicID(true);
+    };
     if (d->file.empty()) {
       QPDFWriter w(*d->doc);
       w.setOutputMemory();

@@ -1,0 +1,101 @@
+#include "script/hot_folder.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace hot_folder {
+
+Folders Folders::on_desktop(const common::Path& desktop) {
+  const common::Path hot = desktop / "hot folders";
+  return {hot / "hot1_in", hot / "hot1_ok", hot / "hot_temp", hot / "hot1_out"};
+}
+
+std::optional<common::Path> Watch::ready_job(const Folders& folders) {
+  std::error_code ec;
+  std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> now;
+  std::vector<std::pair<fs::file_time_type, common::Path>> stable;
+  for (fs::directory_iterator it(folders.input, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    const std::string name = p.filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    std::error_code e;
+    if (!fs::is_regular_file(fs::symlink_status(p, e))) continue;
+    const auto size = fs::file_size(p, e);
+    if (e) continue;
+    const auto time = fs::last_write_time(p, e);
+    if (e) continue;
+    now[name] = {size, time};
+    auto before = seen_.find(name);
+    if (before != seen_.end() && before->second == now[name]) stable.emplace_back(time, p);
+  }
+  seen_ = std::move(now);
+  if (stable.empty()) return std::nullopt;
+  std::sort(stable.begin(), stable.end());
+  return stable.front().second;
+}
+
+bool move_file(const common::Path& from, const common::Path& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (!ec) return true;
+  // Another file system: copy beside the target, rename it in, then remove the original.
+  const common::Path part = to.parent_path() / ("." + to.filename().string() + ".part");
+  if (!fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec)) {
+    fs::remove(part, ec);
+    return false;
+  }
+  fs::rename(part, to, ec);
+  if (ec) {
+    fs::remove(part, ec);
+    return false;
+  }
+  fs::remove(from, ec);
+  return true;
+}
+
+std::optional<Job> Watch::take(const Folders& folders, const common::Path& file, std::string& error) {
+  const std::string name = file.filename().string();
+  std::error_code ec;
+  Job job;
+  for (fs::directory_iterator it(folders.temp, ec), end; !ec && it != end; it.increment(ec))
+    job.temp_before.insert(it->path().filename().string());
+  if (ec) {
+    error = "The hot folder " + folders.temp.string() + " cannot be read, so " + name + " was not taken.";
+    return std::nullopt;
+  }
+  // The copy first: a job never leaves the input folder without one.
+  const common::Path kept = folders.ok / name;
+  const common::Path part = folders.ok / ("." + name + ".part");
+  if (!fs::copy_file(file, part, fs::copy_options::overwrite_existing, ec) || (fs::rename(part, kept, ec), ec)) {
+    fs::remove(part, ec);
+    error = "Unable to copy " + name + " into " + folders.ok.string() + ".";
+    return std::nullopt;
+  }
+  job.file = folders.temp / name;
+  job.temp_before.erase(name);
+  if (!move_file(file, job.file)) {
+    error = "Unable to move " + name + " into " + folders.temp.string() + ". Its copy is in " +
+            folders.ok.string() + ".";
+    return std::nullopt;
+  }
+  seen_.erase(name);
+  return job;
+}
+
+bool Watch::finish(const Folders& folders, const Job& job, const common::Path& result, std::string& error) {
+  if (result.empty() || !move_file(result, folders.output / result.filename())) {
+    error = "Unable to move the result of " + job.file.filename().string() + " into " + folders.output.string() +
+            ". The job is left in " + folders.temp.string() + " and its copy is in " + folders.ok.string() + ".";
+    return false;
+  }
+  std::error_code ec;
+  std::vector<common::Path> written;
+  for (fs::directory_iterator it(folders.temp, ec), end; !ec && it != end; it.increment(ec))
+    if (!job.temp_before.count(it->path().filename().string())) written.push_back(it->path());
+  for (const common::Path& p : written) fs::remove_all(p, ec);  // never follows a link
+  return true;
+}
+
+}  // namespace hot_folder

@@ -1,0 +1,54 @@
+#pragma once
+// The hot-folder watch's file work, apart from the window that drives it: spotting a job that
+// has finished arriving, taking it in, and putting its result out and the working folder back.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "common/common.h"
+
+namespace hot_folder {
+
+struct Folders {
+  common::Path input;   // "hot1_in": jobs arrive here
+  common::Path ok;      // "hot1_ok": a copy of every job as it arrived
+  common::Path temp;    // "hot_temp": where a job is run
+  common::Path output;  // "hot1_out": the result of every job
+  // The four folders inside "hot folders" on the desktop.
+  static Folders on_desktop(const common::Path& desktop);
+};
+
+// A job taken in: the file in the working folder and what the folder held before it came.
+struct Job {
+  common::Path file;
+  std::set<std::string> temp_before;
+};
+
+class Watch {
+ public:
+  // One look at the input folder: the oldest regular, non-hidden file whose size and
+  // modification time are the same as at the previous look (so a file still being copied
+  // waits). Nothing when there is none or the folder is missing.
+  std::optional<common::Path> ready_job(const Folders& folders);
+
+  // Copies the job into "hot1_ok" (replacing a copy of the same name) and moves it into
+  // "hot_temp". On failure returns nothing and sets `error` to a message; a job whose copy
+  // failed stays where it was.
+  std::optional<Job> take(const Folders& folders, const common::Path& file, std::string& error);
+
+  // Moves the result into "hot1_out" (replacing a file of the same name), then removes the job
+  // and whatever else appeared in "hot_temp" since the job came, nothing more. False with a
+  // message when the result could not be moved (the working folder is then left as it is).
+  bool finish(const Folders& folders, const Job& job, const common::Path& result, std::string& error);
+
+ private:
+  std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> seen_;
+};
+
+// Moves a file, across file systems too, replacing a file of the same name at `to`.
+bool move_file(const common::Path& from, const common::Path& to);
+
+}  // namespace hot_folder

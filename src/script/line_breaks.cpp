@@ -1,0 +1,39 @@
+#include "script/line_breaks.h"
+
+namespace line_breaks {
+namespace {
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
+    s.replace(pos, from.size(), to);
+  return s;
+}
+
+}  // namespace
+
+std::string to_bars(const std::string& text, ToBars mode) {
+  if (mode == ToBars::collapse) {
+    std::string s = replace_all(text, "\n", "|");
+    s = replace_all(s, "\r", "|");
+    return replace_all(s, "||", "|");
+  }
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '|';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (text[i] == '\n') {
+      out += '|';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string from_bars(const std::string& value, FromBars mode) {
+  return replace_all(value, "|", mode == FromBars::description ? "\r\n" : "\n");
+}
+
+}  // namespace line_breaks

@@ -1,0 +1,368 @@
+// The script window driving real tool windows offscreen: a recorded session replayed, special
+// steps, chaining, batches, a failed file, a missing script and the hot-folder watch.
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+
+#include "script_window_fixture.h"
+#include "imposition/ups/gui/ups_window.h"
+#include "script/gui/script_window.h"
+#include "support/fixtures.h"
+#include "support/pdf_inspector.h"
+#include "tools/pagetools/gui/blank_page_window.h"
+#include "tools/pagetools/gui/duplicate_window.h"
+#include "tools/pagetools/gui/rotate_window.h"
+
+namespace fs = std::filesystem;
+using testsupport::fileExists;
+using testsupport::readFile;
+using testsupport::writeFile;
+using testsupport::writeNumberedPdf;
+
+using ScriptRunTest = ScriptWindowTest;
+
+TEST_F(ScriptRunTest, RecordedSessionReplaysToTheSameBytes) {
+  // Record rotate -> blank pages -> duplicate on three files by hand.
+  w->new_script->setText("session");
+  w->add_button->click();
+  ASSERT_EQ(w->scripts->currentText(), "session");
+  w->description->setPlainText("Turn, pad\nand double\r\nthe proofs");  // Qt gives LF; a pasted CR LF too
+  w->record_button->click();
+  ASSERT_EQ(common::script_mode, "n");
+  EXPECT_EQ(launcher->menu(199)->text(), "STOP SCRIPT");
+
+  const std::string hand = dir("hand"), run = dir("run");
+  std::vector<std::string> names = {"a.pdf", "b.pdf", "c.pdf"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    writeNumberedPdf(hand + "/" + names[i], static_cast<int>(i) + 2, 400, 600);
+    writeNumberedPdf(run + "/" + names[i], static_cast<int>(i) + 2, 400, 600);
+  }
+  common::input_files.clear();
+  for (const auto& n : names) common::input_files.push_back(hand + "/" + n);
+  {
+    rotate* r = rotate_instance();
+    r->show();
+    r->rot->setCurrentIndex(1);
+    r->do_action();
+    r->close();
+    blank_page* b = blank_page_instance();
+    b->show();
+    b->fblanks->setText("1");
+    b->lblanks->setText("2");
+    b->do_action();
+    b->close();
+    duplicate* d = duplicate_instance();
+    d->show();
+    d->times->setText("2");
+    d->do_action();
+    d->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  const common::PathList by_hand = common::input_files;
+  ASSERT_EQ(by_hand.size(), 3u);
+  launcher->menu(199)->click();  // STOP SCRIPT
+  ASSERT_EQ(common::script_mode, "");
+
+  const std::string recorded = readFile(dataFile("scripts/session.sts"));
+  EXPECT_EQ(recorded.substr(0, recorded.find('\n')), "Description~Turn, pad|and double|the proofs");
+
+  // Replay on the same three files elsewhere.
+  reopen();
+  choose_script("session");
+  EXPECT_EQ(w->seq_name, (common::StringList{"rotate", "blank_page", "duplicate"}));
+  EXPECT_EQ(w->description->toPlainText().toStdString(), "Turn, pad\nand double\nthe proofs");
+  list({run + "/a.pdf", run + "/b.pdf", run + "/c.pdf"});
+  EXPECT_EQ(w->execute_button->text(), "Execute Script - 3 Files");
+  ASSERT_TRUE(w->execute_button->isEnabled());
+  common::view_imposed = true;
+  prompter.clearRecords();
+  w->execute_button->click();
+
+  EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
+  EXPECT_EQ(common::script_mode, "");
+  EXPECT_TRUE(common::view_imposed);
+  EXPECT_TRUE(viewed.empty());
+  EXPECT_TRUE(common::open_modules.empty());
+  ASSERT_EQ(common::input_files.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(common::input_files[i].filename(), by_hand[i].filename());
+    EXPECT_EQ(common::input_files[i].parent_path(), fs::path(run));
+    const std::string replayed = readFile(common::input_files[i].string());
+    EXPECT_FALSE(replayed.empty());
+    EXPECT_TRUE(replayed == readFile(by_hand[i].string())) << common::input_files[i];
+  }
+}
+
+TEST_F(ScriptRunTest, ImpositionStepAndSpecialStepsReplay) {
+  const std::string first = dir("first"), second = dir("second");
+  writeNumberedPdf(first + "/in.pdf", 4, 200, 300);
+  writeNumberedPdf(second + "/in.pdf", 4, 200, 300);
+  // Record one n-up step by hand.
+  {
+    ups_window* u = ups_instance();
+    u->show();
+    u->rows->setText("1");
+    u->columns->setText("2");
+    u->auto_->setChecked(true);
+    common::script_mode = "n";
+    ASSERT_TRUE(common::script_out.open(tmp.file("ups.sts"), false));
+    common::input_files = {first + "/in.pdf"};
+    u->do_action();
+    common::script_out.close();
+    common::script_mode.clear();
+    u->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  ASSERT_TRUE(fileExists(first + "/in_ups.pdf"));
+  addScript("impose", "Description~n-up\n"
+                      "new\n"
+                      "info\nImposing|now\n"
+                      "save\n"
+                      "info\n\n"
+                      "recall\n" +
+                          readFile(tmp.file("ups.sts")) + "not_a_step\n");
+  list({second + "/in.pdf"});
+  prompter.clearRecords();
+  w->execute_button->click();
+  EXPECT_EQ(prompter.messages, std::vector<std::string>{"Imposing\nnow"});
+  EXPECT_EQ(common::base_file, fs::path(second + "/in.pdf"));
+  ASSERT_EQ(common::input_files, std::vector<common::Path>{second + "/in_ups.pdf"});
+  EXPECT_TRUE(readFile(second + "/in_ups.pdf") == readFile(first + "/in_ups.pdf"));
+  EXPECT_TRUE(common::saved_files.empty());
+}
+
+TEST_F(ScriptRunTest, AFailedFileStopsTheRunItsBatchesAndItsChain) {
+  const std::string d = dir("files");
+  testsupport::makeNotPdf(d + "/broken.pdf");
+  writeNumberedPdf(d + "/good.pdf", 2);
+  writeNumberedPdf(d + "/later.pdf", 2);
+  addScript("next", "info\nnext ran\n", false);
+  addScript("turn", "rotate\nrotate_flip~1,0|rot~0\nduplicate\ntimes~2\ncontinue\nnext|\n");
+  list({d + "/good.pdf", d + "/broken.pdf", d + "/later.pdf", d + "/good.pdf"});
+  w->no_files->setText("2");
+  common::view_imposed = true;
+  prompter.clearRecords();
+  w->execute_button->click();
+  ASSERT_EQ(prompter.messages.size(), 1u);
+  EXPECT_NE(prompter.messages[0].find("The script stopped at the rotate step: broken.pdf could not be processed."),
+            std::string::npos)
+      << prompter.messages[0];
+  EXPECT_FALSE(fileExists(d + "/good_rotated_duplicated.pdf"));  // the step after the failure never ran
+  EXPECT_FALSE(fileExists(d + "/later_rotated.pdf"));            // nor the next batch
+  EXPECT_EQ(w->scripts->currentText(), "turn");                  // nor the chain
+  EXPECT_EQ(common::script_mode, "");
+  EXPECT_TRUE(common::view_imposed);
+  EXPECT_TRUE(common::open_modules.empty());
+}
+
+TEST_F(ScriptRunTest, ChainsRunNestedAndCyclesAreRefused) {
+  const std::string d = dir("files");
+  for (const char* n : {"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf"}) writeFile(d + "/" + n, "x");
+  addScript("B", "info\nB ran\ncontinue\nC|\n", false);
+  addScript("C", "info\nC ran\ncontinue\nA|\n", false);
+  addScript("A", "info\nA ran\ncontinue\nB|\n");
+  list({d + "/a.pdf"});
+  prompter.clearRecords();
+  w->execute_button->click();
+  EXPECT_EQ(prompter.messages,
+            (std::vector<std::string>{"A ran", "B ran", "C ran",
+                                      "The script A continues with itself through its chain of scripts, so the "
+                                      "chain stops here."}));
+  EXPECT_EQ(common::script_mode, "");
+
+  // Batches chaining to a script: each batch chains once, the outer loop keeps its own rows
+  // and script, and the rows no full batch takes are named.
+  addScript("one", "info\none ran\n", false);
+  addScript("outer", "info\nouter ran\ncontinue\none|\n");
+  w->PushButton5->click();
+  list({d + "/a.pdf", d + "/b.pdf", d + "/c.pdf", d + "/d.pdf", d + "/e.pdf"});
+  w->no_files->setText("2");
+  EXPECT_EQ(w->execute_button->text(), "Execute Script - 5 Files, 2 files at a time.");
+  prompter.clearRecords();
+  w->execute_button->click();
+  EXPECT_EQ(prompter.messages, (std::vector<std::string>{"outer ran", "one ran", "outer ran", "one ran",
+                                                         "Only full batches of 2 files were run. Not run: e.pdf."}));
+  EXPECT_EQ(w->file_rows(), (common::StringList{d + "/c.pdf", d + "/d.pdf"}));
+  EXPECT_EQ(w->scripts->currentText(), "one");
+
+  // A continue naming no listed script ends the chain with row 0 chosen.
+  addScript("lost", "continue\nnowhere|3\n");
+  prompter.clearRecords();
+  w->do_script();
+  EXPECT_EQ(prompter.messages, std::vector<std::string>{"The script nowhere to continue with does not exist."});
+  EXPECT_EQ(w->scripts->currentIndex(), 0);
+  EXPECT_FALSE(w->execute_button->isEnabled());
+}
+
+TEST_F(ScriptRunTest, NoFullBatchRunsNothingAndSaysSo) {
+  addScript("x", "info\nx ran\n");
+  list({tmp.file("a.pdf"), tmp.file("b.pdf")});
+  for (const char* n : {"0", "-2", "a"}) {
+    w->no_files->setText(n);
+    prompter.clearRecords();
+    w->do_script();
+    EXPECT_EQ(prompter.messages, std::vector<std::string>{"No file was run: the number of files at a time (" +
+                                                          std::string(n) + ") is less than 1."});
+  }
+  w->no_files->setText("3");
+  prompter.clearRecords();
+  w->do_script();
+  EXPECT_EQ(prompter.messages, std::vector<std::string>{"Only full batches of 3 files were run. Not run: a.pdf, b.pdf."});
+}
+
+TEST_F(ScriptRunTest, AMissingScriptFileStopsBeforeTheRun) {
+  addScript("gone", "info\nran\nrotate\nrot~0\n");
+  list({tmp.file("a.pdf")});
+  ASSERT_TRUE(w->execute_button->isEnabled());
+  fs::remove(dataFile("scripts/gone.sts"));
+  common::view_imposed = true;
+  common::script_mode = "";
+  prompter.clearRecords();
+  w->do_script();
+  EXPECT_EQ(prompter.messages, std::vector<std::string>{"This script does not exist."});
+  EXPECT_EQ(common::script_mode, "");
+  EXPECT_TRUE(common::view_imposed);
+  EXPECT_EQ(w->sequence->count(), 0);
+  EXPECT_TRUE(w->seq_name.empty());
+  EXPECT_TRUE(w->seq_params.empty());
+  EXPECT_FALSE(w->execute_button->isEnabled());
+  // The list no longer lets it run.
+  w->PushButton5->click();
+  list({tmp.file("a.pdf")});
+  EXPECT_FALSE(w->execute_button->isEnabled());
+}
+
+TEST_F(ScriptRunTest, VariablesReachTheToolsParameterLines) {
+  const std::string d = dir("files");
+  writeNumberedPdf(d + "/a.pdf", 1);
+  addScript("vars", "duplicate\ntimes~{n}|page_wise~{flags}\n");
+  ASSERT_EQ(w->var_list->rowCount(), 2);
+  w->var_list->item(0, 1)->setText("repeat(3,1)");
+  list({d + "/a.pdf"});
+  w->execute_button->click();
+  EXPECT_EQ(common::script_var_names, (common::StringList{"n", "flags"}));
+  EXPECT_EQ(common::script_var_values, (common::StringList{"3", ""}));
+  EXPECT_EQ(testsupport::inspectPdf(d + "/a_duplicated.pdf").pageCount(), 3);
+}
+
+// ---- Hot folders -------------------------------------------------------------------------------
+
+class HotFolderRun : public ScriptRunTest {
+ protected:
+  void SetUp() override {
+    ScriptRunTest::SetUp();
+    hot = tmp.path() + "/Desktop/hot folders";
+    for (const char* f : {"hot1_in", "hot1_ok", "hot_temp", "hot1_out"}) tmp.subdir(std::string("Desktop/hot folders/") + f);
+    writeFile(hot + "/hot_temp/keep.txt", "keep");
+    addScript("turn", "rotate\nrotate_flip~1,0|rot~0\n");
+    w->PushButton10->click();
+  }
+  std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(hot + "/" + folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::string hot;
+};
+
+TEST_F(HotFolderRun, AJobLandsInTheOutputWithItsCopyKept) {
+  EXPECT_TRUE(w->check_input->isActive());
+  EXPECT_EQ(w->PushButton10->text(), "Disable Hot Folders");
+  EXPECT_TRUE(w->PushButton10->isHidden());
+  list({tmp.file("listed.pdf")});
+  writeNumberedPdf(hot + "/hot1_in/job.pdf", 2);
+  w->hot_action();  // first look: the file may still be arriving
+  EXPECT_TRUE(fileExists(hot + "/hot1_in/job.pdf"));
+  w->hot_action();
+  EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
+  EXPECT_TRUE(entries("hot1_in").empty());
+  EXPECT_EQ(entries("hot1_ok"), std::vector<std::string>{"job.pdf"});
+  EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"job_rotated.pdf"});
+  EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(testsupport::inspectPdf(hot + "/hot1_out/job_rotated.pdf").pageCount(), 2);
+  EXPECT_EQ(w->file_rows(), common::StringList{tmp.file("listed.pdf")});  // listed rows untouched
+  EXPECT_TRUE(w->check_input->isActive());
+}
+
+TEST_F(HotFolderRun, AFailingJobStopsTheWatchAndIsLostNowhere) {
+  testsupport::makeNotPdf(hot + "/hot1_in/bad.pdf");
+  const std::string original = readFile(hot + "/hot1_in/bad.pdf");
+  w->hot_action();
+  prompter.clearRecords();
+  w->hot_action();
+  ASSERT_EQ(prompter.messages.size(), 2u);
+  EXPECT_NE(prompter.messages[0].find("The script stopped at the rotate step: bad.pdf"), std::string::npos);
+  EXPECT_EQ(prompter.messages[1], "The hot-folder job bad.pdf did not run through. It is left in " + hot +
+                                      "/hot_temp and its copy is in " + hot + "/hot1_ok.\nThe hot-folder watch has stopped.");
+  EXPECT_FALSE(w->check_input->isActive());
+  EXPECT_EQ(w->PushButton10->text(), "Enable Hot Folders");
+  EXPECT_EQ(entries("hot_temp"), (std::vector<std::string>{"bad.pdf", "keep.txt"}));
+  EXPECT_EQ(readFile(hot + "/hot_temp/bad.pdf"), original);
+  EXPECT_EQ(readFile(hot + "/hot1_ok/bad.pdf"), original);
+  EXPECT_TRUE(entries("hot1_out").empty());
+}
+
+TEST_F(HotFolderRun, NoScriptChosenLeavesTheJobWaiting) {
+  w->scripts->setCurrentIndex(0);
+  writeNumberedPdf(hot + "/hot1_in/job.pdf", 1);
+  w->hot_action();
+  w->hot_action();
+  EXPECT_TRUE(fileExists(hot + "/hot1_in/job.pdf"));
+  EXPECT_TRUE(w->check_input->isActive());
+}
+
+TEST_F(ScriptRunTest, WaitPausesTheNextStepUntilResumeAndAnEmptyBatchWaitsForTheOperator) {
+  const std::string d = dir("files");
+  writeNumberedPdf(d + "/a.pdf", 2);
+  addScript("pause", "wait\nCheck the sheet|then resume\n"
+                     "rotate\nrotate_flip~1,0|rot~0\n"
+                     "save\n"
+                     "rotate\nrotate_flip~1,0|rot~0\n"
+                     "recall\n");
+  list({d + "/a.pdf"});
+  // The operator: presses RESUME when a step waits, closes a step that has no files.
+  int resumed = 0, closed = 0;
+  QTimer operator_hand;
+  QObject::connect(&operator_hand, &QTimer::timeout, [&] {
+    auto* r = qobject_cast<ModuleWindow*>(module_host::moduleWindow("rotate"));
+    if (!r) return;
+    if (r->action_button->text() == "RESUME") {
+      ++resumed;
+      r->action_button->click();
+    } else if (common::input_files.empty()) {
+      ++closed;
+      r->close();
+    }
+  });
+  operator_hand.start(30);
+  prompter.clearRecords();
+  w->execute_button->click();
+  operator_hand.stop();
+  EXPECT_EQ(prompter.messages, std::vector<std::string>{"Check the sheet\nthen resume"});
+  EXPECT_EQ(resumed, 1);
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(common::script_wait);
+  EXPECT_EQ(common::input_files, std::vector<common::Path>{d + "/a_rotated.pdf"});
+  EXPECT_FALSE(fileExists(d + "/a_rotated_rotated.pdf"));
+  EXPECT_TRUE(common::open_modules.empty());
+}
+
+TEST_F(HotFolderRun, TheTimerTakesAJobOnItsOwnAndTheSwitchTurnsItOff) {
+  writeNumberedPdf(hot + "/hot1_in/job.pdf", 1);
+  const auto done = [&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); };
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 6000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(done());
+  EXPECT_TRUE(w->check_input->isActive());
+  w->PushButton10->click();
+  EXPECT_FALSE(w->check_input->isActive());
+  EXPECT_EQ(w->PushButton10->text(), "Enable Hot Folders");
+}
