@@ -76,7 +76,7 @@ SplitPlan split_plan(const std::string& spec, int page_count);
 common::Path split_folder(const common::Path& input);
 
 // Writes every part into the split folder. An existing folder is replaced after the operator
-// agrees, and only once the specification is known to be good. `written` gets the files.
+// agrees, and only once the typed ranges are known to be good. `written` gets the files.
 bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                  std::vector<common::Path>& written);
 

@@ -91,7 +91,7 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   const std::string base = common::name_without_extension(s.input);
   const common::Path folder = split_folder(s.input);
 
-  // The plan first: a bad specification leaves an old folder as it was.
+  // The plan first: bad typed ranges leave an old folder as it was.
   const int n = open_input(pdf, ui, s.input, "");
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);

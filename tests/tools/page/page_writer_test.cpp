@@ -153,7 +153,7 @@ TEST_F(PageWriter, SplitsIntoAFolderAndReplacesItOnlyWhenAllowed) {
   EXPECT_EQ(source_order(inspectPdf(folder + "/Brochure_7-7.pdf")), std::vector<int>{7});
   EXPECT_TRUE(ui.questions.empty());
 
-  // A bad specification is refused before the old folder is touched, and nothing is asked.
+  // Bad typed ranges are refused before the old folder is touched, and nothing is asked.
   s.spec = "1-90";
   EXPECT_FALSE(pageops::write_split(s, pdf, ui, Progress::none(), written));
   EXPECT_TRUE(ui.questions.empty());
