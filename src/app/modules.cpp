@@ -12,6 +12,7 @@
 #include "tools/pagetools/gui/blank_pdf_window.h"
 #include "tools/pagetools/gui/duplicate_window.h"
 #include "tools/pagetools/gui/rotate_window.h"
+#include "tools/add_text/gui/add_text_window.h"
 #include "tools/info/gui/list_pdf_window.h"
 #include "tools/info/gui/pdf_info_window.h"
 #include "ui/module_host.h"
@@ -39,7 +40,7 @@ void register_modules() {
   registerModuleWindow("centre_pin", [] { return placeholder_window("centre_pin"); });
   registerModuleWindow("single_copy", [] { return placeholder_window("single_copy"); });
   registerModuleWindow("tile", [] { return placeholder_window("tile"); });
-  registerModuleWindow("add_text", [] { return placeholder_window("add_text"); });
+  registerModuleWindow("add_text", [] { return add_text_instance(); });
   registerModuleWindow("scale", [] { return placeholder_window("scale"); });
   registerModuleWindow("resize", [] { return placeholder_window("resize"); });
   registerModuleWindow("split", [] { return placeholder_window("split"); });
