@@ -155,6 +155,10 @@ QPDFAcroFormDocumentHelper& PdfEngine::Impl::formsOf(QPDF& src) {
 
 void PdfEngine::Impl::keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long srcIndex, QPDFObjectHandle outPage) {
   wholePages.push_back({&src, srcPage.getObjGen(), srcIndex, outPage});
+  // A page without a usable media box gets the size viewers show it at, so no output page is
+  // left without one.
+  auto media = rectOf(pageAttribute(outPage, "/MediaBox", true));
+  if (!media || media->width() < 1 || media->height() < 1) outPage.replaceKey("/MediaBox", rectArray(shownBox(srcPage)));
 
   QPDFAcroFormDocumentHelper& srcAfdh = formsOf(src);
   if (srcAfdh.hasAcroForm() && !srcAfdh.getWidgetAnnotationsForPage(QPDFPageObjectHelper(srcPage)).empty()) {
