@@ -39,18 +39,6 @@ std::uint32_t style_code(const std::string& font_type) {
 
 std::vector<std::string> split_lines(const std::string& stamp) { return common::split(stamp, '$'); }
 
-std::vector<std::string> characters(const std::string& utf8) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-    if (i + len > utf8.size()) len = utf8.size() - i;
-    out.push_back(utf8.substr(i, len));
-    i += len;
-  }
-  return out;
-}
-
 std::array<double, 4> colour_components(const std::string& text) {
   std::array<double, 4> v{0, 0, 0, 0};
   const auto fields = common::split(text, ' ');

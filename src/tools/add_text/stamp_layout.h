@@ -29,9 +29,6 @@ std::uint32_t style_code(const std::string& font_type);
 // The stamp cut at every "$".
 std::vector<std::string> split_lines(const std::string& stamp);
 
-// Characters (not bytes) of UTF-8 text, each as its own UTF-8 string.
-std::vector<std::string> characters(const std::string& utf8);
-
 // The four fractions of a colour text: field k of the text cut at single blanks, its leading
 // number (0 when missing or no number).
 std::array<double, 4> colour_components(const std::string& text);

@@ -82,8 +82,9 @@ class Stamper {
     return false;
   }
 
-  bool stamp(const std::string& text, double W, double H, long long n) {
+  bool stamp(const std::string& text, const PdfMatrix& frame, double W, double H, long long n) {
     ok_ = true;
+    frame_ = frame;
     align_ = s_.text_align;
     stamp_y_ = axis_position(s_.p_y, H, mirrors(s_.pg_no, "Bottom,Top", n));
     bool flipped = false;
@@ -113,10 +114,10 @@ class Stamper {
   }
 
   double line_width(const std::string& line) {
-    if (!s_.p_kern.empty()) return abs_points(s_.p_kern) * static_cast<double>(characters(line).size());
+    if (!s_.p_kern.empty()) return abs_points(s_.p_kern) * static_cast<double>(pdf_.GetTextClusters(line).size());
     if (step_ == 0) return pdf_.GetTextWidth(line);
     double width = 0;
-    for (const auto& c : characters(line)) {
+    for (const auto& c : pdf_.GetTextClusters(line)) {
       width += pdf_.GetTextWidth(c);
       size_ += step_;
       set_size();
@@ -156,7 +157,7 @@ class Stamper {
     }
     double x = 0;
     if (s_.p_kern.empty()) {
-      for (const auto& c : characters(line)) {
+      for (const auto& c : pdf_.GetTextClusters(line)) {
         check(pdf_.WriteText(x, 0, c));
         x += pdf_.GetTextWidth(c);
         size_ += step_;
@@ -166,7 +167,7 @@ class Stamper {
       return;
     }
     const double pitch = abs_points(s_.p_kern);
-    for (const auto& c : characters(line)) {
+    for (const auto& c : pdf_.GetTextClusters(line)) {
       if (s_.kern_align == 0) check(pdf_.WriteText(x, 0, c));
       else if (s_.kern_align == 1) check(pdf_.WriteText(x - pdf_.GetTextWidth(c) / 2, 0, c));
       else if (s_.kern_align == 2) check(pdf_.WriteText(x - pdf_.GetTextWidth(c), 0, c));
@@ -208,7 +209,7 @@ class Stamper {
     };
     const double pitch = s_.p_kern.empty() ? 0 : abs_points(s_.p_kern);
     double x = 0;
-    for (const auto& c : characters(line)) {
+    for (const auto& c : pdf_.GetTextClusters(line)) {
       check(pdf_.SetFillColor(colour(fill)));
       check(pdf_.SetStrokeColor(colour(stroke)));
       check(pdf_.WriteText(x, 0, c));
@@ -236,15 +237,23 @@ class Stamper {
         gradient_axis(s_, align_, stamp_x_, stamp_y_, width, common::val(s_.text_size), depth);
     const auto shades = s_.linear ? linear_shades(s_.stops, s_.ang_rad, axis)
                                   : radial_shades(s_.stops, axis.x0, axis.y0, width);
-    // Made in the page's coordinates, before the line is moved and turned.
+    // Made in the page's coordinates, before the line is moved and turned. A shading the
+    // document has already (the same stamp width on a page of the same frame) is used again.
     std::vector<int> handles;
     for (const Shade& sh : shades) {
-      const int h = s_.linear ? pdf_.CreateAxialShading(sh.x0, sh.y0, sh.x1, sh.y1, 1.0, sh.colour1, sh.colour2,
-                                                        sh.extend, sh.extend)
-                              : pdf_.CreateRadialShading(sh.x0, sh.y0, sh.r0, sh.x1, sh.y1, sh.r1, 1.0, sh.colour1,
-                                                         sh.colour2, sh.extend, sh.extend);
-      check(h >= 0);
-      handles.push_back(h);
+      const ShadeKey key{s_.linear, frame_.a, frame_.b, frame_.c, frame_.d, frame_.x, frame_.y,
+                         sh.x0, sh.y0, sh.r0, sh.x1, sh.y1, sh.r1,
+                         static_cast<double>(sh.colour1), static_cast<double>(sh.colour2), sh.extend ? 1.0 : 0.0};
+      auto it = shadings_.find(key);
+      if (it == shadings_.end()) {
+        const int h = s_.linear ? pdf_.CreateAxialShading(sh.x0, sh.y0, sh.x1, sh.y1, 1.0, sh.colour1, sh.colour2,
+                                                          sh.extend, sh.extend)
+                                : pdf_.CreateRadialShading(sh.x0, sh.y0, sh.r0, sh.x1, sh.y1, sh.r1, 1.0,
+                                                           sh.colour1, sh.colour2, sh.extend, sh.extend);
+        check(h >= 0);
+        it = shadings_.emplace(key, h).first;
+      }
+      handles.push_back(it->second);
       progress_.yield();
     }
     place(width);
@@ -268,6 +277,9 @@ class Stamper {
   std::string font_;
   std::uint32_t style_ = 0;
   std::map<std::pair<double, double>, int> states_;
+  using ShadeKey = std::array<double, 16>;
+  std::map<ShadeKey, int> shadings_;
+  PdfMatrix frame_;
   std::string align_;
   double stamp_x_ = 0, stamp_y_ = 0, size_ = 0, step_ = 0;
   bool ok_ = true;
@@ -326,7 +338,7 @@ bool write_text(const StampSettings& s, PdfEngine& pdf, Prompter& ui, Progress& 
       const PdfMatrix frame = shown_frame(pdf, source, W, H);
       const std::string text = stamp_text(s, counter, total);
       if (!pdf.EditPage(out_page) || !pdf.SaveGraphicState() || !pdf.SetMatrix(frame) ||
-          !stamper.stamp(text, W, H, index) || !pdf.RestoreGraphicState() || !pdf.EndPage())
+          !stamper.stamp(text, frame, W, H, index) || !pdf.RestoreGraphicState() || !pdf.EndPage())
         return fail_output(pdf, ui, output);
     }
     progress.yield();

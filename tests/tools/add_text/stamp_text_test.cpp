@@ -105,7 +105,6 @@ TEST(StampLayout, PositionsFromTheNearOrFarEdgeAndMirrored) {
   EXPECT_EQ(split_lines("A$$B"), (std::vector<std::string>{"A", "", "B"}));
   EXPECT_EQ(style_code("bolditalic"), 0x2BC00001u);
   EXPECT_EQ(style_code(""), 0u);
-  EXPECT_EQ(characters("aé€"), (std::vector<std::string>{"a", "é", "€"}));
 }
 
 TEST(StampLayout, LinearSegmentsFollowTheStopsInEachDirection) {

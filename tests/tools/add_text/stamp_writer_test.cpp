@@ -24,8 +24,10 @@ using textstamp::StampSettings;
 
 namespace {
 
-// "Page 1" in Helvetica at 10 pt: P 667, a g e 556 each, space 278, 1 556 per 1000.
-constexpr double kPage1Width = 31.69;
+// "Page 1" in Helvetica at 10 pt: P 667, a g e 556 each, space 278, 1 556 per 1000, with the
+// pair "Pa" kerned by -39 when the line is drawn whole; drawn character by character, unkerned.
+constexpr double kPage1Width = 31.30;
+constexpr double kPage1Unkerned = 31.69;
 
 class StampWriter : public ::testing::Test {
  protected:
@@ -204,7 +206,7 @@ TEST_F(StampWriter, GradientsArePaintedThroughTheTextWhereItStands) {
   ASSERT_EQ(page.shadings.size(), 1u);
   EXPECT_EQ(page.shadings[0].shadingType, 2);
   // The axis runs along the baseline from the start of the text to its end.
-  EXPECT_NE(page.shadings[0].dictionary.find("/Coords [ 50 100 81.69 100 ]"), std::string::npos)
+  EXPECT_NE(page.shadings[0].dictionary.find("/Coords [ 50 100 81.3 100 ]"), std::string::npos)
       << page.shadings[0].dictionary;
   EXPECT_TRUE(page.shadings[0].ctm.near(Matrix{}));
   ASSERT_FALSE(page.gstates.empty());
@@ -219,7 +221,7 @@ TEST_F(StampWriter, GradientsArePaintedThroughTheTextWhereItStands) {
   page = inspectPdf(output_file).pages.at(0);
   ASSERT_EQ(page.shadings.size(), 1u);
   EXPECT_EQ(page.shadings[0].shadingType, 3);
-  EXPECT_NE(page.shadings[0].dictionary.find("/Coords [ 50 115.845 15.845 50 115.845 0 ]"), std::string::npos)
+  EXPECT_NE(page.shadings[0].dictionary.find("/Coords [ 50 115.65 15.65 50 115.65 0 ]"), std::string::npos)
       << page.shadings[0].dictionary;
   EXPECT_NEAR(page.texts.at(0).matrix.b, 1, 0.001);
 
@@ -289,7 +291,7 @@ TEST_F(StampWriter, UnknownFontFallsBackAndPerCharacterModesKeepTheirText) {
   std::string all;
   for (const auto& t : page.texts) all += t.text;
   EXPECT_EQ(all, "Page 1");
-  EXPECT_NEAR(page.texts.back().matrix.e, 10 + kPage1Width - 5.56, 0.01);
+  EXPECT_NEAR(page.texts.back().matrix.e, 10 + kPage1Unkerned - 5.56, 0.01);
 
   // Pitched: every character's left edge on its pitch point.
   s.text_col = "0 0 0 1";
@@ -298,6 +300,31 @@ TEST_F(StampWriter, UnknownFontFallsBackAndPerCharacterModesKeepTheirText) {
   page = inspectPdf(output_file).pages.at(0);
   ASSERT_EQ(page.texts.size(), 6u);
   EXPECT_NEAR(page.texts[5].matrix.e, 110, 0.01);
+}
+
+TEST_F(StampWriter, ShapedStampsReadBackAndPerCharacterModesDrawWholeClusters) {
+  writePdf(input, {makePage(400, 600)});
+  const std::string salam = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";  // four joining letters
+  StampSettings s = settings();
+  s.font_name = "DejaVu Sans";
+  s.prefix_text = salam;
+  s.num_start = "";
+  ASSERT_TRUE(run(s)) << ui.lastMessage();
+  auto page = inspectPdf(output_file).pages.at(0);
+  ASSERT_EQ(page.texts.size(), 1u);
+  const std::string whole = page.texts[0].bytes;
+  EXPECT_NE(extractText(output_file).find(salam), std::string::npos);
+
+  // Random colours draw one cluster at a time (lam and alef, one ligature, are one cluster),
+  // each in its isolated form.
+  s.text_col = "Random";
+  ASSERT_TRUE(run(s));
+  page = inspectPdf(output_file).pages.at(0);
+  ASSERT_EQ(page.texts.size(), 3u);
+  std::string pieces;
+  for (const auto& t : page.texts) pieces += t.bytes;
+  EXPECT_EQ(whole.size(), pieces.size());
+  EXPECT_NE(whole, pieces);
 }
 
 }  // namespace
