@@ -70,14 +70,17 @@ class Stamper {
   bool choose_font() {
     style_ = style_code(s_.font_type);
     const double size = common::val(s_.text_size);
-    std::vector<std::string> tries = {s_.font_name, "Helvetica", "Arial", "Courier"};
-    const auto families = PdfEngine::FontFamilies();
-    if (!families.empty()) tries.push_back(families.front());
-    for (const auto& name : tries) {
+    for (const std::string& name : {s_.font_name, std::string("Helvetica"), std::string("Arial"), std::string("Courier")}) {
       if (!name.empty() && pdf_.SetFont(name, style_, size, true, 39)) {
         font_ = name;
         return true;
       }
+    }
+    // Listing the installed fonts is slow; only a system without the usual ones needs it.
+    const auto families = PdfEngine::FontFamilies();
+    if (!families.empty() && pdf_.SetFont(families.front(), style_, size, true, 39)) {
+      font_ = families.front();
+      return true;
     }
     return false;
   }
