@@ -1,7 +1,6 @@
 #pragma once
 // Private state shared by the engine's source files (pdf_engine_*.cpp); nothing outside
 // src/pdf includes it. New operations go in a file of their own and reach the state here.
-#define POINTERHOLDER_TRANSITION 4  // no deprecated PointerHolder
 
 #include "pdf/pdf_engine.h"
 
