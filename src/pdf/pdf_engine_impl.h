@@ -435,11 +435,13 @@ struct PdfEngine::Impl {
   }
 };
 
-// Every operation turns a library exception into a failure of the operation.
+// Every operation turns a library exception into a failure of the operation. The library's
+// own text means nothing to an operator; what throws here is almost always an input object
+// that cannot be read.
 #define ENGINE_TRY try {
-#define ENGINE_CATCH(value)                                  \
-  }                                                          \
-  catch (const std::exception& e) {                          \
-    d->fail(PdfError::Other, e.what());                      \
-    return value;                                            \
+#define ENGINE_CATCH(value)                                          \
+  }                                                                  \
+  catch (const std::exception&) {                                    \
+    d->fail(PdfError::Other, "part of an input PDF cannot be read"); \
+    return value;                                                    \
   }
