@@ -244,7 +244,7 @@ class Stamper {
     // document has already (the same stamp width on a page of the same frame) is used again.
     std::vector<int> handles;
     for (const Shade& sh : shades) {
-      const ShadeKey key{s_.linear, frame_.a, frame_.b, frame_.c, frame_.d, frame_.x, frame_.y,
+      const ShadeKey key{s_.linear ? 1.0 : 0.0, frame_.a, frame_.b, frame_.c, frame_.d, frame_.x, frame_.y,
                          sh.x0, sh.y0, sh.r0, sh.x1, sh.y1, sh.r1,
                          static_cast<double>(sh.colour1), static_cast<double>(sh.colour2), sh.extend ? 1.0 : 0.0};
       auto it = shadings_.find(key);

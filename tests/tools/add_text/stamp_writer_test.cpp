@@ -268,7 +268,10 @@ TEST_F(StampWriter, OneGraphicsStatePerOpacityAndFontsOncePerDocument) {
 TEST_F(StampWriter, BookmarksLinksAndFieldsStay) {
   FixtureOptions options;
   options.parts.outlines = {{"Two", 2, {}, true}};
-  options.parts.links = {FixtureLink{1, {10, 10, 60, 30}, 2}};
+  FixtureLink link;
+  link.page = 1;
+  link.target = 2;
+  options.parts.links = {link};
   options.parts.fields = {FixtureField{2, "name", "Ann", {50, 50, 250, 80}}};
   writePdf(input, numberedPages(2), options);
   ASSERT_TRUE(run(settings()));
