@@ -22,6 +22,7 @@
 #include "tools/pagetools/gui/blank_pdf_window.h"
 #include "tools/pagetools/gui/duplicate_window.h"
 #include "tools/pagetools/gui/rotate_window.h"
+#include "tools/add_text/gui/add_text_window.h"
 #include "tools/info/gui/list_pdf_window.h"
 #include "tools/info/gui/pdf_info_window.h"
 #include "tools/split/gui/split_window.h"
@@ -50,7 +51,7 @@ void register_modules() {
   registerModuleWindow("centre_pin", [] { return placeholder_window("centre_pin"); });
   registerModuleWindow("single_copy", [] { return single_copy_instance(); });
   registerModuleWindow("tile", [] { return tile_instance(); });
-  registerModuleWindow("add_text", [] { return placeholder_window("add_text"); });
+  registerModuleWindow("add_text", [] { return add_text_instance(); });
   registerModuleWindow("scale", [] { return scale_instance(); });
   registerModuleWindow("resize", [] { return resize_instance(); });
   registerModuleWindow("split", [] { return split_instance(); });

@@ -211,6 +211,9 @@ class PdfEngine {
   bool SetTextDrawMode(int mode);
   // Installed font families: Helvetica, Times, Courier first, then the others sorted.
   static std::vector<std::string> FontFamilies();
+  // The text cut into the pieces drawn one at a time (a character with its marks, a syllable
+  // of a script that joins them), in logical order, as the current font shapes it.
+  std::vector<std::string> GetTextClusters(const std::string& text);
 
   // ---- Transparency and shadings -------------------------------------------------------------
   int CreateExtGState(const PdfExtGState& gs);

@@ -12,6 +12,31 @@ std::string hexString(const std::string& bytes) {
   return out + ">";
 }
 
+// A PDF text string in UTF-16 with its byte-order mark.
+std::string utf16Text(const std::string& utf8) {
+  std::string bytes = "\xFE\xFF";
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+    if (i + len > utf8.size()) len = 1;
+    char32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += len;
+    auto unit = [&](unsigned u) {
+      bytes += static_cast<char>(u >> 8);
+      bytes += static_cast<char>(u & 0xFF);
+    };
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      unit(0xD800 + (cp >> 10));
+      unit(0xDC00 + (cp & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return hexString(bytes);
+}
+
 }  // namespace
 
 // ---- Text ----------------------------------------------------------------------------------
@@ -38,7 +63,7 @@ double PdfEngine::GetTextWidth(const std::string& text) {
     return 0;
   }
   double width = 0;
-  for (const auto& run : d->fonts->runs(d->font, d->fontStyle, text)) width += run.font->width(run.utf8, d->fontSize);
+  for (const auto& run : d->fonts->shaped(d->font, d->fontStyle, text)) width += run.width(d->fontSize);
   return width;
   ENGINE_CATCH(0)
 }
@@ -74,9 +99,10 @@ bool PdfEngine::WriteText(double x, double y, const std::string& text) {
   if (d->gs.textMode >= 4) d->textClips = true;
   if (text.empty()) return true;
   d->content += "1 0 0 1 " + num(x) + " " + num(y) + " Tm\n";
-  // Characters the font lacks are drawn with a font that has them; each show advances by the
-  // widths GetTextWidth measured, so the pieces follow one another.
-  for (const auto& run : d->fonts->runs(d->font, d->fontStyle, text)) {
+  // Characters the font lacks are drawn with a font that has them. Each run is shaped; the
+  // pen moves exactly as GetTextWidth measured: the font's own width of a glyph is corrected
+  // to the shaped advance, and marks sit off the pen by their offsets.
+  for (const auto& run : d->fonts->shaped(d->font, d->fontStyle, text)) {
     if (d->textFont != run.font || d->textSize != d->fontSize) {
       auto& name = d->fontNames[run.font];
       if (name.empty()) name = "/F" + std::to_string(d->fontNames.size());
@@ -85,7 +111,27 @@ bool PdfEngine::WriteText(double x, double y, const std::string& text) {
       d->textFont = run.font;
       d->textSize = d->fontSize;
     }
-    d->content += hexString(run.font->encode(run.utf8)) + " Tj\n";
+    // Glyphs that are not the characters' own, one for one, carry the text itself so that it
+    // reads back in logical order; right-to-left runs read back through the glyphs' own text.
+    const bool actual = !run.direct && !run.rtl;
+    if (actual) d->content += "/Span << /ActualText " + utf16Text(run.utf8) + " >> BDC\n";
+    double rise = 0;
+    std::string shows = "[";
+    for (const auto& g : run.glyphs) {
+      const double r = g.yOffset * d->fontSize / 1000.0;
+      if (r != rise) {
+        shows += "] TJ\n" + num(r) + " Ts\n[";
+        rise = r;
+      }
+      if (g.xOffset != 0) shows += num(-g.xOffset) + " ";
+      shows += hexString(run.font->encodeGlyph(g));
+      const double adjust = run.font->glyphWidth(g.gid) + g.xOffset - g.advance;
+      if (std::fabs(adjust) > 1e-6) shows += " " + num(adjust) + " ";
+    }
+    shows += "] TJ\n";
+    if (rise != 0) shows += "0 Ts\n";
+    d->content += shows;
+    if (actual) d->content += "EMC\n";
   }
   d->textHasGlyphs = true;
   return true;

@@ -143,6 +143,7 @@ class FtFont : public PdfFont {
   }
 
   ~FtFont() override {
+    if (hb_) hb_font_destroy(hb_);
     if (face_) FT_Done_Face(face_);
   }
 
@@ -172,6 +173,81 @@ class FtFont : public PdfFont {
 
   bool covers(char32_t cp) override { return glyph(cp).gid != 0; }
 
+  std::vector<PdfFont::Glyph> shape(const std::string& utf8, bool rtl, bool& direct) override {
+    std::vector<PdfFont::Glyph> out;
+    direct = true;
+    if (utf8.empty()) return out;
+    hb_buffer_t* buf = shapedBuffer(utf8, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    std::vector<unsigned> starts;
+    for (unsigned i = 0; i < n; ++i) starts.push_back(info[i].cluster);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    std::vector<bool> given(starts.size(), false);
+    for (unsigned i = 0; i < n; ++i) {
+      PdfFont::Glyph g;
+      g.gid = info[i].codepoint > 0xFFFF ? 0 : info[i].codepoint;
+      g.advance = roundTo3(toGlyphSpace(pos[i].x_advance));
+      g.xOffset = roundTo3(toGlyphSpace(pos[i].x_offset));
+      g.yOffset = roundTo3(toGlyphSpace(pos[i].y_offset));
+      // The cluster's characters go with the first of its glyphs as drawn.
+      const auto at = std::lower_bound(starts.begin(), starts.end(), info[i].cluster) - starts.begin();
+      if (!given[at]) {
+        given[at] = true;
+        const std::size_t end = at + 1 < static_cast<long>(starts.size()) ? starts[at + 1] : utf8.size();
+        g.text = utf8.substr(info[i].cluster, end - info[i].cluster);
+        if (rtl) {
+          std::u32string cps = decodeUtf8(g.text);
+          std::reverse(cps.begin(), cps.end());
+          g.text.clear();
+          for (char32_t cp : cps) appendUtf8(g.text, cp);
+        }
+      }
+      out.push_back(std::move(g));
+    }
+    hb_buffer_destroy(buf);
+    const std::u32string cps = decodeUtf8(utf8);
+    if (rtl || out.size() != cps.size()) direct = false;
+    for (std::size_t i = 0; direct && i < out.size(); ++i) {
+      if (out[i].gid != glyph(cps[i]).gid || out[i].xOffset != 0 || out[i].yOffset != 0) direct = false;
+    }
+    return out;
+  }
+
+  double glyphWidth(unsigned gid) override { return advance(gid); }
+
+  std::string encodeGlyph(const PdfFont::Glyph& g) override {
+    const std::u32string cps = decodeUtf8(g.text);
+    auto it = used_.find(g.gid);
+    if (cps.size() == 1) {
+      if (it == used_.end() || it->second == 0) used_[g.gid] = cps[0];
+    } else if (it == used_.end()) {
+      used_.emplace(g.gid, 0);
+      if (cps.size() > 1) texts_.emplace(g.gid, cps);  // a ligature reads back as its characters
+    }
+    return {static_cast<char>((g.gid >> 8) & 0xFF), static_cast<char>(g.gid & 0xFF)};
+  }
+
+  std::vector<std::string> clusters(const std::string& utf8) override {
+    std::vector<std::string> out;
+    if (utf8.empty()) return out;
+    hb_buffer_t* buf = shapedBuffer(utf8, HB_DIRECTION_INVALID);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    std::vector<unsigned> starts{0};
+    for (unsigned i = 0; i < n; ++i) starts.push_back(info[i].cluster);
+    hb_buffer_destroy(buf);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : utf8.size();
+      out.push_back(utf8.substr(starts[k], end - starts[k]));
+    }
+    return out;
+  }
+
   std::string encode(const std::string& utf8) override {
     std::string out;
     for (char32_t cp : decodeUtf8(utf8)) {
@@ -188,6 +264,7 @@ class FtFont : public PdfFont {
     if (!dict_.isInitialized()) return;
     std::map<unsigned, char32_t> glyphs = used_;
     glyphs.emplace(0, 0);
+    const auto texts = texts_;
 
     const std::string tag = subsetTag(glyphs);
     const std::string name = tag + "+" + psName_;
@@ -250,7 +327,7 @@ class FtFont : public PdfFont {
                      QPDFObjectHandle::newName("/" + (kind == Kind::TrueType ? name : name + "-Identity-H")));
     dict_.replaceKey("/DescendantFonts",
                      QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{doc_.makeIndirectObject(cid)}));
-    dict_.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&doc_, toUnicode(glyphs)));
+    dict_.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&doc_, toUnicode(glyphs, texts)));
   }
 
  private:
@@ -363,10 +440,13 @@ class FtFont : public PdfFont {
     return w;
   }
 
-  static std::string toUnicode(const std::map<unsigned, char32_t>& glyphs) {
-    std::vector<std::pair<unsigned, char32_t>> map;
+  static std::string toUnicode(const std::map<unsigned, char32_t>& glyphs,
+                               const std::map<unsigned, std::u32string>& texts) {
+    std::vector<std::pair<unsigned, std::u32string>> map;
     for (const auto& [gid, cp] : glyphs) {
-      if (gid != 0 && cp != 0) map.emplace_back(gid, cp);
+      if (gid == 0) continue;
+      if (cp != 0) map.emplace_back(gid, std::u32string(1, cp));
+      else if (auto t = texts.find(gid); t != texts.end()) map.emplace_back(gid, t->second);
     }
     std::ostringstream s;
     s << "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
@@ -377,7 +457,9 @@ class FtFont : public PdfFont {
       const std::size_t end = std::min(map.size(), i + 100);
       s << (end - i) << " beginbfchar\n";
       for (std::size_t k = i; k < end; ++k) {
-        s << '<' << hex4(map[k].first) << "> <" << utf16Hex(map[k].second) << ">\n";
+        s << '<' << hex4(map[k].first) << "> <";
+        for (char32_t cp : map[k].second) s << utf16Hex(cp);
+        s << ">\n";
       }
       s << "endbfchar\n";
     }
@@ -430,6 +512,33 @@ class FtFont : public PdfFont {
   QPDFObjectHandle dict_;
   std::unordered_map<char32_t, Glyph> glyphs_;
   std::map<unsigned, char32_t> used_;  // glyph id -> the character it was written for
+  std::map<unsigned, std::u32string> texts_;  // glyphs standing for several characters
+  hb_font_t* hb_ = nullptr;
+
+  hb_font_t* hbFont() {
+    if (!hb_) {
+      hb_blob_t* blob = hb_blob_create(data_.data(), static_cast<unsigned>(data_.size()), HB_MEMORY_MODE_READONLY,
+                                       nullptr, nullptr);
+      hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(faceIndex_));
+      hb_blob_destroy(blob);
+      hb_ = hb_font_create(face);
+      hb_face_destroy(face);
+      hb_font_set_scale(hb_, static_cast<int>(upem_), static_cast<int>(upem_));
+    }
+    return hb_;
+  }
+
+  // A buffer holding `utf8` shaped in `direction` (guessed when invalid), one cluster per
+  // grapheme at least.
+  hb_buffer_t* shapedBuffer(const std::string& utf8, hb_direction_t direction) {
+    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_add_utf8(buf, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
+    hb_buffer_guess_segment_properties(buf);
+    if (direction != HB_DIRECTION_INVALID) hb_buffer_set_direction(buf, direction);
+    hb_buffer_set_cluster_level(buf, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
+    hb_shape(hbFont(), buf, nullptr, 0);
+    return buf;
+  }
 };
 
 }  // namespace
@@ -478,6 +587,83 @@ std::vector<PdfTextRun> PdfFontSet::runs(PdfFont* font, std::uint32_t style, con
     }
     if (out.empty() || out.back().font != use) out.push_back({use, {}});
     appendUtf8(out.back().utf8, cp);
+  }
+  return out;
+}
+
+double PdfShapedRun::width(double size) const {
+  double total = 0;
+  for (const auto& g : glyphs) total += g.advance;
+  return total * size / 1000.0;
+}
+
+namespace {
+
+enum class Dir { Right, Left, Number, Neutral };
+
+// Right-to-left scripts against the rest; digits run left to right; spaces, punctuation and
+// marks go with the run they stand in.
+Dir direction(char32_t cp) {
+  if ((cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF) ||
+      (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF)) {
+    const auto c = hb_unicode_general_category(hb_unicode_funcs_get_default(), cp);
+    if (c == HB_UNICODE_GENERAL_CATEGORY_DECIMAL_NUMBER) return Dir::Number;
+    if (c == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK || c == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+        c == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK)
+      return Dir::Neutral;
+    return Dir::Right;
+  }
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), cp)) {
+    case HB_UNICODE_GENERAL_CATEGORY_UPPERCASE_LETTER:
+    case HB_UNICODE_GENERAL_CATEGORY_LOWERCASE_LETTER:
+    case HB_UNICODE_GENERAL_CATEGORY_TITLECASE_LETTER:
+    case HB_UNICODE_GENERAL_CATEGORY_MODIFIER_LETTER:
+    case HB_UNICODE_GENERAL_CATEGORY_OTHER_LETTER:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+      return Dir::Left;
+    case HB_UNICODE_GENERAL_CATEGORY_DECIMAL_NUMBER:
+      return Dir::Number;
+    default:
+      return Dir::Neutral;
+  }
+}
+
+}  // namespace
+
+std::vector<PdfShapedRun> PdfFontSet::shaped(PdfFont* font, std::uint32_t style, const std::string& utf8) {
+  std::vector<PdfShapedRun> out;
+  if (!font) return out;
+  const std::u32string cps = decodeUtf8(utf8);
+  bool paragraphRtl = false;
+  for (char32_t cp : cps) {
+    const Dir d = direction(cp);
+    if (d == Dir::Right || d == Dir::Left) {
+      paragraphRtl = d == Dir::Right;
+      break;
+    }
+  }
+  // Runs of one direction, in logical order.
+  std::vector<std::pair<bool, std::string>> runs;
+  for (char32_t cp : cps) {
+    const Dir d = direction(cp);
+    bool rtl = runs.empty() ? paragraphRtl : runs.back().first;
+    if (d == Dir::Right) rtl = true;
+    else if (d == Dir::Left || d == Dir::Number) rtl = false;
+    if (runs.empty() || runs.back().first != rtl) runs.push_back({rtl, {}});
+    appendUtf8(runs.back().second, cp);
+  }
+  if (paragraphRtl) std::reverse(runs.begin(), runs.end());
+  for (const auto& [rtl, text] : runs) {
+    std::vector<PdfTextRun> pieces = this->runs(font, style, text);
+    if (rtl) std::reverse(pieces.begin(), pieces.end());
+    for (auto& piece : pieces) {
+      PdfShapedRun r;
+      r.font = piece.font;
+      r.utf8 = std::move(piece.utf8);
+      r.glyphs = r.font->shape(r.utf8, rtl, r.direct);
+      r.rtl = rtl;
+      out.push_back(std::move(r));
+    }
   }
   return out;
 }

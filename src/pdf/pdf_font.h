@@ -11,6 +11,7 @@
 #include <vector>
 
 struct FT_LibraryRec_;
+struct hb_font_t;
 struct FontFace;  // font_resolve.h
 
 class PdfFont {
@@ -29,12 +30,43 @@ class PdfFont {
   virtual std::string encode(const std::string& utf8) = 0;
   // Whether the font has a glyph for the character.
   virtual bool covers(char32_t cp) = 0;
+
+  // One shaped glyph: its id, where the pen goes after it and how far it sits off the pen, in
+  // glyph space (1/1000 em), and the characters it stands for ("" for the further glyphs of a
+  // cluster drawn with several; in a right-to-left run, in the order drawn, since readers put
+  // right-to-left text back into logical order themselves).
+  struct Glyph {
+    unsigned gid = 0;
+    double advance = 0, xOffset = 0, yOffset = 0;
+    std::string text;
+  };
+  // `utf8` shaped with HarfBuzz (kerning, ligatures, the forms a script needs), left to right
+  // as drawn; `rtl` shapes it as a right-to-left run. `direct` tells whether the glyphs are
+  // the characters' own glyphs one for one in order, so that the font's character map alone
+  // reads the text back.
+  virtual std::vector<Glyph> shape(const std::string& utf8, bool rtl, bool& direct) = 0;
+  // The advance the font's /W array gives a glyph, in glyph space.
+  virtual double glyphWidth(unsigned gid) = 0;
+  // The two bytes that show a shaped glyph (records it for the subset and the text map).
+  virtual std::string encodeGlyph(const Glyph& glyph) = 0;
+  // The text cut into clusters (a character with its marks, a syllable), in logical order.
+  virtual std::vector<std::string> clusters(const std::string& utf8) = 0;
 };
 
 // A piece of text and the font that draws it.
 struct PdfTextRun {
   PdfFont* font = nullptr;
   std::string utf8;
+};
+
+// A piece of text shaped in one font and direction.
+struct PdfShapedRun {
+  PdfFont* font = nullptr;
+  std::string utf8;  // the characters, in logical order
+  std::vector<PdfFont::Glyph> glyphs;
+  bool direct = true;
+  bool rtl = false;
+  double width(double size) const;  // the sum of the advances at `size` points
 };
 
 class PdfFontSet {
@@ -49,6 +81,10 @@ class PdfFontSet {
   // `utf8` cut into runs: characters `font` lacks go to an installed font that has them (of
   // the weight and slant of `style`); characters no font has stay with `font`.
   std::vector<PdfTextRun> runs(PdfFont* font, std::uint32_t style, const std::string& utf8);
+  // `utf8` as drawn, left to right: cut into runs of one direction (right-to-left scripts
+  // against the rest, the paragraph's direction from its first strong character), each cut by
+  // font coverage as runs() does and shaped.
+  std::vector<PdfShapedRun> shaped(PdfFont* font, std::uint32_t style, const std::string& utf8);
   // Embeds the subsets of every font used. Call once, before the document is written.
   void finish();
   // Installed families: "Helvetica", "Times", "Courier" first, then the others, sorted, unique.

@@ -209,10 +209,14 @@ ModuleWindow::ModuleWindow(const QString& title, const QString& tab_caption, QWi
 ModuleWindow::~ModuleWindow() { delete progress_feedback_; }
 
 std::function<void(const common::Path&)>& ModuleWindow::viewer() {
-  static std::function<void(const common::Path&)> open = [](const common::Path& file) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-  };
+  static std::function<void(const common::Path&)> open = open_in_viewer;
   return open;
+}
+
+void ModuleWindow::open_in_viewer(const common::Path& file) {
+  // Through the desktop's own service, never a shell; an operator without a viewer is told.
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string()))))
+    prompter().message("No PDF viewer could be started to show " + file.filename().string() + ".");
 }
 
 Progress& ModuleWindow::feedback() { return *progress_feedback_; }

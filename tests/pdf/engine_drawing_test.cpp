@@ -242,7 +242,7 @@ TEST(EngineDrawing, ClippingTextStaysOneTextObjectUntilTheShadingPaints) {
   auto paint = c.find(" sh");
   ASSERT_NE(bt, std::string::npos);
   EXPECT_EQ(c.find("BT", bt + 2), std::string::npos) << c;  // one text object for both pieces
-  EXPECT_LT(c.rfind("Tj", et), et);
+  EXPECT_LT(c.rfind("TJ", et), et);
   EXPECT_LT(et, paint);
   EXPECT_EQ(page.shadings.size(), 1u);
 }

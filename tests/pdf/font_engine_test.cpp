@@ -35,6 +35,30 @@ double shownWidth(QPDFObjectHandle font, const std::string& codes, double size) 
   return sum * size / 1000;
 }
 
+// The numbers of each TJ array in a content stream, summed (1/1000 em, subtracted from the
+// advance): the kerning of a shaped show.
+std::vector<double> tjAdjustments(const std::string& content) {
+  std::vector<double> sums;
+  for (std::size_t open = content.find('['); open != std::string::npos; open = content.find('[', open + 1)) {
+    const std::size_t close = content.find(']', open);
+    if (close == std::string::npos || content.compare(close, 4, "] TJ") != 0) continue;
+    double sum = 0;
+    bool inString = false;
+    for (std::size_t i = open + 1; i < close; ++i) {
+      const char c = content[i];
+      if (c == '<') inString = true;
+      else if (c == '>') inString = false;
+      else if (!inString && (c == '-' || c == '.' || (c >= '0' && c <= '9'))) {
+        std::size_t used = 0;
+        sum += std::stod(content.substr(i), &used);
+        i += used - 1;
+      }
+    }
+    sums.push_back(sum);
+  }
+  return sums;
+}
+
 TEST(EngineText, WidthsMatchTheEmbeddedFontsAndTextExtracts) {
   const std::vector<Line> lines = {
       {"Helvetica", PdfEngine::StyleNormal, 12, "Zo\xC3\xAB_\xD0\x81\xD0\xB6\xD0\xB8\xD0\xBA.pdf"},
@@ -74,10 +98,14 @@ TEST(EngineText, WidthsMatchTheEmbeddedFontsAndTextExtracts) {
   QPDF pdf;
   pdf.processFile(out.c_str());
   auto fonts = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Resources").getKey("/Font");
+  const std::vector<double> kerning = tjAdjustments(inspected.pages.at(0).content);
+  ASSERT_EQ(kerning.size(), lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_DOUBLE_EQ(shows[i].size, lines[i].size);
     EXPECT_EQ(shows[i].text, lines[i].text);
-    EXPECT_NEAR(shownWidth(fonts.getKey(shows[i].fontResource), shows[i].bytes, shows[i].size), measured[i], 1e-6)
+    EXPECT_NEAR(shownWidth(fonts.getKey(shows[i].fontResource), shows[i].bytes, shows[i].size) -
+                    kerning[i] * shows[i].size / 1000,
+                measured[i], 1e-6)
         << lines[i].text;
   }
   // One embedded font per face, however often it is selected.

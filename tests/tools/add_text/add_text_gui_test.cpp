@@ -1,0 +1,263 @@
+// The text stamp window: its opening state, field handlers, page choice, data file, gradient
+// stops, script step and run.
+#include "tools/add_text/gui/add_text_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTreeWidget>
+
+#include "controls/color_picker.h"
+#include "controls/page_list.h"
+#include "support/fixtures.h"
+#include "support/gui/scripted_prompter.h"
+#include "support/pdf_inspector.h"
+#include "support/temp_dir.h"
+#include "tools/pagetools/window_test_helpers.h"
+
+using namespace testsupport;
+
+namespace {
+
+class AddTextWindow : public pagetest::WindowTest<add_text, add_text_instance> {
+ protected:
+  void SetUp() override {
+    pagetest::WindowTest<add_text, add_text_instance>::SetUp();
+    common::unit = "mm";
+    common::font_names = PdfEngine::FontFamilies();
+    common::font_styles = {"Normal", "Bold", "Italic", "BoldItalic"};
+    common::default_font = "Helvetica";
+  }
+  std::vector<std::string> stops() {
+    std::vector<std::string> rows;
+    for (int i = 0; i < w->gradient_box->topLevelItemCount(); ++i)
+      rows.push_back(w->gradient_box->topLevelItem(i)->text(0).toStdString() + "," +
+                     w->gradient_box->topLevelItem(i)->text(1).toStdString());
+    return rows;
+  }
+};
+
+const char* kFreshLine =
+    "field~|d_page~|num_start~1|of_pages~0|digits~1|only_selected~0|prefix_text~Page |suffix_text~|p_x~|p_y~|"
+    "text_align~0|rot~|p_lead~|p_kern~|kern_align~0|font_name~0|text_size~10|increase_by~0|text_color_picker~1|"
+    "text_col~0 0 0 1|fill_opacity~100|stroke_color_picker~0|stroke_col~None|stroke_opacity~0|stroke_width~0|"
+    "linear~0|radial~0|ang_menu~0|ang_rad~0|gradient_box~|odd_even~0,0,1,0|first_page~0|pg_no~All|pg_qty~";
+
+TEST_F(AddTextWindow, OpensWithItsDefaults) {
+  open();
+  EXPECT_EQ(w->text_col->text(), "0 0 0 1");
+  EXPECT_EQ(w->fill_opacity->text(), "100");
+  EXPECT_TRUE(w->fill_opacity_slider->isEnabled());
+  EXPECT_EQ(w->stroke_col->text(), "None");
+  EXPECT_EQ(w->stroke_opacity->text(), "0");
+  EXPECT_EQ(w->stroke_width->text(), "0");
+  EXPECT_FALSE(w->stroke_width->isEnabled());
+  EXPECT_EQ(w->text_color_picker->count(), 12);
+  EXPECT_EQ(w->pg_no->text(), "All");
+  EXPECT_FALSE(w->pg_no->isEnabled());
+  EXPECT_FALSE(w->pg_qty->isEnabled());
+  EXPECT_FALSE(w->field_label->isEnabled());
+  EXPECT_EQ(w->Label21->text(), "mm");
+  EXPECT_EQ(w->font_name->currentText(), "Helvetica");
+  EXPECT_FALSE(w->gradient_box->isVisibleTo(w));
+  EXPECT_FALSE(w->first_page->isVisibleTo(w));
+  EXPECT_EQ(w->action_button->text(), "Add Text");
+}
+
+TEST_F(AddTextWindow, FieldHandlersKeepTheControlsInStep) {
+  open();
+  struct Length {
+    const char* typed;
+    const char* shown;
+  };
+  for (const auto& c : std::vector<Length>{{"1IN", "25.40"}, {"12pt", "12pt"}, {"1in5", "1in5"}, {"-1in", "-25.40"},
+                                            {"5 mm", "5.00"}, {"mm", ""}, {"m", "m"}}) {
+    w->p_y->setText(c.typed);
+    EXPECT_EQ(w->p_y->text(), c.shown) << c.typed;
+  }
+  w->num_start->setText("001");
+  EXPECT_EQ(w->digits->text(), "3");
+  w->num_start->setText("7");
+  EXPECT_EQ(w->digits->text(), "3");
+  w->num_start->setText("");
+  EXPECT_EQ(w->digits->text(), "");
+  w->digits->setText("R");
+  w->num_start->setText("5");
+  EXPECT_EQ(w->digits->text(), "1");
+
+  w->fill_opacity->setText("40");
+  w->text_color_picker->set_color("None");
+  EXPECT_EQ(w->fill_opacity->text(), "0");
+  EXPECT_FALSE(w->fill_opacity->isEnabled());
+  w->text_color_picker->set_color("Red");
+  EXPECT_EQ(w->text_col->text(), "0 1 1 0");
+  EXPECT_EQ(w->fill_opacity->text(), "100");
+  w->fill_opacity->setText("40");
+  w->text_color_picker->set_color("Blue");
+  EXPECT_EQ(w->fill_opacity->text(), "40");
+  w->stroke_color_picker->set_color("Green");
+  EXPECT_EQ(w->stroke_width->text(), "0.25");
+  EXPECT_EQ(w->stroke_opacity->text(), "100");
+
+  w->fill_opacity_slider->setValue(30);
+  EXPECT_EQ(w->fill_opacity->text(), "30");
+  w->fill_opacity->setText("50.7");
+  EXPECT_EQ(w->fill_opacity_slider->value(), 50);
+  EXPECT_EQ(w->fill_opacity->text(), "50");
+  w->fill_opacity->setText("50.7");
+  EXPECT_EQ(w->fill_opacity->text(), "50.7");
+}
+
+TEST_F(AddTextWindow, PageChoiceAndItsShorthands) {
+  open();
+  w->odd_even->member(0)->click();
+  EXPECT_EQ(w->pg_no->text(), "Odd");
+  w->odd_even->member(3)->click();
+  EXPECT_EQ(w->pg_no->text(), "1");
+  EXPECT_TRUE(w->pg_no->isEnabled());
+  EXPECT_TRUE(w->pg_qty->isEnabled());
+  // Clicking the member that is on runs its handler again.
+  w->pg_no->setText("Even");
+  w->odd_even->member(3)->click();
+  EXPECT_EQ(w->pg_no->text(), "1");
+  for (const auto& [typed, shown] : std::vector<std::pair<QString, QString>>{
+           {"l", "Right,Left"}, {"T", "Bottom,Top"}, {"3l", "3l"}, {"12", "12"}}) {
+    w->pg_no->setText(typed);
+    EXPECT_EQ(w->pg_no->text(), shown);
+  }
+  EXPECT_TRUE(w->pg_qty->isEnabled());
+  w->pg_qty->setText("4");
+  w->pg_no->setText("12,");
+  EXPECT_EQ(w->pg_qty->text(), "");
+  EXPECT_FALSE(w->pg_qty->isEnabled());
+  w->first_page->setChecked(true);
+  w->odd_even->member(1)->click();
+  EXPECT_FALSE(w->first_page->isChecked());
+}
+
+TEST_F(AddTextWindow, DataFileLoadsRefusesAndClears) {
+  open();
+  writeFile(dir.file("pages.txt"), "3\tA\n5\tB\n7\tC\n");
+  w->d_page->setText("1");
+  ui.answerOpenFile(dir.file("pages.txt"));
+  w->data_file_Action();
+  EXPECT_EQ(w->filedata.size(), 3u);
+  EXPECT_EQ(w->filepage, (std::vector<std::int64_t>{3, 5, 7}));
+  EXPECT_EQ(w->pg_no->text(), "3,5,7");
+  EXPECT_FALSE(w->pg_no->isEnabled());
+  EXPECT_EQ(w->field->text(), "2");
+  EXPECT_TRUE(w->odd_even->isSelected(3));
+
+  // A bad page cell, an empty file and a cancelled dialog leave the loaded data.
+  writeFile(dir.file("bad.txt"), "3\tA\nx\tB\n");
+  writeFile(dir.file("empty.txt"), "");
+  ui.answerOpenFile(dir.file("bad.txt"));
+  w->data_file_Action();
+  EXPECT_EQ(ui.lastMessage(), "Line 2 of bad.txt holds no page number in column 1.");
+  ui.answerOpenFile(dir.file("empty.txt"));
+  w->data_file_Action();
+  w->data_file_Action();
+  EXPECT_EQ(w->filedata.size(), 3u);
+  EXPECT_EQ(w->pg_no->text(), "3,5,7");
+
+  // Without a page column, "All" becomes page 1 copied once per record.
+  w->PushButton4_Action();
+  EXPECT_TRUE(w->filedata.empty());
+  EXPECT_EQ(w->pg_no->text(), "All");
+  EXPECT_TRUE(w->odd_even->isSelected(2));
+  ui.answerOpenFile(dir.file("pages.txt"));
+  w->data_file_Action();
+  EXPECT_EQ(w->pg_no->text(), "1");
+  EXPECT_EQ(w->pg_qty->text(), "3");
+  EXPECT_EQ(w->field->text(), "1");
+}
+
+TEST_F(AddTextWindow, GradientStopsSpreadAndTheKindInterlocks) {
+  open();
+  w->gr_add_Action();
+  EXPECT_EQ(stops(), std::vector<std::string>{"0 0 0 1,"});
+  EXPECT_FALSE(w->linear->isEnabled());
+  w->text_color_picker->set_color("Cyan");
+  w->gr_add_Action();
+  EXPECT_EQ(stops(), (std::vector<std::string>{"0 0 0 1,0.00", "1 0 0 0,1"}));
+  EXPECT_TRUE(w->linear->isChecked());
+  EXPECT_TRUE(w->ang_menu->isVisibleTo(w));
+  EXPECT_EQ(w->ang_rad->text(), "0");
+  w->gr_add_Action();
+  w->gr_add_Action();
+  EXPECT_EQ(stops(), (std::vector<std::string>{"0 0 0 1,0.00", "1 0 0 0,0.33", "1 0 0 0,0.67", "1 0 0 0,1"}));
+  w->gradient_box->setCurrentItem(w->gradient_box->topLevelItem(1));
+  w->gr_del_Action();
+  EXPECT_EQ(stops(), (std::vector<std::string>{"0 0 0 1,0.00", "1 0 0 0,0.50", "1 0 0 0,1.00"}));
+  w->ang_menu->setCurrentIndex(1);
+  EXPECT_EQ(w->ang_rad->text(), "90");
+  w->Radial->setChecked(true);
+  EXPECT_FALSE(w->linear->isChecked());
+  EXPECT_EQ(w->ang_rad_label->text(), "Radius");
+  EXPECT_EQ(w->ang_rad->text(), "1");
+  w->Radial->setChecked(false);
+  EXPECT_FALSE(w->ang_rad_label->isVisibleTo(w));
+}
+
+TEST_F(AddTextWindow, RecordsTheStepExactlyAndReplaysIt) {
+  open();
+  common::script_mode = "n";
+  ASSERT_TRUE(common::script_out.open(dir.file("rec.sts"), false));
+  common::input_files = {writeNumberedPdf(dir.file("a.pdf"), 2)};
+  w->do_action();
+  EXPECT_EQ(readFile(dir.file("rec.sts")), std::string("add_text\n") + kFreshLine + "\n");
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"a_text.pdf file created."});
+
+  // A changed window records its values; a new window replays them into the same line.
+  w->prefix_text->setText("No. ");
+  w->text_color_picker->set_color("Magenta");
+  w->text_col->setText("0.2 0 0.5 0");
+  w->gradient_box->clear();
+  w->gr_add_Action();
+  w->gr_add_Action();
+  w->Radial->setChecked(true);
+  w->odd_even->member(3)->click();
+  w->pg_no->setText("5");
+  w->pg_qty->setText("10");
+  w->kern_align->setCurrentIndex(-1);
+  common::input_files = {dir.file("a.pdf")};
+  w->do_action();
+  common::script_out.close();
+  const std::string recorded = common::split_lines(readFile(dir.file("rec.sts")))[3];
+  EXPECT_NE(recorded.find("|linear~0|radial~1|ang_menu~0|ang_rad~1|gradient_box~0.2 0 0.5 0,0.00^0.2 0 0.5 0,1|odd_even~0,0,0,1|"), std::string::npos) << recorded;
+  w->close();
+  pagetest::flush_deletes();
+
+  writeFile(dir.file("play.sts"), recorded + "\n");
+  ASSERT_TRUE(common::script_in.open(dir.file("play.sts")));
+  common::script_mode = "r";
+  common::input_files.clear();  // the replayed step waits with nothing to run
+  open();
+  EXPECT_EQ(w->text_col->text(), "0.2 0 0.5 0");
+  EXPECT_EQ(w->pg_qty->text(), "10");
+  EXPECT_EQ(w->kern_align->currentIndex(), -1);
+  common::script_mode = "n";
+  ASSERT_TRUE(common::script_out.open(dir.file("again.sts"), false));
+  w->write_script();
+  common::script_out.close();
+  EXPECT_EQ(readFile(dir.file("again.sts")), "add_text\n" + recorded + "\n");
+}
+
+TEST_F(AddTextWindow, ResultMessagesCountTheFiles) {
+  open();
+  common::input_files = {writeNumberedPdf(dir.file("a.pdf"), 1), writeNumberedPdf(dir.file("b.pdf"), 1),
+                         writeNumberedPdf(dir.file("c.pdf"), 1)};
+  w->do_action();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Text added to 3 files."});
+  EXPECT_EQ(w->pdf_file->text(), "");
+  EXPECT_FALSE(w->progress->isVisible());
+  EXPECT_NE(extractText(dir.file("c_text.pdf")).find("Page 1"), std::string::npos);
+}
+
+}  // namespace

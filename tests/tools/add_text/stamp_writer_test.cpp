@@ -1,0 +1,333 @@
+// The stamp writer end to end: placement as a viewer shows the page, copies, gradients,
+// opacity states, kept document parts and refusals.
+#define POINTERHOLDER_TRANSITION 4
+#include "tools/add_text/stamp_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <cmath>
+#include <set>
+
+#include "common/progress.h"
+#include "pdf/pdf_engine.h"
+#include "support/fixtures.h"
+#include "support/pdf_inspector.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_dir.h"
+
+using namespace testsupport;
+using textstamp::StampSettings;
+
+namespace {
+
+// "Page 1" in Helvetica at 10 pt: P 667, a g e 556 each, space 278, 1 556 per 1000, with the
+// pair "Pa" kerned by -39 when the line is drawn whole; drawn character by character, unkerned.
+constexpr double kPage1Width = 31.30;
+constexpr double kPage1Unkerned = 31.69;
+
+class StampWriter : public ::testing::Test {
+ protected:
+  void SetUp() override { common::unit = "pt"; }
+  void TearDown() override { common::unit = "mm"; }
+
+  TempDir dir;
+  PdfEngine pdf;
+  ScriptedPrompter ui;
+  std::string input = dir.file("proof.pdf");
+  std::string output_file = dir.file("proof_text.pdf");
+  common::Path out;
+
+  StampSettings settings() {
+    StampSettings s;
+    s.input = input;
+    s.pg_no = "All";
+    return s;
+  }
+  bool run(const StampSettings& s, textstamp::StampResult* r = nullptr) {
+    return textstamp::write_text(s, pdf, ui, Progress::none(), out, r);
+  }
+};
+
+TEST_F(StampWriter, AlignedStampsLandAsShownAtEveryRotation) {
+  struct Case {
+    int rotate;
+    std::string align;
+    double x, y, a, b;  // start of the baseline on the unrotated page, and its direction
+  };
+  // Page 400 x 600; the stamp anchored 50 from the shown left, 100 from the shown bottom.
+  const double L = 50, C = 50 - kPage1Width / 2, R = 50 - kPage1Width;
+  const std::vector<Case> cases = {
+      {0, "Left", L, 100, 1, 0},         {0, "Centre", C, 100, 1, 0},       {0, "Right", R, 100, 1, 0},
+      {90, "Left", 300, L, 0, 1},        {90, "Centre", 300, C, 0, 1},      {90, "Right", 300, R, 0, 1},
+      {180, "Left", 400 - L, 500, -1, 0}, {180, "Centre", 400 - C, 500, -1, 0}, {180, "Right", 400 - R, 500, -1, 0},
+      {270, "Left", 100, 600 - L, 0, -1}, {270, "Centre", 100, 600 - C, 0, -1}, {270, "Right", 100, 600 - R, 0, -1},
+  };
+  for (const auto& c : cases) {
+    writePdf(input, {makePage(400, 600, c.rotate)});
+    StampSettings s = settings();
+    s.p_x = "50";
+    s.p_y = "100";
+    s.text_align = c.align;
+    ASSERT_TRUE(run(s)) << ui.lastMessage();
+    auto result = inspectPdf(output_file);
+    ASSERT_EQ(result.pageCount(), 1);
+    EXPECT_EQ(result.pages[0].rotate, c.rotate);
+    ASSERT_EQ(result.pages[0].texts.size(), 1u) << c.rotate << c.align;
+    const auto& t = result.pages[0].texts[0];
+    EXPECT_EQ(t.text, "Page 1");
+    EXPECT_NEAR(t.matrix.e, c.x, 0.01) << c.rotate << " " << c.align;
+    EXPECT_NEAR(t.matrix.f, c.y, 0.01) << c.rotate << " " << c.align;
+    EXPECT_NEAR(t.matrix.a, c.a, 0.001);
+    EXPECT_NEAR(t.matrix.b, c.b, 0.001);
+    EXPECT_NE(extractText(output_file).find("Page 1"), std::string::npos);
+  }
+}
+
+TEST_F(StampWriter, CropBoxOriginAndMirroredPagesAndLines) {
+  FixturePage page = makePage(400, 600);
+  page.crop = Box{20, 30, 320, 530};
+  writePdf(input, {page, page});
+  StampSettings s = settings();
+  s.pg_no = "Right,Left";
+  s.pages = [](int) { return std::string(",1,2,"); };
+  s.p_x = "10";
+  s.p_y = "-10";
+  s.p_lead = "-12";
+  s.prefix_text = "A$B";
+  s.num_start = "";
+  ASSERT_TRUE(run(s)) << ui.lastMessage();
+  auto result = inspectPdf(output_file);
+  ASSERT_EQ(result.pageCount(), 2);
+  ASSERT_EQ(result.pages[0].texts.size(), 2u);
+  // Page 1: left-aligned 10 from the crop box's left, top line 10 below its top, next 12 lower.
+  EXPECT_NEAR(result.pages[0].texts[0].matrix.e, 30, 0.01);
+  EXPECT_NEAR(result.pages[0].texts[0].matrix.f, 520, 0.01);
+  EXPECT_NEAR(result.pages[0].texts[1].matrix.f, 508, 0.01);
+  EXPECT_EQ(result.pages[0].texts[1].text, "B");
+  // Page 2 mirrors: 10 from the right edge, right-aligned ("A" is 6.67 pt wide).
+  ASSERT_EQ(result.pages[1].texts.size(), 2u);
+  EXPECT_NEAR(result.pages[1].texts[0].matrix.e, 320 - 10 - 6.67, 0.01);
+}
+
+TEST_F(StampWriter, CopiesRepeatOnePageEachStampedWithTheNextNumber) {
+  writePdf(input, numberedPages(5, 300, 400));
+  StampSettings s = settings();
+  s.selected = true;
+  s.pg_no = "3";
+  s.pg_qty = "4";
+  s.of_pages = true;
+  textstamp::StampResult r;
+  ASSERT_TRUE(run(s, &r)) << ui.lastMessage();
+  auto result = inspectPdf(output_file);
+  ASSERT_EQ(result.pageCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    std::string all;
+    for (const auto& t : result.pages[i].texts) all += t.text + "|";
+    EXPECT_NE(all.find("Page 3|"), std::string::npos) << all;
+    EXPECT_NE(all.find("Page " + std::to_string(i + 1) + " of 4|"), std::string::npos) << all;
+  }
+  EXPECT_EQ(r.page_no, 4);
+
+  // A keyword or an empty page field copies page 1; a page the file lacks is refused.
+  s.pg_no = "Odd";
+  s.pg_qty = "2";
+  ASSERT_TRUE(run(s));
+  EXPECT_NE(extractText(output_file, 2).find("Page 1"), std::string::npos);
+  std::filesystem::remove(output_file);
+  s.pg_no = "9";
+  EXPECT_FALSE(run(s));
+  EXPECT_EQ(ui.lastMessage(), "Page 9 is not in proof.pdf, which has 5 pages.");
+  EXPECT_FALSE(fileExists(output_file));
+}
+
+TEST_F(StampWriter, RefusalsComeBeforeAnyOutput) {
+  writePdf(input, numberedPages(2));
+  writeFile(output_file, "old");
+  struct Case {
+    std::function<void(StampSettings&)> change;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {[](StampSettings& s) { s.pg_no = "pages 2"; },
+       "The page selection \"pages 2\" is not a page list. Type All, Odd or Even, or page numbers and ranges such "
+       "as 1,5-7,10 (8- runs to the last page, L-1 is the last page but one)."},
+      {[](StampSettings& s) { s.text_size = "0"; }, "The text size must be more than 0 pt."},
+      {[](StampSettings& s) {
+         s.selected = true;
+         s.pg_no = "1";
+         s.pg_qty = "100001";
+       },
+       writer::page_cap_message(100001)},
+      {[](StampSettings& s) {
+         s.selected = true;
+         s.pg_no = "1";
+         s.pg_qty = "0";
+       },
+       "The quantity must be 1 or more."},
+  };
+  for (const auto& c : cases) {
+    StampSettings s = settings();
+    c.change(s);
+    EXPECT_FALSE(run(s));
+    EXPECT_EQ(ui.lastMessage(), c.message);
+    EXPECT_EQ(readFile(output_file), "old");
+  }
+}
+
+TEST_F(StampWriter, SelectionMatchingNoPageWritesTheFileUnchanged) {
+  writePdf(input, numberedPages(2));
+  StampSettings s = settings();
+  s.pg_no = "7";
+  s.pages = [](int) { return std::string(",7,"); };
+  textstamp::StampResult r;
+  ASSERT_TRUE(run(s, &r));
+  EXPECT_TRUE(r.unchanged);
+  auto result = inspectPdf(output_file);
+  ASSERT_EQ(result.pageCount(), 2);
+  EXPECT_EQ(result.pages[1].texts.size(), 1u);  // the fixture's own text only
+}
+
+TEST_F(StampWriter, GradientsArePaintedThroughTheTextWhereItStands) {
+  writePdf(input, {makePage(400, 600)});
+  StampSettings s = settings();
+  s.p_x = "50";
+  s.p_y = "100";
+  s.stops = {{"0 0 0 0", "0.00"}, {"1 0 0 0", "1"}};
+  s.fill_opacity = "50";
+  s.linear = true;
+  ASSERT_TRUE(run(s)) << ui.lastMessage();
+  auto page = inspectPdf(output_file).pages.at(0);
+  ASSERT_EQ(page.texts.size(), 1u);
+  EXPECT_EQ(page.texts[0].renderMode, 7);
+  ASSERT_EQ(page.shadings.size(), 1u);
+  EXPECT_EQ(page.shadings[0].shadingType, 2);
+  // The axis runs along the baseline from the start of the text to its end.
+  EXPECT_NE(page.shadings[0].dictionary.find("/Coords [ 50 100 81.3 100 ]"), std::string::npos)
+      << page.shadings[0].dictionary;
+  EXPECT_TRUE(page.shadings[0].ctm.near(Matrix{}));
+  ASSERT_FALSE(page.gstates.empty());
+  EXPECT_NEAR(*page.gstates.back().fillAlpha, 0.5, 1e-6);
+
+  // Radial, turned a quarter: centred on the middle of the turned line.
+  s.linear = false;
+  s.radial = true;
+  s.ang_rad = "1";
+  s.rot = "90";
+  ASSERT_TRUE(run(s));
+  page = inspectPdf(output_file).pages.at(0);
+  ASSERT_EQ(page.shadings.size(), 1u);
+  EXPECT_EQ(page.shadings[0].shadingType, 3);
+  EXPECT_NE(page.shadings[0].dictionary.find("/Coords [ 50 115.65 15.65 50 115.65 0 ]"), std::string::npos)
+      << page.shadings[0].dictionary;
+  EXPECT_NEAR(page.texts.at(0).matrix.b, 1, 0.001);
+
+  // A gradient that cannot be painted fills plainly in its first colour.
+  for (auto change : std::vector<std::function<void(StampSettings&)>>{
+           [](StampSettings& t) { t.stops.resize(1); },
+           [](StampSettings& t) {
+             t.linear = true;
+             t.radial = false;
+             t.ang_rad = "45";
+           }}) {
+    StampSettings t = s;
+    t.stops = {{"0 1 0 0", "0"}, {"1 0 0 0", "1"}};
+    change(t);
+    ASSERT_TRUE(run(t));
+    page = inspectPdf(output_file).pages.at(0);
+    EXPECT_TRUE(page.shadings.empty());
+    ASSERT_EQ(page.texts.size(), 1u);
+    EXPECT_EQ(page.texts[0].renderMode, 0);
+    EXPECT_TRUE(page.texts[0].fillColour.isCmyk(0, 1, 0, 0));
+  }
+}
+
+TEST_F(StampWriter, OneGraphicsStatePerOpacityAndFontsOncePerDocument) {
+  writePdf(input, numberedPages(3));
+  StampSettings s = settings();
+  s.fill_opacity = "50";
+  s.prefix_text = "A$B";
+  ASSERT_TRUE(run(s));
+  QPDF q;
+  q.processFile(output_file.c_str());
+  std::set<QPDFObjGen> states, fonts;
+  for (auto& page : QPDFPageDocumentHelper(q).getAllPages()) {
+    auto res = page.getObjectHandle().getKey("/Resources");
+    for (auto& [k, v] : res.getKey("/ExtGState").ditems()) states.insert(v.getObjGen());
+    for (auto& [k, v] : res.getKey("/Font").ditems())
+      if (v.getKey("/Subtype").getName() == "/Type0") fonts.insert(v.getObjGen());
+  }
+  EXPECT_EQ(states.size(), 1u);
+  EXPECT_EQ(fonts.size(), 1u);
+  EXPECT_TRUE(qpdfCheck(output_file));
+}
+
+TEST_F(StampWriter, BookmarksLinksAndFieldsStay) {
+  FixtureOptions options;
+  options.parts.outlines = {{"Two", 2, {}, true}};
+  FixtureLink link;
+  link.page = 1;
+  link.target = 2;
+  options.parts.links = {link};
+  options.parts.fields = {FixtureField{2, "name", "Ann", {50, 50, 250, 80}}};
+  writePdf(input, numberedPages(2), options);
+  ASSERT_TRUE(run(settings()));
+  auto result = inspectPdf(output_file);
+  ASSERT_EQ(result.outlines.size(), 1u);
+  EXPECT_EQ(result.outlines[0].page, 2);
+  ASSERT_EQ(result.links.size(), 1u);
+  EXPECT_EQ(result.links[0].target, 2);
+  EXPECT_EQ(result.fieldNames, std::vector<std::string>{"name"});
+}
+
+TEST_F(StampWriter, UnknownFontFallsBackAndPerCharacterModesKeepTheirText) {
+  writePdf(input, {makePage(400, 600)});
+  StampSettings s = settings();
+  s.font_name = "No Such Font Family";
+  s.text_col = "Random";
+  s.p_x = "10";
+  ASSERT_TRUE(run(s)) << ui.lastMessage();
+  auto page = inspectPdf(output_file).pages.at(0);
+  std::string all;
+  for (const auto& t : page.texts) all += t.text;
+  EXPECT_EQ(all, "Page 1");
+  EXPECT_NEAR(page.texts.back().matrix.e, 10 + kPage1Unkerned - 5.56, 0.01);
+
+  // Pitched: every character's left edge on its pitch point.
+  s.text_col = "0 0 0 1";
+  s.p_kern = "20";
+  ASSERT_TRUE(run(s));
+  page = inspectPdf(output_file).pages.at(0);
+  ASSERT_EQ(page.texts.size(), 6u);
+  EXPECT_NEAR(page.texts[5].matrix.e, 110, 0.01);
+}
+
+TEST_F(StampWriter, ShapedStampsReadBackAndPerCharacterModesDrawWholeClusters) {
+  writePdf(input, {makePage(400, 600)});
+  const std::string salam = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";  // four joining letters
+  StampSettings s = settings();
+  s.font_name = "DejaVu Sans";
+  s.prefix_text = salam;
+  s.num_start = "";
+  ASSERT_TRUE(run(s)) << ui.lastMessage();
+  auto page = inspectPdf(output_file).pages.at(0);
+  ASSERT_EQ(page.texts.size(), 1u);
+  const std::string whole = page.texts[0].bytes;
+  EXPECT_NE(extractText(output_file).find(salam), std::string::npos);
+
+  // Random colours draw one cluster at a time (lam and alef, one ligature, are one cluster),
+  // each in its isolated form.
+  s.text_col = "Random";
+  ASSERT_TRUE(run(s));
+  page = inspectPdf(output_file).pages.at(0);
+  ASSERT_EQ(page.texts.size(), 3u);
+  std::string pieces;
+  for (const auto& t : page.texts) pieces += t.bytes;
+  EXPECT_EQ(whole.size(), pieces.size());
+  EXPECT_NE(whole, pieces);
+}
+
+}  // namespace
