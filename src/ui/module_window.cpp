@@ -328,24 +328,31 @@ class HeldMessages : public Prompter {
     return outer().saveFile(t, d, n, f);
   }
   std::string chooseFolder(const std::string& t, const std::string& d) override { return outer().chooseFolder(t, d); }
-  // Shows what was held, in one box; `extra` is added when anything was held or it is set.
+  // Shows what was held and then `extra`, in one box.
   void release(const std::string& extra) {
     installPrompter(previous_);
     std::string text;
     for (const std::string& t : texts) text += (text.empty() ? "" : "\n") + t;
     if (!extra.empty()) text += (text.empty() ? "" : "\n\n") + extra;
-    if (!text.empty()) outer().message(text);
+    if (!text.empty()) prompter().message(text);
     texts.clear();
   }
   void pass() {
     installPrompter(previous_);
-    for (const std::string& t : texts) outer().message(t);
+    for (const std::string& t : texts) prompter().message(t);
     texts.clear();
   }
   std::vector<std::string> texts;
 
  private:
-  Prompter& outer() { return previous_ ? *previous_ : prompter(); }
+  // Where questions go while messages are held (the silent Prompter when none was installed).
+  Prompter& outer() {
+    if (previous_) return *previous_;
+    Prompter* self = installPrompter(nullptr);
+    Prompter& silent = prompter();
+    installPrompter(self);
+    return silent;
+  }
   Prompter* previous_;
 };
 
