@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "imposition/booklet/gui/centre_pin_window.h"
+#include "imposition/booklet/gui/ss_perfect_window.h"
 #include "presets/gui/defaults_window.h"
 #include "tools/pagetools/gui/blank_page_window.h"
 #include "tools/pagetools/gui/blank_pdf_window.h"
@@ -34,7 +36,7 @@ QDialog* placeholder_window(const std::string& name) {
 void register_modules() {
   using module_host::registerModuleWindow;
   registerModuleWindow("ups", [] { return placeholder_window("ups"); });
-  registerModuleWindow("centre_pin", [] { return placeholder_window("centre_pin"); });
+  registerModuleWindow("centre_pin", [] { return centre_pin_instance(); });
   registerModuleWindow("single_copy", [] { return placeholder_window("single_copy"); });
   registerModuleWindow("tile", [] { return placeholder_window("tile"); });
   registerModuleWindow("add_text", [] { return placeholder_window("add_text"); });
@@ -50,7 +52,7 @@ void register_modules() {
   registerModuleWindow("duplicate", [] { return duplicate_instance(); });
   registerModuleWindow("list_pdf", [] { return placeholder_window("list_pdf"); });
   registerModuleWindow("pdf_info", [] { return placeholder_window("pdf_info"); });
-  registerModuleWindow("ss_perfect", [] { return placeholder_window("ss_perfect"); });
+  registerModuleWindow("ss_perfect", [] { return ss_perfect_instance(); });
   registerModuleWindow("defaults", [] { return defaults_instance(); });
   registerModuleWindow("script", [] { return placeholder_window("script"); });
 }
