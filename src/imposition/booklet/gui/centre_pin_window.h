@@ -84,6 +84,8 @@ class centre_pin : public ModuleWindow {
 
   std::string module_name() const override { return "centre_pin"; }
   booklet::BookletSettings settings() const;
+  // The step's parameter line as recorded.
+  std::string script_params() const override;
 
  protected:
   QString action_caption() const override { return "Impose Pages"; }
@@ -94,7 +96,6 @@ class centre_pin : public ModuleWindow {
   std::string several_files_message(int count) const override;
   void set_defaults() override;
   void apply_script_item(const step_params::Item& item) override;
-  std::string script_params() const override;
   QDialog* help_window() override;
 
  private:
