@@ -1,12 +1,12 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
 
 #include "common/common.h"
+#include "pdf/atomic_file.h"
 
 namespace common {
 
@@ -36,29 +36,23 @@ bool read_file(const Path& path, std::string& contents) {
 }
 
 bool write_file_atomic(const Path& path, const std::string& contents) {
-  if (path.empty()) return false;
-  Path dir = path.parent_path();
-  std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  std::size_t done = 0;
-  while (ok && done < contents.size()) {
-    ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  // mkstemp creates the file private; keep the old file's permissions, else the usual ones.
-  struct stat old {};
-  mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  if (ok && ::fchmod(fd, mode) != 0) ok = false;
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(name.data());
-  return ok;
+  std::string why;
+  return atomic_file::replace(
+      path.string(),
+      [&](int fd, std::string& reason) {
+        std::size_t done = 0;
+        while (done < contents.size()) {
+          ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) {
+            reason = atomic_file::reason(n < 0 ? errno : 0);
+            return false;
+          }
+          done += static_cast<std::size_t>(n);
+        }
+        return true;
+      },
+      why);
 }
 
 // ---------------------------------------------------------------------------------------------

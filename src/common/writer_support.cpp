@@ -9,6 +9,21 @@ namespace writer {
 
 std::string file_name(const common::Path& path) { return path.filename().string(); }
 
+common::Path output_path(const common::Path& input, const std::string& suffix) {
+  return common::output_path(input, suffix);
+}
+
+std::string page_cap_message(long long pages) {
+  return "Too many pages: this run would create " + std::to_string(pages) + " pages; a run may create at most " +
+         std::to_string(kMaxOutputPages) + ".";
+}
+
+bool within_page_cap(Prompter& ui, long long pages) {
+  if (pages <= kMaxOutputPages) return true;
+  ui.message(page_cap_message(pages));
+  return false;
+}
+
 int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const common::Path& output) {
   const std::string name = file_name(input);
   if (!pdf.CreateNewPDF(output.string())) {
@@ -68,21 +83,7 @@ int normal_rotation(int degrees) {
   return ((quarters % 4) + 4) % 4 * 90;
 }
 
-void shown_size(PdfEngine& pdf, int page, double& w, double& h) {
-  w = h = 0;
-  if (auto crop = pdf.GetInBBox(page, PdfEngine::CropBox)) {
-    w = crop->width();
-    h = crop->height();
-  }
-  if (w < 1) {
-    w = h = 0;
-    if (auto media = pdf.GetInBBox(page, PdfEngine::MediaBox)) {
-      w = media->width();
-      h = media->height();
-    }
-  }
-  if (normal_rotation(pdf.GetInOrientation(page)) % 180 == 90) std::swap(w, h);
-}
+void shown_size(PdfEngine& pdf, int page, double& w, double& h) { pdf.GetInShownSize(page, w, h); }
 
 int shown_template(PdfEngine& pdf, int page) {
   int t = pdf.ImportPage(page);

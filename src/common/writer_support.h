@@ -28,8 +28,8 @@ bool fail_output(PdfEngine& pdf, Prompter& ui, const common::Path& output);
 // Whether page n is in a page_set.
 bool listed(const std::string& page_set, int page);
 
-// Page size as shown: crop box (media box when missing or narrower than 1 pt), width and
-// height exchanged for pages turned a quarter.
+// Page size as shown (the engine's GetInShownSize): crop box, else media box, else 612 x 792,
+// width and height exchanged for pages turned a quarter.
 void shown_size(PdfEngine& pdf, int page, double& w, double& h);
 
 // A template of input page `page` turned as a viewer shows it; negative on failure.
@@ -39,6 +39,20 @@ int shown_template(PdfEngine& pdf, int page);
 int normal_rotation(int degrees);
 
 std::string file_name(const common::Path& path);
+
+// The output for `input`: beside it, named from the input's name without its final ".pdf"
+// (any case) followed by `suffix`.
+common::Path output_path(const common::Path& input, const std::string& suffix);
+
+// The most pages one run may create in one output.
+constexpr long long kMaxOutputPages = 100000;
+
+// The refusal for a run that would create more than kMaxOutputPages pages.
+std::string page_cap_message(long long pages);
+
+// True when `pages` is within the cap; otherwise false after page_cap_message. Call it before
+// any output is created.
+bool within_page_cap(Prompter& ui, long long pages);
 
 // Whole part of the number a typed text starts with, kept within +-1e9 so counts stay finite.
 long long count_of(const std::string& text);

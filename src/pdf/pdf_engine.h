@@ -119,10 +119,14 @@ class PdfEngine {
   std::optional<PdfRect> GetInBBox(int page, int box);
   // The input page's /Rotate normalised to 0, 90, 180 or 270.
   int GetInOrientation(int page);
+  // The input page's size as a viewer shows it: its crop box, else its media box (a box
+  // narrower or lower than 1 pt counts as missing), else 612 x 792; width and height exchanged
+  // for a page turned a quarter. False (sizes 0) when there is no such page.
+  bool GetInShownSize(int page, double& width, double& height);
 
   // ---- Templates ---------------------------------------------------------------------------
-  // A form XObject of input page `page`, unrotated, whose box is the crop box (the media box
-  // when the crop box is missing or narrower than 1 pt). Importing the same page again may
+  // A form XObject of input page `page`, unrotated, whose box is the one GetInShownSize
+  // measures. Importing the same page again may
   // return the same handle. Negative on failure.
   int ImportPage(int page);
   // A template showing `tmpl` turned as a viewer shows a page with /Rotate = degrees

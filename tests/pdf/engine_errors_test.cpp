@@ -124,6 +124,7 @@ TEST(EngineErrors, CloseFileThatCannotWriteLeavesNothing) {
   engine.Append();
   EXPECT_FALSE(engine.CloseFile());
   EXPECT_EQ(engine.LastErrorCode(), PdfError::WriteFailed);
+  EXPECT_EQ(engine.LastError(), "the folder does not exist");
   EXPECT_FALSE(engine.HasDocument());
   EXPECT_TRUE(filesIn(dir.path()).empty());
 
@@ -137,6 +138,7 @@ TEST(EngineErrors, CloseFileThatCannotWriteLeavesNothing) {
   ASSERT_TRUE(engine.CreateNewPDF(folder));
   engine.Append();
   EXPECT_FALSE(engine.CloseFile());
+  EXPECT_EQ(engine.LastError(), "a folder has that name");
   EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"taken.pdf"});
 
   // A folder that cannot be written to (root writes through file modes, but not into /proc).
@@ -159,15 +161,25 @@ TEST(EngineErrors, CloseFileThatCannotWriteLeavesNothing) {
   EXPECT_EQ(readFile(locked + "/out.pdf"), "old");
 }
 
-TEST(EngineErrors, CloseFileReplacesAnOldOutput) {
+TEST(EngineErrors, CloseFileReplacesAnOldOutputKeepingItsPermissions) {
   TempDir dir;
   writeFile(dir.file("out.pdf"), "old");
+  chmod(dir.file("out.pdf").c_str(), 0640);
   PdfEngine engine;
   ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
   engine.Append();
   closeAndInspect(engine, dir.file("out.pdf"));
   EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"out.pdf"});
   EXPECT_EQ(pageCount(dir.file("out.pdf")), 1);
+  struct stat st {};
+  ASSERT_EQ(stat(dir.file("out.pdf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // A new output gets the usual permissions, not the temporary file's private ones.
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("new.pdf")));
+  engine.Append();
+  closeAndInspect(engine, dir.file("new.pdf"));
+  ASSERT_EQ(stat(dir.file("new.pdf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST(EngineErrors, InMemoryDocumentsAndFreeLeaveACleanEngine) {

@@ -221,6 +221,57 @@ TEST(EngineTemplates, BoxesAreReadWithPageTreeInheritance) {
   EXPECT_FALSE(engine.GetInBBox(1, 7).has_value());
 }
 
+TEST(EngineTemplates, ShownSizeFollowsCropMediaDefaultAndRotation) {
+  TempDir dir;
+  auto page = [](double w, double h, int rotate, std::optional<Box> crop, bool noMedia = false) {
+    FixturePage p = makePage(w, h, rotate);
+    p.crop = crop;
+    p.noMedia = noMedia;
+    return p;
+  };
+  struct Case {
+    FixturePage page;
+    double width, height;
+    int templWidth, templHeight;
+  } cases[] = {
+      {page(300, 400, 0, Box{10, 20, 210, 170}), 200, 150, 200, 150},
+      {page(300, 400, 90, Box{10, 20, 210, 170}), 150, 200, 150, 200},
+      {page(300, 400, -90, std::nullopt), 400, 300, 400, 300},
+      {page(300, 400, 450, std::nullopt), 400, 300, 400, 300},
+      {page(300, 400, -180, std::nullopt), 300, 400, 300, 400},
+      {page(300, 400, -270, std::nullopt), 400, 300, 400, 300},
+      // A crop box narrower or lower than 1 pt counts as none.
+      {page(300, 400, 0, Box{0, 0, 0.5, 400}), 300, 400, 300, 400},
+      {page(300, 400, 0, Box{0, 0, 300, 0}), 300, 400, 300, 400},
+      // No media box: what readers show.
+      {page(300, 400, 0, std::nullopt, true), 612, 792, 612, 792},
+      {page(300, 400, 270, std::nullopt, true), 792, 612, 792, 612},
+      {page(300, 400, 0, Box{0, 0, 100, 50}, true), 100, 50, 100, 50},
+  };
+  std::vector<FixturePage> pages;
+  for (const auto& c : cases) pages.push_back(c.page);
+  writePdf(dir.file("in.pdf"), pages);
+
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(""));
+  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    double w = -1, h = -1;
+    ASSERT_TRUE(engine.GetInShownSize(i + 1, w, h));
+    EXPECT_NEAR(w, cases[i].width, 0.01);
+    EXPECT_NEAR(h, cases[i].height, 0.01);
+    int t = engine.RotateTemplate(engine.ImportPage(i + 1), engine.GetInOrientation(i + 1));
+    EXPECT_NEAR(engine.GetTemplWidth(t), cases[i].templWidth, 0.01);
+    EXPECT_NEAR(engine.GetTemplHeight(t), cases[i].templHeight, 0.01);
+  }
+  double w = -1, h = -1;
+  EXPECT_FALSE(engine.GetInShownSize(0, w, h));
+  EXPECT_FALSE(engine.GetInShownSize(static_cast<int>(std::size(cases)) + 1, w, h));
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+}
+
 TEST(EngineTemplates, ImportingAPageAgainReusesItsXObject) {
   TempDir dir;
   writeNumberedPdf(dir.file("in.pdf"), 2);

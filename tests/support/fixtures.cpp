@@ -132,7 +132,7 @@ void writePdf(const std::string& path, const std::vector<FixturePage>& pages, co
       QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
       page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
       page.replaceKey("/Parent", parent);
-      if (p.media || !o.inheritedMedia) page.replaceKey("/MediaBox", boxArray(media));
+      if (!p.noMedia && (p.media || !o.inheritedMedia)) page.replaceKey("/MediaBox", boxArray(media));
       if (p.crop) page.replaceKey("/CropBox", boxArray(*p.crop));
       if (p.trim) page.replaceKey("/TrimBox", boxArray(*p.trim));
       if (p.bleed) page.replaceKey("/BleedBox", boxArray(*p.bleed));

@@ -42,6 +42,9 @@ struct FixturePage {
   double width = 595.276;  // A4
   double height = 841.89;
   std::optional<Box> media;
+  // No /MediaBox at all (a broken page readers still show); `media`/width/height then only
+  // place the drawing.
+  bool noMedia = false;
   std::optional<Box> crop, trim, bleed, art;
   // Written to /Rotate as given (may be -90, 450, ...); 0 writes no /Rotate.
   int rotate = 0;

@@ -32,7 +32,7 @@ void add_blanks(PdfEngine& pdf, Progress& progress, long long count, double w, d
 
 bool write_blank_pages(const BlankPageSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                        common::Path& output) {
-  output = common::output_path(s.input, "_blank.pdf");
+  output = writer::output_path(s.input, "_blank.pdf");
   if (std::string refusal = blank_page_settings_error(s); !refusal.empty()) {
     ui.message(refusal);
     return false;

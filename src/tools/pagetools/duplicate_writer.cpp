@@ -29,7 +29,7 @@ void place(PdfEngine& pdf, int tmpl, double w, double h) {
 
 bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                       common::Path& output) {
-  output = common::output_path(s.input, "_duplicated.pdf");
+  output = writer::output_path(s.input, "_duplicated.pdf");
   if (std::string refusal = duplicate_settings_error(s); !refusal.empty()) {
     ui.message(refusal);
     return false;

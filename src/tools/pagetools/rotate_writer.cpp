@@ -14,7 +14,7 @@ bool chosen(bool all_pages, const std::string& set, int page) { return all_pages
 
 bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                    common::Path& output) {
-  output = common::output_path(s.input, "_rotated.pdf");
+  output = writer::output_path(s.input, "_rotated.pdf");
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);
@@ -49,7 +49,7 @@ bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progre
 
 bool write_flipped(const FlipSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                    common::Path& output) {
-  output = common::output_path(s.input, "_flipped.pdf");
+  output = writer::output_path(s.input, "_flipped.pdf");
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);

@@ -1,0 +1,346 @@
+#include "pdf/pdf_engine_impl.h"
+
+#include <qpdf/QPDFExc.hh>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether the end of a file holds an end-of-file marker. The window is generous: some
+// producers and mailers leave padding or junk after it, and viewers accept such files.
+bool hasEofMarker(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  std::streamoff start = std::max<std::streamoff>(0, size - 65536);
+  in.seekg(start);
+  std::string tail(static_cast<std::size_t>(size - start), '\0');
+  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  return tail.find("%%EOF") != std::string::npos;
+}
+
+}  // namespace
+
+PdfRect PdfEngine::Impl::shownBox(QPDFObjectHandle page) {
+  auto usable = [](const std::optional<PdfRect>& r) { return r && r->width() >= 1 && r->height() >= 1; };
+  auto crop = rectOf(pageAttribute(page, "/CropBox", true));
+  if (usable(crop)) return *crop;
+  auto media = rectOf(pageAttribute(page, "/MediaBox", true));
+  if (usable(media)) return *media;
+  // What readers show for a page without a usable box.
+  return PdfRect{0, 0, 612, 792};
+}
+
+int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
+  auto cached = imp.templates.find(pageNo);
+  if (cached != imp.templates.end()) return cached->second;
+  QPDF& in = *imp.pdf;
+  QPDFObjectHandle src = imp.pages[pageNo - 1];
+
+  PdfRect box = shownBox(src);
+
+  // The page content as a form, its streams copied as they are (never decoded) when there
+  // is one; several streams must be joined and so are decoded once.
+  QPDFObjectHandle form;
+  bool asStored = true;  // the form's data is the page's stream data as stored
+  auto contents = src.getKey("/Contents");
+  if (contents.isArray() && contents.getArrayNItems() == 1) contents = contents.getArrayItem(0);
+  if (contents.isStream()) {
+    // The page's own stream becomes the form (this import file is our private copy), so
+    // its data is read once, straight from the file, when the output is written. A stream
+    // that already serves another page or went out as it was is copied instead.
+    bool fresh = contents.isIndirect() && !imp.copiedWhole.count(pageNo) &&
+                 imp.formStreams.insert(contents.getObjGen()).second;
+    form = fresh ? contents : contents.copyStream();
+  } else if (contents.isArray()) {
+    form = QPDFPageObjectHelper(src).getFormXObjectForPage(false);
+    asStored = false;
+  } else {
+    form = in.newStream(std::string());
+    asStored = false;
+  }
+  auto dict = form.getDict();
+  static const char* const formKeys[] = {"/Type", "/Subtype", "/BBox", "/Matrix", "/Resources", "/Group"};
+  std::map<std::string, QPDFObjectHandle> before;
+  for (const char* key : formKeys)
+    if (dict.hasKey(key)) before[key] = dict.getKey(key);
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/BBox", rectArray(box));
+  // Identity when the box starts at the origin: one array less per page in long impositions.
+  if (box.Left != 0 || box.Bottom != 0) dict.replaceKey("/Matrix", numbers({1, 0, 0, 1, -box.Left, -box.Bottom}));
+  else dict.removeKey("/Matrix");
+  auto resources = pageAttribute(src, "/Resources", true);
+  dict.replaceKey("/Resources", resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
+  auto group = src.getKey("/Group");
+  if (group.isDictionary()) dict.replaceKey("/Group", group);
+  else dict.removeKey("/Group");
+
+  Template t;
+  t.form = doc->copyForeignObject(form);
+  // Filtered data goes out as stored: the writer would decode and re-encode content under
+  // filters such as LZW or ASCIIHex. Unfiltered data may still be compressed.
+  if (asStored && !t.form.getDict().getKey("/Filter").isNull()) t.form.setFilterOnWrite(false);
+  // The output holds its own copy of these keys; the input's stream goes back to what it was,
+  // so a long imposition does not keep every form dictionary twice.
+  for (const char* key : formKeys) {
+    auto found = before.find(key);
+    if (found != before.end()) dict.replaceKey(key, found->second);
+    else dict.removeKey(key);
+  }
+  t.width = box.width();
+  t.height = box.height();
+  templates.push_back(t);
+  int handle = static_cast<int>(templates.size()) - 1;
+  imp.templates[pageNo] = handle;
+  return handle;
+}
+
+PdfEngine::PdfEngine() : d(std::make_unique<Impl>()) {}
+PdfEngine::~PdfEngine() {
+  d->dropDocument();
+  d->closeAllImports();
+}
+
+
+// ---- Output document -------------------------------------------------------------------
+
+bool PdfEngine::CreateNewPDF(const std::string& file) {
+  ENGINE_TRY
+  d->dropDocument();
+  d->memory.clear();
+  d->doc = std::make_unique<QPDF>();
+  d->doc->setSuppressWarnings(true);
+  d->doc->emptyPDF();
+  d->fonts = std::make_unique<PdfFontSet>(*d->doc);
+  d->file = file;
+  for (auto& [h, imp] : d->imports) d->noteVersion(*imp.pdf);
+  return true;
+  ENGINE_CATCH(false)
+}
+
+void PdfEngine::FreePDF() {
+  d->dropDocument();
+  d->closeAllImports();
+}
+
+void PdfEngine::Abandon() { FreePDF(); }
+
+bool PdfEngine::HasDocument() const { return d->doc != nullptr; }
+
+const std::string& PdfEngine::MemoryBuffer() const { return d->memory; }
+
+PdfError PdfEngine::LastErrorCode() const { return d->error; }
+std::string PdfEngine::LastError() const { return d->errorText; }
+
+
+// ---- Import files ------------------------------------------------------------------------
+
+void PdfEngine::SetImportFlags(std::uint32_t flags) { d->importFlags = flags; }
+void PdfEngine::SetImportFlags2(std::uint32_t flags) { d->importFlags2 = flags; }
+void PdfEngine::SetUseGlobalImpFiles(bool global) { d->globalImports = global; }
+
+int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::string& password) {
+  (void)pwdType;
+  if (!d->globalImports && d->current >= 0) d->closeImport(d->current);
+  d->current = -1;
+  std::error_code ec;
+  if (file.empty() || !fs::is_regular_file(file, ec)) {
+    d->fail(PdfError::FileNotFound, "file not found: " + file);
+    return -1;
+  }
+  if (!std::ifstream(file, std::ios::binary)) {
+    d->fail(PdfError::FileNotFound, "cannot read " + file);
+    return -1;
+  }
+  auto pdf = std::make_unique<QPDF>();
+  pdf->setSuppressWarnings(true);
+  std::vector<QPDFObjectHandle> pages;
+  try {
+    pdf->processFile(file.c_str(), password.empty() ? nullptr : password.c_str());
+    pages = pdf->getAllPages();
+  } catch (const QPDFExc& e) {
+    if (e.getErrorCode() == qpdf_e_password) d->fail(PdfError::Encrypted, file + " needs a password");
+    else d->fail(PdfError::NotPdf, file + " is not a readable PDF: " + e.what());
+    return -1;
+  } catch (const std::exception& e) {
+    d->fail(PdfError::NotPdf, file + " is not a readable PDF: " + e.what());
+    return -1;
+  }
+  // A file cut short is rebuilt by the library from what is left; refuse it all the same.
+  if (pdf->anyWarnings() && !hasEofMarker(file)) {
+    d->fail(PdfError::NotPdf, file + " is damaged (incomplete file)");
+    return -1;
+  }
+  if (pages.empty()) {
+    d->fail(PdfError::NoPages, file + " has no pages");
+    return -1;
+  }
+  int handle = d->nextHandle++;
+  ImportFile imp;
+  imp.pdf = std::move(pdf);
+  imp.pages = std::move(pages);
+  if (d->doc) d->noteVersion(*imp.pdf);
+  d->imports[handle] = std::move(imp);
+  d->current = handle;
+  return handle;
+}
+
+bool PdfEngine::ReOpenImportFile(int handle) {
+  if (!d->imports.count(handle)) return d->fail(PdfError::BadHandle, "unknown import file");
+  d->current = handle;
+  return true;
+}
+
+bool PdfEngine::CloseImportFile() {
+  if (d->current < 0) return d->fail(PdfError::NoImportFile, "no import file");
+  d->closeImport(d->current);
+  return true;
+}
+
+bool PdfEngine::CloseImportFileEx(int handle) {
+  if (!d->imports.count(handle)) return d->fail(PdfError::BadHandle, "unknown import file");
+  d->closeImport(handle);
+  return true;
+}
+
+int PdfEngine::GetInPageCount() {
+  auto* imp = d->needImport();
+  if (!imp) return -1;
+  return static_cast<int>(imp->pages.size());
+}
+
+std::optional<PdfRect> PdfEngine::GetInBBox(int page, int box) {
+  ENGINE_TRY
+  auto* imp = d->currentImport();
+  const char* key = boxKey(box);
+  if (!imp) {
+    d->fail(PdfError::NoImportFile, "no import file");
+    return std::nullopt;
+  }
+  if (page < 1 || page > static_cast<int>(imp->pages.size()) || !key) {
+    d->fail(PdfError::BadPage, "no such page or box");
+    return std::nullopt;
+  }
+  // Only the media and crop boxes pass down the page tree.
+  bool inheritable = box == MediaBox || box == CropBox;
+  return rectOf(pageAttribute(imp->pages[page - 1], key, inheritable));
+  ENGINE_CATCH(std::nullopt)
+}
+
+int PdfEngine::GetInOrientation(int page) {
+  ENGINE_TRY
+  auto* imp = d->needImportPage(page);
+  if (!imp) return 0;
+  auto rotate = pageAttribute(imp->pages[page - 1], "/Rotate", true);
+  if (!rotate.isNumber()) return 0;
+  double v = rotate.getNumericValue();
+  return std::isfinite(v) ? normaliseRotation(std::llround(v)) : 0;
+  ENGINE_CATCH(0)
+}
+
+bool PdfEngine::GetInShownSize(int page, double& width, double& height) {
+  width = height = 0;
+  ENGINE_TRY
+  auto* imp = d->needImportPage(page);
+  if (!imp) return false;
+  QPDFObjectHandle p = imp->pages[page - 1];
+  PdfRect box = Impl::shownBox(p);
+  width = box.width();
+  height = box.height();
+  if (GetInOrientation(page) % 180 == 90) std::swap(width, height);
+  return true;
+  ENGINE_CATCH(false)
+}
+
+// ---- Templates ---------------------------------------------------------------------------
+
+int PdfEngine::ImportPage(int page) {
+  ENGINE_TRY
+  if (!d->needDoc()) return -1;
+  auto* imp = d->needImportPage(page);
+  if (!imp) return -1;
+  return d->makeTemplate(*imp, page);
+  ENGINE_CATCH(-1)
+}
+
+int PdfEngine::RotateTemplate(int tmpl, int degrees, bool rotateCoords) {
+  (void)rotateCoords;
+  if (tmpl < 0 || tmpl >= static_cast<int>(d->templates.size())) {
+    d->fail(PdfError::BadHandle, "unknown template");
+    return -1;
+  }
+  // Turning a turned template turns the page further.
+  int rotation = normaliseRotation(static_cast<long long>(d->templates[tmpl].rotation) + degrees);
+  Template& base = d->templates[tmpl];
+  if (rotation == base.rotation) return tmpl;
+  auto found = base.turned.find(rotation);
+  if (found != base.turned.end()) return found->second;
+  Template turned = base;
+  turned.rotation = rotation;
+  turned.turned.clear();
+  d->templates.push_back(turned);
+  int handle = static_cast<int>(d->templates.size()) - 1;
+  d->templates[tmpl].turned[rotation] = handle;
+  return handle;
+}
+
+double PdfEngine::GetTemplWidth(int tmpl) const {
+  if (tmpl < 0 || tmpl >= static_cast<int>(d->templates.size())) {
+    d->fail(PdfError::BadHandle, "unknown template");
+    return -1;
+  }
+  const auto& t = d->templates[tmpl];
+  return t.rotation % 180 ? t.height : t.width;
+}
+
+double PdfEngine::GetTemplHeight(int tmpl) const {
+  if (tmpl < 0 || tmpl >= static_cast<int>(d->templates.size())) {
+    d->fail(PdfError::BadHandle, "unknown template");
+    return -1;
+  }
+  const auto& t = d->templates[tmpl];
+  return t.rotation % 180 ? t.width : t.height;
+}
+
+// ---- Whole-page import -----------------------------------------------------------------
+
+int PdfEngine::ImportPDFFile(int destPage, double scaleX, double scaleY) {
+  (void)scaleX;
+  (void)scaleY;
+  ENGINE_TRY
+  if (!d->needDoc()) return -1;
+  auto* imp = d->needImport();
+  if (!imp) return -1;
+  d->flushPage(true);
+  std::vector<QPDFObjectHandle> existing = d->doc->getAllPages();
+  std::size_t dest = destPage < 1 ? 0 : static_cast<std::size_t>(destPage - 1);
+  if (dest < existing.size()) {
+    QPDFObjectHandle before = existing[dest];
+    for (auto& p : imp->pages) d->doc->addPageAt(p, true, before);
+  } else {
+    for (auto& p : imp->pages) d->doc->addPage(p, false);
+  }
+  for (int p = 1; p <= static_cast<int>(imp->pages.size()); ++p) imp->copiedWhole.insert(p);
+  return static_cast<int>(imp->pages.size());
+  ENGINE_CATCH(-1)
+}
+
+int PdfEngine::ImportPDFPage(int page, double scaleX, double scaleY) {
+  (void)scaleX;
+  (void)scaleY;
+  ENGINE_TRY
+  if (!d->needDoc()) return -1;
+  auto* imp = d->needImportPage(page);
+  if (!imp) return -1;
+  d->flushPage(true);
+  d->doc->addPage(imp->pages[page - 1], false);
+  imp->copiedWhole.insert(page);
+  return static_cast<int>(d->doc->getAllPages().size());
+  ENGINE_CATCH(-1)
+}
+

@@ -1,0 +1,396 @@
+#pragma once
+// Private state shared by the engine's source files (pdf_engine_*.cpp); nothing outside
+// src/pdf includes it. New operations go in a file of their own and reach the state here.
+#define POINTERHOLDER_TRANSITION 4  // no deprecated PointerHolder
+
+#include "pdf/pdf_engine.h"
+
+#include "pdf/pdf_font.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pdf_engine_detail {
+
+inline constexpr double kA4Width = 595.28;
+inline constexpr double kA4Height = 841.89;
+
+// Row-vector affine matrix as PDF uses it: (x, y) -> (a·x + c·y + e, b·x + d·y + f).
+struct Mat {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  // This transformation first, then `o`.
+  Mat then(const Mat& o) const {
+    return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c,
+            c * o.b + d * o.d, e * o.a + f * o.c + o.e, e * o.b + f * o.d + o.f};
+  }
+  bool inverse(Mat& out) const {
+    double det = a * d - b * c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+    out = {d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
+    return true;
+  }
+  void apply(double& x, double& y) const {
+    double nx = a * x + c * y + e, ny = b * x + d * y + f;
+    x = nx;
+    y = ny;
+  }
+  bool operator==(const Mat&) const = default;
+};
+
+inline bool finite(std::initializer_list<double> values) {
+  for (double v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// Numbers in content streams: at most five decimals, no exponent, no "-0".
+inline std::string num(double v) {
+  if (!std::isfinite(v)) v = 0;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.5f", v);
+  std::string s(buf);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  if (s == "-0" || s.empty()) s = "0";
+  return s;
+}
+
+inline std::string matStr(const Mat& m) {
+  return num(m.a) + " " + num(m.b) + " " + num(m.c) + " " + num(m.d) + " " + num(m.e) + " " + num(m.f);
+}
+
+inline double clamp01(double v) {
+  if (!std::isfinite(v)) return 0;
+  return std::clamp(v, 0.0, 1.0);
+}
+
+// Rotations as a viewer applies them: 0, 90, 180 or 270 (clockwise).
+inline int normaliseRotation(long long degrees) {
+  long long quarter = degrees >= 0 ? (degrees + 45) / 90 : -((-degrees + 44) / 90);
+  return static_cast<int>(((quarter % 4) + 4) % 4) * 90;
+}
+
+inline std::optional<PdfRect> rectOf(QPDFObjectHandle box) {
+  if (!box.isArray() || box.getArrayNItems() != 4) return std::nullopt;
+  double v[4];
+  for (int i = 0; i < 4; ++i) {
+    auto item = box.getArrayItem(i);
+    if (!item.isNumber()) return std::nullopt;
+    v[i] = item.getNumericValue();
+    if (!std::isfinite(v[i])) return std::nullopt;
+  }
+  PdfRect r;
+  r.Left = std::min(v[0], v[2]);
+  r.Right = std::max(v[0], v[2]);
+  r.Bottom = std::min(v[1], v[3]);
+  r.Top = std::max(v[1], v[3]);
+  return r;
+}
+
+// A PDF number array without going through the parser (it shows in large impositions).
+inline QPDFObjectHandle numbers(std::initializer_list<double> values) {
+  std::vector<QPDFObjectHandle> items;
+  for (double v : values) {
+    std::string text = num(v);
+    items.push_back(text.find('.') == std::string::npos ? QPDFObjectHandle::newInteger(std::stoll(text))
+                                                        : QPDFObjectHandle::newReal(text));
+  }
+  return QPDFObjectHandle::newArray(items);
+}
+
+inline QPDFObjectHandle rectArray(const PdfRect& r) { return numbers({r.Left, r.Bottom, r.Right, r.Top}); }
+
+// A page attribute, looked up through /Parent for the attributes the page tree passes down.
+inline QPDFObjectHandle pageAttribute(QPDFObjectHandle page, const std::string& key, bool inheritable) {
+  for (int depth = 0; depth < 64 && page.isDictionary(); ++depth) {
+    if (page.hasKey(key)) return page.getKey(key);
+    if (!inheritable) break;
+    page = page.getKey("/Parent");
+  }
+  return QPDFObjectHandle::newNull();
+}
+
+inline const char* boxKey(int box) {
+  switch (box) {
+    case PdfEngine::ArtBox: return "/ArtBox";
+    case PdfEngine::BleedBox: return "/BleedBox";
+    case PdfEngine::CropBox: return "/CropBox";
+    case PdfEngine::TrimBox: return "/TrimBox";
+    case PdfEngine::MediaBox: return "/MediaBox";
+    default: return nullptr;
+  }
+}
+
+// Our own content streams are compressed here with one reused deflate state: left to the
+// writer, each small stream would set up (and tear down) a fresh compressor, which costs more
+// than all the rest of an imposition.
+class Deflater {
+ public:
+  Deflater() { ok_ = deflateInit(&z_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+  ~Deflater() {
+    if (ok_) deflateEnd(&z_);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  // The compressed bytes, or nullopt when compression fails.
+  std::optional<std::string> operator()(const std::string& data) {
+    if (!ok_ || deflateReset(&z_) != Z_OK) return std::nullopt;
+    std::string out(deflateBound(&z_, data.size()), '\0');
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z_.avail_in = static_cast<uInt>(data.size());
+    z_.next_out = reinterpret_cast<Bytef*>(out.data());
+    z_.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return std::nullopt;
+    out.resize(out.size() - z_.avail_out);
+    return out;
+  }
+
+ private:
+  z_stream z_{};
+  bool ok_ = false;
+};
+
+struct ImportFile {
+  std::unique_ptr<QPDF> pdf;
+  std::vector<QPDFObjectHandle> pages;
+  std::map<int, int> templates;  // page -> template handle in the current output document
+  // Content streams that became forms in place, and pages copied whole into the output (whose
+  // content streams may already have been copied as they were).
+  std::set<QPDFObjGen> formStreams;
+  std::set<int> copiedWhole;
+};
+
+struct Template {
+  QPDFObjectHandle form;  // in the output document; its /Matrix brings the box to (0, 0)
+  double width = 0, height = 0;  // unrotated box size
+  int rotation = 0;
+  std::map<int, int> turned;  // rotation -> template handle
+};
+
+struct Shading {
+  QPDFObjectHandle object;
+  Mat ctm;  // coordinates in force when it was created
+};
+
+// One element of a path under construction, kept with the transformation in force when it
+// was given so that painting after a coordinate change still draws what was meant.
+struct PathSeg {
+  char op;  // 'm', 'l', 'c', 'r' (rectangle), 'h'
+  double v[6];
+  Mat ctm;
+};
+
+struct GState {
+  Mat ctm;
+  int textMode = 0;
+};
+
+// What SaveGraphicState keeps besides what the content stream's q/Q restores itself.
+struct SavedState {
+  GState gs;
+  PdfFont* font = nullptr;
+  double fontSize = 0;
+  std::uint32_t fontStyle = 0;
+};
+
+}  // namespace pdf_engine_detail
+
+using namespace pdf_engine_detail;
+
+struct PdfEngine::Impl {
+  // Output document.
+  std::unique_ptr<QPDF> doc;
+  std::unique_ptr<PdfFontSet> fonts;
+  std::string file;
+  std::string memory;
+  std::string minVersion = "1.4";
+  int colorSpace = DeviceRGB;
+  bool transparency = false;
+
+  // Import files. Closed ones stay alive while the output document may still read from them.
+  std::map<int, ImportFile> imports;
+  std::vector<std::unique_ptr<QPDF>> retired;
+  int current = -1;
+  int nextHandle = 0;
+  bool globalImports = false;
+  std::uint32_t importFlags = 0, importFlags2 = 0;
+  std::vector<Template> templates;
+  std::vector<QPDFObjectHandle> extGStates;
+  std::vector<Shading> shadings;
+
+  // Current page and its drawing.
+  mutable QPDFObjectHandle page;
+  bool needsWrap = false;  // the page had content before this editing began
+  bool resourcesOwned = false;
+  std::set<std::string> ownedKinds;
+  std::string content;
+  std::vector<PathSeg> path;
+  GState gs;
+  std::vector<SavedState> stack;
+  bool inText = false;
+  bool textClips = false;     // the open text object adds to the clipping path
+  bool textHasGlyphs = false;
+  PdfFont* textFont = nullptr;  // font and size selected in the open text object
+  double textSize = 0;
+  int textModeSet = -1;
+  PdfFont* font = nullptr;
+  double fontSize = 0;
+  std::uint32_t fontStyle = 0;
+  std::map<PdfFont*, std::string> fontNames;
+  Deflater deflater;
+  QPDFObjectHandle contentStream(const std::string& data) {
+    auto packed = deflater(data);
+    if (!packed) return doc->newStream(data);
+    auto stream = doc->newStream(*packed);
+    stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+    return stream;
+  }
+
+  mutable PdfError error = PdfError::None;
+  mutable std::string errorText;
+  bool fail(PdfError code, std::string text) const {
+    error = code;
+    errorText = std::move(text);
+    return false;
+  }
+
+  ImportFile* currentImport() {
+    auto it = imports.find(current);
+    return it == imports.end() ? nullptr : &it->second;
+  }
+
+  // The current import file, or nullptr with NoImportFile.
+  ImportFile* needImport() {
+    ImportFile* imp = currentImport();
+    if (!imp) fail(PdfError::NoImportFile, "no import file");
+    return imp;
+  }
+  // The current import file when it has page `number`, else nullptr with the reason.
+  ImportFile* needImportPage(int number) {
+    ImportFile* imp = needImport();
+    if (imp && (number < 1 || number > static_cast<int>(imp->pages.size()))) {
+      fail(PdfError::BadPage, "no such page");
+      return nullptr;
+    }
+    return imp;
+  }
+
+  bool needDoc() const {
+    if (doc) return true;
+    return fail(PdfError::NoDocument, "no output document");
+  }
+  bool needPage() const {
+    if (!needDoc()) return false;
+    if (page.isInitialized() && page.isDictionary()) return true;
+    return fail(PdfError::BadPage, "no current page");
+  }
+
+  void resetPageState() {
+    page = QPDFObjectHandle();
+    needsWrap = false;
+    resourcesOwned = false;
+    ownedKinds.clear();
+    content.clear();
+    path.clear();
+    gs = GState();
+    stack.clear();
+    inText = false;
+    textClips = false;
+    textHasGlyphs = false;
+    textFont = nullptr;
+    textModeSet = -1;
+  }
+
+  void closeImport(int handle) {
+    auto it = imports.find(handle);
+    if (it == imports.end()) return;
+    if (doc) retired.push_back(std::move(it->second.pdf));
+    imports.erase(it);
+    if (current == handle) current = -1;
+  }
+
+  void dropDocument() {
+    resetPageState();
+    fonts.reset();
+    doc.reset();
+    retired.clear();
+    templates.clear();
+    extGStates.clear();
+    shadings.clear();
+    fontNames.clear();
+    font = nullptr;
+    fontSize = 0;
+    fontStyle = 0;
+    colorSpace = DeviceRGB;
+    transparency = false;
+    minVersion = "1.4";
+    // What an import file gave the old document says nothing about the next one.
+    for (auto& [h, imp] : imports) {
+      imp.templates.clear();
+      imp.formStreams.clear();
+      imp.copiedWhole.clear();
+    }
+  }
+
+  void closeAllImports() {
+    imports.clear();
+    retired.clear();
+    current = -1;
+  }
+
+  // ---- Page content (pdf_engine_pages.cpp) --------------------------------------------
+
+  // The page's own resource sub-dictionary `kind`, copied first when it may be shared.
+  QPDFObjectHandle resourceDict(const std::string& kind);
+  // Lists `object` under `kind` in the page's resources and returns its name.
+  std::string resourceName(const std::string& kind, const std::string& base, QPDFObjectHandle object);
+  void closeText();
+  void beginPage(QPDFObjectHandle p, bool fresh);
+  // Writes what was drawn so far into the page. With `end` the page stops being current and
+  // graphics states left open are closed.
+  void flushPage(bool end);
+  bool setMediaSide(double value, bool width);
+
+  // ---- Paths (pdf_engine_pages.cpp) ------------------------------------------------------
+
+  void addSeg(char op, std::initializer_list<double> values);
+  // The path in the coordinates in force now.
+  std::string pathOps();
+  bool paint(const std::string& op);
+  bool paintMode(int fillMode);
+  void concat(const Mat& m);
+
+  // ---- Templates (pdf_engine_documents.cpp), shadings (pdf_engine_shadings.cpp) ----------
+
+  int makeTemplate(ImportFile& imp, int pageNo);
+  // The box a viewer shows of an input page, unrotated (GetInShownSize).
+  static PdfRect shownBox(QPDFObjectHandle page);
+  int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2,
+                 bool extend1, bool extend2);
+
+  void noteVersion(QPDF& pdf) {
+    std::string v = pdf.getPDFVersion();
+    if (v.size() >= 3 && v > minVersion) minVersion = v;
+  }
+};
+
+// Every operation turns a library exception into a failure of the operation.
+#define ENGINE_TRY try {
+#define ENGINE_CATCH(value)                                  \
+  }                                                          \
+  catch (const std::exception& e) {                          \
+    d->fail(PdfError::Other, e.what());                      \
+    return value;                                            \
+  }
