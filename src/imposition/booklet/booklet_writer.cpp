@@ -80,7 +80,7 @@ std::string slug_description(const BookletSettings& s) {
 
 bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                    common::Path& output, BookletResult& result) {
-  output = common::output_path(s.input, "_imposed.pdf");
+  output = output_path(s.input, "_imposed.pdf");
   if (std::string refusal = booklet_settings_error(s); !refusal.empty()) {
     ui.message(refusal);
     return false;
@@ -108,6 +108,9 @@ bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progr
     ui.message(plan.error);
     return false;
   }
+  long long positions_total = 0;
+  for (int size : plan.sizes) positions_total += size;
+  if (!within_page_cap(ui, (positions_total + 1) / 2)) return false;
 
   const bool stacked = s.layout == Layout::Stacked;
   g.margin = s.cut_marks ? 11 : 0;

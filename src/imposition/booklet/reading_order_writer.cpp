@@ -70,7 +70,7 @@ std::string reading_order_settings_error(const ReadingOrderSettings& s) {
 
 bool write_reading_order(const ReadingOrderSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                          common::Path& output) {
-  output = common::output_path(s.input, "_perfect.pdf");
+  output = output_path(s.input, "_perfect.pdf");
   if (std::string refusal = reading_order_settings_error(s); !refusal.empty()) {
     ui.message(refusal);
     return false;
@@ -78,6 +78,7 @@ bool write_reading_order(const ReadingOrderSettings& s, PdfEngine& pdf, Prompter
   const int sheets = open_input(pdf, ui, s.input, output);
   if (sheets < 1) return false;
   PdfDocumentGuard guard(pdf);
+  if (!within_page_cap(ui, 2LL * sheets)) return false;
   const std::string name = file_name(s.input);
 
   progress.caption("Reading page sizes.");
