@@ -53,11 +53,13 @@ endfunction()
 
 # A tool folder: its own files are Qt-free (core); its windows live in its gui/ subfolder.
 # A core file that reaches for Qt does not compile, so the split cannot rot.
+# plivane_tool_area(dir [DEPENDS core-libs...]): core libraries of other areas it uses.
 macro(plivane_tool_area dir)
+  cmake_parse_arguments(_T "" "" "DEPENDS" ${ARGN})
   string(REPLACE "/" "_" _tname ${dir})
   _plivane_glob(_core src/${dir})
   _plivane_glob(_gui src/${dir}/gui)
-  _plivane_library(plivane_${_tname}_core core "${_core}" "plivane_common" ${_core})
+  _plivane_library(plivane_${_tname}_core core "${_core}" "plivane_common;${_T_DEPENDS}" ${_core})
   _plivane_library(plivane_${_tname}_gui gui "${_gui}" "plivane_${_tname}_core;plivane_widgets" ${_gui})
   list(APPEND PLIVANE_TOOL_CORE_LIBS plivane_${_tname}_core)
   list(APPEND PLIVANE_TOOL_GUI_LIBS plivane_${_tname}_gui)

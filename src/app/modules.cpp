@@ -9,6 +9,7 @@
 
 #include "imposition/booklet/gui/centre_pin_window.h"
 #include "imposition/booklet/gui/ss_perfect_window.h"
+#include "imposition/ups/gui/ups_window.h"
 #include "presets/gui/defaults_window.h"
 #include "tools/pagetools/gui/blank_page_window.h"
 #include "tools/pagetools/gui/blank_pdf_window.h"
@@ -35,7 +36,7 @@ QDialog* placeholder_window(const std::string& name) {
 
 void register_modules() {
   using module_host::registerModuleWindow;
-  registerModuleWindow("ups", [] { return placeholder_window("ups"); });
+  registerModuleWindow("ups", [] { return ups_instance(); });
   registerModuleWindow("centre_pin", [] { return centre_pin_instance(); });
   registerModuleWindow("single_copy", [] { return placeholder_window("single_copy"); });
   registerModuleWindow("tile", [] { return placeholder_window("tile"); });

@@ -229,6 +229,15 @@ class PdfEngine {
   // DeviceCMYK black and equal-CMY greys come out neutral, for the grey test.
   PdfPicture RenderPagePicture(int page);
 
+  // ---- Drawn templates -----------------------------------------------------------------------
+  // Drawing between BeginTemplate and EndTemplate goes into a new form XObject instead of the
+  // current page, in the page's coordinates (origin and axes as on a fresh page). The form shows
+  // the box (x1, y1)-(x2, y2); EndTemplate returns its handle (negative on failure) and drawing
+  // goes on where it was. PlaceTemplateEx(h, x1, y1, x2 - x1, y2 - y1) puts it back where it was
+  // drawn, so something drawn the same on many pages is written once.
+  bool BeginTemplate(double x1, double y1, double x2, double y2);
+  int EndTemplate();
+
  private:
   struct Impl;
   std::unique_ptr<Impl> d;

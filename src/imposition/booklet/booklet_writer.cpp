@@ -7,20 +7,15 @@
 #include "common/progress.h"
 #include "common/prompter.h"
 #include "common/writer_support.h"
+#include "imposition/common/sheet_marks.h"
 #include "pdf/pdf_engine.h"
 
 namespace booklet {
 
 using namespace writer;
-
-double length_pt(const std::string& text) { return common::val(common::to_pt_abs_str(common::val(text))); }
-
-std::array<double, 4> cmyk_of(const std::string& text) {
-  std::array<double, 4> c{0, 0, 0, 0};
-  const common::StringList fields = common::split(text, ' ');
-  for (std::size_t i = 0; i < 4 && i < fields.size(); ++i) c[i] = common::val(fields[i]);
-  return c;
-}
+using imposition::cmyk_of;
+using imposition::length_pt;
+using imposition::mm;
 
 std::string booklet_settings_error(const BookletSettings& s) { return section_fields_error(s.sections); }
 
@@ -41,7 +36,7 @@ struct Geometry {
   double step = 0;          // length of one section mark
 };
 
-void stroke(PdfEngine& pdf, const std::array<double, 4>& colour,
+void stroke(PdfEngine& pdf, const imposition::Cmyk& colour,
             const std::vector<std::array<double, 4>>& segments) {
   pdf.SetStrokeColor(colour);
   for (const auto& seg : segments) {
@@ -132,7 +127,7 @@ bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progr
     return false;
   }
   g.b = length_pt(s.bleed);
-  g.gap = g.len = common::val(common::mm_to_pt_str(1));
+  g.gap = g.len = mm(1);
   g.e = length_pt(s.extra);
 
   if (plan.ask && !ui.askYesNo(blank_question(plan.blanks))) return false;
@@ -149,7 +144,7 @@ bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progr
   const std::size_t sections = pairing.section_starts.size();
   if (s.sec_mark && sections > 0) g.step = (stacked ? g.w : g.h) / static_cast<double>(sections);
   const std::string description = slug_description(s);
-  const double slug_x = g.b + common::val(common::mm_to_pt_str(2));
+  const double slug_x = g.b + mm(2);
 
   progress.caption("Laying out pages.");
   double mark_pos = 0;
@@ -215,7 +210,7 @@ bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progr
         sheet_no = 0;
       }
       ++sheet_no;
-      if (!pdf.SetFont(common::default_font, PdfEngine::StyleNormal, 7.0, true, 39))
+      if (!pdf.SetFont(imposition::sheet_font(), PdfEngine::StyleNormal, 7.0, true, 39))
         pdf.SetFont("Helvetica", PdfEngine::StyleNormal, 7.0, true, 39);
       pdf.SetFillColor(cmyk_of(s.cut_color));
       pdf.WriteText(slug_x, -8.0,

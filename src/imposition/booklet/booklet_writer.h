@@ -2,7 +2,6 @@
 // Booklet imposition into "<name>_imposed.pdf": two pages to a sheet side, side by side or
 // stacked, section by section, with blank-page completion, creep, centre bleed, section marks,
 // crop and external marks and a slug line.
-#include <array>
 #include <string>
 #include <vector>
 
@@ -49,10 +48,5 @@ std::string booklet_settings_error(const BookletSettings& s);
 // operator's "No" to the blank-page question).
 bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                    common::Path& output, BookletResult& result);
-
-// A length setting in points: two decimals, never negative, 0 without a known unit.
-double length_pt(const std::string& text);
-// Four CMYK fractions from a colour text; missing or non-numeric fields read 0.
-std::array<double, 4> cmyk_of(const std::string& text);
 
 }  // namespace booklet

@@ -1,0 +1,68 @@
+// N-up benchmark: the step-and-repeat writer on a document, with cut marks and the colour bar.
+//   bench_ups 2up <in.pdf>    each page twice on an A3 sheet (fit to 2 columns)
+//   bench_ups 16up <in.pdf>   each page 16 times on an automatic sheet of 4 x 4
+// The output is written beside the input as <name>_ups.pdf; prints the sheets written.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "common/common.h"
+#include "common/progress.h"
+#include "common/prompter.h"
+#include "imposition/ups/ups_writer.h"
+#include "pdf/pdf_engine.h"
+
+namespace {
+
+class PrintingPrompter : public Prompter {
+ public:
+  void message(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+  bool askYesNo(const std::string&) override { return false; }
+  std::vector<std::string> openFiles(const std::string&, const std::string&, const std::string&) override { return {}; }
+  std::string openFile(const std::string&, const std::string&, const std::string&) override { return {}; }
+  std::string saveFile(const std::string&, const std::string&, const std::string&, const std::string&) override {
+    return {};
+  }
+  std::string chooseFolder(const std::string&, const std::string&) override { return {}; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (argc != 3 || (mode != "2up" && mode != "16up")) {
+    std::fprintf(stderr, "usage: %s 2up|16up <in.pdf>\n", argv[0]);
+    return 2;
+  }
+  common::unit = "pt";
+  common::tolerance = 1;
+  common::default_font = "Helvetica";
+
+  ups::UpsJob job;
+  job.pdf_in = argv[2];
+  job.cut_marks = true;
+  job.bleed_length = "14.17";
+  job.bleed_offset = "8.5";
+  job.top_strip = true;
+  if (mode == "2up") {
+    job.sh_wd = "1190.55";
+    job.sh_ht = "841.89";
+    job.prt_wd = "1190.55";
+    job.prt_ht = "841.89";
+    job.fit_page = true;
+    job.columns = "2";
+    job.rows = "1";
+  } else {
+    job.auto_ = true;
+    job.columns = "4";
+    job.rows = "4";
+  }
+
+  auto start = std::chrono::steady_clock::now();
+  PdfEngine engine;
+  PrintingPrompter ui;
+  if (!ups::write_pdf(job, engine, ui, Progress::none())) return 1;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%zu %d %.3f\n", job.p_w.size() - 1, job.total, seconds);
+  return 0;
+}

@@ -1,0 +1,62 @@
+#include "imposition/common/cell_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/common.h"
+#include "imposition/common/sheet_marks.h"
+
+namespace imposition {
+
+long long floor_count(double num, double den) {
+  if (!(den > 0)) return 0;
+  const double q = std::floor(num / den);
+  if (!std::isfinite(q)) return 0;
+  return static_cast<long long>(std::clamp(q, -1e9, 1e9));
+}
+
+std::string scale_cell(const CellScaling& s, double opx, double opy, double ogx, double ogy, double& w,
+                       double& h) {
+  if (s.fit_page) {
+    if (s.rows.empty() && s.columns.empty()) return "Please enter the number of rows and/or columns";
+    double fx = 100, fy = 100;
+    if (!s.columns.empty()) {
+      const double c = common::val(s.columns);
+      fx = opx / ((c - 1) * ogx + c * w);
+    }
+    if (!s.rows.empty()) {
+      const double r = common::val(s.rows);
+      fy = opy / ((r - 1) * ogy + r * h);
+    }
+    const double f = fx <= fy ? fx : fy;
+    w *= f;
+    h *= f;
+  }
+  if (!s.scale_x.empty()) {
+    if (s.percent) {
+      const double p = common::val(s.scale_x) / 100;
+      w *= p;
+      if (s.scale_y.empty()) h *= p;
+    } else {
+      const double x = length_pt(s.scale_x);
+      if (s.scale_y.empty()) h = x / w * h;
+      w = x;
+    }
+  }
+  if (!s.scale_y.empty()) {
+    if (s.percent) {
+      const double q = common::val(s.scale_y) / 100;
+      h *= q;
+      if (s.scale_x.empty()) w *= q;
+    } else {
+      const double y = length_pt(s.scale_y);
+      if (s.scale_x.empty()) w = y / h * w;
+      h = y;
+    }
+  }
+  // A zero scale, a zero-sized page or a fit that divided by zero leaves no copy to place.
+  if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h)) return kSheetTooSmall;
+  return {};
+}
+
+}  // namespace imposition

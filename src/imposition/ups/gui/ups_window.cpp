@@ -1,0 +1,1019 @@
+#include "imposition/ups/gui/ups_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <algorithm>
+#include <cstdint>
+
+#include "common/prompter.h"
+#include "controls/color_picker.h"
+#include "controls/get_input.h"
+#include "controls/help_windows.h"
+#include "controls/measure.h"
+#include "controls/modal.h"
+#include "imposition/ups/ups_writer.h"
+
+namespace {
+
+QLabel* label(const char* text, QWidget* parent, const QRect& where,
+              Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter) {
+  auto* l = new QLabel(text, parent);
+  l->setGeometry(where);
+  l->setAlignment(align);
+  return l;
+}
+
+QLabel* hint(const char* text, QWidget* parent, const QRect& where, int points) {
+  QLabel* l = label(text, parent, where, Qt::AlignCenter);
+  QFont f = l->font();
+  f.setPointSize(points);
+  l->setFont(f);
+  return l;
+}
+
+template <class Field>
+Field* field(const char* text, QWidget* parent, const QRect& where, Qt::Alignment align = Qt::AlignRight) {
+  auto* f = new Field(parent);
+  f->setText(text);
+  f->setGeometry(where);
+  f->setAlignment(align);
+  return f;
+}
+
+QCheckBox* check(const char* caption, QWidget* parent, const QRect& where, bool checked = false) {
+  auto* c = new QCheckBox(caption, parent);
+  c->setGeometry(where);
+  c->setChecked(checked);
+  return c;
+}
+
+QComboBox* popup(QWidget* parent, const QRect& where, const QStringList& rows = {}) {
+  auto* p = new QComboBox(parent);
+  p->addItems(rows);
+  if (!rows.isEmpty()) p->setCurrentIndex(0);
+  p->setGeometry(where);
+  return p;
+}
+
+double value(const QLineEdit* f) { return common::val(f->text().toStdString()); }
+std::string text(const QLineEdit* f) { return f->text().toStdString(); }
+void set_text(QLineEdit* f, const std::string& t) { f->setText(QString::fromStdString(t)); }
+// Centring and equal margins count as on only when checked (not indeterminate).
+bool on(const QCheckBox* c) { return c->checkState() == Qt::Checked; }
+
+// Field n (1-based) of a "name:key:value" preset line; "" when missing.
+std::string line_field(const std::string& line, int n) {
+  const common::StringList parts = common::split(line, ':');
+  return n <= static_cast<int>(parts.size()) ? parts[n - 1] : std::string();
+}
+
+// The keys whose handlers tick companions that the step's later items restore.
+bool is_turn_companion(const step_params::Item& item) {
+  static const char* keys[] = {"centre_page", "mixed",   "auto_rotate", "head",       "duplex",        "flip_back",
+                               "fill_blanks", "inner",   "xg",          "yg",         "left_margin",   "bottom_margin"};
+  return std::any_of(std::begin(keys), std::end(keys), [&](const char* k) { return item.is(k); });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+void ClickLabel::mousePressEvent(QMouseEvent* event) {
+  QLabel::mousePressEvent(event);
+  if (onMouseDown) onMouseDown();
+}
+
+UnitLabel::UnitLabel(int i, QWidget* parent) : QLabel("mm", parent), index(i) {
+  setAlignment(i <= 6 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// ---------------------------------------------------------------------------------------------
+ups_window::ups_window() : ModuleWindow("MULTIPLE COPIES", "MULTIPLE COPIES") {
+  QWidget* t = tab;
+  for (int i = 0; i < 12; ++i) unit_labels_.push_back(new UnitLabel(i, t));
+  auto place_unit = [this](int i, const QRect& where) { unit_labels_[i]->setGeometry(where); };
+
+  // Presets and grid.
+  Label2 = label("Units", t, on_tab(56, 54, 50, 20));
+  unit = popup(t, on_tab(108, 52, 130, 24), {"Change Units to", "mm", "in", "cm"});
+  Label36 = label("Plate Size", t, on_tab(246, 54, 70, 20));
+  plate_names = popup(t, on_tab(318, 52, 130, 24));
+  plate_label = label("", t, on_tab(456, 54, 160, 20), Qt::AlignLeft | Qt::AlignVCenter);
+  plate_label->setAttribute(Qt::WA_TranslucentBackground);
+  Label33 = label("Sheet Size", t, on_tab(56, 82, 80, 20));
+  set_names = popup(t, on_tab(138, 80, 180, 24));
+  auto_ = check("Auto Sheet Size", t, on_tab(326, 82, 130, 20));
+  Label21 = hint("Leave blank to maximize", t, on_tab(556, 62, 170, 16), 10);
+  Label20 = label("Rows", t, on_tab(516, 82, 40, 20));
+  rows = field<QLineEdit>("", t, on_tab(558, 80, 60, 22));
+  Label19 = label("Cols", t, on_tab(620, 82, 36, 20));
+  columns = field<QLineEdit>("", t, on_tab(658, 80, 60, 22));
+  fit_page = check("Fit to Page", t, on_tab(728, 82, 100, 20));
+
+  // Sheet and print area.
+  Label32 = label("Sheet Size", t, on_tab(56, 112, 84, 20));
+  sh_wd = field<measure>("320.00", t, on_tab(142, 110, 65, 22));
+  place_unit(0, on_tab(209, 112, 31, 20));
+  sh_ht = field<measure>("475.00", t, on_tab(242, 110, 65, 22));
+  BevelButton1 = new QPushButton("Switch", t);
+  BevelButton1->setGeometry(on_tab(314, 110, 60, 22));
+  BevelButton1->setFocusPolicy(Qt::NoFocus);
+  Label30 = label("Print Size", t, on_tab(56, 138, 84, 20));
+  prt_wd = field<measure>("315.00", t, on_tab(142, 136, 65, 22));
+  place_unit(1, on_tab(209, 138, 31, 20));
+  prt_ht = field<measure>("450.00", t, on_tab(242, 136, 65, 22));
+  Label28 = label("Bleed", t, on_tab(56, 164, 84, 20));
+  bleed = field<measure>("0.00", t, on_tab(142, 162, 65, 22));
+  place_unit(2, on_tab(209, 164, 31, 20));
+  Label34 = label("Folds H", t, on_tab(250, 164, 56, 20));
+  fold_h = field<QLineEdit>("0", t, on_tab(308, 162, 33, 22));
+  Label35 = label("V", t, on_tab(343, 164, 14, 20));
+  fold_v = field<QLineEdit>("0", t, on_tab(359, 162, 33, 22));
+  Label26 = label("Cut Mark", t, on_tab(56, 190, 84, 20));
+  bleed_length = field<measure>("1.00", t, on_tab(142, 188, 65, 22));
+  place_unit(3, on_tab(209, 190, 31, 20));
+  bleed_offset = field<measure_n>("1.00", t, on_tab(242, 188, 65, 22));
+  Label24 = label("offset", t, on_tab(310, 190, 50, 20), Qt::AlignLeft | Qt::AlignVCenter);
+  Label23 = label("Cut Mark Color", t, on_tab(40, 216, 100, 20));
+  cut_color_picker = new color_picker(t);
+  cut_color_picker->setGeometry(on_tab(142, 214, 110, 24));
+  sheet_centre = check("Sheet Centre Mark", t, on_tab(262, 216, 160, 20));
+  Label40 = label("Job ID Color", t, on_tab(40, 242, 100, 20));
+  job_color_picker = new color_picker(t);
+  job_color_picker->setGeometry(on_tab(142, 240, 110, 24));
+  job_color = field<QLineEdit>("0 0 0 1", t, on_tab(256, 240, 80, 22), Qt::AlignLeft);
+  cut_mark_color = field<QLineEdit>("0 0 0 1", t, on_tab(340, 240, 80, 22), Qt::AlignLeft);
+  sheet_outline = check("Sheet Outline", t, on_tab(60, 266, 130, 20));
+  side_lay = check("Side Lay Marks", t, on_tab(200, 266, 140, 20));
+
+  // Scale, gutters and margins.
+  Label42 = label("Scale X", t, on_tab(470, 112, 90, 20));
+  scale_x = field<QLineEdit>("", t, on_tab(562, 110, 60, 22));
+  place_unit(6, on_tab(624, 112, 31, 20));
+  scale_y = field<QLineEdit>("", t, on_tab(657, 110, 60, 22));
+  percent = check("%", t, on_tab(726, 112, 50, 20));
+  Label18 = label("Gutter X", t, on_tab(470, 138, 90, 20));
+  xg = field<measure>("", t, on_tab(562, 136, 60, 22));
+  place_unit(4, on_tab(624, 138, 31, 20));
+  yg = field<measure>("", t, on_tab(657, 136, 60, 22));
+  Label16 = label("Y", t, on_tab(720, 138, 20, 20), Qt::AlignLeft | Qt::AlignVCenter);
+  Label15 = label("Margin Left", t, on_tab(470, 164, 90, 20));
+  left_margin = field<measure>("", t, on_tab(562, 162, 60, 22));
+  place_unit(5, on_tab(624, 164, 31, 20));
+  bottom_margin = field<measure>("", t, on_tab(657, 162, 60, 22));
+  Label13 = label("Bottom", t, on_tab(720, 164, 60, 20), Qt::AlignLeft | Qt::AlignVCenter);
+  Label12 = hint("Leave blank to centre", t, on_tab(562, 186, 155, 16), 10);
+  centre_page = check("Center Individual page", t, on_tab(480, 204, 180, 20));
+  equal_margins = check("Equal Margins", t, on_tab(670, 204, 130, 20));
+  r_mark = check("Side Reg. Mark Offset", t, on_tab(480, 204, 170, 20));
+  r_offset = field<measure>("", t, on_tab(652, 202, 40, 22));
+  place_unit(11, on_tab(694, 204, 31, 20));
+  top_strip = check("Top Color Strip", t, on_tab(670, 204, 130, 20));
+
+  // Descriptions.
+  Label38 = new ClickLabel("Job", t);
+  Label38->setGeometry(on_tab(420, 226, 40, 20));
+  Label38->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Label38->setAttribute(Qt::WA_TranslucentBackground);
+  {
+    QPalette p = Label38->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 138, 57));
+    Label38->setPalette(p);
+  }
+  job_desc = field<QLineEdit>("", t, on_tab(462, 224, 315, 22), Qt::AlignLeft);
+  job_desc_size = field<QLineEdit>("10", t, on_tab(780, 224, 40, 22));
+  Label39 = hint("[filename], [page], [pageof], [date] for substitution", t, on_tab(462, 247, 315, 16), 10);
+  plate_desc = field<QLineEdit>("", t, on_tab(462, 264, 315, 22), Qt::AlignLeft);
+  plate_desc_size = field<QLineEdit>("36", t, on_tab(780, 264, 40, 22));
+
+  // Options.
+  flip_back = check("Flip Back Side", t, on_tab(170, 288, 120, 20));
+  head = check("Head-Head", t, on_tab(390, 288, 100, 20));
+  mixed = check("Mixed Layout", t, on_tab(60, 310, 110, 20));
+  duplex = check("Duplex", t, on_tab(170, 310, 90, 20), true);
+  auto_rotate = check("Auto Rotate", t, on_tab(270, 310, 110, 20), true);
+  cut_marks = check("Cut Marks", t, on_tab(390, 310, 100, 20), true);
+  inner = check("Inner", t, on_tab(500, 310, 70, 20));
+  turn = check("Work && Turn", t, on_tab(720, 310, 125, 20));
+  tumble = check("Work && Tumble", t, on_tab(720, 332, 125, 20));
+  fill_blanks = check("Fill Blanks", t, on_tab(720, 354, 125, 20));
+
+  // OPA and L marks.
+  opa = check("OPA", t, on_tab(60, 338, 60, 20));
+  lmark = check("L Marks", t, on_tab(125, 338, 80, 20));
+  opalabel4 = label("OPA Dia", t, on_tab(56, 362, 84, 20));
+  opa_dia = field<measure>("4", t, on_tab(142, 360, 40, 22));
+  place_unit(10, on_tab(184, 362, 31, 20));
+  opalabel1 = label("Side Margin", t, on_tab(56, 386, 84, 20));
+  s_margin = field<measure>("3", t, on_tab(142, 384, 40, 22));
+  place_unit(7, on_tab(184, 386, 31, 20));
+  opalabel2 = label("Top Margin", t, on_tab(56, 410, 84, 20));
+  t_margin = field<measure>("13.5", t, on_tab(142, 408, 40, 22));
+  place_unit(8, on_tab(184, 410, 31, 20));
+  opalabel3 = label("White Margin", t, on_tab(56, 434, 84, 20));
+  w_margin = field<measure>("2", t, on_tab(142, 432, 40, 22));
+  place_unit(9, on_tab(184, 434, 31, 20));
+  for (QLabel* l : {opalabel1, opalabel2, opalabel3, opalabel4}) l->setAttribute(Qt::WA_TranslucentBackground);
+
+  action_button->setText("Impose Pages");
+  action_button->setFocusPolicy(Qt::NoFocus);
+
+  // What the form hides; sheet_centre and progress are hidden by the opening.
+  for (QWidget* hidden : std::initializer_list<QWidget*>{
+           unit, Label2, plate_names, Label36, auto_, fit_page, job_color_picker, Label40, job_color, cut_mark_color,
+           sheet_outline, side_lay, r_mark, r_offset, top_strip, fill_blanks, unit_labels_[11]})
+    hidden->setVisible(false);
+
+  // The seventeen main fields in keyboard order.
+  QWidget* order[] = {sh_wd, sh_ht, prt_wd, prt_ht, bleed, fold_h, fold_v, bleed_length, bleed_offset,
+                      rows, columns, scale_x, scale_y, xg, yg, left_margin, bottom_margin};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
+  // Handlers last: the form's own values run none of them. The frame's click and drop are
+  // taken over so that the size check comes before any file is taken.
+  disconnect(action_button, &QPushButton::clicked, this, nullptr);
+  connect(action_button, &QPushButton::clicked, this, [this] { action_button_Action(); });
+  action_button->onDrop = [this](const QMimeData* d) { action_button_DropObject(d); };
+  connect(rows, &QLineEdit::textChanged, this, [this] { rows_TextChange(); });
+  connect(columns, &QLineEdit::textChanged, this, [this] { columns_TextChange(); });
+  connect(auto_, &QCheckBox::toggled, this, [this] { auto_Action(); });
+  connect(fit_page, &QCheckBox::toggled, this, [this] { fit_page_Action(); });
+  connect(percent, &QCheckBox::toggled, this, [this] { percent_Action(); });
+  connect(centre_page, &QCheckBox::stateChanged, this, [this] { centre_page_Action(); });
+  connect(equal_margins, &QCheckBox::stateChanged, this, [this] { equal_margins_Action(); });
+  connect(mixed, &QCheckBox::toggled, this, [this] { mixed_Action(); });
+  connect(turn, &QCheckBox::toggled, this, [this] { turn_Action(); });
+  connect(tumble, &QCheckBox::toggled, this, [this] { tumble_Action(); });
+  connect(head, &QCheckBox::toggled, this, [this] { head_Action(); });
+  connect(duplex, &QCheckBox::toggled, this, [this] { duplex_Action(); });
+  connect(cut_marks, &QCheckBox::toggled, this, [this] { cut_marks_Action(); });
+  connect(cut_color_picker, &QComboBox::currentIndexChanged, this, [this] { cut_color_picker_Change(); });
+  connect(job_color_picker, &QComboBox::currentIndexChanged, this, [this] { job_color_picker_Change(); });
+  connect(opa, &QCheckBox::toggled, this, [this] { opa_Action(); });
+  connect(lmark, &QCheckBox::toggled, this, [this] { lmark_Action(); });
+  connect(BevelButton1, &QPushButton::clicked, this, [this] { BevelButton1_Action(); });
+  Label38->onMouseDown = [this] { Label38_MouseDown(); };
+  connect(set_names, &QComboBox::currentIndexChanged, this, [this] { set_names_Change(); });
+  connect(plate_names, &QComboBox::currentIndexChanged, this, [this] { plate_names_Change(); });
+  connect(unit, &QComboBox::currentIndexChanged, this, [this] { unit_Change(); });
+}
+
+ups_window* ups_instance() {
+  static QPointer<ups_window> window;
+  return module_instance(window);
+}
+
+UnitLabel* ups_window::unit_label(int index) const {
+  return index >= 0 && index < static_cast<int>(unit_labels_.size()) ? unit_labels_[index] : nullptr;
+}
+
+QDialog* ups_window::help_window() { return help_ups_instance(); }
+
+// ---------------------------------------------------------------------------------------------
+// File entry: sizes are checked before any file is taken.
+
+std::string ups_window::size_refusal() const {
+  if (auto_->isChecked()) return {};
+  for (const QLineEdit* f : {sh_wd, sh_ht, prt_wd, prt_ht})
+    if (!(value(f) > 0)) return "Please specify Sheet size and Print area";
+  return {};
+}
+
+void ups_window::action_button_Action() {
+  if (const std::string refusal = size_refusal(); !refusal.empty()) {
+    prompter().message(refusal);
+    return;
+  }
+  ModuleWindow::action_button_Action();
+}
+
+void ups_window::action_button_DropObject(const QMimeData* data) {
+  action_button->setCaptionColor(QColor(0, 0, 0));
+  if (const std::string refusal = size_refusal(); !refusal.empty()) {
+    prompter().message(refusal);
+    return;
+  }
+  ModuleWindow::action_button_DropObject(data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grid, scaling and margins.
+
+void ups_window::columns_TextChange() {
+  const bool rows_empty = rows->text().isEmpty();
+  const bool columns_empty = columns->text().isEmpty();
+  if (!rows_empty || !columns_empty) {
+    auto_rotate->setCheckState(Qt::Unchecked);
+    auto_rotate->setText("Rotate");
+  } else {
+    auto_rotate->setCheckState(Qt::Checked);
+    auto_rotate->setText("Auto Rotate");
+  }
+  if (!rows_empty && !columns_empty) {
+    auto_->setEnabled(true);
+  } else {
+    auto_->setChecked(false);
+    auto_->setEnabled(false);
+  }
+}
+
+void ups_window::rows_TextChange() {
+  columns_TextChange();
+  const double r = value(rows), c = value(columns);
+  if ((r > 0 && c > 0) || (r == 0 && c == 0)) fit_page->setChecked(false);
+}
+
+void ups_window::auto_Action() {
+  if (!auto_->isChecked()) {
+    for (QLineEdit* f : {sh_wd, sh_ht, prt_wd, prt_ht}) f->setEnabled(true);
+    return;
+  }
+  if (!(value(rows) > 0 && value(columns) > 0)) {
+    const std::string refusal = "Rows and Columns should be more than 0";
+    // A script run must not wait on a box: the step fails with the refusal when it runs.
+    if (replaying_) replay_refusal_ = refusal;
+    else prompter().message(refusal);
+    auto_->setChecked(false);
+    return;
+  }
+  for (QLineEdit* f : {sh_wd, sh_ht, prt_wd, prt_ht}) f->setText("Auto");
+  for (QLineEdit* f : {sh_wd, sh_ht, prt_wd, prt_ht}) f->setEnabled(false);
+  fit_page->setChecked(false);
+}
+
+void ups_window::fit_page_Action() {
+  if (fit_page->isChecked()) auto_->setChecked(false);
+}
+
+void ups_window::percent_Action() {
+  // The label beside the scale fields tells how they are read.
+  unit_label(6)->setText(percent->isChecked() ? QString("%") : QString::fromStdString(common::unit));
+}
+
+void ups_window::centre_page_Action() {
+  if (on(centre_page)) {
+    for (QLineEdit* f : {xg, yg, left_margin, bottom_margin}) f->setText("");
+    for (QLineEdit* f : {xg, yg, left_margin, bottom_margin}) f->setEnabled(false);
+    inner->setCheckState(Qt::Checked);
+    sheet_centre->setChecked(true);
+    sheet_centre->setVisible(true);
+    equal_margins->setCheckState(Qt::Unchecked);
+  } else {
+    xg->setText("");
+    yg->setText("");
+    for (QLineEdit* f : {xg, yg, left_margin, bottom_margin}) f->setEnabled(true);
+    inner->setCheckState(Qt::Unchecked);
+    sheet_centre->setChecked(false);
+    sheet_centre->setVisible(false);
+  }
+}
+
+void ups_window::equal_margins_Action() {
+  if (on(equal_margins)) {
+    for (QLineEdit* f : {xg, yg, left_margin, bottom_margin}) f->setText("");
+    for (QLineEdit* f : {xg, yg, left_margin, bottom_margin}) f->setEnabled(false);
+    inner->setCheckState(Qt::Checked);
+    centre_page->setCheckState(Qt::Unchecked);
+  } else {
+    xg->setText("");
+    yg->setText("");
+    for (QLineEdit* f : {xg, yg, left_margin, bottom_margin}) f->setEnabled(true);
+    inner->setCheckState(Qt::Unchecked);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sheet sides, orientation and duplex.
+
+void ups_window::mixed_Action() {
+  if (mixed->isChecked()) {
+    for (QCheckBox* c : {turn, tumble, auto_rotate, head}) {
+      c->setChecked(false);
+      c->setEnabled(false);
+    }
+    return;
+  }
+  if (!head->isChecked()) {
+    turn->setEnabled(true);
+    tumble->setEnabled(true);
+    auto_rotate->setEnabled(true);
+    auto_rotate->setChecked(true);
+  }
+  if (!turn->isChecked() && !tumble->isChecked()) head->setEnabled(true);
+}
+
+void ups_window::turn_Action() {
+  if (turn->isChecked()) {
+    centre_page->setCheckState(Qt::Unchecked);
+    mixed->setChecked(false);
+    mixed->setEnabled(false);
+    auto_rotate->setChecked(true);
+    auto_rotate->setEnabled(true);
+    head->setChecked(true);
+    head->setEnabled(true);
+    tumble->setChecked(false);
+    sheet_centre->setChecked(true);
+    sheet_centre->setVisible(true);
+    fill_blanks->setVisible(true);
+    fill_blanks->setChecked(true);
+    duplex->setChecked(true);
+    duplex->setEnabled(false);
+    return;
+  }
+  if (tumble->isChecked()) return;
+  auto_rotate->setEnabled(true);
+  auto_rotate->setChecked(true);
+  head->setEnabled(true);
+  mixed->setEnabled(true);
+  sheet_centre->setChecked(false);
+  sheet_centre->setVisible(false);
+  fill_blanks->setVisible(false);
+  duplex->setChecked(true);
+  duplex->setEnabled(true);
+}
+
+void ups_window::tumble_Action() {
+  if (tumble->isChecked()) {
+    centre_page->setCheckState(Qt::Unchecked);
+    mixed->setChecked(false);
+    mixed->setEnabled(false);
+    auto_rotate->setChecked(true);
+    auto_rotate->setEnabled(true);
+    head->setChecked(false);
+    head->setEnabled(false);
+    turn->setChecked(false);
+    sheet_centre->setChecked(true);
+    sheet_centre->setVisible(true);
+    fill_blanks->setChecked(true);
+    fill_blanks->setVisible(true);
+    duplex->setChecked(true);
+    duplex->setEnabled(false);
+    return;
+  }
+  if (turn->isChecked()) return;
+  auto_rotate->setEnabled(true);
+  auto_rotate->setChecked(true);
+  head->setEnabled(true);
+  mixed->setEnabled(true);
+  sheet_centre->setChecked(false);
+  sheet_centre->setVisible(false);
+  fill_blanks->setVisible(false);
+  duplex->setChecked(true);
+  duplex->setEnabled(true);
+}
+
+void ups_window::head_Action() {
+  if (head->isChecked()) {
+    mixed->setChecked(false);
+    mixed->setEnabled(false);
+    return;
+  }
+  if (!mixed->isChecked()) {
+    turn->setEnabled(true);
+    tumble->setEnabled(true);
+  }
+  if (!turn->isChecked() && !tumble->isChecked()) mixed->setEnabled(true);
+}
+
+void ups_window::duplex_Action() {
+  if (duplex->isChecked()) {
+    flip_back->setEnabled(true);
+  } else {
+    flip_back->setChecked(false);
+    flip_back->setEnabled(false);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Marks and colours.
+
+void ups_window::cut_marks_Action() {
+  if (!cut_marks->isChecked()) inner->setCheckState(Qt::Unchecked);
+}
+
+void ups_window::cut_color_picker_Change() {
+  // A preset colour that names no row leaves no selection: the field keeps its colour.
+  if (cut_color_picker->currentIndex() < 0) return;
+  set_text(cut_mark_color, cut_color_picker->color_value(cut_color_picker->currentIndex()));
+}
+
+void ups_window::job_color_picker_Change() {
+  if (job_color_picker->currentIndex() < 0) return;
+  set_text(job_color, job_color_picker->color_value(job_color_picker->currentIndex()));
+}
+
+void ups_window::opa_Action() {
+  if (opa->isChecked()) {
+    lmark->setChecked(false);
+    set_text(w_margin, common::parse_measure("2mm"));
+    w_margin->setEnabled(true);
+  }
+  opalabel4->setText("OPA Dia");
+}
+
+void ups_window::lmark_Action() {
+  if (lmark->isChecked()) {
+    opa->setChecked(false);
+    opalabel4->setText("Mark Length");
+    w_margin->setText("");
+    w_margin->setEnabled(false);
+  } else {
+    opalabel4->setText("OPA Dia");
+    set_text(w_margin, common::parse_measure("2mm"));
+    w_margin->setEnabled(true);
+  }
+}
+
+void ups_window::BevelButton1_Action() {
+  const QString sw = sh_wd->text();
+  sh_wd->setText(sh_ht->text());
+  sh_ht->setText(sw);
+  const QString pw = prt_wd->text();
+  prt_wd->setText(prt_ht->text());
+  prt_ht->setText(pw);
+  sh_wd->setFocus();
+  sh_wd->selectAll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Job description.
+
+bool ups_window::Label38_MouseDown() {
+  common::input_text = text(job_desc);
+  show_modal(*get_input_instance());
+  set_text(job_desc, common::input_text);
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sheet and plate presets.
+
+void ups_window::init_defaults() {
+  {
+    // Filling selects nothing (Qt would select the first row added and apply "Custom" under
+    // the preset); the choices below are the popups' first changes.
+    const QSignalBlocker sheets(set_names), plates(plate_names);
+    set_names->clear();
+    set_names->addItem("Custom");
+    plate_names->clear();
+    plate_names->addItem("None");
+    for (const std::string& name : common::sheet_names) set_names->addItem(QString::fromStdString(name));
+    for (const std::string& name : common::plate_names) plate_names->addItem(QString::fromStdString(name));
+    set_names->setCurrentIndex(-1);
+    plate_names->setCurrentIndex(-1);
+  }
+  set_names->setCurrentIndex(set_names->count() > 1 ? 1 : 0);
+  plate_names->setCurrentIndex(0);
+}
+
+void ups_window::set_names_Change() {
+  if (set_names->currentIndex() < 0) return;
+  const std::string name = set_names->currentText().toStdString();
+  load_defaults(name);
+  if (common::equals_ci(name, "Custom")) {
+    auto_->setEnabled(true);
+  } else {
+    auto_->setChecked(false);
+    auto_->setEnabled(false);
+  }
+}
+
+void ups_window::load_defaults(const std::string& name) {
+  if (common::equals_ci(name, "Custom")) {
+    sh_wd->setText("320.00mm");
+    sh_ht->setText("475.00mm");
+    prt_wd->setText("310.00mm");
+    prt_ht->setText("450.00mm");
+    left_margin->setText("");
+    bottom_margin->setText("");
+    bleed->setText("0.00");
+    bleed_length->setText("1.00mm");
+    bleed_offset->setText("1.00mm");
+    cut_color_picker->set_color("Black");
+  } else {
+    const int i = common::index_of(common::sheet_names, name);
+    // A preset gone from the list since the window opened changes nothing.
+    if (i < 0 || i >= static_cast<int>(common::sheet_records.size())) return;
+    const std::string selected = set_names->currentText().toStdString();
+    std::string record_unit;
+    for (const std::string& line : common::split_lines(common::sheet_records[i])) {
+      if (!common::equals_ci(line_field(line, 1), selected)) continue;
+      const std::string key = line_field(line, 2);
+      const std::string v = line_field(line, 3);
+      const std::string converted = common::parse_measure(v + record_unit);
+      if (common::equals_ci(key, "pref_unit")) record_unit = v;
+      else if (common::equals_ci(key, "sh_wd")) set_text(sh_wd, converted);
+      else if (common::equals_ci(key, "sh_ht")) set_text(sh_ht, converted);
+      else if (common::equals_ci(key, "prt_wd")) set_text(prt_wd, converted);
+      else if (common::equals_ci(key, "prt_ht")) set_text(prt_ht, converted);
+      else if (common::equals_ci(key, "left_margin")) set_text(left_margin, v.empty() ? "" : converted);
+      else if (common::equals_ci(key, "bottom_margin")) set_text(bottom_margin, v.empty() ? "" : converted);
+      else if (common::equals_ci(key, "bleed")) set_text(bleed, converted);
+      else if (common::equals_ci(key, "bleed_length")) set_text(bleed_length, converted);
+      else if (common::equals_ci(key, "bleed_offset")) set_text(bleed_offset, converted);
+      else if (common::equals_ci(key, "cut_mark_color")) cut_color_picker->set_color(v);
+    }
+  }
+  columns->setText("");
+  rows->setText("");
+  sh_wd->selectAll();
+  sh_wd->setFocus();
+}
+
+void ups_window::plate_names_Change() {
+  if (common::equals_ci(plate_names->currentText().toStdString(), "None")) {
+    plate_label->setText("");
+    plate_desc->setText("");
+    plate_desc->setEnabled(false);
+    plate_desc_size->setEnabled(false);
+    side_lay->setChecked(false);
+    side_lay->setEnabled(false);
+    sheet_outline->setChecked(false);
+    sheet_outline->setEnabled(false);
+    return;
+  }
+  if (plate_names->currentIndex() >= 0) load_plate(plate_names->currentText().toStdString());
+  r_mark->setChecked(true);
+  plate_desc->setEnabled(true);
+  plate_desc_size->setEnabled(true);
+  side_lay->setChecked(true);
+  side_lay->setEnabled(true);
+  sheet_outline->setChecked(true);
+  sheet_outline->setEnabled(true);
+}
+
+void ups_window::load_plate(const std::string& name) {
+  if (common::equals_ci(name, "None")) {
+    plate_label->setText("");
+    return;
+  }
+  const int i = common::index_of(common::plate_names, name);
+  if (i < 0 || i >= static_cast<int>(common::plate_records.size())) return;
+  const std::string selected = plate_names->currentText().toStdString();
+  std::string record_unit, width;
+  for (const std::string& line : common::split_lines(common::plate_records[i])) {
+    if (!common::equals_ci(line_field(line, 1), selected)) continue;
+    const std::string key = line_field(line, 2);
+    const std::string v = line_field(line, 3);
+    const std::string converted = common::parse_measure(v + record_unit);
+    if (common::equals_ci(key, "pref_unit")) {
+      record_unit = v;
+    } else if (common::equals_ci(key, "pl_wd")) {
+      width = converted;
+      job.pl_x = common::val(width);
+    } else if (common::equals_ci(key, "pl_ht")) {
+      plate_label->setText(QString::fromStdString(width + "x" + converted));
+      job.pl_y = common::val(converted);
+    } else if (common::equals_ci(key, "pl_o")) {
+      job.pl_o = common::val(converted);
+    } else if (common::equals_ci(key, "pl_g")) {
+      job.pl_g = common::val(converted);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Units.
+
+void ups_window::unit_Change() {
+  if (unit->currentIndex() <= 0) return;
+  load_units();
+  unit->setCurrentIndex(0);
+}
+
+void ups_window::load_units() {
+  const std::string from = unit_label(0)->text().toStdString();
+  const std::string to = unit->currentText().toStdString();
+  for (UnitLabel* l : unit_labels_) l->setText(QString::fromStdString(to));
+  common::unit = to;
+  if (percent->isChecked()) unit_label(6)->setText("%");
+  auto convert = [&](QLineEdit* f) {
+    // An empty field stays empty: the unit's name alone reads as "".
+    set_text(f, common::parse_measure(text(f) + from));
+  };
+  for (QLineEdit* f : std::initializer_list<QLineEdit*>{sh_wd, sh_ht, prt_wd, prt_ht, left_margin, bottom_margin,
+                                                      bleed, bleed_length, bleed_offset, xg, yg})
+    convert(f);
+  // Every other length the window shows follows too, or 3 mm would silently become 3 in.
+  for (QLineEdit* f : {r_offset, opa_dia, s_margin, t_margin, w_margin}) convert(f);
+  if (!percent->isChecked()) {
+    convert(scale_x);
+    convert(scale_y);
+  }
+  // The plate is read in the current unit as well, so it moves with the fields.
+  auto plate = [&](double& v) { v = common::val(common::parse_measure(common::format_fixed(v, 2) + from)); };
+  for (double* v : {&job.pl_x, &job.pl_y, &job.pl_o, &job.pl_g}) plate(*v);
+  if (!plate_label->text().isEmpty())
+    plate_label->setText(QString::fromStdString(common::format_fixed(job.pl_x, 2) + "x" +
+                                                common::format_fixed(job.pl_y, 2)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening.
+
+void ups_window::set_defaults() {
+  // The colour pickers' own opening: row "None", which their handlers copy to the colours.
+  cut_color_picker->Event_Open();
+  job_color_picker->Event_Open();
+  rows->setText("");
+  columns->setText("");
+  for (QLineEdit* f : {xg, yg, left_margin, bottom_margin}) f->setText("");
+  fold_h->setText("0");
+  fold_v->setText("0");
+  r_offset->setText("3mm");
+  r_mark->setChecked(false);
+  opa_dia->setText("4mm");
+  s_margin->setText("3mm");
+  t_margin->setText("12.5mm");
+  w_margin->setText("2mm");
+  init_defaults();
+  duplex->setChecked(true);
+  mixed->setCheckState(Qt::Unchecked);
+  auto_rotate->setCheckState(Qt::Checked);
+  duplex->setCheckState(Qt::Checked);
+  sheet_centre->setVisible(false);
+  fill_blanks->setChecked(false);
+  fill_blanks->setVisible(false);
+  progress->setVisible(false);
+  job_color_picker->set_color("None");
+  for (UnitLabel* l : unit_labels_) l->setText(QString::fromStdString(common::unit));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run.
+
+std::string ups_window::settings_error() {
+  if (!replay_refusal_.empty()) return replay_refusal_;
+  return ups::ups_settings_error(job_from_controls());
+}
+
+ups::UpsJob ups_window::job_from_controls() const {
+  ups::UpsJob j = job;
+  j.auto_ = auto_->isChecked();
+  j.sh_wd = text(sh_wd);
+  j.sh_ht = text(sh_ht);
+  j.prt_wd = text(prt_wd);
+  j.prt_ht = text(prt_ht);
+  j.columns = text(columns);
+  j.rows = text(rows);
+  j.xg = text(xg);
+  j.yg = text(yg);
+  j.left_margin = text(left_margin);
+  j.bottom_margin = text(bottom_margin);
+  j.fit_page = fit_page->isChecked();
+  j.scale_x = text(scale_x);
+  j.scale_y = text(scale_y);
+  j.percent = percent->isChecked();
+  j.auto_rotate = on(auto_rotate);
+  j.mixed = mixed->isChecked();
+  j.centre_page = on(centre_page);
+  j.equal_margins = on(equal_margins);
+  j.turn = turn->isChecked();
+  j.tumble = tumble->isChecked();
+  j.duplex = duplex->isChecked();
+  j.head = head->isChecked();
+  j.flip_back = flip_back->isChecked();
+  j.fill_blanks = fill_blanks->isChecked();
+  j.cut_marks = cut_marks->isChecked();
+  j.bleed = text(bleed);
+  j.bleed_length = text(bleed_length);
+  j.bleed_offset = text(bleed_offset);
+  j.fold_h = text(fold_h);
+  j.fold_v = text(fold_v);
+  j.inner = on(inner);
+  j.cut_mark_color = text(cut_mark_color);
+  j.job_color_picker = job_color_picker->currentText().toStdString();
+  j.job_color = text(job_color);
+  j.sheet_outline = sheet_outline->isChecked();
+  j.sheet_centre = sheet_centre->isChecked();
+  j.r_mark = r_mark->isChecked();
+  j.r_offset = text(r_offset);
+  j.top_strip = top_strip->isChecked();
+  j.side_lay = side_lay->isChecked();
+  j.opa = opa->isChecked();
+  j.lmark = lmark->isChecked();
+  j.opa_dia = text(opa_dia);
+  j.s_margin = text(s_margin);
+  j.t_margin = text(t_margin);
+  j.w_margin = text(w_margin);
+  j.job_desc = text(job_desc);
+  j.job_desc_size = text(job_desc_size);
+  j.plate_desc = text(plate_desc);
+  j.plate_desc_size = text(plate_desc_size);
+  j.plate_index = plate_names->currentIndex();
+  return j;
+}
+
+bool ups_window::write_file() {
+  // The computed state of the last file stays in `job` until the next one is laid out.
+  job = job_from_controls();
+  job.pdf_in = pdf_in;
+  const bool ok = ups::write_file(job, common::engine(), prompter(), feedback());
+  pdf_out = job.pdf_out;
+  // After a failure the button and the bar go back to idle, whatever the script mode.
+  if (!ok) reset_idle();
+  return ok;
+}
+
+void ups_window::reset_idle() {
+  action_button->setText(action_caption());
+  action_button->setCaptionColor(QColor(0, 0, 0));
+  progress->setValue(0);
+  progress->setVisible(false);
+}
+
+void ups_window::do_action() {
+  ModuleWindow::do_action();
+  // A recorded run leaves the button idle once its step is written.
+  if (common::equals_ci(common::script_mode, "n")) reset_idle();
+}
+
+std::string ups_window::one_file_message(const std::string& /*output_name*/) const {
+  return ups::result_message(job, 1);
+}
+
+std::string ups_window::several_files_message(int count) const { return ups::result_message(job, count); }
+
+// ---------------------------------------------------------------------------------------------
+// The script step.
+
+std::string ups_window::script_params() const {
+  auto index = [](const QComboBox* p) { return p->currentIndex(); };
+  step_params::Writer w;
+  w.index("plate_names", index(plate_names))
+      .index("set_names", index(set_names))
+      .index("unit", index(unit))
+      .flag("auto", auto_->isChecked())
+      .text("sh_wd", text(sh_wd))
+      .text("sh_ht", text(sh_ht))
+      .text("prt_wd", text(prt_wd))
+      .text("prt_ht", text(prt_ht))
+      .text("bleed", text(bleed))
+      .text("fold_h", text(fold_h))
+      .text("fold_v", text(fold_v))
+      .text("bleed_length", text(bleed_length))
+      .text("bleed_offset", text(bleed_offset))
+      .index("cut_color_picker", index(cut_color_picker))
+      .text("cut_mark_color", text(cut_mark_color))
+      .index("job_color_picker", index(job_color_picker))
+      .text("job_color", text(job_color))
+      .text("rows", text(rows))
+      .text("columns", text(columns))
+      .flag("fit_page", fit_page->isChecked())
+      .flag("centre_page", centre_page->isChecked())
+      .flag("equal_margins", equal_margins->isChecked())
+      .text("scale_x", text(scale_x))
+      .text("scale_y", text(scale_y))
+      .flag("percent", percent->isChecked())
+      .text("xg", text(xg))
+      .text("yg", text(yg))
+      .text("left_margin", text(left_margin))
+      .text("bottom_margin", text(bottom_margin))
+      .flag("r_mark", r_mark->isChecked())
+      .text("r_offset", text(r_offset))
+      .flag("top_strip", top_strip->isChecked())
+      .text("plate_desc", text(plate_desc))
+      .text("plate_desc_size", text(plate_desc_size))
+      .text("job_desc", text(job_desc))
+      .text("job_desc_size", text(job_desc_size))
+      .flag("mixed", mixed->isChecked())
+      .flag("flip_back", flip_back->isChecked())
+      .flag("auto_rotate", auto_rotate->isChecked())
+      .flag("duplex", duplex->isChecked())
+      .flag("head", head->isChecked())
+      .flag("turn", turn->isChecked())
+      .flag("tumble", tumble->isChecked())
+      .flag("fill_blanks", fill_blanks->isChecked())
+      .flag("cut_marks", cut_marks->isChecked())
+      .flag("inner", inner->isChecked())
+      .flag("opa", opa->isChecked())
+      .flag("lmark", lmark->isChecked())
+      .text("s_margin", text(s_margin))
+      .text("t_margin", text(t_margin))
+      .text("w_margin", text(w_margin))
+      .flag("side_lay", side_lay->isChecked())
+      .flag("sheet_outline", sheet_outline->isChecked());
+  // Every item, the last one too, ends in "|".
+  return w.line() + "|";
+}
+
+void ups_window::apply_script_item(const step_params::Item& item) {
+  // Gathered while the frame reads the line; applied together once it has been read.
+  replayed_.push_back(item);
+}
+
+void ups_window::showEvent(QShowEvent* event) {
+  ModuleWindow::showEvent(event);
+  if (!replayed_.empty()) {
+    std::vector<step_params::Item> items;
+    items.swap(replayed_);
+    replay(std::move(items));
+  }
+}
+
+void ups_window::replay(std::vector<step_params::Item> items) {
+  // Line order, except that work-and-turn and work-and-tumble go before the first of the
+  // companions they tick (so the recorded companions win), and the automatic sheet size goes
+  // after the rows and columns it needs.
+  const int n = static_cast<int>(items.size());
+  std::vector<std::pair<double, int>> order;
+  for (int i = 0; i < n; ++i) {
+    double at = i;
+    if (items[i].is("turn") || items[i].is("tumble")) {
+      for (int j = 0; j < i; ++j)
+        if (is_turn_companion(items[j])) {
+          at = j - 0.5;
+          break;
+        }
+    } else if (items[i].is("auto")) {
+      for (int j = n - 1; j > i; --j)
+        if (items[j].is("rows") || items[j].is("columns")) {
+          at = j + 0.5;
+          break;
+        }
+    }
+    order.emplace_back(at, i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  replaying_ = true;
+  for (const auto& [at, i] : order) apply_item(items[i]);
+  replaying_ = false;
+}
+
+void ups_window::apply_item(const step_params::Item& item) {
+  struct Popup {
+    const char* key;
+    QComboBox* control;
+  };
+  struct Box {
+    const char* key;
+    QCheckBox* control;
+  };
+  struct Text {
+    const char* key;
+    QLineEdit* control;
+  };
+  const Popup popups[] = {{"plate_names", plate_names},
+                          {"set_names", set_names},
+                          {"unit", unit},
+                          {"cut_color_picker", cut_color_picker},
+                          {"job_color_picker", job_color_picker}};
+  const Box boxes[] = {{"auto", auto_},          {"fit_page", fit_page},       {"centre_page", centre_page},
+                       {"equal_margins", equal_margins}, {"percent", percent}, {"r_mark", r_mark},
+                       {"top_strip", top_strip}, {"mixed", mixed},             {"flip_back", flip_back},
+                       {"auto_rotate", auto_rotate}, {"duplex", duplex},       {"head", head},
+                       {"turn", turn},           {"tumble", tumble},           {"fill_blanks", fill_blanks},
+                       {"cut_marks", cut_marks}, {"inner", inner},             {"opa", opa},
+                       {"lmark", lmark},         {"side_lay", side_lay},       {"sheet_outline", sheet_outline}};
+  const Text texts[] = {{"sh_wd", sh_wd},
+                        {"sh_ht", sh_ht},
+                        {"prt_wd", prt_wd},
+                        {"prt_ht", prt_ht},
+                        {"bleed", bleed},
+                        {"fold_h", fold_h},
+                        {"fold_v", fold_v},
+                        {"bleed_length", bleed_length},
+                        {"bleed_offset", bleed_offset},
+                        {"cut_mark_color", cut_mark_color},
+                        {"job_color", job_color},
+                        {"rows", rows},
+                        {"columns", columns},
+                        {"scale_x", scale_x},
+                        {"scale_y", scale_y},
+                        {"xg", xg},
+                        {"yg", yg},
+                        {"left_margin", left_margin},
+                        {"bottom_margin", bottom_margin},
+                        {"r_offset", r_offset},
+                        {"plate_desc", plate_desc},
+                        {"plate_desc_size", plate_desc_size},
+                        {"job_desc", job_desc},
+                        {"job_desc_size", job_desc_size},
+                        {"s_margin", s_margin},
+                        {"t_margin", t_margin},
+                        {"w_margin", w_margin}};
+  for (const Popup& p : popups)
+    if (item.is(p.key)) {
+      // A row the popup does not have leaves it as it was.
+      if (auto row = step_params::popup_index(item.value, p.control->count())) p.control->setCurrentIndex(*row);
+      p.control->repaint();
+      return;
+    }
+  for (const Box& b : boxes)
+    if (item.is(b.key)) {
+      b.control->setChecked(step_params::flag(item.value));
+      b.control->repaint();
+      return;
+    }
+  for (const Text& f : texts)
+    if (item.is(f.key)) {
+      set_text(f.control, item.value);
+      f.control->repaint();
+      return;
+    }
+}
