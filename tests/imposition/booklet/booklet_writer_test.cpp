@@ -145,6 +145,21 @@ TEST_F(BookletWriter, StackedCreepRestartsEachSectionAndTurnsTheLastPage) {
   EXPECT_NEAR(p[0].h, 199, 0.01);
   EXPECT_NEAR(p[1].y, 180, 0.01);
   EXPECT_NEAR(p[1].h, 199, 0.01);
+
+  // Stacked crop marks: the fold marks stand where both trim lines meet, 190 pt up.
+  s.cut_marks = true;
+  doc = impose(s);
+  const double m = 11;
+  std::vector<const InspectedPath*> marks;
+  for (const auto* path : doc.pages[0].strokedPaths())
+    if (path->xobject < 0) marks.push_back(path);
+  ASSERT_EQ(marks.size(), 1u);
+  ASSERT_EQ(marks[0]->subpaths.size(), 10u);
+  EXPECT_NEAR(marks[0]->subpaths[1][0].x, m - 2.83, 0.01);
+  EXPECT_NEAR(marks[0]->subpaths[1][0].y, m + 190, 0.01);
+  EXPECT_NEAR(marks[0]->subpaths[4][1].x, m + 300 + 5.66, 0.01);
+  EXPECT_NEAR(marks[0]->subpaths[9][1].y, m + 380 + 5.66, 0.01);
+  EXPECT_NEAR(doc.pages[0].media.height(), 380 + 2 * m, 0.01);
 }
 
 TEST_F(BookletWriter, MarksAndSlugLine) {

@@ -265,6 +265,19 @@ TEST_F(CentrePinWindow, ScriptRunStopsAtAMissingOrFailedFile) {
   EXPECT_EQ(ui.messages, std::vector<std::string>{"The centre_pin step stopped: entry 2 of the batch names no file."});
   EXPECT_TRUE(common::script_step_failed);
   EXPECT_TRUE(fileExists(dir.file("a_imposed.pdf")));
+
+  // A file that cannot be imposed: the writer's message, then where the run stopped.
+  ui.clearRecords();
+  common::script_step_failed = false;
+  makeNotPdf(dir.file("bad.pdf"));
+  common::input_files = {dir.file("bad.pdf"), dir.file("a.pdf")};
+  open();
+  w->do_action();
+  EXPECT_TRUE(common::script_step_failed);
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[0], "Unable to open bad.pdf : the file is not a PDF or is damaged.");
+  EXPECT_EQ(ui.messages[1], "The centre_pin step stopped at bad.pdf.");
+  EXPECT_EQ(common::input_files[1], common::Path(dir.file("a.pdf")));
 }
 
 }  // namespace

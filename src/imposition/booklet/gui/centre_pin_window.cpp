@@ -346,8 +346,15 @@ void centre_pin::do_action() {
       prompter().message("Rotate Last Page is not kept by the script step for a book in sections: the replayed "
                          "step leaves the last page unturned.");
   }
+  const bool refused = !settings_error().empty();
   ModuleWindow::do_action();
-  if (common::script_mode.empty() || common::script_step_failed) return;
+  if (common::script_mode.empty()) return;
+  if (common::script_step_failed) {
+    // The writer said why; the run is told where it stopped.
+    if (!refused && common::equals_ci(common::script_mode, "r"))
+      prompter().message("The centre_pin step stopped at " + pdf_in.filename().string() + ".");
+    return;
+  }
   for (std::size_t i = 0; i < common::input_files.size(); ++i) {
     if (common::input_files[i].empty()) {
       prompter().message("The centre_pin step stopped: entry " + std::to_string(i + 1) +

@@ -129,6 +129,7 @@ void ss_perfect::do_action() {
     action_button->setText(action_caption());
     action_button->repaint();
     if (!ok && !common::script_mode.empty()) {
+      prompter().message("The ss_perfect step stopped at " + pdf_in.filename().string() + ".");
       step_failed();
       return;
     }
