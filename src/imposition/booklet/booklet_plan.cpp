@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "common/common.h"
+#include "common/writer_support.h"
 
 namespace booklet {
 
@@ -112,6 +113,11 @@ SectionPlan plan_sections(const SectionFields& f, long long page_count, const st
       plan.blanks = b == 0 ? 0 : static_cast<int>(m - b);
       plan.ask = plan.blanks > 0;
       const long long total = n + plan.blanks;
+      // A minimum far above the page count would plan millions of blank sheets.
+      if ((total + 1) / 2 > writer::kMaxOutputPages) {
+        plan.error = writer::page_cap_message((total + 1) / 2);
+        return plan;
+      }
       const long long full = total / sp;
       const long long rest = total - sp * full;
       if (rest >= 1 && odd > full) {
@@ -136,7 +142,7 @@ SectionPlan plan_sections(const SectionFields& f, long long page_count, const st
       std::vector<CustomItem> items;
       parse_custom(f.custom_sec, items);
       long long sum = 0;
-      for (const CustomItem& c : items) sum += c.count * c.size;
+      for (const CustomItem& c : items) sum = std::min(sum + c.count * c.size, 4000000000000000000LL);
       if (sum != n) {
         plan.error = "Custom Sections hold " + std::to_string(sum) + " pages, but " + file + " has " +
                      std::to_string(n) + " pages.";

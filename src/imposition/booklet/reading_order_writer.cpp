@@ -43,6 +43,7 @@ bool whole_part(const std::string& text, long long& out) {
 
 std::string parse_breakup(const std::string& text, std::vector<int>& sizes) {
   sizes.clear();
+  long long total = 0;
   for (const std::string& raw : common::split(text, ',')) {
     if (raw.find_first_not_of(" \t") == std::string::npos) continue;
     const auto x = raw.find_first_of("xX");
@@ -52,11 +53,14 @@ std::string parse_breakup(const std::string& text, std::vector<int>& sizes) {
     for (const std::string& part : common::split(raw.substr(x + 1), '+')) {
       long long v = 0;
       if (!whole_part(part, v) || v < 1) return kBreakupMessage;
-      size += v;
+      size = std::min(size + v, 1000000000LL);
     }
-    if (size % 2 != 0 || count * size > 1000000000LL) return kBreakupMessage;
+    if (size % 2 != 0) return kBreakupMessage;
+    // No file the page cap lets through holds more pages than this.
+    const double pages = static_cast<double>(total) + static_cast<double>(count) * static_cast<double>(size);
+    if (pages > 2.0 * kMaxOutputPages) return page_cap_message(static_cast<long long>(std::min(pages, 1e18)));
+    total += count * size;
     sizes.insert(sizes.end(), static_cast<std::size_t>(count), static_cast<int>(size));
-    if (sizes.size() > 1000000) return kBreakupMessage;
   }
   if (sizes.empty()) return kBreakupMessage;
   return {};

@@ -110,6 +110,8 @@ TEST(SectionPlan, RefusesFieldsThatPlanNoBook) {
       // Short sections may not stand before more full sections than the book has.
       {12, fields("16", "4", "1"), "The odd sections cannot go 1 sections before last: book.pdf has 0 full sections."},
       {37, fields("16", "4", "3"), "The odd sections cannot go 3 sections before last: book.pdf has 2 full sections."},
+      {10, fields("16", "400000000", "0"),
+       "Too many pages: this run would create 200000000 pages; a run may create at most 100000."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.f.sec_pages + "/" + c.f.min_pages + "/" + c.f.odd_sec_no + " " + c.f.custom_sec);

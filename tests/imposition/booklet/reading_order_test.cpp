@@ -39,6 +39,7 @@ TEST(Breakup, SizesAndRefusals) {
       {"2x-8", {}, kBad},
       {"1x8a", {}, kBad},
       {"", {}, kBad},
+      {"500000000x2", {}, "Too many pages: this run would create 1000000000 pages; a run may create at most 100000."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
