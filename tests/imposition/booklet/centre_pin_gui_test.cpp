@@ -244,17 +244,49 @@ TEST_F(CentrePinWindow, RecordsItsStep) {
 }
 
 TEST_F(CentrePinWindow, SaysWhatTheStepCannotCarry) {
-  open();
-  w->custom_sec->setText("2x16");
-  common::input_files = {writeNumberedPdf(dir.file("a.pdf"), 32, 200, 300)};
-  common::script_mode = "n";
-  ASSERT_TRUE(common::script_out.open(dir.file("rec.sts"), false));
-  w->do_action();
-  common::script_out.close();
-  ASSERT_FALSE(ui.messages.empty());
-  EXPECT_EQ(ui.messages[0],
-            "Custom Sections are not recorded in the script step: the replayed step plans the book from Pages / "
-            "section instead.");
+  const std::string custom =
+      "Custom Sections are not recorded in the script step: the replayed step plans the book from Pages / "
+      "section instead.";
+  const std::string rotate =
+      "Rotate Last Page is not kept by the script step for a book in sections: the replayed step leaves the last "
+      "page unturned.";
+  const std::string marks =
+      "Section marker settings are not recorded in the script step: the replayed step draws 3 mm section marks in "
+      "no set colour.";
+  struct Case {
+    std::function<void(centre_pin*)> set;
+    std::vector<std::string> notes;
+  };
+  const std::vector<Case> cases = {
+      {[](centre_pin* w) { w->custom_sec->setText("2x16"); }, {custom}},
+      {[](centre_pin* w) {
+         w->hor->select(1);
+         w->sec_pages->setText("16");
+         w->last_rotate->setChecked(true);
+         w->sec_mark->setChecked(false);
+       },
+       {rotate, marks}},
+      {[](centre_pin* w) {
+         w->hor->select(1);
+         w->sec_pages->setText("16");
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    open();
+    c.set(w);
+    common::input_files = {writeNumberedPdf(dir.file("a.pdf"), 32, 200, 300)};
+    common::script_mode = "n";
+    ASSERT_TRUE(common::script_out.open(dir.file("rec.sts"), false));
+    ui.clearRecords();
+    w->do_action();
+    common::script_out.close();
+    common::script_mode.clear();
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(std::vector<std::string>(ui.messages.begin(), ui.messages.end() - 1), c.notes);
+    w->close();
+    pagetest::flush_deletes();
+  }
 }
 
 TEST_F(CentrePinWindow, ScriptRunStopsAtAMissingOrFailedFile) {

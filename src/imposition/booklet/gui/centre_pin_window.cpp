@@ -345,6 +345,11 @@ void centre_pin::do_action() {
     if (hor->isSelected(1) && value_of(sec_pages) > 0 && last_rotate->isChecked())
       prompter().message("Rotate Last Page is not kept by the script step for a book in sections: the replayed "
                          "step leaves the last page unturned.");
+    const bool sections = value_of(sec_pages) > 0 || !custom_sec->text().isEmpty();
+    if (sections && (!sec_mark->isChecked() || scut_color_picker->currentIndex() != 0 ||
+                     sm_width->text().toStdString() != common::parse_measure("3mm")))
+      prompter().message("Section marker settings are not recorded in the script step: the replayed step draws "
+                         "3 mm section marks in no set colour.");
   }
   const bool refused = !settings_error().empty();
   ModuleWindow::do_action();
