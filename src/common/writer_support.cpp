@@ -1,6 +1,10 @@
 #include "common/writer_support.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <unistd.h>
 #include <cmath>
 
 #include "common/prompter.h"
@@ -8,6 +12,16 @@
 namespace writer {
 
 std::string file_name(const common::Path& path) { return path.filename().string(); }
+
+namespace {
+// The engine's reason as the end of a message.
+std::string reason(const PdfEngine& pdf) {
+  std::string why = pdf.LastError();
+  if (why.empty()) why = "the file could not be written";
+  if (why.back() != '.') why += '.';
+  return why;
+}
+}  // namespace
 
 common::Path output_path(const common::Path& input, const std::string& suffix) {
   return common::output_path(input, suffix);
@@ -27,7 +41,7 @@ bool within_page_cap(Prompter& ui, long long pages) {
 int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const common::Path& output) {
   const std::string name = file_name(input);
   if (!pdf.CreateNewPDF(output.string())) {
-    ui.message("Unable to create " + file_name(output) + " : " + pdf.LastError());
+    ui.message("Unable to create " + file_name(output) + " : " + reason(pdf));
     pdf.Abandon();
     return 0;
   }
@@ -60,7 +74,7 @@ int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const co
 
 bool close_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
   if (!pdf.CloseFile()) {
-    ui.message("Unable to write " + file_name(output) + " : " + pdf.LastError());
+    ui.message("Unable to write " + file_name(output) + " : " + reason(pdf));
     pdf.Abandon();
     return false;
   }
@@ -69,13 +83,67 @@ bool close_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
 }
 
 bool fail_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
-  ui.message("Unable to write " + file_name(output) + " : " + pdf.LastError());
+  ui.message("Unable to write " + file_name(output) + " : " + reason(pdf));
   pdf.Abandon();
+  return false;
+}
+
+bool can_replace(Prompter& ui, const common::Path& output) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(output, ec);
+  if (!fs::exists(st)) return true;
+  int code = 0;
+  if (fs::is_directory(st)) {
+    code = EISDIR;
+  } else {
+    // Replacing a file takes the right to change its folder, as deleting it does.
+    const common::Path dir = output.has_parent_path() ? output.parent_path() : common::Path(".");
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) code = errno;
+  }
+  if (code == 0) return true;
+  ui.message("Unable to delete existing " + file_name(output) + "\nI/O Error Code : " + std::to_string(code));
   return false;
 }
 
 bool listed(const std::string& page_set, int page) {
   return page_set.find("," + std::to_string(page) + ",") != std::string::npos;
+}
+
+bool is_page_spec(const std::string& text) {
+  std::string t;
+  for (char c : text)
+    if (c != ' ') t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (t.empty() || t == "all" || t == "odd" || t == "even" || t == "right,left" || t == "bottom,top") return true;
+  for (std::size_t l = t.find("l-1"); l != std::string::npos; l = t.find("l-1", l)) t.replace(l, 3, "0");
+  return t.find_first_not_of("0123456789.-,") == std::string::npos;
+}
+
+std::string page_spec_refusal(const std::string& text) {
+  return "The page selection \"" + text +
+         "\" is not a page list. Type All, Odd or Even, or page numbers and ranges such as 1,5-7,10 "
+         "(8- runs to the last page, L-1 is the last page but one).";
+}
+
+bool selects_any(const std::string& page_set, int n) {
+  std::size_t pos = 0;
+  while (pos < page_set.size()) {
+    std::size_t comma = page_set.find(',', pos);
+    if (comma == std::string::npos) comma = page_set.size();
+    const std::string item = page_set.substr(pos, comma - pos);
+    // Only the plain numbers `listed` finds: no sign, no leading zero.
+    if (!item.empty() && item.size() <= 10 && item[0] != '0' &&
+        item.find_first_not_of("0123456789") == std::string::npos) {
+      const long long page = std::stoll(item);
+      if (page >= 1 && page <= n) return true;
+    }
+    pos = comma + 1;
+  }
+  return false;
+}
+
+std::string no_page_changed_message(const common::Path& input) {
+  return "No page of " + file_name(input) + " matched the page selection, so no page was changed.";
 }
 
 int normal_rotation(int degrees) {

@@ -19,14 +19,31 @@ using PageSet = std::function<std::string(int)>;
 // password-protected or without pages (the output document is then abandoned).
 int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const common::Path& output);
 
-// Writes the output and releases the engine; false after a message naming the output.
+// Writes the output and releases the engine; false after a message naming the output. The
+// message says in plain words what went wrong.
 bool close_output(PdfEngine& pdf, Prompter& ui, const common::Path& output);
 
 // Reports an engine failure while the output was being built and abandons the document.
 bool fail_output(PdfEngine& pdf, Prompter& ui, const common::Path& output);
 
+// For writers that delete an existing output first: whether an existing `output` could be
+// replaced; otherwise false after "Unable to delete existing <name>" with the error code. The
+// old output itself stays until the new one has been written over it.
+bool can_replace(Prompter& ui, const common::Path& output);
+
 // Whether page n is in a page_set.
 bool listed(const std::string& page_set, int page);
+
+// Whether a typed page selection is a page list at all: a keyword (All, Odd, Even,
+// Right,Left, Bottom,Top; empty), or numbers and ranges ("1,5-7,10", "8-", "L-1", "5-L-1").
+// Letters other than a whole keyword or "L-1" make it none.
+bool is_page_spec(const std::string& text);
+// The refusal for a typed selection that is no page list, showing the accepted forms.
+std::string page_spec_refusal(const std::string& text);
+// Whether a page_set names any page from 1 to n.
+bool selects_any(const std::string& page_set, int n);
+// The note for an output written unchanged because its selection matched no page.
+std::string no_page_changed_message(const common::Path& input);
 
 // Page size as shown (the engine's GetInShownSize): crop box, else media box, else 612 x 792,
 // width and height exchanged for pages turned a quarter.

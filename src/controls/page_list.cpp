@@ -6,6 +6,24 @@
 
 std::string page_list::pages(std::int64_t count) const { return expand_page_spec(text().toStdString(), count); }
 
+// A keyword typed out letter by letter: the letter just added to it is dropped again, so
+// "Odd" stays "Odd" rather than growing to "Odddd".
+void page_list::drop_letter_after_keyword(const QString& k) {
+  if (k.size() == 1 && k[0].isLetter()) {
+    const int at = cursorPosition() - 1;
+    if (at >= 0 && at < text().size() && text()[at].toLower() == k[0]) {
+      QString without = text();
+      without.remove(at, 1);
+      for (const char* word : {"Odd", "Even", "Right,Left", "Bottom,Top"}) {
+        if (without.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) {
+          setText(QLatin1String(word));
+          return;
+        }
+      }
+    }
+  }
+}
+
 void page_list::Event_KeyUp(const QString& key) {
   const QString k = key.toLower();
   // The letter itself was typed on the key press; the keyword replaces the whole text.
@@ -17,6 +35,8 @@ void page_list::Event_KeyUp(const QString& key) {
     setText(QStringLiteral("Right,Left"));
   else if (k == QLatin1String("b"))
     setText(QStringLiteral("Bottom,Top"));
+  else
+    drop_letter_after_keyword(k);
 }
 
 void page_list::keyReleaseEvent(QKeyEvent* event) {

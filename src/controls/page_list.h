@@ -18,4 +18,7 @@ class page_list : public QLineEdit {
 
  protected:
   void keyReleaseEvent(QKeyEvent* event) override;
+
+ private:
+  void drop_letter_after_keyword(const QString& key);
 };

@@ -280,16 +280,77 @@ void ModuleWindow::help_button_Action() {
 
 // ---------------------------------------------------------------------------------------------
 void ModuleWindow::step_failed() {
-  if (common::script_mode.empty()) return;
+  if (!mode_is("r")) return;
   common::script_step_failed = true;
-  if (mode_is("r")) {
-    common::script_wait = false;
-    close();
-  }
+  common::script_wait = false;
+  close();
 }
+
+void ModuleWindow::note_unchanged() { unchanged_.push_back(pdf_in.filename().string()); }
+
+std::string ModuleWindow::result_message(int written, const std::string& last_output) const {
+  std::string text = written == 1 ? one_file_message(last_output) : several_files_message(written);
+  auto list = [](const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+  };
+  if (!failed_.empty()) text += "\n\nNot processed (see the messages before): " + list(failed_) + ".";
+  for (const std::string& name : unchanged_)
+    text += "\n\nNo page of " + name + " matched the page selection, so no page was changed.";
+  return text;
+}
+
+namespace {
+
+// Holds back a writer's messages in a script run, so that a failed file ends the run with one
+// message that also names the step. Questions and dialogs still reach the operator.
+class HeldMessages : public Prompter {
+ public:
+  HeldMessages() : previous_(installPrompter(this)) {}
+  ~HeldMessages() override { installPrompter(previous_); }
+  HeldMessages(const HeldMessages&) = delete;
+  HeldMessages& operator=(const HeldMessages&) = delete;
+  void message(const std::string& text) override { texts.push_back(text); }
+  bool askYesNo(const std::string& text) override { return outer().askYesNo(text); }
+  std::vector<std::string> openFiles(const std::string& t, const std::string& d, const std::string& f) override {
+    return outer().openFiles(t, d, f);
+  }
+  std::string openFile(const std::string& t, const std::string& d, const std::string& f) override {
+    return outer().openFile(t, d, f);
+  }
+  std::string saveFile(const std::string& t, const std::string& d, const std::string& n,
+                       const std::string& f) override {
+    return outer().saveFile(t, d, n, f);
+  }
+  std::string chooseFolder(const std::string& t, const std::string& d) override { return outer().chooseFolder(t, d); }
+  // Shows what was held, in one box; `extra` is added when anything was held or it is set.
+  void release(const std::string& extra) {
+    installPrompter(previous_);
+    std::string text;
+    for (const std::string& t : texts) text += (text.empty() ? "" : "\n") + t;
+    if (!extra.empty()) text += (text.empty() ? "" : "\n\n") + extra;
+    if (!text.empty()) outer().message(text);
+    texts.clear();
+  }
+  void pass() {
+    installPrompter(previous_);
+    for (const std::string& t : texts) outer().message(t);
+    texts.clear();
+  }
+  std::vector<std::string> texts;
+
+ private:
+  Prompter& outer() { return previous_ ? *previous_ : prompter(); }
+  Prompter* previous_;
+};
+
+}  // namespace
 
 void ModuleWindow::do_action() {
   common::script_step_failed = false;
+  failed_.clear();
+  unchanged_.clear();
   if (const std::string refusal = settings_error(); !refusal.empty()) {
     prompter().message(refusal);
     step_failed();
@@ -299,6 +360,8 @@ void ModuleWindow::do_action() {
   common::Path written_out;
   // The viewer shows what this run wrote, never an output left from an earlier run.
   last_written.clear();
+  // Files that failed while recording leave the batch, so later steps see only real outputs.
+  std::vector<std::size_t> dropped;
   for (std::size_t i = 0; i < common::input_files.size(); ++i) {
     pdf_in = common::input_files[i];
     pdf_file->clear();
@@ -308,22 +371,33 @@ void ModuleWindow::do_action() {
       pdf_file->setText(QString::fromStdString(pdf_in.filename().string()));
       pdf_file->repaint();
     }
-    const bool ok = write_file();
+    bool ok;
+    if (mode_is("r")) {
+      HeldMessages held;
+      ok = write_file();
+      if (!ok) {
+        held.release("The script stopped at the " + module_name() + " step: " + pdf_in.filename().string() +
+                     " could not be processed.");
+        step_failed();
+        return;
+      }
+      held.pass();
+    } else {
+      ok = write_file();
+    }
     if (ok) {
       ++written;
       written_out = pdf_out;
       last_written = pdf_out;
-    } else if (!common::script_mode.empty() || stops_on_failure()) {
-      // Going on would hand a missing or stale file to the next step.
-      step_failed();
-      return;
+    } else {
+      failed_.push_back(pdf_in.filename().string());
+      if (stops_on_failure()) return;
     }
-    if (i + 1 == common::input_files.size() && !mode_is("r") && written > 0) {
-      prompter().message(written == 1 ? one_file_message(written_out.filename().string())
-                                      : several_files_message(written));
-    }
+    if (i + 1 == common::input_files.size() && !mode_is("r") && written > 0)
+      prompter().message(result_message(written, written_out.filename().string()));
     if (!common::script_mode.empty()) {
-      common::input_files[i] = pdf_out;
+      if (ok) common::input_files[i] = pdf_out;
+      else dropped.push_back(i);
     } else {
       action_button->setText(action_caption());
       action_button->repaint();
@@ -333,6 +407,8 @@ void ModuleWindow::do_action() {
     }
     yield_once();
   }
+  for (auto it = dropped.rbegin(); it != dropped.rend(); ++it)
+    common::input_files.erase(common::input_files.begin() + static_cast<std::ptrdiff_t>(*it));
   finish_run();
 }
 

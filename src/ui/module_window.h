@@ -143,9 +143,12 @@ class ModuleWindow : public QDialog {
   Progress& feedback();
   // Window coordinates (as the forms give them) to the tab page's coordinates.
   static QRect on_tab(int x, int y, int w, int h);
-  // In a script, a step that could not process its file stops: the runner is told and a
-  // replayed step's window closes.
+  // In a script run, a step that could not process its file stops: the runner is told and a
+  // replayed step's window closes. Recording goes on with the next file.
   void step_failed();
+  // Called by write_file when the output was written but its page selection matched no page:
+  // the result message says so.
+  void note_unchanged();
   // The steps after the last file: empty the file field, close a resumed step, record the
   // step, open the last output.
   void finish_run();
@@ -159,6 +162,11 @@ class ModuleWindow : public QDialog {
  private:
   void Event_Open();
   void Event_Close();
+  // The result message of a run: the tool's own text, then the files that failed and those
+  // written unchanged.
+  std::string result_message(int written, const std::string& last_output) const;
+  std::vector<std::string> failed_;
+  std::vector<std::string> unchanged_;
   bool opened_ = false;
   bool closed_ = false;
   QPointer<QDialog> help_;

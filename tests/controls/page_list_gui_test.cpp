@@ -29,7 +29,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Keys{"", "R", "Right,Left"}, Keys{"", "r", "Right,Left"}, Keys{"", "b", "Bottom,Top"},
                       Keys{"2,5", "B", "Bottom,Top"},
                       // Letters that are no shortcut, digits and punctuation type freely.
-                      Keys{"", "All", "All"}, Keys{"", "L-1", "L-1"}, Keys{"", "1, 5-7,10", "1, 5-7,10"}));
+                      Keys{"", "All", "All"}, Keys{"", "L-1", "L-1"}, Keys{"", "1, 5-7,10", "1, 5-7,10"},
+                      // A keyword typed out in full stays the keyword.
+                      Keys{"", "Odd", "Odd"}, Keys{"", "odd", "Odd"}, Keys{"", "Even", "Even"},
+                      Keys{"", "Odd,", "Odd,"}));
 
 TEST(PageListField, PagesExpandTheCurrentText) {
   page_list field;

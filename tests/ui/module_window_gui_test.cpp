@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMimeData>
@@ -28,6 +29,8 @@ class probe : public ModuleWindow {
   std::string module_name() const override { return "probe"; }
 
   std::deque<bool> results;  // empty: succeed
+  std::deque<bool> unchanged;  // written without a page changed
+  std::string writer_message;  // shown by a failing writer
   std::vector<common::Path> seen;
   std::string refusal;
   int loaded = 0;
@@ -45,6 +48,11 @@ class probe : public ModuleWindow {
     const bool ok = results.empty() || results.front();
     if (!results.empty()) results.pop_front();
     if (ok) writeFile(pdf_out.string(), "%PDF-1.4\n");
+    if (!ok && !writer_message.empty()) prompter().message(writer_message);
+    if (!unchanged.empty()) {
+      if (ok && unchanged.front()) note_unchanged();
+      unchanged.pop_front();
+    }
     return ok;
   }
   std::string one_file_message(const std::string& name) const override { return "Probed " + name + " file created."; }
@@ -127,8 +135,9 @@ TEST_F(Frame, InteractiveBatchReportsOnlyFilesWritten) {
   const std::vector<Case> cases = {
       {{true}, {"Probed a_probed.pdf file created."}},
       {{true, true, true}, {"3 Probed files created."}},
-      {{true, false, true}, {"2 Probed files created."}},
-      {{false, true, false}, {"Probed b_probed.pdf file created."}},
+      {{true, false, true}, {"2 Probed files created.\n\nNot processed (see the messages before): b.pdf."}},
+      {{false, true, false},
+       {"Probed b_probed.pdf file created.\n\nNot processed (see the messages before): a.pdf, c.pdf."}},
       {{false, false, false}, {}},
   };
   for (const auto& c : cases) {
@@ -263,15 +272,74 @@ TEST_F(Frame, EmptyBatchInAReplayLeavesTheWindowOpen) {
   EXPECT_TRUE(w->seen.empty());
 }
 
-TEST_F(Frame, AFailedFileStopsAScriptStep) {
+TEST_F(Frame, AFailedFileStopsAScriptRunWithOneMessageNamingStepAndFile) {
   common::script_mode = "r";
   common::input_files = batch({"a.pdf", "b.pdf", "c.pdf"});
   w->results = {true, false, true};
+  w->writer_message = "Unable to open b.pdf : the file is not a PDF or is damaged.";
   w->do_action();
   EXPECT_EQ(w->seen.size(), 2u);
   EXPECT_TRUE(common::script_step_failed);
   EXPECT_EQ(common::input_files, (std::vector<common::Path>{dir.file("a_probed.pdf"), dir.file("b.pdf"), dir.file("c.pdf")}));
   EXPECT_TRUE(w->is_closed());
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Unable to open b.pdf : the file is not a PDF or is damaged.\n\n"
+                                                  "The script stopped at the probe step: b.pdf could not be processed."});
+}
+
+TEST_F(Frame, RecordingGoesPastAFailedFileAndRecordsTheStep) {
+  common::script_mode = "n";
+  ASSERT_TRUE(common::script_out.open(dir.file("s.sts"), false));
+  common::input_files = batch({"good.pdf", "bad.pdf", "other.pdf"});
+  w->results = {true, false, true};
+  w->writer_message = "Unable to open bad.pdf : the file is not a PDF or is damaged.";
+  w->do_action();
+  common::script_out.close();
+  EXPECT_EQ(w->seen.size(), 3u);
+  EXPECT_FALSE(common::script_step_failed);
+  EXPECT_EQ(readFile(dir.file("s.sts")), "probe\nlevel~2|name~x\n");
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{
+                             "Unable to open bad.pdf : the file is not a PDF or is damaged.",
+                             "2 Probed files created.\n\nNot processed (see the messages before): bad.pdf."}));
+  // The next recorded step works on what was written.
+  EXPECT_EQ(common::input_files,
+            (std::vector<common::Path>{dir.file("good_probed.pdf"), dir.file("other_probed.pdf")}));
+  EXPECT_FALSE(w->is_closed());
+}
+
+TEST_F(Frame, AnOutputWrittenUnchangedIsNamedInTheResult) {
+  common::input_files = batch({"a.pdf", "short.pdf"});
+  w->unchanged = {false, true};
+  w->do_action();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"2 Probed files created.\n\nNo page of short.pdf matched the page "
+                                                  "selection, so no page was changed."});
+}
+
+TEST_F(Frame, RealDragAndDropEventsOnTheActionButton) {
+  auto files = batch({"p.pdf", "q.pdf"});
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(files[0].string())),
+                QUrl::fromLocalFile(QString::fromStdString(files[1].string()))});
+  const QPoint at(10, 10);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w->action_button, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_EQ(w->action_button->captionColor(), QColor(0, 255, 0));
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(w->action_button, &leave);
+  EXPECT_EQ(w->action_button->captionColor(), QColor(0, 0, 0));
+
+  QMimeData text_file;
+  text_file.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("notes.txt")))});
+  QDragEnterEvent enter_text(at, Qt::CopyAction, &text_file, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w->action_button, &enter_text);
+  EXPECT_EQ(w->action_button->captionColor(), QColor(255, 0, 0));
+
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w->action_button, &drop);
+  EXPECT_EQ(w->action_button->captionColor(), QColor(0, 0, 0));
+  EXPECT_EQ(w->seen, files);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"2 Probed files created."});
+  EXPECT_TRUE(fileExists(dir.file("q_probed.pdf")));
 }
 
 TEST_F(Frame, RefusedSettingsRunNothing) {

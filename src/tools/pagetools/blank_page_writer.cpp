@@ -1,5 +1,7 @@
 #include "tools/pagetools/blank_page_writer.h"
 
+#include <algorithm>
+
 #include "common/progress.h"
 #include "common/prompter.h"
 #include "pdf/pdf_engine.h"
@@ -12,26 +14,29 @@ std::string blank_page_settings_error(const BlankPageSettings& s) {
   // Groups of fewer than one page would never get through the document.
   if (count_of(s.ablanks) <= 0 && count_of(s.vblanks) > 0 && count_of(s.vpage) < 1)
     return "Number of pages after which blank pages are added must be 1 or more.";
+  if (count_of(s.ablanks) > 0 && !is_page_spec(s.pg_after)) return page_spec_refusal(s.pg_after);
+  const long long fixed = std::max(0LL, count_of(s.fblanks)) + std::max(0LL, count_of(s.lblanks));
+  if (fixed > kMaxOutputPages) return page_cap_message(fixed);
   return {};
 }
 
 namespace {
 
-void add_blanks(PdfEngine& pdf, Progress& progress, long long count, double w, double h) {
+bool add_blanks(PdfEngine& pdf, Progress& progress, long long count, double w, double h) {
   for (long long k = 1; k <= count; ++k) {
-    pdf.Append();
-    pdf.SetColorSpace(PdfEngine::DeviceCMYK);
-    pdf.SetPageWidth(w);
-    pdf.SetPageHeight(h);
-    pdf.SetBBox(PdfEngine::CropBox, 0, 0, w, h);
+    if (!pdf.Append() || !pdf.SetColorSpace(PdfEngine::DeviceCMYK) || !pdf.SetPageWidth(w) ||
+        !pdf.SetPageHeight(h) || !pdf.SetBBox(PdfEngine::CropBox, 0, 0, w, h))
+      return false;
     progress.yield();
   }
+  return true;
 }
 
 }  // namespace
 
 bool write_blank_pages(const BlankPageSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                       common::Path& output) {
+                       common::Path& output, bool* unchanged) {
+  if (unchanged) *unchanged = false;
   output = writer::output_path(s.input, "_blank.pdf");
   if (std::string refusal = blank_page_settings_error(s); !refusal.empty()) {
     ui.message(refusal);
@@ -49,15 +54,25 @@ bool write_blank_pages(const BlankPageSettings& s, PdfEngine& pdf, Prompter& ui,
 
   double w, h;
   shown_size(pdf, 1, w, h);
-  const long long fblanks = count_of(s.fblanks), lblanks = count_of(s.lblanks);
+  const long long fblanks = std::max(0LL, count_of(s.fblanks)), lblanks = std::max(0LL, count_of(s.lblanks));
   const long long ablanks = count_of(s.ablanks), vblanks = count_of(s.vblanks);
+  const std::string set = ablanks > 0 && s.pages ? s.pages(n) : std::string();
 
-  add_blanks(pdf, progress, fblanks, w, h);
+  // The pages this file gets, counted before any is made.
+  long long blanks = fblanks + lblanks;
   if (ablanks > 0) {
-    const std::string set = s.pages ? s.pages(n) : std::string();
+    for (int p = 1; p <= n; ++p)
+      if (listed(set, p)) blanks += ablanks;
+  } else if (vblanks > 0) {
+    blanks += vblanks * ((n + group - 1) / group);
+  }
+  if (!within_page_cap(ui, n + blanks)) return false;
+
+  if (!add_blanks(pdf, progress, fblanks, w, h)) return fail_output(pdf, ui, output);
+  if (ablanks > 0) {
     for (int p = 1; p <= n; ++p) {
       if (pdf.ImportPDFPage(p, 1.0, 1.0) < 1) return fail_output(pdf, ui, output);
-      if (listed(set, p)) add_blanks(pdf, progress, ablanks, w, h);
+      if (listed(set, p) && !add_blanks(pdf, progress, ablanks, w, h)) return fail_output(pdf, ui, output);
       progress.yield();
     }
   } else if (vblanks > 0) {
@@ -66,16 +81,19 @@ bool write_blank_pages(const BlankPageSettings& s, PdfEngine& pdf, Prompter& ui,
         if (pdf.ImportPDFPage(p, 1.0, 1.0) < 1) return fail_output(pdf, ui, output);
         progress.yield();
       }
-      add_blanks(pdf, progress, vblanks, w, h);
+      if (!add_blanks(pdf, progress, vblanks, w, h)) return fail_output(pdf, ui, output);
       progress.yield();
     }
   } else {
     if (pdf.ImportPDFFile(pdf.GetPageCount() + 1, 1.0, 1.0) < n) return fail_output(pdf, ui, output);
   }
-  add_blanks(pdf, progress, lblanks, w, h);
+  if (!add_blanks(pdf, progress, lblanks, w, h)) return fail_output(pdf, ui, output);
 
   guard.commit();
-  return close_output(pdf, ui, output);
+  if (!close_output(pdf, ui, output)) return false;
+  // Blanks were asked for after listed pages, but the list named none of this file's pages.
+  if (unchanged) *unchanged = blanks == 0 && ablanks > 0;
+  return true;
 }
 
 }  // namespace pagetools

@@ -28,7 +28,8 @@ std::string blank_page_settings_error(const BlankPageSettings& s);
 
 // Sets `output` and returns true when written. A page count that is not a multiple of the
 // vpage interval is refused with its message before anything is written.
+// `unchanged`, when given, tells whether no blank page was added.
 bool write_blank_pages(const BlankPageSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                       common::Path& output);
+                       common::Path& output, bool* unchanged = nullptr);
 
 }  // namespace pagetools

@@ -1,6 +1,5 @@
 #include "tools/pagetools/duplicate_writer.h"
 
-#include <system_error>
 #include <vector>
 
 #include "common/progress.h"
@@ -13,22 +12,23 @@ using namespace writer;
 
 std::string duplicate_settings_error(const DuplicateSettings& s) {
   if (count_of(s.times) < 1) return "Number of times must be 1 or more.";
+  // Every listed page is repeated this often: more can never make a usable output.
+  if (count_of(s.times) > kMaxOutputPages) return page_cap_message(count_of(s.times));
+  if (!is_page_spec(s.page_list)) return page_spec_refusal(s.page_list);
   return {};
 }
 
 namespace {
 
-void place(PdfEngine& pdf, int tmpl, double w, double h) {
-  pdf.Append();
-  pdf.SetPageWidth(w);
-  pdf.SetPageHeight(h);
-  pdf.PlaceTemplateEx(tmpl, 0, 0, w, h);
+bool place(PdfEngine& pdf, int tmpl, double w, double h) {
+  return pdf.Append() && pdf.SetPageWidth(w) && pdf.SetPageHeight(h) && pdf.PlaceTemplateEx(tmpl, 0, 0, w, h);
 }
 
 }  // namespace
 
 bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                      common::Path& output) {
+                      common::Path& output, bool* unchanged) {
+  if (unchanged) *unchanged = false;
   output = writer::output_path(s.input, "_duplicated.pdf");
   if (std::string refusal = duplicate_settings_error(s); !refusal.empty()) {
     ui.message(refusal);
@@ -41,26 +41,26 @@ bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, 
   const bool every = s.page_list.empty();
   const std::string set = every || !s.pages ? std::string() : s.pages(n);
   std::vector<bool> is_listed(n + 1, true);
-  bool any = every;
+  long long listed_count = every ? n : 0;
   for (int p = 1; p <= n && !every; ++p) {
     is_listed[p] = listed(set, p);
-    any = any || is_listed[p];
+    if (is_listed[p]) ++listed_count;
   }
+  const bool any = listed_count > 0;
   if (s.delete_others && !any) {
     ui.message("No page of " + file_name(s.input) +
                " is in the page list, so Delete other pages would leave none.");
     return false;
   }
 
-  // The old output goes only once the new one is sure to have pages.
-  std::error_code ec;
-  if (std::filesystem::exists(output, ec) && !std::filesystem::remove(output, ec)) {
-    ui.message("Unable to delete existing " + file_name(output) + "\nI/O Error Code : " +
-               std::to_string(ec.value()));
-    return false;
-  }
-
   const long long times = count_of(s.times);
+  const long long total = listed_count * times + (s.delete_others ? 0 : n - listed_count);
+  if (!within_page_cap(ui, total)) return false;
+
+  // An old output that could not be replaced stops the file now; it is replaced only once
+  // the new one has been written.
+  if (!can_replace(ui, output)) return false;
+
   if (s.page_wise) {
     progress.setMaximum(n);
     progress.setVisible(true);
@@ -76,8 +76,7 @@ bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, 
           double w, h;
           shown_size(pdf, p, w, h);
           if (tmpl[p] < 0) tmpl[p] = shown_template(pdf, p);
-          if (tmpl[p] < 0) return fail_output(pdf, ui, output);
-          place(pdf, tmpl[p], w, h);
+          if (tmpl[p] < 0 || !place(pdf, tmpl[p], w, h)) return fail_output(pdf, ui, output);
         }
         progress.yield();
       }
@@ -97,7 +96,7 @@ bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, 
       double w, h;
       shown_size(pdf, p, w, h);
       for (long long k = 0; k < count; ++k) {
-        place(pdf, t, w, h);
+        if (!place(pdf, t, w, h)) return fail_output(pdf, ui, output);
         progress.yield();
       }
       progress.yield();
@@ -106,7 +105,9 @@ bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, 
   }
 
   guard.commit();
-  return close_output(pdf, ui, output);
+  if (!close_output(pdf, ui, output)) return false;
+  if (unchanged) *unchanged = !any;
+  return true;
 }
 
 }  // namespace pagetools

@@ -24,7 +24,8 @@ struct DuplicateSettings {
 std::string duplicate_settings_error(const DuplicateSettings& s);
 
 // Copy-wise (page_wise unset) or page-wise; sets `output` and returns true when written.
+// `unchanged`, when given, tells whether no page was listed, so the output is a plain copy.
 bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                      common::Path& output);
+                      common::Path& output, bool* unchanged = nullptr);
 
 }  // namespace pagetools

@@ -13,7 +13,8 @@ bool chosen(bool all_pages, const std::string& set, int page) { return all_pages
 }  // namespace
 
 bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                   common::Path& output) {
+                   common::Path& output, bool* unchanged) {
+  if (unchanged) *unchanged = false;
   output = writer::output_path(s.input, "_rotated.pdf");
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
@@ -25,6 +26,7 @@ bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progre
   progress.caption("Rotating PDF pages");
   if (pdf.ImportPDFFile(1, 1.0, 1.0) < n) return fail_output(pdf, ui, output);
 
+  int turned = 0;
   for (int i = 1; i <= n; ++i) {
     progress.setValue(i);
     if (chosen(s.all_pages, set, i)) {
@@ -36,19 +38,24 @@ bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progre
       bool turn = true;
       if (s.side_index == 4) turn = h > w;
       else if (s.side_index == 5) turn = h < w;
-      if (turn) pdf.SetOrientation(normal_rotation(o + s.angle));
-      pdf.EndPage();
+      const int v = normal_rotation(o + s.angle);
+      if (turn && !pdf.SetOrientation(v)) return fail_output(pdf, ui, output);
+      if (turn && v != o) ++turned;
+      if (!pdf.EndPage()) return fail_output(pdf, ui, output);
     }
     progress.yield();
   }
 
   progress.caption("Writing rotated PDF");
   guard.commit();
-  return close_output(pdf, ui, output);
+  if (!close_output(pdf, ui, output)) return false;
+  if (unchanged) *unchanged = turned == 0;
+  return true;
 }
 
 bool write_flipped(const FlipSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                   common::Path& output) {
+                   common::Path& output, bool* unchanged) {
+  if (unchanged) *unchanged = false;
   output = writer::output_path(s.input, "_flipped.pdf");
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
@@ -59,32 +66,35 @@ bool write_flipped(const FlipSettings& s, PdfEngine& pdf, Prompter& ui, Progress
   progress.setVisible(true);
   progress.caption("Rotating PDF pages");
   PdfMatrix m;
+  int flipped = 0;
   for (int i = 1; i <= n; ++i) {
     progress.setValue(i);
     const int t = shown_template(pdf, i);
     if (t < 0) return fail_output(pdf, ui, output);
     double w, h;
     shown_size(pdf, i, w, h);
-    if (!pdf.Append()) return fail_output(pdf, ui, output);
-    pdf.SetColorSpace(PdfEngine::DeviceCMYK);
-    pdf.SetPageWidth(w);
-    pdf.SetPageHeight(h);
+    if (!pdf.Append() || !pdf.SetColorSpace(PdfEngine::DeviceCMYK) || !pdf.SetPageWidth(w) ||
+        !pdf.SetPageHeight(h))
+      return fail_output(pdf, ui, output);
+    bool placed;
     if (chosen(s.all_pages, set, i)) {
       if (s.horizontal) m.SetValues(-1, 0, 0, 1, w, 0);
       else m.SetValues(1, 0, 0, -1, 0, h);
-      pdf.SaveGraphicState();
-      pdf.SetMatrix(m);
-      pdf.PlaceTemplateEx(t, 0, 0, w, h);
-      pdf.RestoreGraphicState();
+      placed = pdf.SaveGraphicState() && pdf.SetMatrix(m) && pdf.PlaceTemplateEx(t, 0, 0, w, h) &&
+               pdf.RestoreGraphicState();
+      ++flipped;
     } else {
-      pdf.PlaceTemplateEx(t, 0, 0, w, h);
+      placed = pdf.PlaceTemplateEx(t, 0, 0, w, h);
     }
+    if (!placed) return fail_output(pdf, ui, output);
     progress.yield();
   }
 
   progress.caption("Writing Flipped PDF");
   guard.commit();
-  return close_output(pdf, ui, output);
+  if (!close_output(pdf, ui, output)) return false;
+  if (unchanged) *unchanged = flipped == 0;
+  return true;
 }
 
 }  // namespace pagetools

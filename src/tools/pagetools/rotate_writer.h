@@ -25,10 +25,11 @@ struct FlipSettings {
 };
 
 // Each sets `output` before writing and returns true when it was written; failures are
-// reported through `ui` and leave no output.
+// reported through `ui` and leave no output. `unchanged`, when given, tells whether the output
+// was written without any page turned or mirrored.
 bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                   common::Path& output);
+                   common::Path& output, bool* unchanged = nullptr);
 bool write_flipped(const FlipSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                   common::Path& output);
+                   common::Path& output, bool* unchanged = nullptr);
 
 }  // namespace pagetools

@@ -103,7 +103,11 @@ pagetools::BlankPageSettings blank_page::settings() const {
 std::string blank_page::settings_error() { return pagetools::blank_page_settings_error(settings()); }
 
 bool blank_page::write_file() {
-  return pagetools::write_blank_pages(settings(), common::engine(), prompter(), feedback(), pdf_out);
+  bool unchanged = false;
+  if (!pagetools::write_blank_pages(settings(), common::engine(), prompter(), feedback(), pdf_out, &unchanged))
+    return false;
+  if (unchanged) note_unchanged();
+  return true;
 }
 
 std::string blank_page::one_file_message(const std::string& output_name) const {

@@ -62,9 +62,11 @@ void blank_pdf::do_action() {
     return;
   }
   common::input_files.clear();
-  const std::string chosen =
-      prompter().saveFile("", "", "Untitled.pdf", common::pdf_file_type().dialog_filter());
+  std::string chosen = prompter().saveFile("", common::desktop_folder().string(), "Untitled.pdf",
+                                           common::pdf_file_type().dialog_filter());
   if (chosen.empty()) return;
+  // A name typed without the extension still gets a PDF the desktop recognises.
+  if (!common::pdf_file_type().matches(common::Path(chosen))) chosen += ".pdf";
   pdf_out = common::Path(chosen);
   if (!pagetools::write_blank_pdf(settings(), common::engine(), prompter(), feedback())) {
     step_failed();

@@ -103,7 +103,10 @@ bool rotate::write_pdf() {
   s.pages = [this](int n) { return ex_pages->pages(n); };
   s.side_index = sindex;
   s.angle = rot->currentIndex() < 0 ? 0 : static_cast<int>(common::val(rot->currentText().toStdString()));
-  return pagetools::write_rotated(s, common::engine(), prompter(), feedback(), pdf_out);
+  bool unchanged = false;
+  if (!pagetools::write_rotated(s, common::engine(), prompter(), feedback(), pdf_out, &unchanged)) return false;
+  if (unchanged) note_unchanged();
+  return true;
 }
 
 bool rotate::write_pdf_flip() {
@@ -112,7 +115,16 @@ bool rotate::write_pdf_flip() {
   s.all_pages = sides->isSelected(2);
   s.pages = [this](int n) { return ex_pages->pages(n); };
   s.horizontal = hor_ver->isSelected(0);
-  return pagetools::write_flipped(s, common::engine(), prompter(), feedback(), pdf_out);
+  bool unchanged = false;
+  if (!pagetools::write_flipped(s, common::engine(), prompter(), feedback(), pdf_out, &unchanged)) return false;
+  if (unchanged) note_unchanged();
+  return true;
+}
+
+std::string rotate::settings_error() {
+  const std::string spec = ex_pages->text().toStdString();
+  if (!sides->isSelected(2) && !writer::is_page_spec(spec)) return writer::page_spec_refusal(spec);
+  return {};
 }
 
 bool rotate::write_file() { return rotate_flip->isSelected(0) ? write_pdf() : write_pdf_flip(); }

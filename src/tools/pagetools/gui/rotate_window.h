@@ -39,6 +39,7 @@ class rotate : public ModuleWindow {
   QString action_caption() const override;
   QString open_dialog_title() const override;
   bool write_file() override;
+  std::string settings_error() override;
   std::string one_file_message(const std::string& output_name) const override;
   std::string several_files_message(int count) const override;
   void set_defaults() override;
