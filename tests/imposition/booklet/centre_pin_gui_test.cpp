@@ -294,7 +294,8 @@ TEST_F(CentrePinWindow, ScriptRunStopsAtAMissingOrFailedFile) {
   common::script_mode = "r";
   common::input_files = {writeNumberedPdf(dir.file("a.pdf"), 8, 200, 300), common::Path()};
   w->do_action();
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"The centre_pin step stopped: entry 2 of the batch names no file."});
+  EXPECT_EQ(ui.messages,
+            std::vector<std::string>{"The script stopped at the centre_pin step: entry 2 of the batch names no file."});
   EXPECT_TRUE(common::script_step_failed);
   EXPECT_TRUE(fileExists(dir.file("a_imposed.pdf")));
 
@@ -306,9 +307,9 @@ TEST_F(CentrePinWindow, ScriptRunStopsAtAMissingOrFailedFile) {
   open();
   w->do_action();
   EXPECT_TRUE(common::script_step_failed);
-  ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_EQ(ui.messages[0], "Unable to open bad.pdf : the file is not a PDF or is damaged.");
-  EXPECT_EQ(ui.messages[1], "The centre_pin step stopped at bad.pdf.");
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Unable to open bad.pdf : the file is not a PDF or is damaged.\n\n"
+                                                  "The script stopped at the centre_pin step: bad.pdf could not be "
+                                                  "processed."});
   EXPECT_EQ(common::input_files[1], common::Path(dir.file("a.pdf")));
 }
 

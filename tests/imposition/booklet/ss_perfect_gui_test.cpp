@@ -81,9 +81,9 @@ TEST_F(SsPerfectWindow, AFileThatCannotBeConvertedStopsTheRun) {
   common::input_files = {dir.file("bad.pdf"), writeNumberedPdf(dir.file("good.pdf"), 2)};
   w->do_action();
   EXPECT_TRUE(common::script_step_failed);
-  ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_NE(ui.messages[0].find("bad.pdf"), std::string::npos);
-  EXPECT_EQ(ui.messages[1], "The ss_perfect step stopped at bad.pdf.");
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_NE(ui.messages[0].find("The script stopped at the ss_perfect step: bad.pdf could not be processed."),
+            std::string::npos);
   EXPECT_FALSE(fileExists(dir.file("good_perfect.pdf")));
 }
 

@@ -1,4 +1,5 @@
 #include "imposition/booklet/gui/centre_pin_window.h"
+#include "imposition/booklet/gui/missing_entry.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -351,23 +352,8 @@ void centre_pin::do_action() {
       prompter().message("Section marker settings are not recorded in the script step: the replayed step draws "
                          "3 mm section marks in no set colour.");
   }
-  const bool refused = !settings_error().empty();
   ModuleWindow::do_action();
-  if (common::script_mode.empty()) return;
-  if (common::script_step_failed) {
-    // The writer said why; the run is told where it stopped.
-    if (!refused && common::equals_ci(common::script_mode, "r"))
-      prompter().message("The centre_pin step stopped at " + pdf_in.filename().string() + ".");
-    return;
-  }
-  for (std::size_t i = 0; i < common::input_files.size(); ++i) {
-    if (common::input_files[i].empty()) {
-      prompter().message("The centre_pin step stopped: entry " + std::to_string(i + 1) +
-                         " of the batch names no file.");
-      step_failed();
-      return;
-    }
-  }
+  if (missing_entry_stops_run(module_name())) step_failed();
 }
 
 void centre_pin::set_defaults() {

@@ -1,4 +1,5 @@
 #include "imposition/booklet/gui/ss_perfect_window.h"
+#include "imposition/booklet/gui/missing_entry.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -98,48 +99,19 @@ bool ss_perfect::split_objects_ver() {
   return booklet::write_reading_order(s, common::engine(), prompter(), feedback(), pdf_out);
 }
 
-bool ss_perfect::write_file() { return hor_ver->isSelected(0) ? split_objects_hor() : split_objects_ver(); }
+// Each file shows "Reading PDF" until the writer takes over, and the spread type after it.
+bool ss_perfect::write_file() {
+  action_button->setText("Reading PDF");
+  action_button->repaint();
+  const bool ok = hor_ver->isSelected(0) ? split_objects_hor() : split_objects_ver();
+  action_button->setText(action_caption());
+  action_button->repaint();
+  return ok;
+}
 
-// Runs only inside a script: no result message and no recorded step; a file that cannot be
-// converted stops the run rather than hand a missing file to the next step.
 void ss_perfect::do_action() {
-  common::script_step_failed = false;
-  if (const std::string refusal = settings_error(); !refusal.empty()) {
-    prompter().message(refusal);
-    step_failed();
-    return;
-  }
-  for (std::size_t i = 0; i < common::input_files.size(); ++i) {
-    pdf_in = common::input_files[i];
-    pdf_file->clear();
-    pdf_file->repaint();
-    if (pdf_in.empty()) {
-      if (!common::script_mode.empty()) {
-        prompter().message("The ss_perfect step stopped: entry " + std::to_string(i + 1) +
-                           " of the batch names no file.");
-        step_failed();
-      }
-      return;
-    }
-    pdf_file->setText(QString::fromStdString(pdf_in.filename().string()));
-    pdf_file->repaint();
-    action_button->setText("Reading PDF");
-    action_button->repaint();
-    const bool ok = write_file();
-    action_button->setText(action_caption());
-    action_button->repaint();
-    if (!ok && !common::script_mode.empty()) {
-      prompter().message("The ss_perfect step stopped at " + pdf_in.filename().string() + ".");
-      step_failed();
-      return;
-    }
-    if (!common::script_mode.empty()) common::input_files[i] = pdf_out;
-    feedback().yield();
-  }
-  if (common::equals_ci(common::script_mode, "r") && common::script_wait) {
-    close();
-    common::script_wait = false;
-  }
+  ModuleWindow::do_action();
+  if (missing_entry_stops_run(module_name())) step_failed();
 }
 
 void ss_perfect::set_defaults() {
