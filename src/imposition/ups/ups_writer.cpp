@@ -69,33 +69,31 @@ imposition::SheetFurniture furniture_of(const UpsJob& j, bool work, bool tumble)
 }
 
 // A new output page: the sheet, or the plate with the sheet's origin moved onto it.
-void begin_sheet(PdfEngine& pdf, const UpsJob& j) {
-  pdf.Append();
-  pdf.SetColorSpace(PdfEngine::DeviceCMYK);
+bool begin_sheet(PdfEngine& pdf, const UpsJob& j) {
+  if (!pdf.Append() || !pdf.SetColorSpace(PdfEngine::DeviceCMYK)) return false;
   if (j.plate_index >= 1) {
     const double w = common::val(common::to_pt_abs_str(j.pl_x));
     const double h = common::val(common::to_pt_abs_str(j.pl_y));
     const double o = common::val(common::to_pt_abs_str(j.pl_o));
-    pdf.SetPageWidth(w);
-    pdf.SetPageHeight(h);
-    pdf.TranslateCoords((w - j.osx) / 2, o);
-  } else {
-    pdf.SetPageWidth(j.osx);
-    pdf.SetPageHeight(j.osy);
+    return pdf.SetPageWidth(w) && pdf.SetPageHeight(h) && pdf.TranslateCoords((w - j.osx) / 2, o);
   }
+  return pdf.SetPageWidth(j.osx) && pdf.SetPageHeight(j.osy);
 }
 
 // Places a copy of pw x ph turned by `turn` into the cell_w x cell_h cell at (x, y), centred
 // (a back a little smaller than its front stays centred on the front's cell).
-void place(PdfEngine& pdf, int tmpl, double x, double y, double cell_w, double cell_h, int turn, double pw,
+bool place(PdfEngine& pdf, int tmpl, double x, double y, double cell_w, double cell_h, int turn, double pw,
            double ph) {
   const bool quarter = turn % 180 == 90;
   const double bw = quarter ? ph : pw, bh = quarter ? pw : ph;
+  x += (cell_w - bw) / 2;
+  y += (cell_h - bh) / 2;
+  if (turn == 0) return pdf.PlaceTemplateEx(tmpl, x, y, pw, ph);
   pdf.SaveGraphicState();
-  pdf.TranslateCoords(x + (cell_w - bw) / 2, y + (cell_h - bh) / 2);
+  pdf.TranslateCoords(x, y);
   common::rotate_coords(pdf, turn, pw, ph);
-  pdf.PlaceTemplateEx(tmpl, 0, 0, pw, ph);
-  pdf.RestoreGraphicState();
+  const bool placed = pdf.PlaceTemplateEx(tmpl, 0, 0, pw, ph);
+  return pdf.RestoreGraphicState() && placed;
 }
 
 imposition::CutMarkStyle mark_style(const UpsJob& j) {
@@ -114,8 +112,8 @@ std::string plate_error(const UpsJob& j) {
   return {};
 }
 
-// One step-and-repeat sheet.
-void lay_sheet(PdfEngine& pdf, UpsJob& j, const StepLayout& L, int page, int tmpl, double cell_w,
+// One step-and-repeat sheet; false when the engine could not place a copy.
+bool lay_sheet(PdfEngine& pdf, UpsJob& j, const StepLayout& L, int page, int tmpl, double cell_w,
                double cell_h, const imposition::CutMarkStyle& marks, Progress& progress) {
   const bool back = j.duplex && page % 2 == 0;
   const bool flipped = page % 2 == 0 && j.flip_back;
@@ -130,7 +128,7 @@ void lay_sheet(PdfEngine& pdf, UpsJob& j, const StepLayout& L, int page, int tmp
     for (long long col = 1; col <= L.ocol; ++col) {
       int turn = p ? (flipped ? 180 : 0) + (j.head && row % 2 == 0 ? 180 : 0)
                    : (flipped ? 270 : 90) + (j.head && col % 2 == 0 ? 180 : 0);
-      place(pdf, tmpl, x, y, cell_w, cell_h, turn % 360, pw, ph);
+      if (!place(pdf, tmpl, x, y, cell_w, cell_h, turn % 360, pw, ph)) return false;
       if (j.cut_marks)
         imposition::draw_cell_marks(pdf, marks, x, y, cell_w, cell_h,
                                     imposition::grid_edges(back, col, row, L.ocol, L.orow, j.inner),
@@ -147,11 +145,12 @@ void lay_sheet(PdfEngine& pdf, UpsJob& j, const StepLayout& L, int page, int tmp
   const int extra_turn = p ? (back && !j.flip_back ? 270 : 90) : (back && j.flip_back ? 180 : 0);
   const long long xv = p ? fold_h : fold_v, xh = p ? fold_v : fold_h;
   if (L.has_extra_columns) {
-    double x = back ? L.plm : L.strip_x;
+    // A back's block mirrors the front's, also beside a typed left margin.
+    double x = back ? j.osx - L.strip_x - (L.aocol - 1) * (cell_h + L.strip_gap_x) - cell_h : L.strip_x;
     for (long long col = 1; col <= L.aocol; ++col) {
       double cy = L.strip_y;
       for (long long row = 1; row <= L.aorow; ++row) {
-        place(pdf, tmpl, x, cy, cell_h, cell_w, extra_turn, pw, ph);
+        if (!place(pdf, tmpl, x, cy, cell_h, cell_w, extra_turn, pw, ph)) return false;
         if (j.cut_marks) {
           CellEdges e;
           e.left = j.inner || (back && col == 1);
@@ -172,7 +171,7 @@ void lay_sheet(PdfEngine& pdf, UpsJob& j, const StepLayout& L, int page, int tmp
     for (long long row = 1; row <= L.aorow; ++row) {
       double x = back ? j.osx - L.strip_x - cell_h : L.strip_x;
       for (long long col = 1; col <= L.aocol; ++col) {
-        place(pdf, tmpl, x, cy, cell_h, cell_w, extra_turn, pw, ph);
+        if (!place(pdf, tmpl, x, cy, cell_h, cell_w, extra_turn, pw, ph)) return false;
         if (j.cut_marks) {
           CellEdges e;
           e.left = j.inner || (!back && col == 1) || (back && col == L.aocol);
@@ -188,6 +187,7 @@ void lay_sheet(PdfEngine& pdf, UpsJob& j, const StepLayout& L, int page, int tmp
       progress.yield();
     }
   }
+  return true;
 }
 
 // Work and turn (tumble = false) or work and tumble.
@@ -240,7 +240,7 @@ bool write_work(UpsJob& j, bool tumble, PdfEngine& pdf, Prompter& ui, Progress& 
   progress.setVisible(true);
   for (long long si = 0; si < sheets; ++si) {
     progress.setValue(static_cast<int>(si));
-    begin_sheet(pdf, j);
+    if (!begin_sheet(pdf, j)) return writer::fail_output(pdf, ui, j.pdf_out);
     const imposition::SheetFrame frame{j.osx, j.osy, L.plm, L.pbm, L.cw, L.ch, j.ogx, j.ogy, L.ocol, L.orow};
     imposition::furniture_under(pdf, furniture, frame, si + 1, sheets);
     const common::StringList fields = common::split(j.ipage[si], ' ');
@@ -262,7 +262,7 @@ bool write_work(UpsJob& j, bool tumble, PdfEngine& pdf, Prompter& ui, Progress& 
         const bool right = col > L.ocol / 2.0;
         turn = (p ? 0 : (j.head ? 270 : 90)) + (right && !p ? 180 : 0) + (right && j.flip_back ? 180 : 0);
       }
-      place(pdf, tmpl[page], x, y, L.cw, L.ch, turn % 360, L.page_wd, L.page_ht);
+      if (!place(pdf, tmpl[page], x, y, L.cw, L.ch, turn % 360, L.page_wd, L.page_ht)) return false;
       if (j.cut_marks) {
         j.fb = "f";
         imposition::draw_cell_marks(pdf, marks, x, y, L.cw, L.ch,
@@ -363,10 +363,10 @@ bool write_pdf(UpsJob& j, PdfEngine& pdf, Prompter& ui, Progress& progress) {
     store(j, L);
     const int tmpl = writer::shown_template(pdf, p);
     if (tmpl < 0) return writer::fail_output(pdf, ui, j.pdf_out);
-    begin_sheet(pdf, j);
+    if (!begin_sheet(pdf, j)) return writer::fail_output(pdf, ui, j.pdf_out);
     const auto frame = L.frame(j);
     imposition::furniture_under(pdf, furniture, frame, p, n);
-    lay_sheet(pdf, j, L, p, tmpl, L.cw, L.ch, marks, progress);
+    if (!lay_sheet(pdf, j, L, p, tmpl, L.cw, L.ch, marks, progress)) return writer::fail_output(pdf, ui, j.pdf_out);
     imposition::furniture_over(pdf, furniture, frame, p, n);
     progress.yield();
   }

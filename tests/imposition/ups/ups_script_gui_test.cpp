@@ -289,6 +289,53 @@ TEST_F(UpsRun, RefusalsLeaveNoOutput) {
   EXPECT_EQ(common::input_files, std::vector<common::Path>{dir.file("earlier.pdf")});
 }
 
+// A paused step resumes only with usable sizes, and then without a dialog.
+TEST_F(UpsRun, PausedStepChecksTheSizesBeforeResuming) {
+  const std::string a = pdf("a.pdf");
+  common::input_files = {a};
+  common::script_wait = true;
+  open_replaying("sh_wd~|rows~1|columns~1|");
+  ASSERT_TRUE(pagetest::wait_until([&] { return w->action_button->text() == "RESUME"; }));
+  w->action_button->click();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Please specify Sheet size and Print area"});
+  EXPECT_FALSE(w->is_closed());
+  EXPECT_TRUE(common::script_wait);
+  w->sh_wd->setText("320.00");
+  w->action_button->click();
+  EXPECT_TRUE(ui.dialogs.empty());
+  EXPECT_TRUE(w->is_closed());
+  EXPECT_FALSE(common::script_wait);
+  EXPECT_EQ(common::input_files, std::vector<common::Path>{dir.file("a_ups.pdf")});
+}
+
+// A file that cannot be imposed ends the run outside scripts; a recording goes past it and
+// still records its step.
+TEST_F(UpsRun, FailedFileInABatch) {
+  open();
+  const std::string a = pdf("a.pdf"), c = pdf("c.pdf");
+  writeFile(dir.file("b.pdf"), "not a pdf");
+  common::input_files = {a, dir.file("b.pdf"), c};
+  w->do_action();
+  ASSERT_EQ(ui.messages.size(), 1u);  // the writer's own, naming the file
+  EXPECT_NE(ui.messages[0].find("b.pdf"), std::string::npos);
+  EXPECT_TRUE(fileExists(dir.file("a_ups.pdf")));
+  EXPECT_FALSE(fileExists(dir.file("b_ups.pdf")));
+  EXPECT_FALSE(fileExists(dir.file("c_ups.pdf")));
+  EXPECT_EQ(w->pdf_file->text().toStdString(), "b.pdf");
+  EXPECT_EQ(w->action_button->text().toStdString(), "Impose Pages");
+
+  ui.clearRecords();
+  common::script_mode = "n";
+  ASSERT_TRUE(common::script_out.open(dir.file("rec.sts"), false));
+  common::input_files = {a, dir.file("b.pdf"), c};
+  w->do_action();
+  common::script_out.close();
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[1], "2 files imposed.\n\nNot processed (see the messages before): b.pdf.");
+  EXPECT_EQ(common::input_files, (std::vector<common::Path>{dir.file("a_ups.pdf"), dir.file("c_ups.pdf")}));
+  EXPECT_EQ(readFile(dir.file("rec.sts")).rfind("ups\nplate_names~0|", 0), 0u);
+}
+
 TEST_F(UpsRun, BatchOfFilesGivesOneMessage) {
   open();
   common::input_files = {pdf("a.pdf"), pdf("b.pdf", 1)};

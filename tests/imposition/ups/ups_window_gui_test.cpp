@@ -15,6 +15,22 @@ namespace {
 
 class UpsWindow : public upstest::UpsWindowTest {};
 
+// Building the form runs no handler: before the opening the form's own values stand.
+TEST_F(UpsWindow, FormBeforeOpening) {
+  common::unit = "in";
+  ups_window form;
+  EXPECT_EQ(fields({{"prt_wd", form.prt_wd}, {"opa_dia", form.opa_dia}, {"t_margin", form.t_margin},
+                    {"r_offset", form.r_offset}, {"cut_mark_color", form.cut_mark_color},
+                    {"job_color", form.job_color}, {"pdf_file", form.pdf_file}}),
+            "prt_wd=315.00 opa_dia=4 t_margin=13.5 r_offset= cut_mark_color=0 0 0 1 job_color=0 0 0 1 pdf_file=/d");
+  EXPECT_EQ(form.set_names->count(), 0);
+  EXPECT_EQ(form.unit->count(), 4);
+  EXPECT_EQ(form.unit_label(10)->text(), "mm");
+  EXPECT_EQ(boxes(form, {"duplex", "auto_rotate", "cut_marks", "sheet_outline", "auto"}),
+            "duplex=1e auto_rotate=1e cut_marks=1e sheet_outline=0eh auto=0eh");
+  EXPECT_FALSE(form.action_button->acceptDrops());
+}
+
 TEST_F(UpsWindow, OpensWithItsDefaults) {
   common::copyright_text = "(c) Plivane";
   open();

@@ -117,6 +117,46 @@ TEST_F(UpsWriter, StepAndRepeatFillsEachSheetWithOnePage) {
   EXPECT_EQ(ups::result_message(UpsJob{}, 3), "3 files imposed.");
 }
 
+TEST_F(UpsWriter, CopiesTurnHeadToHeadAndOnFlippedBacks) {
+  writePdf(input, {makePage(200, 300), makePage(200, 300)});
+  // Turns read from the placed matrix: 0 (a 1), 90 (b 1), 180 (a -1), 270 (b -1).
+  auto turn_of = [](const PlacedXObject& f) {
+    if (std::abs(f.matrix.a - 1) < 0.001) return 0;
+    if (std::abs(f.matrix.b - 1) < 0.001) return 90;
+    if (std::abs(f.matrix.a + 1) < 0.001) return 180;
+    return 270;
+  };
+  struct Case {
+    std::string name;
+    bool auto_rotate, head, flip;
+    int sheet;
+    std::vector<std::pair<Point, int>> cells;  // lower-left corner and turn
+  };
+  const std::vector<Case> cases = {
+      {"upright, head", false, true, false, 0, {{{115, 105}, 0}, {{115, 425}, 180}, {{115, 745}, 0}}},
+      {"upright back, head and flip", false, true, true, 1,
+       {{{535, 105}, 180}, {{535, 425}, 0}, {{535, 745}, 180}}},
+      {"turned, head", true, true, false, 0, {{{115, 55}, 90}, {{435, 55}, 270}}},
+      {"turned back, flip", true, false, true, 1, {{{435, 55}, 270}, {{115, 55}, 270}}},
+      {"turned back, head and flip", true, true, true, 1, {{{435, 55}, 270}, {{115, 55}, 90}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpsJob j = job(850, 1150);
+    j.auto_rotate = c.auto_rotate;
+    j.head = c.head;
+    j.flip_back = c.flip;
+    j.duplex = c.flip;
+    auto out = run(j);
+    ASSERT_EQ(out.pageCount(), 2);
+    for (const auto& [corner, turn] : c.cells) {
+      const PlacedXObject* f = at(out.pages[c.sheet], corner.x, corner.y);
+      ASSERT_NE(f, nullptr) << corner.x << "," << corner.y;
+      EXPECT_EQ(turn_of(*f), turn) << corner.x << "," << corner.y;
+    }
+  }
+}
+
 TEST_F(UpsWriter, DuplexBacksLieMirroredOnTheirFrontsGrid) {
   // The front fits 2 columns; the back, half a point narrower, alone would fit 3.
   writePdf(input, {makePage(260.5, 300), makePage(260, 300)});
@@ -168,6 +208,25 @@ TEST_F(UpsWriter, MixedLayoutAddsTurnedCellsBesideTheGrid) {
     }
     for (double x : side == 0 ? std::vector<double>{30, 240, 450, 660} : std::vector<double>{820, 610, 400, 190})
       EXPECT_NE(at(page, x, 100), nullptr) << x;
+  }
+}
+
+TEST_F(UpsWriter, MixedBacksMirrorTheirFrontsBesideATypedMargin) {
+  writePdf(input, {makePage(200, 150), makePage(200, 150)});
+  UpsJob j = job(1050, 1150);
+  j.yg = "10";
+  j.mixed = true;
+  j.duplex = true;
+  j.left_margin = "12";
+  auto out = run(j);
+  ASSERT_EQ(out.pageCount(), 2);
+  auto front = forms(out.pages[0]), back = forms(out.pages[1]);
+  ASSERT_EQ(back.size(), front.size());
+  for (auto* b : back) {
+    const bool mirrored = std::any_of(front.begin(), front.end(), [&](const PlacedXObject* f) {
+      return near_box(b->pageBox, 1050 - f->pageBox.right, f->pageBox.bottom, 1050 - f->pageBox.left, f->pageBox.top);
+    });
+    EXPECT_TRUE(mirrored) << b->pageBox.left << "," << b->pageBox.bottom;
   }
 }
 
@@ -228,6 +287,57 @@ TEST_F(UpsWriter, CutAndFoldMarksOfALoneCell) {
   for (double a : {9.0, 191.0, 100.0}) {
     EXPECT_TRUE(has(50 + a, 45, 50 + a, 25)) << a;
     EXPECT_TRUE(has(50 + a, 355, 50 + a, 375)) << a;
+  }
+}
+
+TEST_F(UpsWriter, ExtraCellsMarkOnlyTheEdgesAwayFromTheGrid) {
+  // Marks 10 long, 2 off the cell; the print area keeps the mixed examples' 1000 x 1100 and
+  // 850 x 1150 once the mark room is taken.
+  struct Segment {
+    double x1, y1, x2, y2;
+  };
+  struct Case {
+    std::string name;
+    double page_w, page_h, sheet_w, sheet_h;
+    int side;
+    std::vector<Segment> present;
+    std::vector<Point> absent;  // no mark starts here
+  };
+  const std::vector<Case> cases = {
+      // Extra column at x 870 (front) or 30 (back), cells 150 x 200 from y 55.
+      {"column front", 200, 150, 1050, 1150, 0,
+       {{1022, 55, 1032, 55}, {870, 53, 870, 43}, {1020, 1097, 1020, 1107}},
+       {{868, 55}, {870, 257}, {868, 475}}},
+      {"column back", 200, 150, 1050, 1150, 1, {{28, 55, 18, 55}, {30, 53, 30, 43}}, {{182, 55}, {182, 475}}},
+      // Extra row at y 965, cells 300 x 200 at x 145 and 455.
+      {"row front", 200, 300, 900, 1200, 0,
+       {{143, 965, 133, 965}, {757, 965, 767, 965}, {145, 1167, 145, 1177}},
+       {{145, 963}, {447, 965}, {453, 965}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writePdf(input, {makePage(c.page_w, c.page_h), makePage(c.page_w, c.page_h)});
+    UpsJob j = job(c.sheet_w, c.sheet_h, 13);
+    j.yg = "10";
+    j.mixed = true;
+    j.duplex = true;
+    j.cut_marks = true;
+    j.bleed_length = "10";
+    j.bleed_offset = "2";
+    auto out = run(j);
+    ASSERT_EQ(out.pageCount(), 2);
+    std::vector<std::pair<Point, Point>> segments;
+    for (auto* path : out.pages[c.side].strokedPaths())
+      for (const auto& sp : path->subpaths) segments.push_back({sp.front(), sp.back()});
+    for (const Segment& g : c.present)
+      EXPECT_TRUE(std::any_of(segments.begin(), segments.end(), [&](const auto& s) {
+        return std::abs(s.first.x - g.x1) < 0.01 && std::abs(s.first.y - g.y1) < 0.01 &&
+               std::abs(s.second.x - g.x2) < 0.01 && std::abs(s.second.y - g.y2) < 0.01;
+      })) << g.x1 << "," << g.y1;
+    for (const Point& a : c.absent)
+      EXPECT_FALSE(std::any_of(segments.begin(), segments.end(), [&](const auto& s) {
+        return std::abs(s.first.x - a.x) < 0.01 && std::abs(s.first.y - a.y) < 0.01;
+      })) << a.x << "," << a.y;
   }
 }
 

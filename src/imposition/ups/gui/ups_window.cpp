@@ -186,7 +186,7 @@ ups_window::ups_window() : ModuleWindow("MULTIPLE COPIES", "MULTIPLE COPIES") {
   }
   job_desc = field<QLineEdit>("", t, on_tab(462, 224, 315, 22), Qt::AlignLeft);
   job_desc_size = field<QLineEdit>("10", t, on_tab(780, 224, 40, 22));
-  Label39 = hint("[filename], [page], [pageof], [date] for substitution", t, on_tab(462, 247, 315, 16), 10);
+  Label39 = hint("[filename], [page], [pageof], [date] for substitution", t, on_tab(412, 247, 415, 16), 10);
   plate_desc = field<QLineEdit>("", t, on_tab(462, 264, 315, 22), Qt::AlignLeft);
   plate_desc_size = field<QLineEdit>("36", t, on_tab(780, 264, 40, 22));
 
