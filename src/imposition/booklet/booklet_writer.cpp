@@ -1,8 +1,6 @@
 #include "imposition/booklet/booklet_writer.h"
 
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include "common/progress.h"
 #include "common/prompter.h"
@@ -132,11 +130,7 @@ bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progr
 
   if (plan.ask && !ui.askYesNo(blank_question(plan.blanks))) return false;
 
-  std::error_code ec;
-  if (std::filesystem::is_directory(output, ec) && !std::filesystem::remove(output, ec)) {
-    ui.message("Unable to delete existing " + file_name(output) + "\nI/O Error Code : " + std::to_string(ec.value()));
-    return false;
-  }
+  if (!can_replace(ui, output)) return false;
 
   const std::vector<int> positions = book_positions(n, plan);
   const Pairing pairing = pair_sides(plan.sizes, positions, s.layout);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include "common/progress.h"
 #include "common/prompter.h"
@@ -112,11 +110,7 @@ bool write_reading_order(const ReadingOrderSettings& s, PdfEngine& pdf, Prompter
     }
   }
 
-  std::error_code ec;
-  if (std::filesystem::is_directory(output, ec) && !std::filesystem::remove(output, ec)) {
-    ui.message("Unable to delete existing " + file_name(output) + "\nI/O Error Code : " + std::to_string(ec.value()));
-    return false;
-  }
+  if (!can_replace(ui, output)) return false;
 
   // Book page k lies on sheet side where[k] / 2 + 1, in its first or second half.
   const int pages = 2 * sheets;
