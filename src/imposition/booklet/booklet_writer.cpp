@@ -128,9 +128,8 @@ bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progr
   g.gap = g.len = mm(1);
   g.e = length_pt(s.extra);
 
-  if (plan.ask && !ui.askYesNo(blank_question(plan.blanks))) return false;
-
   if (!can_replace(ui, output)) return false;
+  if (plan.ask && !ui.askYesNo(blank_question(plan.blanks))) return false;
 
   const std::vector<int> positions = book_positions(n, plan);
   const Pairing pairing = pair_sides(plan.sizes, positions, s.layout);

@@ -290,14 +290,12 @@ TEST_F(BookletWriter, RefusalsComeBeforeTheQuestionAndLeaveTheOldOutput) {
   EXPECT_TRUE(write_booklet(s, pdf, ui, Progress::none(), out, r));
   EXPECT_EQ(pageCount(out.string()), 8);
 
-  // An old output that cannot be replaced stops the file after the question, nothing written.
+  // An old output that cannot be replaced stops the file before the question.
   std::filesystem::remove(dir.file("book_imposed.pdf"));
   std::filesystem::create_directories(dir.file("book_imposed.pdf") + "/inside");
   ui.clearRecords();
-  ui.answer(true);
   EXPECT_FALSE(write_booklet(s, pdf, ui, Progress::none(), out, r));
-  EXPECT_EQ(ui.all, (std::vector<std::string>{"Add 3 blank pages at the end and proceed ?",
-                                              "Unable to delete existing book_imposed.pdf\nI/O Error Code : 21"}));
+  EXPECT_EQ(ui.all, std::vector<std::string>{"Unable to delete existing book_imposed.pdf\nI/O Error Code : 21"});
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("book_imposed.pdf")));
 
   // Pages of another size, beyond the tolerance.
