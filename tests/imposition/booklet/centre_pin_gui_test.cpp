@@ -243,6 +243,34 @@ TEST_F(CentrePinWindow, RecordsItsStep) {
   EXPECT_EQ(inspectPdf(dir.file("a_imposed.pdf")).pages[3].content, recorded);
 }
 
+TEST_F(CentrePinWindow, ReplayRunsTheHandlersInLineOrder) {
+  struct Case {
+    std::string line;
+    bool last_rotate;
+    int cut_row;
+    std::string cut_color, desc;
+  };
+  const std::vector<Case> cases = {
+      // The section fields' handlers clear the turned last page set before them...
+      {"hor~0,1|last_rotate~1|sec_pages~16|min_pages~8", false, 0, "None", ""},
+      // ...but not one set after them; keys ignore case.
+      {"HOR~0,1|sec_pages~16|min_pages~8|Last_Rotate~1", true, 0, "None", ""},
+      // A picker row is the whole part of the value; a row that does not exist leaves the picker.
+      {"cut_color_picker~3.9|desc~A~B", false, 3, "0 1 1 0", "A"},
+      {"cut_color_picker~99|cut_color~0.5 0 0 0|desc~A|B", false, 0, "0.5 0 0 0", "A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    replay(c.line);
+    EXPECT_EQ(w->last_rotate->isChecked(), c.last_rotate);
+    EXPECT_EQ(w->cut_color_picker->currentIndex(), c.cut_row);
+    EXPECT_EQ(w->cut_color->text().toStdString(), c.cut_color);
+    EXPECT_EQ(w->desc->text().toStdString(), c.desc);
+    w->close();
+    pagetest::flush_deletes();
+  }
+}
+
 TEST_F(CentrePinWindow, SaysWhatTheStepCannotCarry) {
   const std::string custom =
       "Custom Sections are not recorded in the script step: the replayed step plans the book from Pages / "
