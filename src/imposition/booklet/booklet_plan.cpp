@@ -183,11 +183,11 @@ Pairing pair_sides(const std::vector<int>& sizes, const std::vector<int>& positi
       out.sides.push_back(low_first ? Side{at(lo), at(hi)} : Side{at(hi), at(lo)});
     }
   }
-  // A side starts its section when it carries a section's first page number.
+  // A side starts its section when it carries a section's first page number (the starts
+  // rise, so a binary search finds them).
   for (const Side& s : out.sides) {
     auto has = [&](int page) {
-      return page != 0 && std::find(out.section_starts.begin(), out.section_starts.end(), page) !=
-                               out.section_starts.end();
+      return page != 0 && std::binary_search(out.section_starts.begin(), out.section_starts.end(), page);
     };
     out.starts.push_back(has(s.first) || has(s.second));
   }
