@@ -113,6 +113,8 @@ class ModuleWindow : public QDialog {
 
   // Opens a finished output in the system's viewer; tests replace it.
   static std::function<void(const common::Path&)>& viewer();
+  // What viewer() does unless replaced: the desktop's viewer, or a message when there is none.
+  static void open_in_viewer(const common::Path& file);
 
  protected:
   // ---- Variation points ----------------------------------------------------------------------

@@ -45,7 +45,9 @@ TEST(Breakup, SizesAndRefusals) {
     SCOPED_TRACE(c.text);
     std::vector<int> sizes;
     EXPECT_EQ(parse_breakup(c.text, sizes), c.error);
-    if (c.error.empty()) EXPECT_EQ(sizes, c.sizes);
+    if (c.error.empty()) {
+      EXPECT_EQ(sizes, c.sizes);
+    }
   }
 }
 
