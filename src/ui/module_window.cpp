@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "common/prompter.h"
+#include "common/writer_support.h"
 #include "controls/help_windows.h"
 #include "controls/modal.h"
 
@@ -290,7 +291,7 @@ void ModuleWindow::step_failed() {
   close();
 }
 
-void ModuleWindow::note_unchanged() { unchanged_.push_back(pdf_in.filename().string()); }
+void ModuleWindow::note_unchanged() { unchanged_.push_back(writer::no_page_changed_message(pdf_in)); }
 
 std::string ModuleWindow::result_message(int written, const std::string& last_output) const {
   std::string text = written == 1 ? one_file_message(last_output) : several_files_message(written);
@@ -300,8 +301,7 @@ std::string ModuleWindow::result_message(int written, const std::string& last_ou
     return out;
   };
   if (!failed_.empty()) text += "\n\nNot processed (see the messages before): " + list(failed_) + ".";
-  for (const std::string& name : unchanged_)
-    text += "\n\nNo page of " + name + " matched the page selection, so no page was changed.";
+  for (const std::string& note : unchanged_) text += "\n\n" + note;
   return text;
 }
 
