@@ -9,6 +9,8 @@
 
 #include "imposition/tile/gui/tile_window.h"
 #include "imposition/single_copy/gui/single_copy_window.h"
+#include "imposition/booklet/gui/centre_pin_window.h"
+#include "imposition/booklet/gui/ss_perfect_window.h"
 #include "imposition/ups/gui/ups_window.h"
 #include "app/main_menu.h"
 #include "presets/gui/defaults_window.h"
@@ -48,7 +50,7 @@ QDialog* placeholder_window(const std::string& name) {
 void register_modules() {
   using module_host::registerModuleWindow;
   registerModuleWindow("ups", [] { return ups_instance(); });
-  registerModuleWindow("centre_pin", [] { return placeholder_window("centre_pin"); });
+  registerModuleWindow("centre_pin", [] { return centre_pin_instance(); });
   registerModuleWindow("single_copy", [] { return single_copy_instance(); });
   registerModuleWindow("tile", [] { return tile_instance(); });
   registerModuleWindow("add_text", [] { return add_text_instance(); });
@@ -64,7 +66,7 @@ void register_modules() {
   registerModuleWindow("duplicate", [] { return duplicate_instance(); });
   registerModuleWindow("list_pdf", [] { return list_pdf_instance(); });
   registerModuleWindow("pdf_info", [] { return pdf_info_instance(); });
-  registerModuleWindow("ss_perfect", [] { return placeholder_window("ss_perfect"); });
+  registerModuleWindow("ss_perfect", [] { return ss_perfect_instance(); });
   registerModuleWindow("defaults", [] { return defaults_instance(); });
   registerModuleWindow("script", [] { return script_instance(); });
   // The script runner presses the launcher's step buttons and shows a recording on it.

@@ -1,0 +1,44 @@
+// Booklet benchmark: a document imposed as one saddle-stitched booklet through the real
+// writer, with creep, crop, external and section marks and the slug line.
+//   bench_booklet impose <in.pdf> <out.pdf>
+// (bench_impose generate <out.pdf> <pages> makes the input.)
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "common/common.h"
+#include "common/progress.h"
+#include "common/prompter.h"
+#include "imposition/booklet/booklet_writer.h"
+#include "pdf/pdf_engine.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4 || std::string(argv[1]) != "impose") {
+    std::fprintf(stderr, "usage: bench_booklet impose <in.pdf> <out.pdf>\n");
+    return 2;
+  }
+  common::unit = "mm";
+  common::tolerance = 1;
+  common::default_font = "Helvetica";
+  booklet::BookletSettings s;
+  s.input = argv[2];
+  s.sections.add_blanks = true;
+  s.thick = "0.1";
+  s.bleed = "3";
+  s.extra = "5";
+  s.cut_marks = true;
+  s.ecut_marks = true;
+  s.sec_mark = true;
+  s.desc = "[filename] [date]";
+  PdfEngine engine;
+  common::Path out;
+  booklet::BookletResult result;
+  if (!booklet::write_booklet(s, engine, prompter(), Progress::none(), out, result)) {
+    std::fprintf(stderr, "cannot impose %s\n", argv[2]);
+    return 1;
+  }
+  // The writer names its output beside the input; move it where the caller asked.
+  std::error_code ec;
+  std::filesystem::rename(out, argv[3], ec);
+  return ec ? 1 : 0;
+}
