@@ -22,8 +22,6 @@ namespace {
 
 QPointer<list_pdf> g_window;
 
-QRect on_tab(int x, int y, int w, int h) { return QRect(x - 52, y - 55, w, h); }
-
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 std::vector<common::Path> pdf_files_of(const QMimeData* data) {
@@ -63,13 +61,7 @@ void PdfDropList::dropEvent(QDropEvent* event) {
   if (onDrop) onDrop(files);
 }
 
-list_pdf::list_pdf(QWidget* parent) : QDialog(parent) {
-  setAttribute(Qt::WA_DeleteOnClose);
-  setObjectName("list_pdf");
-  setWindowTitle("List PDF");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
-                 Qt::CustomizeWindowHint);
-  setFixedSize(900, 600);
+list_pdf::list_pdf(QWidget* parent) : InfoDialog("list_pdf", "List PDF", parent) {
 
   TabPanel1 = new QTabWidget(this);
   TabPanel1->setGeometry(50, 29, 800, 525);
@@ -296,27 +288,4 @@ void list_pdf::do_action() {
   if (info::write_listing(common::engine(), prompter(), pdf_out, list, total_pages->text().toStdString(),
                           common::default_font))
     prompter().message("List completed.");
-}
-
-void list_pdf::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (opened_) return;
-  opened_ = true;
-  Event_Open();
-}
-
-void list_pdf::closeEvent(QCloseEvent* event) {
-  QDialog::closeEvent(event);
-  if (event->isAccepted() && !closed_) {
-    closed_ = true;
-    Event_Close();
-  }
-}
-
-void list_pdf::done(int result) {
-  if (!closed_) {
-    closed_ = true;
-    Event_Close();
-  }
-  QDialog::done(result);
 }

@@ -2,7 +2,7 @@
 // The "list_pdf" window: a list of PDFs with their sheet sides and reading pages, running
 // totals, and the listing PDF of the set. Files are dropped on the list or picked with
 // "Select files to list"; the window records no script step.
-#include <QDialog>
+#include "tools/info/gui/info_dialog.h"
 #include <QPointer>
 #include <QTreeWidget>
 
@@ -27,7 +27,7 @@ class PdfDropList : public QTreeWidget {
   void dropEvent(QDropEvent* event) override;
 };
 
-class list_pdf : public QDialog {
+class list_pdf : public InfoDialog {
   Q_OBJECT
  public:
   explicit list_pdf(QWidget* parent = nullptr);
@@ -72,16 +72,11 @@ class list_pdf : public QDialog {
   int rows() const;
   std::string cell(int row, int column) const;
 
-  bool is_closed() const { return closed_; }
-
  protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void done(int result) override;
+  void Event_Open() override;
+  void Event_Close() override;
 
  private:
-  void Event_Open();
-  void Event_Close();
   // Lists the readable files with the field's pages per side (dropped files set it first by
   // their names); a file that cannot be read is refused by name. Returns the rows added.
   int add_files(const std::vector<common::Path>& files, bool by_name);
@@ -89,8 +84,6 @@ class list_pdf : public QDialog {
   // the list is empty).
   void renumber_and_total();
   void exchange_rows(int a, int b);
-  bool opened_ = false;
-  bool closed_ = false;
 };
 
 list_pdf* list_pdf_instance();

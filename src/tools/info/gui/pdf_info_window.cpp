@@ -21,8 +21,6 @@ namespace {
 QPointer<pdf_info> g_window;
 
 // Window coordinates to the tab page's (the tab panel stands at 50, 29).
-QRect on_tab(int x, int y, int w, int h) { return QRect(x - 52, y - 55, w, h); }
-
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // The first local file of a drag, if any.
@@ -38,13 +36,7 @@ bool first_file(const QMimeData* data, QString* file) {
 
 }  // namespace
 
-pdf_info::pdf_info(QWidget* parent) : QDialog(parent) {
-  setAttribute(Qt::WA_DeleteOnClose);
-  setObjectName("pdf_info");
-  setWindowTitle("PDF Information");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
-                 Qt::CustomizeWindowHint);
-  setFixedSize(900, 600);
+pdf_info::pdf_info(QWidget* parent) : InfoDialog("pdf_info", "PDF Information", parent) {
 
   TabPanel1 = new QTabWidget(this);
   TabPanel1->setGeometry(50, 29, 800, 525);
@@ -212,26 +204,3 @@ void pdf_info::view_page_Action() {
 }
 
 void pdf_info::help_button_Action() { help_pdf_info_instance()->ShowModal(); }
-
-void pdf_info::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (opened_) return;
-  opened_ = true;
-  Event_Open();
-}
-
-void pdf_info::closeEvent(QCloseEvent* event) {
-  QDialog::closeEvent(event);
-  if (event->isAccepted() && !closed_) {
-    closed_ = true;
-    Event_Close();
-  }
-}
-
-void pdf_info::done(int result) {
-  if (!closed_) {
-    closed_ = true;
-    Event_Close();
-  }
-  QDialog::done(result);
-}

@@ -2,7 +2,7 @@
 // The "pdf_info" window: drop a PDF (or pick one with Select) to see its page count, shown page
 // sizes and rotations in the current unit, and on request the five page boxes of one page or of
 // every page. It writes no file and takes part in no script.
-#include <QDialog>
+#include "tools/info/gui/info_dialog.h"
 #include <QPointer>
 
 #include "common/common.h"
@@ -17,7 +17,7 @@ class QTabWidget;
 class QTextEdit;
 class QTreeWidget;
 
-class pdf_info : public QDialog {
+class pdf_info : public InfoDialog {
   Q_OBJECT
  public:
   explicit pdf_info(QWidget* parent = nullptr);
@@ -55,19 +55,12 @@ class pdf_info : public QDialog {
   bool analyze();
   void display_pages();
 
-  bool is_closed() const { return closed_; }
-
  protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void done(int result) override;
+  void Event_Open() override;
+  void Event_Close() override;
 
  private:
-  void Event_Open();
-  void Event_Close();
   void show_content_empty();
-  bool opened_ = false;
-  bool closed_ = false;
   bool left_aligned_ = false;  // once a per-page table was shown, reports stay left-aligned
 };
 
