@@ -99,9 +99,11 @@ inline std::string write_marked(const std::string& path, const std::string& lett
   auto link = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] >>"));
   link.replaceKey("/Dest", QPDFObjectHandle::newArray({pages[n - 1], QPDFObjectHandle::newName("/Fit")}));
   pages[0].replaceKey("/Annots", QPDFObjectHandle::newArray({link}));
-  QPDFWriter w(pdf, (path + ".tmp").c_str());
+  // The writer keeps the file name until write(): it must outlive it.
+  const std::string temporary = path + ".tmp";
+  QPDFWriter w(pdf, temporary.c_str());
   w.write();
-  std::rename((path + ".tmp").c_str(), path.c_str());
+  std::rename(temporary.c_str(), path.c_str());
   return path;
 }
 
