@@ -13,6 +13,16 @@ namespace writer {
 
 std::string file_name(const common::Path& path) { return path.filename().string(); }
 
+namespace {
+// The engine's reason as the end of a message.
+std::string reason(const PdfEngine& pdf) {
+  std::string why = pdf.LastError();
+  if (why.empty()) why = "the file could not be written";
+  if (why.back() != '.') why += '.';
+  return why;
+}
+}  // namespace
+
 common::Path output_path(const common::Path& input, const std::string& suffix) {
   return common::output_path(input, suffix);
 }
@@ -31,7 +41,7 @@ bool within_page_cap(Prompter& ui, long long pages) {
 int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const common::Path& output) {
   const std::string name = file_name(input);
   if (!pdf.CreateNewPDF(output.string())) {
-    ui.message("Unable to create " + file_name(output) + " : " + pdf.LastError());
+    ui.message("Unable to create " + file_name(output) + " : " + reason(pdf));
     pdf.Abandon();
     return 0;
   }
@@ -64,7 +74,7 @@ int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const co
 
 bool close_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
   if (!pdf.CloseFile()) {
-    ui.message("Unable to write " + file_name(output) + " : " + pdf.LastError());
+    ui.message("Unable to write " + file_name(output) + " : " + reason(pdf));
     pdf.Abandon();
     return false;
   }
@@ -73,7 +83,7 @@ bool close_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
 }
 
 bool fail_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
-  ui.message("Unable to write " + file_name(output) + " : " + pdf.LastError());
+  ui.message("Unable to write " + file_name(output) + " : " + reason(pdf));
   pdf.Abandon();
   return false;
 }

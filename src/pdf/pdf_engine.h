@@ -57,6 +57,7 @@ enum class PdfError {
   BadPage,        // a page number outside the document
   BadHandle,      // an unknown template, shading or graphics-state handle
   FontNotFound,   // SetFont could not resolve the font
+  DamagedContent, // an input page's content cannot be read (its stream does not decode)
   Other,
 };
 

@@ -1,5 +1,6 @@
 #include "pdf/pdf_engine_impl.h"
 
+#include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDFExc.hh>
 
 #include <filesystem>
@@ -35,9 +36,32 @@ PdfRect PdfEngine::Impl::shownBox(QPDFObjectHandle page) {
   return PdfRect{0, 0, 612, 792};
 }
 
+bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo) {
+  if (imp.readable.count(pageNo)) return true;
+  QPDFObjectHandle contents = imp.pages[pageNo - 1].getKey("/Contents");
+  std::vector<QPDFObjectHandle> streams;
+  if (contents.isStream()) streams.push_back(contents);
+  else if (contents.isArray()) streams = contents.getArrayAsVector();
+  for (auto& stream : streams) {
+    if (!stream.isStream()) continue;
+    Pl_Discard sink;
+    bool ok = false;
+    try {
+      ok = stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    if (!ok)
+      return fail(PdfError::DamagedContent, "page " + std::to_string(pageNo) + " of " + imp.name + " has damaged content");
+  }
+  imp.readable.insert(pageNo);
+  return true;
+}
+
 int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   auto cached = imp.templates.find(pageNo);
   if (cached != imp.templates.end()) return cached->second;
+  if (!contentReadable(imp, pageNo)) return -1;
   QPDF& in = *imp.pdf;
   QPDFObjectHandle src = imp.pages[pageNo - 1];
 
@@ -80,11 +104,31 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   if (group.isDictionary()) dict.replaceKey("/Group", group);
   else dict.removeKey("/Group");
 
+  // What the page's annotations show in print is drawn over its content by a form holding
+  // both, so the page's own stream still goes out as stored.
+  QPDFObjectHandle placed = form;
+  QPDFObjectHandle printedForms = QPDFObjectHandle::newDictionary();
+  const std::string printed = printedAnnotations(in, src, printedForms);
+  if (!printed.empty()) {
+    dict.removeKey("/Matrix");
+    printedForms.replaceKey("/PlvPage", form);
+    placed = in.newStream("q /PlvPage Do Q\n" + printed);
+    auto outer = placed.getDict();
+    outer.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    outer.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    outer.replaceKey("/BBox", rectArray(box));
+    if (box.Left != 0 || box.Bottom != 0) outer.replaceKey("/Matrix", numbers({1, 0, 0, 1, -box.Left, -box.Bottom}));
+    auto res = QPDFObjectHandle::newDictionary();
+    res.replaceKey("/XObject", printedForms);
+    outer.replaceKey("/Resources", res);
+  }
+
   Template t;
-  t.form = doc->copyForeignObject(form);
+  t.form = doc->copyForeignObject(placed);
+  QPDFObjectHandle pageForm = printed.empty() ? t.form : t.form.getDict().getKey("/Resources").getKey("/XObject").getKey("/PlvPage");
   // Filtered data goes out as stored: the writer would decode and re-encode content under
   // filters such as LZW or ASCIIHex. Unfiltered data may still be compressed.
-  if (asStored && !t.form.getDict().getKey("/Filter").isNull()) t.form.setFilterOnWrite(false);
+  if (asStored && !pageForm.getDict().getKey("/Filter").isNull()) pageForm.setFilterOnWrite(false);
   // The output holds its own copy of these keys; the input's stream goes back to what it was,
   // so a long imposition does not keep every form dictionary twice.
   for (const char* key : formKeys) {
@@ -183,6 +227,7 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
   int handle = d->nextHandle++;
   ImportFile imp;
   imp.pdf = std::move(pdf);
+  imp.name = fs::path(file).filename().string();
   imp.pages = std::move(pages);
   if (d->doc) d->noteVersion(*imp.pdf);
   d->imports[handle] = std::move(imp);
@@ -316,15 +361,21 @@ int PdfEngine::ImportPDFFile(int destPage, double scaleX, double scaleY) {
   if (!d->needDoc()) return -1;
   auto* imp = d->needImport();
   if (!imp) return -1;
+  for (int p = 1; p <= static_cast<int>(imp->pages.size()); ++p)
+    if (!d->contentReadable(*imp, p)) return -1;
   d->flushPage(true);
   std::vector<QPDFObjectHandle> existing = d->doc->getAllPages();
   std::size_t dest = destPage < 1 ? 0 : static_cast<std::size_t>(destPage - 1);
+  if (dest > existing.size()) dest = existing.size();
   if (dest < existing.size()) {
     QPDFObjectHandle before = existing[dest];
     for (auto& p : imp->pages) d->doc->addPageAt(p, true, before);
   } else {
     for (auto& p : imp->pages) d->doc->addPage(p, false);
   }
+  const auto& now = d->doc->getAllPages();
+  for (std::size_t i = 0; i < imp->pages.size(); ++i)
+    d->keepWhole(*imp->pdf, imp->pages[i], static_cast<long long>(i), now[dest + i]);
   for (int p = 1; p <= static_cast<int>(imp->pages.size()); ++p) imp->copiedWhole.insert(p);
   return static_cast<int>(imp->pages.size());
   ENGINE_CATCH(-1)
@@ -337,8 +388,10 @@ int PdfEngine::ImportPDFPage(int page, double scaleX, double scaleY) {
   if (!d->needDoc()) return -1;
   auto* imp = d->needImportPage(page);
   if (!imp) return -1;
+  if (!d->contentReadable(*imp, page)) return -1;
   d->flushPage(true);
   d->doc->addPage(imp->pages[page - 1], false);
+  d->keepWhole(*imp->pdf, imp->pages[page - 1], page - 1, d->doc->getAllPages().back());
   imp->copiedWhole.insert(page);
   return static_cast<int>(d->doc->getAllPages().size());
   ENGINE_CATCH(-1)

@@ -8,6 +8,7 @@
 #include "pdf/pdf_font.h"
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <zlib.h>
@@ -164,12 +165,32 @@ class Deflater {
 
 struct ImportFile {
   std::unique_ptr<QPDF> pdf;
+  std::string name;  // the file's name, for messages
+  std::set<int> readable;  // pages whose content was found to decode
   std::vector<QPDFObjectHandle> pages;
   std::map<int, int> templates;  // page -> template handle in the current output document
   // Content streams that became forms in place, and pages copied whole into the output (whose
   // content streams may already have been copied as they were).
   std::set<QPDFObjGen> formStreams;
   std::set<int> copiedWhole;
+};
+
+// An input page copied whole into the output, remembered so that bookmarks, links, named
+// destinations and page labels can follow it when the output is written.
+struct WholePage {
+  QPDF* src = nullptr;
+  QPDFObjGen srcPage;
+  long long srcIndex = 0;  // 0-based in its file
+  QPDFObjectHandle outPage;
+};
+
+// A copied link whose destination is settled when the output is written (its target page may
+// be copied later, or not at all).
+struct PendingLink {
+  QPDF* src = nullptr;
+  QPDFObjectHandle outAnnot;
+  QPDFObjectHandle srcDest;  // explicit, named, or a dictionary with /D, in the input
+  bool inAction = false;     // given by a GoTo action rather than /Dest
 };
 
 struct Template {
@@ -227,6 +248,12 @@ struct PdfEngine::Impl {
   bool globalImports = false;
   std::uint32_t importFlags = 0, importFlags2 = 0;
   std::vector<Template> templates;
+  // Whole pages copied into the output document, in the order copied (pdf_engine_whole.cpp).
+  std::vector<WholePage> wholePages;
+  std::vector<PendingLink> pendingLinks;
+  std::unique_ptr<QPDFAcroFormDocumentHelper> outForms;
+  std::map<QPDF*, std::unique_ptr<QPDFAcroFormDocumentHelper>> srcForms;
+  std::set<QPDF*> appearancesMade;
   std::vector<QPDFObjectHandle> extGStates;
   std::vector<Shading> shadings;
 
@@ -323,6 +350,11 @@ struct PdfEngine::Impl {
 
   void dropDocument() {
     resetPageState();
+    wholePages.clear();
+    pendingLinks.clear();
+    srcForms.clear();
+    outForms.reset();
+    appearancesMade.clear();
     fonts.reset();
     doc.reset();
     retired.clear();
@@ -372,9 +404,27 @@ struct PdfEngine::Impl {
   bool paintMode(int fillMode);
   void concat(const Mat& m);
 
+  // ---- Whole documents (pdf_engine_whole.cpp) --------------------------------------------
+
+  // After input page `srcPage` (0-based `srcIndex` of `src`) was copied as `outPage`: its form
+  // fields join the output's form, its links are noted for settling.
+  void keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long srcIndex, QPDFObjectHandle outPage);
+  // Before writing: bookmarks, named destinations, page labels and link destinations of the
+  // pages copied whole, pointing at the output pages; destinations to pages not copied dropped.
+  void finishWhole();
+  // The input's form helper, its missing field appearances made once.
+  QPDFAcroFormDocumentHelper& formsOf(QPDF& src);
+  // What page `page` of `src` shows in print from its annotations (filled fields, stamps,
+  // printable comments), as content over the page; "" when nothing. Its appearance streams are
+  // listed in `xobjects` under the names the content uses.
+  std::string printedAnnotations(QPDF& src, QPDFObjectHandle page, QPDFObjectHandle xobjects);
+
   // ---- Templates (pdf_engine_documents.cpp), shadings (pdf_engine_shadings.cpp) ----------
 
   int makeTemplate(ImportFile& imp, int pageNo);
+  // Whether the page's content streams decode; otherwise false with DamagedContent, so every
+  // kind of import gives a damaged page the same verdict.
+  bool contentReadable(ImportFile& imp, int pageNo);
   // The box a viewer shows of an input page, unrotated (GetInShownSize).
   static PdfRect shownBox(QPDFObjectHandle page);
   int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2,

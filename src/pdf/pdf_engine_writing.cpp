@@ -27,6 +27,7 @@ bool PdfEngine::CloseFile() {
       d->dropDocument();
       return false;
     }
+    d->finishWhole();
     d->fonts->finish();
     auto configure = [&](QPDFWriter& w) { w.setMinimumPDFVersion(d->minVersion); };
     if (d->file.empty()) {

@@ -5,6 +5,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -91,6 +92,132 @@ std::vector<std::string> pageStatements(const FixturePage& p, const Box& media) 
   return st;
 }
 
+QPDFObjectHandle boxArrayOf(const Box& b) {
+  return QPDFObjectHandle::parse("[" + num(b.left) + " " + num(b.bottom) + " " + num(b.right) + " " + num(b.top) + "]");
+}
+
+QPDFObjectHandle fitDest(const std::vector<QPDFObjectHandle>& pages, int page) {
+  auto dest = QPDFObjectHandle::parse("[null /Fit]");
+  dest.setArrayItem(0, pages.at(page - 1));
+  return dest;
+}
+
+// Outline items under `parent`; returns the number of items shown when open.
+int addOutlines(QPDF& pdf, QPDFObjectHandle parent, const std::vector<FixtureOutline>& items,
+                const std::vector<QPDFObjectHandle>& pages) {
+  std::vector<QPDFObjectHandle> made;
+  int shown = 0;
+  for (const FixtureOutline& o : items) {
+    auto item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(o.title));
+    item.replaceKey("/Parent", parent);
+    if (o.page > 0) item.replaceKey("/Dest", fitDest(pages, o.page));
+    if (!o.kids.empty()) {
+      int below = addOutlines(pdf, item, o.kids, pages);
+      item.replaceKey("/Count", QPDFObjectHandle::newInteger(o.open ? below : -int(o.kids.size())));
+      if (o.open) shown += below;
+    }
+    made.push_back(item);
+    ++shown;
+  }
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    if (i > 0) made[i].replaceKey("/Prev", made[i - 1]);
+    if (i + 1 < made.size()) made[i].replaceKey("/Next", made[i + 1]);
+  }
+  if (!made.empty()) {
+    parent.replaceKey("/First", made.front());
+    parent.replaceKey("/Last", made.back());
+  }
+  return shown;
+}
+
+void addParts(QPDF& pdf, const FixtureParts& parts, const std::vector<QPDFObjectHandle>& pages, QPDFObjectHandle font) {
+  QPDFObjectHandle root = pdf.getRoot();
+  if (!parts.outlines.empty()) {
+    auto outlines = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
+    outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(addOutlines(pdf, outlines, parts.outlines, pages)));
+    root.replaceKey("/Outlines", outlines);
+  }
+  auto annotate = [&](int page, QPDFObjectHandle annot) {
+    QPDFObjectHandle p = pages.at(page - 1);
+    if (!p.getKey("/Annots").isArray()) p.replaceKey("/Annots", QPDFObjectHandle::newArray());
+    p.getKey("/Annots").appendItem(annot);
+  };
+  for (const FixtureLink& l : parts.links) {
+    auto link = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Border [0 0 0] >>"));
+    link.replaceKey("/Rect", boxArrayOf(l.rect));
+    link.replaceKey("/P", pages.at(l.page - 1));
+    QPDFObjectHandle dest = l.named.empty() ? fitDest(pages, l.target) : QPDFObjectHandle::newString(l.named);
+    if (l.viaAction) {
+      auto action = QPDFObjectHandle::parse("<< /S /GoTo >>");
+      action.replaceKey("/D", dest);
+      link.replaceKey("/A", action);
+    } else {
+      link.replaceKey("/Dest", dest);
+    }
+    annotate(l.page, link);
+  }
+  if (!parts.labels.empty()) {
+    auto nums = QPDFObjectHandle::newArray();
+    for (const FixtureLabel& l : parts.labels) {
+      auto label = QPDFObjectHandle::newDictionary();
+      if (!l.style.empty()) label.replaceKey("/S", QPDFObjectHandle::newName("/" + l.style));
+      if (!l.prefix.empty()) label.replaceKey("/P", QPDFObjectHandle::newString(l.prefix));
+      if (l.start != 1) label.replaceKey("/St", QPDFObjectHandle::newInteger(l.start));
+      nums.appendItem(QPDFObjectHandle::newInteger(l.firstPage - 1));
+      nums.appendItem(label);
+    }
+    auto tree = QPDFObjectHandle::newDictionary();
+    tree.replaceKey("/Nums", nums);
+    root.replaceKey("/PageLabels", pdf.makeIndirectObject(tree));
+  }
+  if (!parts.namedDests.empty()) {
+    auto names = QPDFObjectHandle::newArray();
+    auto sorted = parts.namedDests;
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto& [name, page] : sorted) {
+      names.appendItem(QPDFObjectHandle::newString(name));
+      names.appendItem(fitDest(pages, page));
+    }
+    auto tree = QPDFObjectHandle::newDictionary();
+    tree.replaceKey("/Names", names);
+    auto dict = QPDFObjectHandle::newDictionary();
+    dict.replaceKey("/Dests", pdf.makeIndirectObject(tree));
+    root.replaceKey("/Names", dict);
+  }
+  if (!parts.fields.empty()) {
+    auto fields = QPDFObjectHandle::newArray();
+    for (const FixtureField& f : parts.fields) {
+      auto ap = QPDFObjectHandle::newStream(
+          &pdf, "/Tx BMC q BT /Helv 12 Tf 0 g 2 8 Td " + pdfString(f.value) + " Tj ET Q EMC\n");
+      ap.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+      ap.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+      ap.getDict().replaceKey("/BBox", boxArrayOf(Box{0, 0, f.rect.width(), f.rect.height()}));
+      auto res = QPDFObjectHandle::parse("<< /Font << >> >>");
+      res.getKey("/Font").replaceKey("/Helv", font);
+      ap.getDict().replaceKey("/Resources", res);
+      auto field = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+          "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /DA (/Helv 12 Tf 0 g) >>"));
+      field.replaceKey("/T", QPDFObjectHandle::newString(f.name));
+      field.replaceKey("/V", QPDFObjectHandle::newString(f.value));
+      field.replaceKey("/Rect", boxArrayOf(f.rect));
+      field.replaceKey("/P", pages.at(f.page - 1));
+      auto apDict = QPDFObjectHandle::newDictionary();
+      apDict.replaceKey("/N", ap);
+      field.replaceKey("/AP", apDict);
+      annotate(f.page, field);
+      fields.appendItem(field);
+    }
+    auto form = QPDFObjectHandle::newDictionary();
+    form.replaceKey("/Fields", fields);
+    auto dr = QPDFObjectHandle::parse("<< /Font << >> >>");
+    dr.getKey("/Font").replaceKey("/Helv", font);
+    form.replaceKey("/DR", dr);
+    form.replaceKey("/DA", QPDFObjectHandle::newString("/Helv 0 Tf 0 g"));
+    root.replaceKey("/AcroForm", pdf.makeIndirectObject(form));
+  }
+}
+
 void writeTo(QPDF& pdf, const std::string& path, const FixtureOptions& o) {
   QPDFWriter w(pdf, path.c_str());
   w.setStaticID(true);
@@ -155,6 +282,7 @@ void writePdf(const std::string& path, const std::vector<FixturePage>& pages, co
       kids.appendItem(pdf.makeIndirectObject(page));
     }
     parent.replaceKey("/Kids", kids);
+    addParts(pdf, o.parts, kids.getArrayAsVector(), font);
     parent.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(pages.size())));
     if (o.nestedPageTree) root.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(pages.size())));
     writeTo(pdf, path, o);
@@ -186,6 +314,19 @@ std::string writeNumberedPdf(const std::string& path, int n, double width, doubl
   return path;
 }
 
+std::string writeStructuredPdf(const std::string& path) {
+  FixtureOptions o;
+  o.parts.outlines = {{"Chapter 1", 1, {{"Section", 3, {}, true}}, true}, {"Chapter 2", 4, {}, true}};
+  o.parts.links = {{1, Box{10, 10, 60, 30}, 3, false, ""},
+                   {2, Box{10, 10, 60, 30}, 4, true, ""},
+                   {3, Box{10, 10, 60, 30}, 0, false, "end"}};
+  o.parts.namedDests = {{"start", 1}, {"end", 4}};
+  o.parts.labels = {{1, "r", "", 1}, {3, "D", "", 1}};
+  o.parts.fields = {{2, "name", "Ada", Box{50, 50, 250, 80}}};
+  writePdf(path, numberedPages(4), o);
+  return path;
+}
+
 void makeNotPdf(const std::string& path) {
   if (!writeFile(path, "This is a plain text file, not a PDF.\n"))
     throw std::runtime_error("cannot write " + path);
@@ -208,6 +349,24 @@ void makeEncrypted(const std::string& path, const std::string& userPassword, con
 }
 
 void makeNoPages(const std::string& path) { writePdf(path, {}); }
+
+void makeDamagedContent(const std::string& path) {
+  TempDir scratch;
+  const std::string good = scratch.file("good.pdf");
+  writeNumberedPdf(good, 2);
+  QPDF pdf;
+  pdf.processFile(good.c_str());
+  QPDFObjectHandle page = pdf.getAllPages().at(1);
+  // An LZW code far beyond the table: no decoder can go on.
+  QPDFObjectHandle bad = QPDFObjectHandle::newStream(&pdf, std::string("\x80\x0b\x60\x50\x22\x0c\xff\xff\xff\xff\x01", 11));
+  bad.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/LZWDecode"));
+  page.replaceKey("/Contents", bad);
+  QPDFWriter w(pdf, path.c_str());
+  w.setStaticID(true);
+  w.setCompressStreams(false);
+  w.setDecodeLevel(qpdf_dl_none);
+  w.write();
+}
 
 void makeEmptyFile(const std::string& path) {
   if (!writeFile(path, "")) throw std::runtime_error("cannot write " + path);

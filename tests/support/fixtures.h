@@ -58,6 +58,41 @@ struct FixturePage {
   std::string rawContent;
 };
 
+// Parts of a document beyond its pages. Pages are numbered from 1.
+struct FixtureOutline {
+  std::string title;
+  int page = 0;  // target; 0 for an item without destination
+  std::vector<FixtureOutline> kids;
+  bool open = true;
+};
+struct FixtureLink {
+  int page = 1;
+  Box rect{10, 10, 60, 30};
+  int target = 1;
+  bool viaAction = false;  // a GoTo action instead of /Dest
+  std::string named;       // a named destination instead of the page
+};
+struct FixtureLabel {
+  int firstPage = 1;
+  std::string style = "D";  // D, r, R, a, A, or "" for prefix only
+  std::string prefix;
+  int start = 1;
+};
+// A text field whose appearance shows `value` in Helvetica (printable).
+struct FixtureField {
+  int page = 1;
+  std::string name;
+  std::string value;
+  Box rect{50, 50, 250, 80};
+};
+struct FixtureParts {
+  std::vector<FixtureOutline> outlines;
+  std::vector<FixtureLink> links;
+  std::vector<FixtureLabel> labels;
+  std::vector<std::pair<std::string, int>> namedDests;  // name tree entries
+  std::vector<FixtureField> fields;
+};
+
 struct FixtureOptions {
   // Attributes put on the root /Pages node. A page whose own value is not set inherits it:
   // with `inheritedMedia` set, pages without `media` carry no /MediaBox of their own.
@@ -71,6 +106,7 @@ struct FixtureOptions {
   // Encrypts with this user password (AES-256) when non-empty; owner password likewise.
   std::string userPassword;
   std::string ownerPassword;
+  FixtureParts parts;
 };
 
 // Writes the PDF; throws std::runtime_error on failure.
@@ -83,6 +119,12 @@ std::vector<FixturePage> numberedPages(int n, double width = 595.276, double hei
 // writePdf(path, numberedPages(n, width, height)); returns path.
 std::string writeNumberedPdf(const std::string& path, int n, double width = 595.276, double height = 841.89);
 
+// Four numbered pages with bookmarks ("Chapter 1" -> 1 with "Section" -> 3, "Chapter 2" -> 4),
+// links (1 -> 3 by /Dest, 2 -> 4 by a GoTo action, 3 -> the named destination "end"),
+// named destinations ("start" -> 1, "end" -> 4), page labels i, ii, 1, 2 and a filled text
+// field "name" = "Ada" on page 2. Returns path.
+std::string writeStructuredPdf(const std::string& path);
+
 // Broken inputs.
 void makeNotPdf(const std::string& path);     // a text file named .pdf
 void makeTruncated(const std::string& path);  // a real PDF cut off inside its first object
@@ -90,5 +132,7 @@ void makeEncrypted(const std::string& path, const std::string& userPassword = "s
                    const std::string& ownerPassword = "owner");  // one numbered page
 void makeNoPages(const std::string& path);    // a valid PDF whose page tree is empty
 void makeEmptyFile(const std::string& path);  // zero bytes
+// Two pages; page 2's content stream claims LZW compression but holds bytes that do not decode.
+void makeDamagedContent(const std::string& path);
 
 }  // namespace testsupport

@@ -4,6 +4,10 @@
 
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageLabelDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -749,6 +753,59 @@ std::string infoString(QPDF& pdf, const char* key) {
 
 }  // namespace
 
+namespace {
+
+int pageNumberOf(const std::map<QPDFObjGen, int>& numbers, QPDFObjectHandle dest, QPDFOutlineDocumentHelper& odh) {
+  if (dest.isName() || dest.isString()) dest = odh.resolveNamedDest(dest);
+  if (dest.isDictionary()) dest = dest.getKey("/D");
+  if (!dest.isArray() || dest.getArrayNItems() < 1) return -1;
+  auto page = dest.getArrayItem(0);
+  if (!page.isIndirect()) return -1;
+  auto found = numbers.find(page.getObjGen());
+  return found == numbers.end() ? -1 : found->second;
+}
+
+void walkOutlines(std::vector<QPDFOutlineObjectHelper> items, int depth, const std::map<QPDFObjGen, int>& numbers,
+                  QPDFOutlineDocumentHelper& odh, std::vector<InspectedOutline>& out) {
+  for (auto& item : items) {
+    InspectedOutline o;
+    o.title = item.getTitle();
+    o.depth = depth;
+    o.count = item.getCount();
+    auto dict = item.getObjectHandle();
+    if (dict.hasKey("/Dest")) o.page = pageNumberOf(numbers, dict.getKey("/Dest"), odh);
+    else if (dict.getKey("/A").getKey("/S").isNameAndEquals("/GoTo")) o.page = pageNumberOf(numbers, dict.getKey("/A").getKey("/D"), odh);
+    out.push_back(o);
+    if (depth < 20) walkOutlines(item.getKids(), depth + 1, numbers, odh, out);
+  }
+}
+
+std::string labelText(QPDFObjectHandle label, long long index) {
+  if (!label.isDictionary()) return std::to_string(index + 1);
+  std::string text = label.getKey("/P").isString() ? label.getKey("/P").getUTF8Value() : "";
+  long long n = label.getKey("/St").isInteger() ? label.getKey("/St").getIntValue() : 1;
+  std::string style = label.getKey("/S").isName() ? label.getKey("/S").getName() : "";
+  if (style == "/D") {
+    text += std::to_string(n);
+  } else if (style == "/r" || style == "/R") {
+    static const std::pair<int, const char*> romans[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                         {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                         {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
+    std::string r;
+    for (auto [v, s] : romans)
+      while (n >= v) r += s, n -= v;
+    if (style == "/R")
+      for (char& c : r) c = char(std::toupper(static_cast<unsigned char>(c)));
+    text += r;
+  } else if (style == "/a" || style == "/A") {
+    char c = char((style == "/a" ? 'a' : 'A') + (n - 1) % 26);
+    text += std::string(std::size_t((n - 1) / 26 + 1), c);
+  }
+  return text;
+}
+
+}  // namespace
+
 InspectedPdf inspectPdf(const std::string& path, const std::string& password) {
   InspectedPdf out;
   try {
@@ -762,6 +819,35 @@ InspectedPdf inspectPdf(const std::string& path, const std::string& password) {
     out.creator = infoString(pdf, "/Creator");
     out.producer = infoString(pdf, "/Producer");
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) out.pages.push_back(inspectPage(page));
+
+    std::map<QPDFObjGen, int> numbers;
+    const auto& pages = pdf.getAllPages();
+    for (std::size_t i = 0; i < pages.size(); ++i) numbers[pages[i].getObjGen()] = int(i) + 1;
+    QPDFOutlineDocumentHelper odh(pdf);
+    walkOutlines(odh.getTopLevelOutlines(), 0, numbers, odh, out.outlines);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      for (auto& annot : QPDFPageObjectHelper(pages[i]).getAnnotations("/Link")) {
+        auto dict = annot.getObjectHandle();
+        InspectedLink link;
+        link.page = int(i) + 1;
+        if (dict.hasKey("/Dest")) link.target = pageNumberOf(numbers, dict.getKey("/Dest"), odh);
+        else if (dict.getKey("/A").getKey("/S").isNameAndEquals("/GoTo"))
+          link.target = pageNumberOf(numbers, dict.getKey("/A").getKey("/D"), odh);
+        out.links.push_back(link);
+      }
+    }
+    QPDFPageLabelDocumentHelper labels(pdf);
+    if (labels.hasPageLabels())
+      for (std::size_t i = 0; i < pages.size(); ++i)
+        out.pageLabels.push_back(labelText(labels.getLabelForPage(static_cast<long long>(i)), static_cast<long long>(i)));
+    auto tree = pdf.getRoot().getKey("/Names").getKey("/Dests");
+    if (tree.isDictionary()) {
+      QPDFNameTreeObjectHelper names(tree, pdf);
+      for (auto& [name, dest] : names) out.namedDests.emplace_back(name, pageNumberOf(numbers, dest, odh));
+    }
+    QPDFAcroFormDocumentHelper forms(pdf);
+    if (forms.hasAcroForm())
+      for (auto& field : forms.getFormFields()) out.fieldNames.push_back(field.getFullyQualifiedName());
     out.ok = true;
   } catch (const std::exception& e) {
     out.ok = false;

@@ -123,6 +123,18 @@ struct InspectedPage {
   std::vector<const InspectedPath*> filledPaths() const;
 };
 
+// Document parts that refer to pages; page numbers from 1, 0 for none.
+struct InspectedOutline {
+  std::string title;
+  int page = 0;
+  int depth = 0;
+  int count = 0;  // /Count as written
+};
+struct InspectedLink {
+  int page = 0;    // the page carrying the link
+  int target = 0;  // where it leads; 0 when it has no destination, -1 when it points at no page
+};
+
 struct InspectedPdf {
   bool ok = false;
   std::string error;  // why it could not be read
@@ -130,6 +142,11 @@ struct InspectedPdf {
   std::string version;  // e.g. "1.7"
   std::vector<InspectedPage> pages;
   std::string title, author, creator, producer;  // from /Info
+  std::vector<InspectedOutline> outlines;  // depth first
+  std::vector<InspectedLink> links;         // page order
+  std::vector<std::string> pageLabels;      // per page; empty when the file has none
+  std::vector<std::pair<std::string, int>> namedDests;  // sorted by name
+  std::vector<std::string> fieldNames;      // terminal form fields, fully qualified
   int pageCount() const { return int(pages.size()); }
 };
 

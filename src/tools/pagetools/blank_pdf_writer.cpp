@@ -38,9 +38,7 @@ bool write_blank_pdf(const BlankPdfSettings& s, PdfEngine& pdf, Prompter& ui, Pr
     return false;
   }
   if (!pdf.CreateNewPDF(s.output.string())) {
-    ui.message("Unable to create " + file_name(s.output) + " : " + pdf.LastError());
-    pdf.Abandon();
-    return false;
+    return fail_output(pdf, ui, s.output);
   }
   PdfDocumentGuard guard(pdf);
   const double w = blank_pdf_width(s), h = blank_pdf_height(s);

@@ -76,6 +76,23 @@ TEST(PageToolWriters, BrokenInputsGiveOneMessageAndNoOutput) {
   }
 }
 
+TEST(PageToolWriters, ADamagedContentStreamGetsTheSameVerdictFromEveryWriter) {
+  TempDir dir;
+  makeDamagedContent(dir.file("damaged.pdf"));
+  PdfEngine pdf;
+  for (const auto& [suffix, write] : writers()) {
+    SCOPED_TRACE(suffix);
+    writeFile(dir.file("damaged" + suffix), "old output");
+    ScriptedPrompter ui;
+    common::Path out;
+    EXPECT_FALSE(write(dir.file("damaged.pdf"), pdf, ui, out));
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Unable to write damaged" + suffix +
+                                                    " : page 2 of damaged.pdf has damaged content."});
+    EXPECT_EQ(readFile(dir.file("damaged" + suffix)), "old output");
+    EXPECT_FALSE(pdf.HasDocument());
+  }
+}
+
 TEST(PageToolWriters, AnOutputThatCannotBeWrittenIsReportedByName) {
   TempDir dir;
   const std::string input = writeNumberedPdf(dir.file("job.pdf"), 2);

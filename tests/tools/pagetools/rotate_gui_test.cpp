@@ -12,6 +12,7 @@
 
 #include "controls/help_windows.h"
 #include "controls/modal.h"
+#include "common/writer_support.h"
 #include "controls/page_list.h"
 #include "support/fixtures.h"
 #include "support/gui/scripted_prompter.h"
@@ -158,6 +159,23 @@ TEST_F(RotateWindow, OneFileMessagesFollowTheMode) {
   EXPECT_EQ(ui.messages, (std::vector<std::string>{"Rotated plan_rotated.pdf file created.",
                                                    "Flipped plan_flipped.pdf file created."}));
   EXPECT_EQ(w->action_button->text(), "Flip Pages");
+}
+
+TEST_F(RotateWindow, TypedPagesAreCheckedBeforeAnyFileAndAShortFileIsNamed) {
+  open();
+  common::input_files = {writeNumberedPdf(dir.file("plan.pdf"), 3)};
+  w->sides->select(3);
+  w->ex_pages->setText("xyz");
+  w->do_action();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{writer::page_spec_refusal("xyz")});
+  EXPECT_FALSE(fileExists(dir.file("plan_rotated.pdf")));
+
+  ui.clearRecords();
+  w->ex_pages->setText("9");
+  w->do_action();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Rotated plan_rotated.pdf file created.\n\nNo page of plan.pdf "
+                                                  "matched the page selection, so no page was changed."});
+  EXPECT_TRUE(fileExists(dir.file("plan_rotated.pdf")));
 }
 
 TEST_F(RotateWindow, HelpShowsModallyAndClosesWithTheWindow) {

@@ -165,23 +165,31 @@ TEST_F(RotateWriter, ReadsInheritedAndOddRotations) {
   FixtureOptions opts;
   opts.inheritedRotate = 90;
   opts.inheritedCrop = Box{0, 0, 400, 600};
-  writePdf(input, {makePage(400, 600), makePage(400, 600, -90), makePage(400, 600, 450)}, opts);
+  writePdf(input,
+           {makePage(400, 600), makePage(400, 600, -90), makePage(400, 600, 450), makePage(400, 600, -180),
+            makePage(400, 600, -270)},
+           opts);
   RotateSettings s;
   s.input = input;
   s.angle = 180;
   ASSERT_TRUE(pagetools::write_rotated(s, pdf, ui, Progress::none(), out));
-  EXPECT_EQ(rotations(out.string()), (std::vector<int>{270, 90, 270}));
+  EXPECT_EQ(rotations(out.string()), (std::vector<int>{270, 90, 270, 0, 270}));
   EXPECT_TRUE(qpdfCheck(out.string()));
+  s.angle = 90;
+  ASSERT_TRUE(pagetools::write_rotated(s, pdf, ui, Progress::none(), out));
+  EXPECT_EQ(rotations(out.string()), (std::vector<int>{180, 0, 180, 270, 180}));
 
   FlipSettings f;
   f.input = input;
   ASSERT_TRUE(pagetools::write_flipped(f, pdf, ui, Progress::none(), out));
   auto result = inspectPdf(out.string());
-  ASSERT_EQ(result.pageCount(), 3);
-  for (const auto& page : result.pages) {
+  ASSERT_EQ(result.pageCount(), 5);
+  const double shown_width[] = {600, 600, 600, 400, 600};
+  for (int i = 0; i < 5; ++i) {
+    const auto& page = result.pages[i];
     EXPECT_EQ(page.rawRotate, 0);
-    EXPECT_NEAR(page.media.width(), 600, 0.01);
-    EXPECT_NEAR(page.media.height(), 400, 0.01);
+    EXPECT_NEAR(page.media.width(), shown_width[i], 0.01) << "page " << i + 1;
+    EXPECT_NEAR(page.media.height(), 1000 - shown_width[i], 0.01) << "page " << i + 1;
   }
 }
 

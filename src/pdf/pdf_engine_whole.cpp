@@ -1,0 +1,339 @@
+// Keeping documents whole across whole-page import: form fields, links, bookmarks, named
+// destinations and page labels of the pages that reach the output. Pages placed as templates
+// keep what their annotations show in print.
+#include "pdf/pdf_engine_impl.h"
+
+#include <qpdf/Constants.h>
+#include <qpdf/QPDFAnnotationObjectHelper.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageLabelDocumentHelper.hh>
+
+namespace {
+
+constexpr int kMaxOutlineDepth = 50;
+
+// A string object of the output with the bytes of `s` (titles, names, label prefixes).
+QPDFObjectHandle stringCopy(QPDFObjectHandle s) { return QPDFObjectHandle::newString(s.getStringValue()); }
+
+bool isGoTo(QPDFObjectHandle action) {
+  return action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo") && action.hasKey("/D");
+}
+
+// Settles destinations in the output: input page -> first output copy still in the document.
+class DestinationMap {
+ public:
+  explicit DestinationMap(const std::vector<WholePage>& pages, QPDF& out) {
+    std::set<QPDFObjGen> present;
+    for (const auto& p : out.getAllPages()) present.insert(p.getObjGen());
+    for (const auto& w : pages)
+      if (present.count(w.outPage.getObjGen())) map_.emplace(std::make_pair(w.src, w.srcPage), w.outPage);
+  }
+
+  bool has(QPDF* src, QPDFObjGen page) const { return map_.count({src, page}) > 0; }
+
+  // An explicit destination for the output, or null when its page did not reach it.
+  QPDFObjectHandle settle(QPDF* src, QPDFObjectHandle dest, int depth = 0) const {
+    if (depth > 4) return QPDFObjectHandle::newNull();
+    if (dest.isName() || dest.isString()) dest = outlinesOf(src).resolveNamedDest(dest);
+    if (dest.isDictionary() && dest.hasKey("/D")) return settle(src, dest.getKey("/D"), depth + 1);
+    if (!dest.isArray() || dest.getArrayNItems() < 1) return QPDFObjectHandle::newNull();
+    QPDFObjectHandle page = dest.getArrayItem(0);
+    if (!page.isIndirect()) return QPDFObjectHandle::newNull();  // another document's page
+    auto found = map_.find({src, page.getObjGen()});
+    if (found == map_.end()) return QPDFObjectHandle::newNull();
+    std::vector<QPDFObjectHandle> items{found->second};
+    for (int i = 1; i < dest.getArrayNItems(); ++i) {
+      QPDFObjectHandle item = dest.getArrayItem(i);
+      if (item.isNumber()) items.push_back(item.isInteger() ? QPDFObjectHandle::newInteger(item.getIntValue())
+                                                            : QPDFObjectHandle::newReal(item.getNumericValue(), 5));
+      else if (item.isName()) items.push_back(QPDFObjectHandle::newName(item.getName()));
+      else items.push_back(QPDFObjectHandle::newNull());
+    }
+    return QPDFObjectHandle::newArray(items);
+  }
+
+  QPDFOutlineDocumentHelper& outlinesOf(QPDF* src) const {
+    auto& h = outlines_[src];
+    if (!h) h = std::make_unique<QPDFOutlineDocumentHelper>(*src);
+    return *h;
+  }
+
+ private:
+  std::map<std::pair<QPDF*, QPDFObjGen>, QPDFObjectHandle> map_;
+  mutable std::map<QPDF*, std::unique_ptr<QPDFOutlineDocumentHelper>> outlines_;
+};
+
+struct OutlineBuilder {
+  QPDF& out;
+  const DestinationMap& dests;
+
+  // A copy of an input outline item for the output, or null when it leads nowhere any more.
+  QPDFObjectHandle item(QPDF* src, QPDFOutlineObjectHelper in, int depth, int& visible) {
+    visible = 0;
+    if (depth > kMaxOutlineDepth) return QPDFObjectHandle::newNull();
+    QPDFObjectHandle dict = in.getObjectHandle();
+    std::vector<QPDFObjectHandle> kids;
+    std::vector<int> kidVisible;
+    for (auto& kid : in.getKids()) {
+      int v = 0;
+      QPDFObjectHandle k = item(src, kid, depth + 1, v);
+      if (k.isNull()) continue;
+      kids.push_back(k);
+      kidVisible.push_back(v);
+    }
+    QPDFObjectHandle dest;
+    QPDFObjectHandle action;
+    if (dict.hasKey("/Dest")) {
+      dest = dests.settle(src, dict.getKey("/Dest"));
+    } else if (isGoTo(dict.getKey("/A"))) {
+      dest = dests.settle(src, dict.getKey("/A").getKey("/D"));
+    } else if (dict.getKey("/A").isDictionary()) {
+      // Other actions (a web address, another file) do not depend on the pages kept.
+      QPDFObjectHandle a = dict.getKey("/A");
+      if (!a.isIndirect()) a = src->makeIndirectObject(a);
+      action = out.copyForeignObject(a);
+    }
+    const bool leads = (dest.isInitialized() && dest.isArray()) || action.isInitialized();
+    if (!leads && kids.empty()) return QPDFObjectHandle::newNull();
+
+    QPDFObjectHandle made = out.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    made.replaceKey("/Title", dict.getKey("/Title").isString() ? stringCopy(dict.getKey("/Title"))
+                                                               : QPDFObjectHandle::newString(""));
+    if (dest.isInitialized() && dest.isArray()) made.replaceKey("/Dest", dest);
+    if (action.isInitialized()) made.replaceKey("/A", action);
+    QPDFObjectHandle flags = dict.getKey("/F");
+    if (flags.isInteger()) made.replaceKey("/F", QPDFObjectHandle::newInteger(flags.getIntValue()));
+    QPDFObjectHandle colour = dict.getKey("/C");
+    if (colour.isArray() && colour.getArrayNItems() == 3) {
+      std::vector<QPDFObjectHandle> c;
+      for (int i = 0; i < 3; ++i)
+        c.push_back(QPDFObjectHandle::newReal(colour.getArrayItem(i).isNumber() ? colour.getArrayItem(i).getNumericValue() : 0, 4));
+      made.replaceKey("/C", QPDFObjectHandle::newArray(c));
+    }
+    if (!kids.empty()) {
+      int below = link(made, kids, kidVisible);
+      const bool open = in.getCount() > 0;
+      made.replaceKey("/Count", QPDFObjectHandle::newInteger(open ? below : -static_cast<int>(kids.size())));
+      visible = open ? below : 0;
+    }
+    return made;
+  }
+
+  // Chains `kids` under `parent`; returns how many items show when all of them are shown as
+  // their own /Count says.
+  static int link(QPDFObjectHandle parent, std::vector<QPDFObjectHandle> kids, const std::vector<int>& visible) {
+    int shown = 0;
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+      kids[i].replaceKey("/Parent", parent);
+      if (i > 0) kids[i].replaceKey("/Prev", kids[i - 1]);
+      if (i + 1 < kids.size()) kids[i].replaceKey("/Next", kids[i + 1]);
+      shown += 1 + visible[i];
+    }
+    parent.replaceKey("/First", kids.front());
+    parent.replaceKey("/Last", kids.back());
+    return shown;
+  }
+};
+
+}  // namespace
+
+QPDFAcroFormDocumentHelper& PdfEngine::Impl::formsOf(QPDF& src) {
+  auto& h = srcForms[&src];
+  if (!h) h = std::make_unique<QPDFAcroFormDocumentHelper>(src);
+  // Fields that ask the viewer to draw them get their appearances here, so that what is
+  // filled in shows wherever the page goes.
+  if (appearancesMade.insert(&src).second && h->hasAcroForm()) {
+    try {
+      h->generateAppearancesIfNeeded();
+    } catch (const std::exception&) {
+      // A field the library cannot draw keeps what it had.
+    }
+  }
+  return *h;
+}
+
+void PdfEngine::Impl::keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long srcIndex, QPDFObjectHandle outPage) {
+  wholePages.push_back({&src, srcPage.getObjGen(), srcIndex, outPage});
+  // A page without a usable media box gets the size viewers show it at, so no output page is
+  // left without one.
+  auto media = rectOf(pageAttribute(outPage, "/MediaBox", true));
+  if (!media || media->width() < 1 || media->height() < 1) outPage.replaceKey("/MediaBox", rectArray(shownBox(srcPage)));
+
+  QPDFAcroFormDocumentHelper& srcAfdh = formsOf(src);
+  if (srcAfdh.hasAcroForm() && !srcAfdh.getWidgetAnnotationsForPage(QPDFPageObjectHelper(srcPage)).empty()) {
+    if (!outForms) outForms = std::make_unique<QPDFAcroFormDocumentHelper>(*doc);
+    // The fields join the output's form; copies of one page (or two files) bringing fields of
+    // one name get names of their own.
+    outForms->fixCopiedAnnotations(outPage, srcPage, srcAfdh);
+    QPDFObjectHandle inForm = src.getRoot().getKey("/AcroForm");
+    QPDFObjectHandle outForm = doc->getRoot().getKey("/AcroForm");
+    if (outForm.isDictionary() && inForm.getKey("/DA").isString() && !outForm.hasKey("/DA"))
+      outForm.replaceKey("/DA", stringCopy(inForm.getKey("/DA")));
+  }
+
+  // Links: the output's annotations stand in the input's order.
+  QPDFObjectHandle inAnnots = srcPage.getKey("/Annots");
+  QPDFObjectHandle outAnnots = outPage.getKey("/Annots");
+  if (!inAnnots.isArray() || !outAnnots.isArray() || inAnnots.getArrayNItems() != outAnnots.getArrayNItems()) return;
+  for (int i = 0; i < inAnnots.getArrayNItems(); ++i) {
+    QPDFObjectHandle in = inAnnots.getArrayItem(i);
+    QPDFObjectHandle out = outAnnots.getArrayItem(i);
+    if (!in.isDictionary() || !out.isDictionary()) continue;
+    if (out.hasKey("/P")) out.replaceKey("/P", outPage);
+    if (!in.getKey("/Subtype").isNameAndEquals("/Link")) continue;
+    if (in.hasKey("/Dest")) pendingLinks.push_back({&src, out, in.getKey("/Dest"), false});
+    else if (isGoTo(in.getKey("/A"))) pendingLinks.push_back({&src, out, in.getKey("/A").getKey("/D"), true});
+  }
+}
+
+void PdfEngine::Impl::finishWhole() {
+  if (wholePages.empty()) return;
+  DestinationMap dests(wholePages, *doc);
+
+  for (auto& link : pendingLinks) {
+    QPDFObjectHandle dest = dests.settle(link.src, link.srcDest);
+    if (!dest.isArray()) {
+      // A destination to a page the output lacks is dropped, never left pointing nowhere.
+      link.outAnnot.removeKey("/Dest");
+      link.outAnnot.removeKey("/A");
+    } else if (link.inAction) {
+      link.outAnnot.replaceKey("/A", QPDFObjectHandle::parse("<< /S /GoTo >>"));
+      link.outAnnot.getKey("/A").replaceKey("/D", dest);
+    } else {
+      link.outAnnot.replaceKey("/Dest", dest);
+    }
+  }
+
+  // Inputs in the order their first page came in.
+  std::vector<QPDF*> sources;
+  for (const auto& w : wholePages)
+    if (std::find(sources.begin(), sources.end(), w.src) == sources.end()) sources.push_back(w.src);
+
+  // Bookmarks.
+  OutlineBuilder builder{*doc, dests};
+  std::vector<QPDFObjectHandle> top;
+  std::vector<int> topVisible;
+  for (QPDF* src : sources) {
+    for (auto& item : dests.outlinesOf(src).getTopLevelOutlines()) {
+      int v = 0;
+      QPDFObjectHandle made = builder.item(src, item, 0, v);
+      if (made.isNull()) continue;
+      top.push_back(made);
+      topVisible.push_back(v);
+    }
+  }
+  if (!top.empty()) {
+    QPDFObjectHandle outlines = doc->makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
+    int shown = OutlineBuilder::link(outlines, top, topVisible);
+    outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(shown));
+    doc->getRoot().replaceKey("/Outlines", outlines);
+    for (QPDF* src : sources) {
+      QPDFObjectHandle mode = src->getRoot().getKey("/PageMode");
+      if (mode.isNameAndEquals("/UseOutlines")) doc->getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
+    }
+  }
+
+  // Named destinations whose pages came along, the first of a name winning.
+  std::map<std::string, QPDFObjectHandle> named;
+  for (QPDF* src : sources) {
+    auto add = [&](const std::string& name, QPDFObjectHandle dest) {
+      if (named.count(name)) return;
+      QPDFObjectHandle settled = dests.settle(src, dest);
+      if (settled.isArray()) named.emplace(name, settled);
+    };
+    QPDFObjectHandle tree = src->getRoot().getKey("/Names").getKey("/Dests");
+    if (tree.isDictionary()) {
+      QPDFNameTreeObjectHelper names(tree, *src);
+      for (auto& [name, dest] : names) add(name, dest);
+    }
+    QPDFObjectHandle old = src->getRoot().getKey("/Dests");
+    if (old.isDictionary())
+      for (const auto& key : old.getKeys()) add(key.substr(1), old.getKey(key));
+  }
+  if (!named.empty()) {
+    std::vector<QPDFObjectHandle> items;
+    for (auto& [name, dest] : named) {
+      items.push_back(QPDFObjectHandle::newString(name));
+      items.push_back(dest);
+    }
+    QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
+    tree.replaceKey("/Names", QPDFObjectHandle::newArray(items));
+    QPDFObjectHandle names = doc->getRoot().getKey("/Names");
+    if (!names.isDictionary()) {
+      names = QPDFObjectHandle::newDictionary();
+      doc->getRoot().replaceKey("/Names", names);
+    }
+    names.replaceKey("/Dests", doc->makeIndirectObject(tree));
+  }
+
+  // Page labels, when an input had them: runs of pages copied in their order keep their labels,
+  // other pages count on from their place in the output.
+  bool labelled = false;
+  std::map<QPDF*, std::unique_ptr<QPDFPageLabelDocumentHelper>> labels;
+  for (QPDF* src : sources) {
+    labels[src] = std::make_unique<QPDFPageLabelDocumentHelper>(*src);
+    labelled = labelled || labels[src]->hasPageLabels();
+  }
+  if (!labelled) return;
+  std::map<QPDFObjGen, const WholePage*> byOut;
+  for (const auto& w : wholePages) byOut.emplace(w.outPage.getObjGen(), &w);
+  const auto& pages = doc->getAllPages();
+  std::vector<QPDFObjectHandle> nums;
+  auto own = [](QPDFObjectHandle label) {
+    QPDFObjectHandle made = QPDFObjectHandle::newDictionary();
+    if (label.getKey("/S").isName()) made.replaceKey("/S", QPDFObjectHandle::newName(label.getKey("/S").getName()));
+    if (label.getKey("/P").isString()) made.replaceKey("/P", stringCopy(label.getKey("/P")));
+    if (label.getKey("/St").isInteger()) made.replaceKey("/St", QPDFObjectHandle::newInteger(label.getKey("/St").getIntValue()));
+    return made;
+  };
+  const long long count = static_cast<long long>(pages.size());
+  for (long long i = 0; i < count;) {
+    auto found = byOut.find(pages[i].getObjGen());
+    if (found == byOut.end()) {
+      nums.push_back(QPDFObjectHandle::newInteger(i));
+      nums.push_back(QPDFObjectHandle::parse("<< /S /D /St " + std::to_string(i + 1) + " >>"));
+      while (i < count && !byOut.count(pages[i].getObjGen())) ++i;
+      continue;
+    }
+    const WholePage* first = found->second;
+    long long j = i + 1;
+    while (j < count) {
+      auto next = byOut.find(pages[j].getObjGen());
+      if (next == byOut.end() || next->second->src != first->src ||
+          next->second->srcIndex != first->srcIndex + (j - i))
+        break;
+      ++j;
+    }
+    std::vector<QPDFObjectHandle> range;
+    labels[first->src]->getLabelsForPageRange(first->srcIndex, first->srcIndex + (j - i - 1), i, range);
+    for (std::size_t k = 0; k + 1 < range.size(); k += 2) {
+      nums.push_back(QPDFObjectHandle::newInteger(range[k].getIntValue()));
+      nums.push_back(own(range[k + 1]));
+    }
+    i = j;
+  }
+  QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
+  tree.replaceKey("/Nums", QPDFObjectHandle::newArray(nums));
+  doc->getRoot().replaceKey("/PageLabels", doc->makeIndirectObject(tree));
+}
+
+std::string PdfEngine::Impl::printedAnnotations(QPDF& src, QPDFObjectHandle page, QPDFObjectHandle xobjects) {
+  QPDFObjectHandle annots = page.getKey("/Annots");
+  if (!annots.isArray() || annots.getArrayNItems() == 0) return {};
+  formsOf(src);  // missing field appearances made first
+  QPDFObjectHandle rotate = pageAttribute(page, "/Rotate", true);
+  const int rotation = rotate.isNumber() ? normaliseRotation(std::llround(rotate.getNumericValue())) : 0;
+  std::string content;
+  int n = 0;
+  for (auto& annot : QPDFPageObjectHelper(page).getAnnotations()) {
+    // Links and pop-up notes show nothing in print.
+    const std::string name = "/PlvAn" + std::to_string(n);
+    std::string drawn = annot.getPageContentForAppearance(name, rotation, an_print, an_invisible | an_hidden);
+    if (drawn.empty()) continue;
+    xobjects.replaceKey(name, annot.getAppearanceStream("/N"));
+    content += drawn;
+    ++n;
+  }
+  return content;
+}
