@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -56,20 +57,35 @@ inline bool finite(std::initializer_list<double> values) {
   return true;
 }
 
-// Numbers in content streams: at most five decimals, no exponent, no "-0".
-inline std::string num(double v) {
+// Numbers in content streams: at most five decimals, no exponent, no "-0". Appended in place
+// through to_chars: content streams of large impositions are mostly numbers.
+inline void appendNum(std::string& out, double v) {
   if (!std::isfinite(v)) v = 0;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.5f", v);
-  std::string s(buf);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0" || s.empty()) s = "0";
+  char buf[400];  // room for any finite double in fixed notation
+  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 5).ptr;
+  while (end[-1] == '0') --end;  // five decimals: a '.' always stops this
+  if (end[-1] == '.') --end;
+  if (end - buf == 2 && buf[0] == '-' && buf[1] == '0') {
+    out += '0';
+    return;
+  }
+  out.append(buf, end);
+}
+
+inline std::string num(double v) {
+  std::string s;
+  appendNum(s, v);
   return s;
 }
 
 inline std::string matStr(const Mat& m) {
-  return num(m.a) + " " + num(m.b) + " " + num(m.c) + " " + num(m.d) + " " + num(m.e) + " " + num(m.f);
+  std::string s;
+  s.reserve(64);
+  for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) {
+    if (!s.empty()) s += ' ';
+    appendNum(s, v);
+  }
+  return s;
 }
 
 inline double clamp01(double v) {
@@ -103,8 +119,11 @@ inline std::optional<PdfRect> rectOf(QPDFObjectHandle box) {
 // A PDF number array without going through the parser (it shows in large impositions).
 inline QPDFObjectHandle numbers(std::initializer_list<double> values) {
   std::vector<QPDFObjectHandle> items;
+  items.reserve(values.size());
+  std::string text;
   for (double v : values) {
-    std::string text = num(v);
+    text.clear();
+    appendNum(text, v);
     items.push_back(text.find('.') == std::string::npos ? QPDFObjectHandle::newInteger(std::stoll(text))
                                                         : QPDFObjectHandle::newReal(text));
   }
