@@ -155,10 +155,11 @@ inline const char* boxKey(int box) {
 
 // Our own content streams are compressed here with one reused deflate state: left to the
 // writer, each small stream would set up (and tear down) a fresh compressor, which costs more
-// than all the rest of an imposition.
+// than all the rest of an imposition. Its hash table is small (memLevel 4): every reset clears
+// it, and at the default size that cost more than compressing our short streams.
 class Deflater {
  public:
-  Deflater() { ok_ = deflateInit(&z_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+  Deflater() { ok_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 4, Z_DEFAULT_STRATEGY) == Z_OK; }
   ~Deflater() {
     if (ok_) deflateEnd(&z_);
   }
