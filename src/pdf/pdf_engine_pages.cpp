@@ -3,6 +3,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <cstdlib>
+#include <dlfcn.h>
 
 namespace {
 
@@ -195,8 +196,21 @@ bool PdfEngine::Impl::setMediaSide(double value, bool width) {
   return true;
 }
 
-// Defined in pdf_render.cpp: renders page 1 of a PDF held in memory.
-PdfPicture renderFirstPage(const std::string& pdf);
+// Renders page 1 of a PDF held in memory through the renderer module (render/pdf_render.cpp),
+// loaded on first use: linked in, poppler's start-up time and memory came with every run of
+// every tool, and only the grey test renders. Empty when the module cannot be loaded.
+PdfPicture renderFirstPage(const std::string& pdf) {
+  using Render = void (*)(const std::string*, PdfPicture*);
+  static const Render render = []() -> Render {
+    for (const char* path : {PLIVANE_RENDER_MODULE, PLIVANE_RENDER_MODULE_INSTALLED})
+      if (void* module = ::dlopen(path, RTLD_NOW | RTLD_LOCAL))
+        return reinterpret_cast<Render>(::dlsym(module, "plivane_render_first_page"));
+    return nullptr;
+  }();
+  PdfPicture picture;
+  if (render) render(&pdf, &picture);
+  return picture;
+}
 
 
 bool isGray(const PdfPicture& picture, int tolerance) {
