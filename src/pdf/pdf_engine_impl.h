@@ -298,6 +298,13 @@ struct PdfEngine::Impl {
   std::map<PdfFont*, std::string> fontNames;
   Deflater deflater;
   QPDFObjectHandle contentStream(const std::string& data) {
+    // Short content (a few placements) gains little or nothing from compression, which costs
+    // more than building the page.
+    if (data.size() < 256) {
+      auto stream = doc->newStream(data);
+      stream.setFilterOnWrite(false);
+      return stream;
+    }
     auto packed = deflater(data);
     if (!packed) return doc->newStream(data);
     auto stream = doc->newStream(*packed);
