@@ -116,17 +116,19 @@ inline std::optional<PdfRect> rectOf(QPDFObjectHandle box) {
   return r;
 }
 
+// A PDF number as content streams write it, without going through the parser.
+inline QPDFObjectHandle number(double v) {
+  std::string text;
+  appendNum(text, v);
+  return text.find('.') == std::string::npos ? QPDFObjectHandle::newInteger(std::stoll(text))
+                                             : QPDFObjectHandle::newReal(text);
+}
+
 // A PDF number array without going through the parser (it shows in large impositions).
 inline QPDFObjectHandle numbers(std::initializer_list<double> values) {
   std::vector<QPDFObjectHandle> items;
   items.reserve(values.size());
-  std::string text;
-  for (double v : values) {
-    text.clear();
-    appendNum(text, v);
-    items.push_back(text.find('.') == std::string::npos ? QPDFObjectHandle::newInteger(std::stoll(text))
-                                                        : QPDFObjectHandle::newReal(text));
-  }
+  for (double v : values) items.push_back(number(v));
   return QPDFObjectHandle::newArray(items);
 }
 

@@ -189,6 +189,16 @@ void PdfEngine::Impl::concat(const Mat& m) {
 bool PdfEngine::Impl::setMediaSide(double value, bool width) {
   if (!needPage()) return false;
   if (!std::isfinite(value) || value <= 0) return fail(PdfError::Other, "page size must be greater than 0");
+  // The page's own box in order (as Append makes it) changes one side in place: sheets of a
+  // long imposition are sized one side at a time.
+  auto own = page.getKey("/MediaBox");
+  if (own.isArray() && !own.isIndirect()) {
+    auto r = rectOf(own);
+    if (r && own.getArrayItem(0).getNumericValue() == r->Left && own.getArrayItem(1).getNumericValue() == r->Bottom) {
+      own.setArrayItem(width ? 2 : 3, number((width ? r->Left : r->Bottom) + value));
+      return true;
+    }
+  }
   auto r = rectOf(pageAttribute(page, "/MediaBox", true)).value_or(PdfRect{0, 0, kA4Width, kA4Height});
   if (width) r.Right = r.Left + value;
   else r.Top = r.Bottom + value;
