@@ -88,6 +88,7 @@ void PdfEngine::Impl::closeText() {
 void PdfEngine::Impl::beginPage(QPDFObjectHandle p, bool fresh) {
   resetPageState();
   page = p;
+  resourcesOwned = fresh;  // Append made the page its own resource dictionary
   if (!fresh) {
     auto contents = p.getKey("/Contents");
     needsWrap = contents.isStream() || (contents.isArray() && contents.getArrayNItems() > 0);
@@ -116,7 +117,9 @@ void PdfEngine::Impl::flushPage(bool end) {
       content = "Q\n" + content;
       needsWrap = false;
     }
-    helper.addPageContents(contentStream(content), false);
+    // A page's first content goes in as the stream itself: no array to keep per sheet.
+    if (page.getKey("/Contents").isNull()) page.replaceKey("/Contents", contentStream(content));
+    else helper.addPageContents(contentStream(content), false);
     content.clear();
   }
   if (end) resetPageState();
