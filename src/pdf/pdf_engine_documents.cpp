@@ -43,7 +43,7 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo) {
   if (contents.isStream()) streams.push_back(contents);
   else if (contents.isArray()) streams = contents.getArrayAsVector();
   for (auto& stream : streams) {
-    if (!stream.isStream()) continue;
+    if (!stream.isStream() || flateDecodes(stream)) continue;
     Pl_Discard sink;
     bool ok = false;
     try {
@@ -56,6 +56,19 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo) {
   }
   imp.readable.insert(pageNo);
   return true;
+}
+
+bool PdfEngine::Impl::flateDecodes(QPDFObjectHandle stream) {
+  auto dict = stream.getDict();
+  auto filter = dict.getKey("/Filter");
+  if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
+  if (!filter.isNameAndEquals("/FlateDecode") || !dict.getKey("/DecodeParms").isNull()) return false;
+  try {
+    auto raw = stream.getRawStreamData();
+    return inflates(raw->getBuffer(), raw->getSize());
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {

@@ -11,6 +11,7 @@
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -185,6 +186,39 @@ class Deflater {
   bool ok_ = false;
 };
 
+// Whether zlib data decodes whole (checksum included), with one reused decompressor: the
+// library's own check of every imported page set up a decompressor per stream, and inflating
+// took longer than anything else in an imposition.
+class InflateCheck {
+ public:
+  InflateCheck() : d_(libdeflate_alloc_decompressor()) {}
+  ~InflateCheck() {
+    if (d_) libdeflate_free_decompressor(d_);
+  }
+  InflateCheck(const InflateCheck&) = delete;
+  InflateCheck& operator=(const InflateCheck&) = delete;
+  // False when the data does not decode or decodes to more than we hold at once: the caller
+  // then asks the library, whose verdict stands.
+  bool operator()(const unsigned char* data, std::size_t size) {
+    bool ok = false;
+    for (std::size_t room = std::max<std::size_t>(size * 4, 1 << 16); d_ && room <= (std::size_t{1} << 26); room *= 4) {
+      if (out_.size() < room) out_.resize(room);
+      std::size_t in = 0, out = 0;
+      auto rc = libdeflate_zlib_decompress_ex(d_, data, size, out_.data(), out_.size(), &in, &out);
+      if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) {
+        ok = rc == LIBDEFLATE_SUCCESS;
+        break;
+      }
+    }
+    if (out_.size() > (std::size_t{1} << 20)) std::vector<unsigned char>().swap(out_);
+    return ok;
+  }
+
+ private:
+  libdeflate_decompressor* d_;
+  std::vector<unsigned char> out_;
+};
+
 struct ImportFile {
   std::unique_ptr<QPDF> pdf;
   std::string name;  // the file's name, for messages
@@ -299,6 +333,7 @@ struct PdfEngine::Impl {
   std::uint32_t fontStyle = 0;
   std::map<PdfFont*, std::string> fontNames;
   Deflater deflater;
+  InflateCheck inflates;
   QPDFObjectHandle contentStream(const std::string& data) {
     // Short content (a few placements) gains little or nothing from compression, which costs
     // more than building the page.
@@ -454,6 +489,9 @@ struct PdfEngine::Impl {
   // Whether the page's content streams decode; otherwise false with DamagedContent, so every
   // kind of import gives a damaged page the same verdict.
   bool contentReadable(ImportFile& imp, int pageNo);
+  // The common case of that check without the library's pipeline: a stream under /FlateDecode
+  // alone that decodes. False means "ask the library".
+  bool flateDecodes(QPDFObjectHandle stream);
   // The box a viewer shows of an input page, unrotated (GetInShownSize).
   static PdfRect shownBox(QPDFObjectHandle page);
   int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2,
