@@ -247,13 +247,22 @@ bool main_menu::Event_Open() {
   common::scripts_folder = data / "scripts";
   common::start_pdf_file = data / "start_pdfo.pdf";
 
-  if (!std::filesystem::exists(common::start_pdf_file, ec)) {
+  auto write_start_pdf = [] {
     std::string bytes;
     const std::string& hex = common::start_pdf_hex;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    common::write_file_atomic(common::start_pdf_file, bytes);
+    return common::write_file_atomic(common::start_pdf_file, bytes);
+  };
+  // Without its start PDF or scripts folder the program is not installed as it needs to be.
+  if (!std::filesystem::exists(common::start_pdf_file, ec) && !write_start_pdf()) {
+    prompter().message("Unable to install application.");
+    return false;
   }
   if (!std::filesystem::exists(common::scripts_folder, ec)) std::filesystem::create_directory(common::scripts_folder, ec);
+  if (!std::filesystem::is_directory(common::scripts_folder, ec)) {
+    prompter().message("Unable to install application.");
+    return false;
+  }
 
   common::open_modules.clear();
 
@@ -264,6 +273,7 @@ bool main_menu::Event_Open() {
 
   // The shared engine is ready before the launcher is shown, so no tool can run without it.
   common::pdf = std::make_unique<PdfEngine>();
+  // Nothing depends on the start PDF being open: a copy the operator changed stays theirs.
   common::pdf->OpenImportFile(common::start_pdf_file.string(), 0, "");
 
   read_preferences();

@@ -153,7 +153,7 @@ std::string today_dmy() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  char buf[16];
+  char buf[40];  // room for any int the compiler cannot rule out
   std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
   return buf;
 }

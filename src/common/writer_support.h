@@ -1,6 +1,7 @@
 #pragma once
-// Steps the page-tool writers share: opening the input of a new output document with every
-// failure reported once, naming the file; closing the output; page membership and page sizes.
+// Steps every writer shares: opening the input of a new output document with every failure
+// reported once, naming the file; closing the output; output names, the page cap, page
+// selections, page membership and page sizes.
 #include <functional>
 #include <string>
 

@@ -2,9 +2,12 @@
 // The help texts: written as lists of points and laid out by format_help into the fixed text
 // format of the help windows (headings, numbered points, hand-wrapped lines).
 #include <string>
+#include <utility>
 #include <vector>
 
 struct HelpPoint {
+  HelpPoint(std::string text, std::vector<std::string> options = {})
+      : text(std::move(text)), options(std::move(options)) {}
   std::string text;
   std::vector<std::string> options;  // lettered a., b., ... under the point
 };

@@ -138,7 +138,10 @@ class PdfEngine {
 
   // ---- Whole-page import -----------------------------------------------------------------
   // Inserts every page of the current import file as output pages, the first becoming page
-  // destPage (pages from there on move back). Pages keep their boxes and rotation.
+  // destPage (pages from there on move back). Pages keep their boxes and rotation, their form
+  // fields, and (settled when the output is written) the bookmarks, links, named destinations
+  // and page labels that lead to pages reaching the output. A page whose content does not
+  // decode fails the import (DamagedContent), as it does for ImportPDFPage and ImportPage.
   // Returns the number of pages inserted, negative on failure. Scale factors are ignored.
   int ImportPDFFile(int destPage, double scaleX = 1.0, double scaleY = 1.0);
   // Appends input page `page` as the next output page; returns its output page number.

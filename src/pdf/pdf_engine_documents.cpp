@@ -225,10 +225,10 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
     pages = pdf->getAllPages();
   } catch (const QPDFExc& e) {
     if (e.getErrorCode() == qpdf_e_password) d->fail(PdfError::Encrypted, file + " needs a password");
-    else d->fail(PdfError::NotPdf, file + " is not a readable PDF: " + e.what());
+    else d->fail(PdfError::NotPdf, file + " is not a PDF or is damaged");
     return -1;
   } catch (const std::exception& e) {
-    d->fail(PdfError::NotPdf, file + " is not a readable PDF: " + e.what());
+    d->fail(PdfError::NotPdf, file + " is not a PDF or is damaged");
     return -1;
   }
   // A file cut short is rebuilt by the library from what is left; refuse it all the same.

@@ -1,7 +1,6 @@
 #pragma once
 // Private state shared by the engine's source files (pdf_engine_*.cpp); nothing outside
 // src/pdf includes it. New operations go in a file of their own and reach the state here.
-#define POINTERHOLDER_TRANSITION 4  // no deprecated PointerHolder
 
 #include "pdf/pdf_engine.h"
 
@@ -503,11 +502,13 @@ struct PdfEngine::Impl {
   }
 };
 
-// Every operation turns a library exception into a failure of the operation.
+// Every operation turns a library exception into a failure of the operation. The library's
+// own text means nothing to an operator; what throws here is almost always an input object
+// that cannot be read.
 #define ENGINE_TRY try {
-#define ENGINE_CATCH(value)                                  \
-  }                                                          \
-  catch (const std::exception& e) {                          \
-    d->fail(PdfError::Other, e.what());                      \
-    return value;                                            \
+#define ENGINE_CATCH(value)                                          \
+  }                                                                  \
+  catch (const std::exception&) {                                    \
+    d->fail(PdfError::Other, "part of an input PDF cannot be read"); \
+    return value;                                                    \
   }

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "common/prompter.h"
+#include "common/writer_support.h"
 #include "controls/help_windows.h"
 #include "controls/modal.h"
 
@@ -209,10 +210,14 @@ ModuleWindow::ModuleWindow(const QString& title, const QString& tab_caption, QWi
 ModuleWindow::~ModuleWindow() { delete progress_feedback_; }
 
 std::function<void(const common::Path&)>& ModuleWindow::viewer() {
-  static std::function<void(const common::Path&)> open = [](const common::Path& file) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-  };
+  static std::function<void(const common::Path&)> open = open_in_viewer;
   return open;
+}
+
+void ModuleWindow::open_in_viewer(const common::Path& file) {
+  // Through the desktop's own service, never a shell; an operator without a viewer is told.
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string()))))
+    prompter().message("No PDF viewer could be started to show " + file.filename().string() + ".");
 }
 
 Progress& ModuleWindow::feedback() { return *progress_feedback_; }
@@ -286,7 +291,7 @@ void ModuleWindow::step_failed() {
   close();
 }
 
-void ModuleWindow::note_unchanged() { unchanged_.push_back(pdf_in.filename().string()); }
+void ModuleWindow::note_unchanged() { unchanged_.push_back(writer::no_page_changed_message(pdf_in)); }
 
 std::string ModuleWindow::result_message(int written, const std::string& last_output) const {
   std::string text = written == 1 ? one_file_message(last_output) : several_files_message(written);
@@ -296,8 +301,7 @@ std::string ModuleWindow::result_message(int written, const std::string& last_ou
     return out;
   };
   if (!failed_.empty()) text += "\n\nNot processed (see the messages before): " + list(failed_) + ".";
-  for (const std::string& name : unchanged_)
-    text += "\n\nNo page of " + name + " matched the page selection, so no page was changed.";
+  for (const std::string& note : unchanged_) text += "\n\n" + note;
   return text;
 }
 
@@ -324,24 +328,31 @@ class HeldMessages : public Prompter {
     return outer().saveFile(t, d, n, f);
   }
   std::string chooseFolder(const std::string& t, const std::string& d) override { return outer().chooseFolder(t, d); }
-  // Shows what was held, in one box; `extra` is added when anything was held or it is set.
+  // Shows what was held and then `extra`, in one box.
   void release(const std::string& extra) {
     installPrompter(previous_);
     std::string text;
     for (const std::string& t : texts) text += (text.empty() ? "" : "\n") + t;
     if (!extra.empty()) text += (text.empty() ? "" : "\n\n") + extra;
-    if (!text.empty()) outer().message(text);
+    if (!text.empty()) prompter().message(text);
     texts.clear();
   }
   void pass() {
     installPrompter(previous_);
-    for (const std::string& t : texts) outer().message(t);
+    for (const std::string& t : texts) prompter().message(t);
     texts.clear();
   }
   std::vector<std::string> texts;
 
  private:
-  Prompter& outer() { return previous_ ? *previous_ : prompter(); }
+  // Where questions go while messages are held (the silent Prompter when none was installed).
+  Prompter& outer() {
+    if (previous_) return *previous_;
+    Prompter* self = installPrompter(nullptr);
+    Prompter& silent = prompter();
+    installPrompter(self);
+    return silent;
+  }
   Prompter* previous_;
 };
 

@@ -113,6 +113,8 @@ class ModuleWindow : public QDialog {
 
   // Opens a finished output in the system's viewer; tests replace it.
   static std::function<void(const common::Path&)>& viewer();
+  // What viewer() does unless replaced: the desktop's viewer, or a message when there is none.
+  static void open_in_viewer(const common::Path& file);
 
  protected:
   // ---- Variation points ----------------------------------------------------------------------
@@ -165,8 +167,8 @@ class ModuleWindow : public QDialog {
   // The result message of a run: the tool's own text, then the files that failed and those
   // written unchanged.
   std::string result_message(int written, const std::string& last_output) const;
-  std::vector<std::string> failed_;
-  std::vector<std::string> unchanged_;
+  std::vector<std::string> failed_;     // names of the files not written
+  std::vector<std::string> unchanged_;  // notes on outputs their selection left unchanged
   bool opened_ = false;
   bool closed_ = false;
   QPointer<QDialog> help_;

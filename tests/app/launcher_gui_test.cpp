@@ -94,6 +94,14 @@ TEST_F(LauncherTest, StartPdfIsRewrittenOnlyWhenMissing) {
   EXPECT_TRUE(fs::is_directory(dataFile("scripts")));
 }
 
+TEST_F(LauncherTest, AScriptsFolderThatCannotBeMadeEndsTheStart) {
+  seed("scripts", "a file where the folder should be");
+  main_menu* w = open();
+  EXPECT_FALSE(w->opened());
+  EXPECT_EQ(prompter.messages, (std::vector<std::string>{"Unable to install application."}));
+  w->close();
+}
+
 TEST_F(LauncherTest, DataFolderThatCannotBeMadeEndsTheStart) {
   // XDG_DATA_HOME is a plain file, so no folder can be made inside it.
   const std::string blocker = tmp.file("not-a-folder");

@@ -214,7 +214,9 @@ TEST(EngineTemplates, BoxesAreReadWithPageTreeInheritance) {
     SCOPED_TRACE("page " + std::to_string(c.page) + " box " + std::to_string(c.box));
     auto got = engine.GetInBBox(c.page, c.box);
     ASSERT_EQ(got.has_value(), c.want.has_value());
-    if (got) EXPECT_TRUE(boxNear({got->Left, got->Bottom, got->Right, got->Top}, *c.want));
+    if (got) {
+      EXPECT_TRUE(boxNear({got->Left, got->Bottom, got->Right, got->Top}, *c.want));
+    }
   }
   EXPECT_EQ(engine.GetInOrientation(1), 180);
   EXPECT_EQ(engine.GetInOrientation(2), 90);
@@ -319,7 +321,9 @@ TEST(EngineTemplates, PageContentIsCopiedWithoutReencoding) {
       }
       contents.replaceStreamData(encoded + ">", QPDFObjectHandle::newName("/ASCIIHexDecode"),
                                  QPDFObjectHandle::newNull());
-      QPDFWriter w(pdf, dir.file("hex.pdf").c_str());
+      // The writer keeps the name until it writes: it must outlive the call.
+      const std::string written = dir.file("hex.pdf");
+      QPDFWriter w(pdf, written.c_str());
       w.setCompressStreams(false);
       w.setDecodeLevel(qpdf_dl_none);
       w.write();

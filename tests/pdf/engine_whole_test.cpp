@@ -54,6 +54,17 @@ TEST(EngineWhole, DestinationsToPagesLeftOutAreDropped) {
   EXPECT_EQ(pdf.namedDests, (std::vector<std::pair<std::string, int>>{{"start", 2}}));
   EXPECT_EQ(pdf.pageLabels, (std::vector<std::string>{"1", "i"}));
   EXPECT_TRUE(pdf.fieldNames.empty());
+
+  // A page deleted after a whole-file import takes its destinations with it.
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("deleted.pdf")));
+  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+  ASSERT_EQ(engine.ImportPDFFile(1), 4);
+  ASSERT_TRUE(engine.DeletePage(4));
+  pdf = closeAndInspect(engine, dir.file("deleted.pdf"));
+  EXPECT_EQ(outlineLines(pdf), (std::vector<std::string>{"Chapter 1 -> 1", "  Section -> 3"}));
+  EXPECT_EQ(linkTargets(pdf), (std::vector<std::pair<int, int>>{{1, 3}, {2, 0}, {3, 0}}));
+  EXPECT_EQ(pdf.namedDests, (std::vector<std::pair<std::string, int>>{{"start", 1}}));
+  EXPECT_EQ(pdf.pageLabels, (std::vector<std::string>{"i", "ii", "1"}));
 }
 
 TEST(EngineWhole, CopiesOfOnePageKeepTheirOwnFields) {

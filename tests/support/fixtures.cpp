@@ -1,5 +1,3 @@
-#define POINTERHOLDER_TRANSITION 4  // no deprecated PointerHolder
-
 #include "fixtures.h"
 
 #include <qpdf/QPDF.hh>

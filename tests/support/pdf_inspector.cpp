@@ -1,4 +1,3 @@
-#define POINTERHOLDER_TRANSITION 4  // no deprecated PointerHolder
 
 #include "pdf_inspector.h"
 

@@ -1,6 +1,5 @@
 // The fixture builder and the inspector check every other test, so they are checked against
 // each other and against QPDF itself here.
-#define POINTERHOLDER_TRANSITION 4
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
@@ -213,7 +212,9 @@ TEST(Inspector, NestedFormsReportTheirFullMatrices) {
     page.getKey("/Resources").getKey("/XObject").replaceKey("/W", wrapper);
     page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 2 0 0 2 100 200 cm /W Do Q /W Do\n"));
     pdf.addPage(page, false);
-    QPDFWriter w(pdf, dir.file("forms.pdf").c_str());
+    // The writer keeps the name until it writes: it must outlive the call.
+    const std::string written = dir.file("forms.pdf");
+    QPDFWriter w(pdf, written.c_str());
     w.write();
   }
   InspectedPdf pdf = inspectPdf(dir.file("forms.pdf"));
@@ -272,7 +273,9 @@ TEST(Inspector, ClipsDashesAlphasAndShadings) {
     res.replaceKey("/ColorSpace", QPDFObjectHandle::parse(
                                       "<< /CS0 [/Separation /Varnish /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
                                       "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >>] >>"));
-    QPDFWriter w(pdf, dir.file("misc2.pdf").c_str());
+    // The writer keeps the name until it writes: it must outlive the call.
+    const std::string written = dir.file("misc2.pdf");
+    QPDFWriter w(pdf, written.c_str());
     w.write();
   }
   InspectedPdf pdf = inspectPdf(dir.file("misc2.pdf"));
@@ -316,7 +319,9 @@ TEST(Inspector, ShowsFollowOneAnotherByTheFontsWidths) {
     res.getKey("/Font").replaceKey(
         "/W9", QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 "
                                        "/LastChar 66 /Widths [500 600] >>"));
-    QPDFWriter w(pdf, dir.file("w2.pdf").c_str());
+    // The writer keeps the name until it writes: it must outlive the call.
+    const std::string written = dir.file("w2.pdf");
+    QPDFWriter w(pdf, written.c_str());
     w.write();
   }
   InspectedPdf pdf = inspectPdf(dir.file("w2.pdf"));

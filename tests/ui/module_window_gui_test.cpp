@@ -371,6 +371,13 @@ TEST_F(Frame, ViewerOpensTheLastOutputWritten) {
   EXPECT_TRUE(viewed.empty());
 }
 
+TEST_F(Frame, WithoutAViewerTheOperatorIsTold) {
+  // The offscreen platform has no desktop services, as a machine without a PDF viewer.
+  auto files = batch({"a.pdf"});
+  ModuleWindow::open_in_viewer(files[0]);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"No PDF viewer could be started to show a.pdf."});
+}
+
 TEST_F(Frame, ClosingRemovesTheModuleOnce) {
   common::open_modules = {"rotate", "probe", "probe"};
   w->close();

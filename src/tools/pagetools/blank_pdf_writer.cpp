@@ -44,10 +44,8 @@ bool write_blank_pdf(const BlankPdfSettings& s, PdfEngine& pdf, Prompter& ui, Pr
   const double w = blank_pdf_width(s), h = blank_pdf_height(s);
   const long long pages = count_of(s.page_nos);
   for (long long i = 1; i <= pages; ++i) {
-    if (!pdf.Append()) return fail_output(pdf, ui, s.output);
-    pdf.SetColorSpace(PdfEngine::DeviceCMYK);
-    pdf.SetPageWidth(w);
-    pdf.SetPageHeight(h);
+    if (!pdf.Append() || !pdf.SetColorSpace(PdfEngine::DeviceCMYK) || !pdf.SetPageWidth(w) || !pdf.SetPageHeight(h))
+      return fail_output(pdf, ui, s.output);
     progress.yield();
   }
   guard.commit();

@@ -133,6 +133,25 @@ TEST_F(RotateWindow, RecordedRunWritesTheStepOnce) {
   EXPECT_EQ(w->action_button->text(), "Writing rotated PDF");
 }
 
+TEST_F(RotateWindow, RecordingGoesPastAFileThatIsNoPdf) {
+  open();
+  common::script_mode = "n";
+  ASSERT_TRUE(common::script_out.open(dir.file("rec.sts"), false));
+  makeNotPdf(dir.file("bad.pdf"));
+  common::input_files = {writeNumberedPdf(dir.file("good.pdf"), 2), dir.file("bad.pdf"),
+                         writeNumberedPdf(dir.file("other.pdf"), 1)};
+  w->do_action();
+  common::script_out.close();
+  EXPECT_TRUE(fileExists(dir.file("other_rotated.pdf")));
+  EXPECT_EQ(readFile(dir.file("rec.sts")),
+            "rotate\nrotate_flip~1,0|hor_ver~1,0|rot~0|sides~0,0,1,0,0,0|ex_pages~All\n");
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{
+                             "Unable to open bad.pdf : the file is not a PDF or is damaged.",
+                             "2 Rotated files created.\n\nNot processed (see the messages before): bad.pdf."}));
+  EXPECT_EQ(common::input_files,
+            (std::vector<common::Path>{dir.file("good_rotated.pdf"), dir.file("other_rotated.pdf")}));
+}
+
 TEST_F(RotateWindow, ReplayedStepRunsOnTheBatchAndCloses) {
   writeFile(dir.file("step.sts"), "rotate_flip~0,1|hor_ver~0,1|rot~0|sides~0,0,1,0,0,0|ex_pages~All\n");
   ASSERT_TRUE(common::script_in.open(dir.file("step.sts")));
