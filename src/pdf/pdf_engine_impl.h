@@ -155,34 +155,30 @@ inline const char* boxKey(int box) {
   }
 }
 
-// Our own content streams are compressed here with one reused deflate state: left to the
-// writer, each small stream would set up (and tear down) a fresh compressor, which costs more
-// than all the rest of an imposition. Its hash table is small (memLevel 4): every reset clears
-// it, and at the default size that cost more than compressing our short streams.
+// Our own content streams are compressed here with one reused compressor: left to the writer,
+// each stream would set up (and tear down) a fresh zlib state, which costs more than all the
+// rest of an imposition. libdeflate at its fastest level: a sheet of marks compresses in a
+// fraction of zlib's time, for about 1% more output than at level 6.
 class Deflater {
  public:
-  Deflater() { ok_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 4, Z_DEFAULT_STRATEGY) == Z_OK; }
+  Deflater() : c_(libdeflate_alloc_compressor(1)) {}
   ~Deflater() {
-    if (ok_) deflateEnd(&z_);
+    if (c_) libdeflate_free_compressor(c_);
   }
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
-  // The compressed bytes, or nullopt when compression fails.
+  // The compressed bytes (zlib format), or nullopt when compression fails.
   std::optional<std::string> operator()(const std::string& data) {
-    if (!ok_ || deflateReset(&z_) != Z_OK) return std::nullopt;
-    std::string out(deflateBound(&z_, data.size()), '\0');
-    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z_.avail_in = static_cast<uInt>(data.size());
-    z_.next_out = reinterpret_cast<Bytef*>(out.data());
-    z_.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return std::nullopt;
-    out.resize(out.size() - z_.avail_out);
+    if (!c_) return std::nullopt;
+    std::string out(libdeflate_zlib_compress_bound(c_, data.size()), '\0');
+    std::size_t size = libdeflate_zlib_compress(c_, data.data(), data.size(), out.data(), out.size());
+    if (size == 0) return std::nullopt;
+    out.resize(size);
     return out;
   }
 
  private:
-  z_stream z_{};
-  bool ok_ = false;
+  libdeflate_compressor* c_;
 };
 
 // Whether zlib data decodes whole (checksum included), with one reused decompressor: the
