@@ -4,22 +4,9 @@
 # prints the time ratio and the peak memory of both.
 #   bench/add_text.sh [pages...]     (default: 1000)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-BUILD_DIR="${PLIVANE_BENCH_BUILD_DIR:-build-bench}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" --target bench_add_text >/dev/null
+source "$(dirname "$0")/lib.sh"
+bench_build bench_add_text
 BENCH="$BUILD_DIR/bench/bench_add_text"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-
-# Runs a command under /usr/bin/time -v; prints "<seconds> <peak KiB>".
-measure() {
-  /usr/bin/time -v "$@" >/dev/null 2>"$WORK/time.txt"
-  local wall kib
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$WORK/time.txt")
-  kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$WORK/time.txt")
-  echo "$wall" | awk -F: -v kib="$kib" '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.3f %d\n", s, kib }'
-}
 
 PAGES=("$@")
 [ ${#PAGES[@]} -eq 0 ] && PAGES=(1000)
@@ -29,6 +16,5 @@ for n in "${PAGES[@]}"; do
   read -r qs qk < <(measure qpdf "$WORK/in.pdf" "$WORK/copy.pdf")
   read -r es ek < <(measure "$BENCH" stamp "$WORK/in.pdf")
   qpdf --check "$WORK/in_text.pdf" >/dev/null
-  awk -v n="$n" -v qs="$qs" -v es="$es" -v qk="$qk" -v ek="$ek" \
-    'BEGIN { printf "%7d  %9.3f %9.3f %6.2f  %11.1f %11.1f %6.2f\n", n, qs, es, (qs > 0 ? es / qs : 0), qk / 1024, ek / 1024, (qk > 0 ? ek / qk : 0) }'
+  ratio_row "%7d  %9.3f %9.3f %6.2f  %11.1f %11.1f %6.2f" "$n" "$qs" "$qk" "$es" "$ek"
 done

@@ -4,27 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_support.h"
 #include "common/progress.h"
 #include "common/prompter.h"
 #include "pdf/pdf_engine.h"
 #include "tools/combine/combine_writer.h"
-
-namespace {
-
-// Says every message on stderr and answers questions with yes.
-class StderrPrompter : public Prompter {
- public:
-  void message(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  bool askYesNo(const std::string&) override { return true; }
-  std::vector<std::string> openFiles(const std::string&, const std::string&, const std::string&) override { return {}; }
-  std::string openFile(const std::string&, const std::string&, const std::string&) override { return {}; }
-  std::string saveFile(const std::string&, const std::string&, const std::string&, const std::string&) override {
-    return {};
-  }
-  std::string chooseFolder(const std::string&, const std::string&) override { return {}; }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -36,7 +20,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) s.files.emplace_back(argv[i]);
   const auto op = mode == "interleave" ? combining::Operation::Interleave : combining::Operation::Combine;
   PdfEngine engine;
-  StderrPrompter ui;
+  bench::ConsolePrompter ui(true);
   combining::CombineResult result;
   if (!combining::write(op, s, engine, ui, Progress::none(), result)) return 1;
   std::printf("%s\n", result.output.c_str());

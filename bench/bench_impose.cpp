@@ -1,63 +1,28 @@
 // Imposition benchmark: a generated A4 document imposed 2-up on A3 sheets through PdfEngine.
 //   bench_impose generate <out.pdf> <pages>   writes the input with QPDF directly
 //   bench_impose impose <in.pdf> <out.pdf>    two pages per A3 landscape sheet, as templates
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench_support.h"
 #include "pdf/pdf_engine.h"
 
 namespace {
 
-constexpr double kA4W = 595.28, kA4H = 841.89;
+using bench::kA4H;
+using bench::kA4W;
 
-// Some vector content that differs from page to page: a frame, a grid of lines, filled boxes
-// and a curve, in CMYK.
+// Ends each page with a curve, so that its content is more than straight lines.
 std::string pageContent(int n) {
-  std::string s = "q 0 0 0 1 K 1 w 20 20 555.28 801.89 re S\n";
-  char buf[160];
-  for (int i = 0; i < 40; ++i) {
-    double y = 40 + i * 19.5;
-    std::snprintf(buf, sizeof buf, "0.%d 0 0 0.5 K %.2f w 40 %.2f m 555 %.2f l S\n", (i + n) % 10, 0.25 + (i % 4) * 0.25,
-                  y, y + (n % 7));
-    s += buf;
-  }
-  for (int i = 0; i < 12; ++i) {
-    std::snprintf(buf, sizeof buf, "0 0.%d 0.%d 0 k %d %d 30 30 re f\n", (i + n) % 10, i % 10, 60 + i * 40,
-                  100 + (n % 50) * 10);
-    s += buf;
-  }
-  std::snprintf(buf, sizeof buf, "0.5 0 1 0 K 2 w 100 400 m 200 %d 300 %d 495 400 c S\nQ\n", 500 + n % 100,
+  char curve[96];
+  std::snprintf(curve, sizeof curve, "0.5 0 1 0 K 2 w 100 400 m 200 %d 300 %d 495 400 c S\n", 500 + n % 100,
                 300 - n % 100);
-  s += buf;
-  return s;
-}
-
-int generate(const std::string& out, int pages) {
-  QPDF pdf;
-  pdf.emptyPDF();
-  // One resource dictionary shared by every page, as producers commonly do.
-  auto shared = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /ExtGState << /G0 << /CA 1 /ca 1 >> >> >>"));
-  for (int n = 1; n <= pages; ++n) {
-    auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Page /MediaBox [0 0 " + std::to_string(kA4W) + " " + std::to_string(kA4H) + "] >>"));
-    page.replaceKey("/Resources", shared);
-    page.replaceKey("/Contents", pdf.newStream(pageContent(n)));
-    pdf.addPage(page, false);
-  }
-  QPDFWriter w(pdf, out.c_str());
-  w.setCompressStreams(true);
-  w.write();
-  return 0;
+  return bench::page_content(n, bench::Ink::Colour, true, curve);
 }
 
 int impose(const std::string& in, const std::string& out) {
-  auto start = std::chrono::steady_clock::now();
+  auto start = bench::Clock::now();
   PdfEngine engine;
   PdfDocumentGuard guard(engine);
   if (!engine.CreateNewPDF(out) || engine.OpenImportFile(in, 0, "") < 0) {
@@ -81,7 +46,7 @@ int impose(const std::string& in, const std::string& out) {
   }
   guard.commit();
   engine.FreePDF();
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = bench::seconds_since(start);
   std::printf("imposed %d pages in %.3f s\n", pages, seconds);
   return 0;
 }
@@ -90,7 +55,8 @@ int impose(const std::string& in, const std::string& out) {
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "generate" && argc == 4) return generate(argv[2], std::atoi(argv[3]));
+  if (mode == "generate" && argc == 4) return bench::write_a4_document(argv[2], std::atoi(argv[3]), pageContent,
+                                     "<< /ExtGState << /G0 << /CA 1 /ca 1 >> >> >>");
   if (mode == "impose" && argc == 4) return impose(argv[2], argv[3]);
   std::fprintf(stderr, "usage: %s generate <out.pdf> <pages> | impose <in.pdf> <out.pdf>\n", argv[0]);
   return 2;

@@ -2,33 +2,16 @@
 //   bench_split_join split <in.pdf>   every page cut into 4 parts side by side (<in>_split.pdf)
 //   bench_split_join join <in.pdf>    pairs of pages joined side by side (<in>_joined.pdf)
 // The input comes from `bench_impose generate`.
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "common/common.h"
+#include "bench_support.h"
 #include "common/progress.h"
 #include "common/prompter.h"
 #include "pdf/pdf_engine.h"
 #include "tools/join/join_writer.h"
 #include "tools/split/split_writer.h"
-
-namespace {
-
-// Messages go to stderr: a benchmark has nobody to click OK.
-class Console : public Prompter {
- public:
-  void message(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  bool askYesNo(const std::string&) override { return false; }
-  std::vector<std::string> openFiles(const std::string&, const std::string&, const std::string&) override { return {}; }
-  std::string openFile(const std::string&, const std::string&, const std::string&) override { return {}; }
-  std::string saveFile(const std::string&, const std::string&, const std::string&, const std::string&) override {
-    return {};
-  }
-  std::string chooseFolder(const std::string&, const std::string&) override { return {}; }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc == 3 ? argv[1] : "";
@@ -39,9 +22,9 @@ int main(int argc, char** argv) {
   common::unit = "mm";
   common::default_font = "Helvetica";
   PdfEngine engine;
-  Console ui;
+  bench::ConsolePrompter ui(false);
   common::Path out;
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = bench::Clock::now();
   bool ok;
   if (mode == "split") {
     splitting::SplitSettings s;
@@ -55,7 +38,7 @@ int main(int argc, char** argv) {
     std::string mess;
     ok = joining::write_joined(s, engine, ui, Progress::none(), out, mess);
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = bench::seconds_since(start);
   if (!ok) return 1;
   std::printf("%s %s in %.3f s\n", mode.c_str(), out.filename().c_str(), seconds);
   return 0;

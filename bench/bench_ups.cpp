@@ -2,31 +2,15 @@
 //   bench_ups 2up <in.pdf>    each page twice on an A3 sheet (fit to 2 columns)
 //   bench_ups 16up <in.pdf>   each page 16 times on an automatic sheet of 4 x 4
 // The output is written beside the input as <name>_ups.pdf; prints the sheets written.
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "common/common.h"
+#include "bench_support.h"
 #include "common/progress.h"
 #include "common/prompter.h"
 #include "imposition/ups/ups_writer.h"
 #include "pdf/pdf_engine.h"
-
-namespace {
-
-class PrintingPrompter : public Prompter {
- public:
-  void message(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  bool askYesNo(const std::string&) override { return false; }
-  std::vector<std::string> openFiles(const std::string&, const std::string&, const std::string&) override { return {}; }
-  std::string openFile(const std::string&, const std::string&, const std::string&) override { return {}; }
-  std::string saveFile(const std::string&, const std::string&, const std::string&, const std::string&) override {
-    return {};
-  }
-  std::string chooseFolder(const std::string&, const std::string&) override { return {}; }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
@@ -58,11 +42,11 @@ int main(int argc, char** argv) {
     job.rows = "4";
   }
 
-  auto start = std::chrono::steady_clock::now();
+  auto start = bench::Clock::now();
   PdfEngine engine;
-  PrintingPrompter ui;
+  bench::ConsolePrompter ui(false);
   if (!ups::write_pdf(job, engine, ui, Progress::none())) return 1;
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = bench::seconds_since(start);
   std::printf("%zu %d %.3f\n", job.p_w.size() - 1, job.total, seconds);
   return 0;
 }

@@ -5,23 +5,10 @@
 # ratios and the peak memory of each.
 #   bench/split_join.sh [pages...]     (default: 1000)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-BUILD_DIR="${PLIVANE_BENCH_BUILD_DIR:-build-bench}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" --target bench_impose bench_split_join >/dev/null
+source "$(dirname "$0")/lib.sh"
+bench_build bench_impose bench_split_join
 GEN="$BUILD_DIR/bench/bench_impose"
 BENCH="$BUILD_DIR/bench/bench_split_join"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-
-# Runs a command under /usr/bin/time -v; prints "<seconds> <peak KiB>".
-measure() {
-  /usr/bin/time -v "$@" >/dev/null 2>"$WORK/time.txt"
-  local wall kib
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$WORK/time.txt")
-  kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$WORK/time.txt")
-  echo "$wall" | awk -F: -v kib="$kib" '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.3f %d\n", s, kib }'
-}
 
 PAGES=("$@")
 [ ${#PAGES[@]} -eq 0 ] && PAGES=(1000)
@@ -33,7 +20,6 @@ for n in "${PAGES[@]}"; do
     read -r es ek < <(measure "$BENCH" "$task" "$WORK/in.pdf")
     out="$WORK/in_$([ "$task" = split ] && echo split || echo joined).pdf"
     qpdf --check "$out" >/dev/null
-    awk -v n="$n" -v t="$task" -v qs="$qs" -v es="$es" -v qk="$qk" -v ek="$ek" \
-      'BEGIN { printf "%7d %5s  %9.3f %9.3f %6.2f  %9.1f %9.1f %6.2f\n", n, t, qs, es, (qs > 0 ? es / qs : 0), qk / 1024, ek / 1024, (qk > 0 ? ek / qk : 0) }'
+    ratio_row "%s  %9.3f %9.3f %6.2f  %9.1f %9.1f %6.2f" "$(printf '%7d %5s' "$n" "$task")" "$qs" "$qk" "$es" "$ek"
   done
 done

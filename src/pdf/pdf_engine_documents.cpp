@@ -43,7 +43,7 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo) {
   if (contents.isStream()) streams.push_back(contents);
   else if (contents.isArray()) streams = contents.getArrayAsVector();
   for (auto& stream : streams) {
-    if (!stream.isStream()) continue;
+    if (!stream.isStream() || flateDecodes(stream)) continue;
     Pl_Discard sink;
     bool ok = false;
     try {
@@ -56,6 +56,19 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo) {
   }
   imp.readable.insert(pageNo);
   return true;
+}
+
+bool PdfEngine::Impl::flateDecodes(QPDFObjectHandle stream) {
+  auto dict = stream.getDict();
+  auto filter = dict.getKey("/Filter");
+  if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
+  if (!filter.isNameAndEquals("/FlateDecode") || !dict.getKey("/DecodeParms").isNull()) return false;
+  try {
+    auto raw = stream.getRawStreamData();
+    return inflates(raw->getBuffer(), raw->getSize());
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
@@ -92,7 +105,9 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   std::map<std::string, QPDFObjectHandle> before;
   for (const char* key : formKeys)
     if (dict.hasKey(key)) before[key] = dict.getKey(key);
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  // /Type is optional for a form and, with the /Length the writer sets anyway, would be kept
+  // for every page until the output is written.
+  dict.removeKey("/Type");
   dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
   dict.replaceKey("/BBox", rectArray(box));
   // Identity when the box starts at the origin: one array less per page in long impositions.
@@ -129,6 +144,7 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   // Filtered data goes out as stored: the writer would decode and re-encode content under
   // filters such as LZW or ASCIIHex. Unfiltered data may still be compressed.
   if (asStored && !pageForm.getDict().getKey("/Filter").isNull()) pageForm.setFilterOnWrite(false);
+  pageForm.getDict().removeKey("/Length");
   // The output holds its own copy of these keys; the input's stream goes back to what it was,
   // so a long imposition does not keep every form dictionary twice.
   for (const char* key : formKeys) {

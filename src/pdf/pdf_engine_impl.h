@@ -10,9 +10,11 @@
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -55,20 +57,35 @@ inline bool finite(std::initializer_list<double> values) {
   return true;
 }
 
-// Numbers in content streams: at most five decimals, no exponent, no "-0".
-inline std::string num(double v) {
+// Numbers in content streams: at most five decimals, no exponent, no "-0". Appended in place
+// through to_chars: content streams of large impositions are mostly numbers.
+inline void appendNum(std::string& out, double v) {
   if (!std::isfinite(v)) v = 0;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.5f", v);
-  std::string s(buf);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0" || s.empty()) s = "0";
+  char buf[400];  // room for any finite double in fixed notation
+  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 5).ptr;
+  while (end[-1] == '0') --end;  // five decimals: a '.' always stops this
+  if (end[-1] == '.') --end;
+  if (end - buf == 2 && buf[0] == '-' && buf[1] == '0') {
+    out += '0';
+    return;
+  }
+  out.append(buf, end);
+}
+
+inline std::string num(double v) {
+  std::string s;
+  appendNum(s, v);
   return s;
 }
 
 inline std::string matStr(const Mat& m) {
-  return num(m.a) + " " + num(m.b) + " " + num(m.c) + " " + num(m.d) + " " + num(m.e) + " " + num(m.f);
+  std::string s;
+  s.reserve(64);
+  for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) {
+    if (!s.empty()) s += ' ';
+    appendNum(s, v);
+  }
+  return s;
 }
 
 inline double clamp01(double v) {
@@ -99,14 +116,19 @@ inline std::optional<PdfRect> rectOf(QPDFObjectHandle box) {
   return r;
 }
 
+// A PDF number as content streams write it, without going through the parser.
+inline QPDFObjectHandle number(double v) {
+  std::string text;
+  appendNum(text, v);
+  return text.find('.') == std::string::npos ? QPDFObjectHandle::newInteger(std::stoll(text))
+                                             : QPDFObjectHandle::newReal(text);
+}
+
 // A PDF number array without going through the parser (it shows in large impositions).
 inline QPDFObjectHandle numbers(std::initializer_list<double> values) {
   std::vector<QPDFObjectHandle> items;
-  for (double v : values) {
-    std::string text = num(v);
-    items.push_back(text.find('.') == std::string::npos ? QPDFObjectHandle::newInteger(std::stoll(text))
-                                                        : QPDFObjectHandle::newReal(text));
-  }
+  items.reserve(values.size());
+  for (double v : values) items.push_back(number(v));
   return QPDFObjectHandle::newArray(items);
 }
 
@@ -133,33 +155,63 @@ inline const char* boxKey(int box) {
   }
 }
 
-// Our own content streams are compressed here with one reused deflate state: left to the
-// writer, each small stream would set up (and tear down) a fresh compressor, which costs more
-// than all the rest of an imposition.
+// Our own content streams are compressed here with one reused compressor: left to the writer,
+// each stream would set up (and tear down) a fresh zlib state, which costs more than all the
+// rest of an imposition. libdeflate at its fastest level: a sheet of marks compresses in a
+// fraction of zlib's time, for about 1% more output than at level 6.
 class Deflater {
  public:
-  Deflater() { ok_ = deflateInit(&z_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+  Deflater() : c_(libdeflate_alloc_compressor(1)) {}
   ~Deflater() {
-    if (ok_) deflateEnd(&z_);
+    if (c_) libdeflate_free_compressor(c_);
   }
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
-  // The compressed bytes, or nullopt when compression fails.
+  // The compressed bytes (zlib format), or nullopt when compression fails.
   std::optional<std::string> operator()(const std::string& data) {
-    if (!ok_ || deflateReset(&z_) != Z_OK) return std::nullopt;
-    std::string out(deflateBound(&z_, data.size()), '\0');
-    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z_.avail_in = static_cast<uInt>(data.size());
-    z_.next_out = reinterpret_cast<Bytef*>(out.data());
-    z_.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return std::nullopt;
-    out.resize(out.size() - z_.avail_out);
+    if (!c_) return std::nullopt;
+    std::string out(libdeflate_zlib_compress_bound(c_, data.size()), '\0');
+    std::size_t size = libdeflate_zlib_compress(c_, data.data(), data.size(), out.data(), out.size());
+    if (size == 0) return std::nullopt;
+    out.resize(size);
     return out;
   }
 
  private:
-  z_stream z_{};
-  bool ok_ = false;
+  libdeflate_compressor* c_;
+};
+
+// Whether zlib data decodes whole (checksum included), with one reused decompressor: the
+// library's own check of every imported page set up a decompressor per stream, and inflating
+// took longer than anything else in an imposition.
+class InflateCheck {
+ public:
+  InflateCheck() : d_(libdeflate_alloc_decompressor()) {}
+  ~InflateCheck() {
+    if (d_) libdeflate_free_decompressor(d_);
+  }
+  InflateCheck(const InflateCheck&) = delete;
+  InflateCheck& operator=(const InflateCheck&) = delete;
+  // False when the data does not decode or decodes to more than we hold at once: the caller
+  // then asks the library, whose verdict stands.
+  bool operator()(const unsigned char* data, std::size_t size) {
+    bool ok = false;
+    for (std::size_t room = std::max<std::size_t>(size * 4, 1 << 16); d_ && room <= (std::size_t{1} << 26); room *= 4) {
+      if (out_.size() < room) out_.resize(room);
+      std::size_t in = 0, out = 0;
+      auto rc = libdeflate_zlib_decompress_ex(d_, data, size, out_.data(), out_.size(), &in, &out);
+      if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) {
+        ok = rc == LIBDEFLATE_SUCCESS;
+        break;
+      }
+    }
+    if (out_.size() > (std::size_t{1} << 20)) std::vector<unsigned char>().swap(out_);
+    return ok;
+  }
+
+ private:
+  libdeflate_decompressor* d_;
+  std::vector<unsigned char> out_;
 };
 
 struct ImportFile {
@@ -276,7 +328,15 @@ struct PdfEngine::Impl {
   std::uint32_t fontStyle = 0;
   std::map<PdfFont*, std::string> fontNames;
   Deflater deflater;
+  InflateCheck inflates;
   QPDFObjectHandle contentStream(const std::string& data) {
+    // Short content (a few placements) gains little or nothing from compression, which costs
+    // more than building the page.
+    if (data.size() < 256) {
+      auto stream = doc->newStream(data);
+      stream.setFilterOnWrite(false);
+      return stream;
+    }
     auto packed = deflater(data);
     if (!packed) return doc->newStream(data);
     auto stream = doc->newStream(*packed);
@@ -424,6 +484,9 @@ struct PdfEngine::Impl {
   // Whether the page's content streams decode; otherwise false with DamagedContent, so every
   // kind of import gives a damaged page the same verdict.
   bool contentReadable(ImportFile& imp, int pageNo);
+  // The common case of that check without the library's pipeline: a stream under /FlateDecode
+  // alone that decodes. False means "ask the library".
+  bool flateDecodes(QPDFObjectHandle stream);
   // The box a viewer shows of an input page, unrotated (GetInShownSize).
   static PdfRect shownBox(QPDFObjectHandle page);
   int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2,

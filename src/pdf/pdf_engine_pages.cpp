@@ -3,6 +3,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <cstdlib>
+#include <dlfcn.h>
 
 namespace {
 
@@ -87,6 +88,7 @@ void PdfEngine::Impl::closeText() {
 void PdfEngine::Impl::beginPage(QPDFObjectHandle p, bool fresh) {
   resetPageState();
   page = p;
+  resourcesOwned = fresh;  // Append made the page its own resource dictionary
   if (!fresh) {
     auto contents = p.getKey("/Contents");
     needsWrap = contents.isStream() || (contents.isArray() && contents.getArrayNItems() > 0);
@@ -115,7 +117,9 @@ void PdfEngine::Impl::flushPage(bool end) {
       content = "Q\n" + content;
       needsWrap = false;
     }
-    helper.addPageContents(contentStream(content), false);
+    // A page's first content goes in as the stream itself: no array to keep per sheet.
+    if (page.getKey("/Contents").isNull()) page.replaceKey("/Contents", contentStream(content));
+    else helper.addPageContents(contentStream(content), false);
     content.clear();
   }
   if (end) resetPageState();
@@ -188,6 +192,16 @@ void PdfEngine::Impl::concat(const Mat& m) {
 bool PdfEngine::Impl::setMediaSide(double value, bool width) {
   if (!needPage()) return false;
   if (!std::isfinite(value) || value <= 0) return fail(PdfError::Other, "page size must be greater than 0");
+  // The page's own box in order (as Append makes it) changes one side in place: sheets of a
+  // long imposition are sized one side at a time.
+  auto own = page.getKey("/MediaBox");
+  if (own.isArray() && !own.isIndirect()) {
+    auto r = rectOf(own);
+    if (r && own.getArrayItem(0).getNumericValue() == r->Left && own.getArrayItem(1).getNumericValue() == r->Bottom) {
+      own.setArrayItem(width ? 2 : 3, number((width ? r->Left : r->Bottom) + value));
+      return true;
+    }
+  }
   auto r = rectOf(pageAttribute(page, "/MediaBox", true)).value_or(PdfRect{0, 0, kA4Width, kA4Height});
   if (width) r.Right = r.Left + value;
   else r.Top = r.Bottom + value;
@@ -195,8 +209,21 @@ bool PdfEngine::Impl::setMediaSide(double value, bool width) {
   return true;
 }
 
-// Defined in pdf_render.cpp: renders page 1 of a PDF held in memory.
-PdfPicture renderFirstPage(const std::string& pdf);
+// Renders page 1 of a PDF held in memory through the renderer module (render/pdf_render.cpp),
+// loaded on first use: linked in, poppler's start-up time and memory came with every run of
+// every tool, and only the grey test renders. Empty when the module cannot be loaded.
+PdfPicture renderFirstPage(const std::string& pdf) {
+  using Render = void (*)(const std::string*, PdfPicture*);
+  static const Render render = []() -> Render {
+    for (const char* path : {PLIVANE_RENDER_MODULE, PLIVANE_RENDER_MODULE_INSTALLED})
+      if (void* module = ::dlopen(path, RTLD_NOW | RTLD_LOCAL))
+        return reinterpret_cast<Render>(::dlsym(module, "plivane_render_first_page"));
+    return nullptr;
+  }();
+  PdfPicture picture;
+  if (render) render(&pdf, &picture);
+  return picture;
+}
 
 
 bool isGray(const PdfPicture& picture, int tolerance) {

@@ -2,6 +2,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -430,4 +431,65 @@ TEST(EngineTemplates, OnePageOfALongDocumentCostsWhatOnePageCosts) {
   long long fromLong = outputSize(dir.file("long.pdf"));
   EXPECT_GT(fromShort, 0);
   EXPECT_LT(std::abs(fromLong - fromShort), fromShort / 10) << fromShort << " vs " << fromLong;
+}
+
+// Compressed page content is checked whole before a page becomes a template: damaged data
+// refuses the page; content of any size that decodes is taken, as is content whose only fault
+// is its checksum (it decodes in full, and viewers show it).
+TEST(EngineTemplates, CompressedContentIsCheckedWhole) {
+  auto deflated = [](const std::string& text) {
+    std::string out(compressBound(text.size()), '\0');
+    uLongf size = out.size();
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 6);
+    out.resize(size);
+    return out;
+  };
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "0 0 m " + std::to_string(i % 500) + " 10 l S\n";  // decodes to ~360 KB
+  const std::string good = deflated("0 0 1 rg 10 10 100 100 re f\n");
+  std::string badSum = good, badMiddle = good;
+  badSum.back() ^= 0x01;
+  badMiddle[badMiddle.size() / 2] ^= 0x5a;
+  struct Case {
+    const char* name;
+    std::string data;
+    bool filterArray;
+    bool readable;
+  } cases[] = {
+      {"plain", good, false, true},
+      {"filter array", good, true, true},
+      {"large", deflated(big), false, true},
+      {"checksum", badSum, false, true},
+      {"middle", badMiddle, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string in = dir.file("in.pdf");
+    {
+      writeNumberedPdf(dir.file("base.pdf"), 2);
+      QPDF pdf;
+      pdf.processFile(dir.file("base.pdf").c_str());
+      auto stream = QPDFObjectHandle::newStream(&pdf, c.data);
+      auto filter = QPDFObjectHandle::newName("/FlateDecode");
+      stream.getDict().replaceKey("/Filter", c.filterArray ? QPDFObjectHandle::newArray({filter}) : filter);
+      QPDFObjectHandle page = pdf.getAllPages().at(1);
+      page.replaceKey("/Contents", stream);
+      QPDFWriter w(pdf, in.c_str());
+      w.setCompressStreams(false);
+      w.setDecodeLevel(qpdf_dl_none);
+      w.write();
+    }
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(""));
+    ASSERT_GE(engine.OpenImportFile(in, 0, ""), 0);
+    EXPECT_GE(engine.ImportPage(1), 0);
+    if (c.readable) {
+      EXPECT_GE(engine.ImportPage(2), 0) << engine.LastError();
+    } else {
+      EXPECT_LT(engine.ImportPage(2), 0);
+      EXPECT_EQ(engine.LastErrorCode(), PdfError::DamagedContent);
+      EXPECT_EQ(engine.LastError(), "page 2 of in.pdf has damaged content");
+    }
+  }
 }

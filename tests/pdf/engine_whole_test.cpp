@@ -21,12 +21,22 @@ std::vector<std::pair<int, int>> linkTargets(const InspectedPdf& pdf) {
   return links;
 }
 
-TEST(EngineWhole, WholeFileImportKeepsTheDocumentsParts) {
+// An engine writing out.pdf, with the structured sample open to import from.
+class EngineWhole : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeStructuredPdf(dir.file("in.pdf"));
+    start("out.pdf");
+  }
+  void start(const std::string& out) {
+    ASSERT_TRUE(engine.CreateNewPDF(dir.file(out)));
+    ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+  }
   TempDir dir;
-  writeStructuredPdf(dir.file("in.pdf"));
   PdfEngine engine;
-  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
-  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+};
+
+TEST_F(EngineWhole, WholeFileImportKeepsTheDocumentsParts) {
   // A page of our own first: everything from the file moves one page on.
   engine.Append();
   ASSERT_EQ(engine.ImportPDFFile(2), 4);
@@ -38,12 +48,7 @@ TEST(EngineWhole, WholeFileImportKeepsTheDocumentsParts) {
   EXPECT_EQ(pdf.fieldNames, std::vector<std::string>{"name"});
 }
 
-TEST(EngineWhole, DestinationsToPagesLeftOutAreDropped) {
-  TempDir dir;
-  writeStructuredPdf(dir.file("in.pdf"));
-  PdfEngine engine;
-  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
-  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+TEST_F(EngineWhole, DestinationsToPagesLeftOutAreDropped) {
   // Pages 3 and 1, in that order: page 4 and its destinations are gone.
   ASSERT_EQ(engine.ImportPDFPage(3), 1);
   ASSERT_EQ(engine.ImportPDFPage(1), 2);
@@ -56,8 +61,7 @@ TEST(EngineWhole, DestinationsToPagesLeftOutAreDropped) {
   EXPECT_TRUE(pdf.fieldNames.empty());
 
   // A page deleted after a whole-file import takes its destinations with it.
-  ASSERT_TRUE(engine.CreateNewPDF(dir.file("deleted.pdf")));
-  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+  ASSERT_NO_FATAL_FAILURE(start("deleted.pdf"));
   ASSERT_EQ(engine.ImportPDFFile(1), 4);
   ASSERT_TRUE(engine.DeletePage(4));
   pdf = closeAndInspect(engine, dir.file("deleted.pdf"));
@@ -67,12 +71,7 @@ TEST(EngineWhole, DestinationsToPagesLeftOutAreDropped) {
   EXPECT_EQ(pdf.pageLabels, (std::vector<std::string>{"i", "ii", "1"}));
 }
 
-TEST(EngineWhole, CopiesOfOnePageKeepTheirOwnFields) {
-  TempDir dir;
-  writeStructuredPdf(dir.file("in.pdf"));
-  PdfEngine engine;
-  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
-  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+TEST_F(EngineWhole, CopiesOfOnePageKeepTheirOwnFields) {
   ASSERT_EQ(engine.ImportPDFPage(2), 1);
   ASSERT_EQ(engine.ImportPDFPage(2), 2);
   InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
@@ -81,12 +80,7 @@ TEST(EngineWhole, CopiesOfOnePageKeepTheirOwnFields) {
   EXPECT_EQ(std::count(pdf.fieldNames.begin(), pdf.fieldNames.end(), "name"), 1);
 }
 
-TEST(EngineWhole, TemplatesShowWhatAnnotationsPrint) {
-  TempDir dir;
-  writeStructuredPdf(dir.file("in.pdf"));
-  PdfEngine engine;
-  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
-  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+TEST_F(EngineWhole, TemplatesShowWhatAnnotationsPrint) {
   for (int page : {1, 2}) {
     int t = engine.ImportPage(page);
     ASSERT_GE(t, 0);

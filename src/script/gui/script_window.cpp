@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -40,6 +41,14 @@ const char* kNoDescription = "No description available";
 void yield_once() { QThread::yieldCurrentThread(); }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// A control made from `args`, put at `geometry`.
+template <class Widget, class... Args>
+Widget* placed(QRect geometry, Args&&... args) {
+  auto* w = new Widget(std::forward<Args>(args)...);
+  w->setGeometry(geometry);
+  return w;
+}
 
 void set_caption_colour(QPushButton* b, const QColor& c) {
   QPalette p = b->palette();
@@ -119,67 +128,46 @@ script::script() {
                  Qt::CustomizeWindowHint);
   setFixedSize(900, 600);
 
-  TabPanel1 = new QTabWidget(this);
-  TabPanel1->setGeometry(20, 20, 860, 530);
+  TabPanel1 = placed<QTabWidget>(QRect(20, 20, 860, 530), this);
   auto* tab = new QWidget();
   TabPanel1->addTab(tab, "SCRIPTS");
 
-  new_script = new QLineEdit(tab);
-  new_script->setGeometry(20, 15, 250, 24);
-  add_button = new QPushButton("Add Script", tab);
-  add_button->setGeometry(280, 15, 100, 24);
-  import_button = new QPushButton("Import", tab);
-  import_button->setGeometry(390, 15, 80, 24);
-  scripts = new QComboBox(tab);
-  scripts->setGeometry(20, 50, 250, 24);
-  delete_button = new QPushButton("Delete", tab);
-  delete_button->setGeometry(280, 50, 100, 24);
-  PushButton9 = new QPushButton("Delete all Scripts", tab);
-  PushButton9->setGeometry(390, 50, 130, 24);
+  new_script = placed<QLineEdit>(QRect(20, 15, 250, 24), tab);
+  add_button = placed<QPushButton>(QRect(280, 15, 100, 24), "Add Script", tab);
+  import_button = placed<QPushButton>(QRect(390, 15, 80, 24), "Import", tab);
+  scripts = placed<QComboBox>(QRect(20, 50, 250, 24), tab);
+  delete_button = placed<QPushButton>(QRect(280, 50, 100, 24), "Delete", tab);
+  PushButton9 = placed<QPushButton>(QRect(390, 50, 130, 24), "Delete all Scripts", tab);
 
-  PushButton6 = new QPushButton("X", tab);
-  PushButton6->setGeometry(20, 95, 25, 24);
-  PushButton8 = new QPushButton("^", tab);
-  PushButton8->setGeometry(20, 125, 25, 24);
-  PushButton7 = new QPushButton("v", tab);
-  PushButton7->setGeometry(20, 155, 25, 24);
-  sequence = new QListWidget(tab);
-  sequence->setGeometry(50, 90, 150, 280);
-  auto* sequence_heading = new QLabel("Script Sequence", tab);
-  sequence_heading->setGeometry(50, 76, 150, 14);
-  description = new QPlainTextEdit(tab);
-  description->setGeometry(210, 90, 310, 200);
-  params = new QTableWidget(0, 2, tab);
-  params->setGeometry(210, 90, 310, 200);
+  PushButton6 = placed<QPushButton>(QRect(20, 95, 25, 24), "X", tab);
+  PushButton8 = placed<QPushButton>(QRect(20, 125, 25, 24), "^", tab);
+  PushButton7 = placed<QPushButton>(QRect(20, 155, 25, 24), "v", tab);
+  sequence = placed<QListWidget>(QRect(50, 90, 150, 280), tab);
+  auto* sequence_heading = placed<QLabel>(QRect(50, 76, 150, 14), "Script Sequence", tab);
+  description = placed<QPlainTextEdit>(QRect(210, 90, 310, 200), tab);
+  params = placed<QTableWidget>(QRect(210, 90, 310, 200), 0, 2, tab);
   params->setHorizontalHeaderLabels({"Parameter", "Values"});
   params->setColumnWidth(0, 75);
   params->setColumnWidth(1, 175);
   params->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  mod_params = new QPushButton("Modify Params", tab);
-  mod_params->setGeometry(210, 295, 150, 24);
+  mod_params = placed<QPushButton>(QRect(210, 295, 150, 24), "Modify Params", tab);
   mod_params->setFont(bold_font(mod_params));
-  var_list = new QTableWidget(0, 2, tab);
-  var_list->setGeometry(210, 325, 310, 100);
+  var_list = placed<QTableWidget>(QRect(210, 325, 310, 100), 0, 2, tab);
   var_list->setHorizontalHeaderLabels({"Key", "Value"});
   var_list->setColumnWidth(0, 80);
   var_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-  record_button = new QPushButton("Record Script", tab);
-  record_button->setGeometry(50, 380, 150, 30);
+  record_button = placed<QPushButton>(QRect(50, 380, 150, 30), "Record Script", tab);
   record_button->setFont(bold_font(record_button));
   set_caption_colour(record_button, QColor(255, 0, 0));
-  modify_script = new QPushButton("Modify Existing Script", tab);
-  modify_script->setGeometry(50, 415, 150, 30);
+  modify_script = placed<QPushButton>(QRect(50, 415, 150, 30), "Modify Existing Script", tab);
   modify_script->setFont(bold_font(modify_script));
   set_caption_colour(modify_script, QColor(255, 0, 0));
-  write_script = new QPushButton("Export Script", tab);
-  write_script->setGeometry(50, 450, 150, 30);
+  write_script = placed<QPushButton>(QRect(50, 450, 150, 30), "Export Script", tab);
   write_script->setFont(bold_font(write_script));
 
-  PushButton4 = new QPushButton("Select files to Process", tab);
-  PushButton4->setGeometry(540, 15, 230, 24);
-  PushButton5 = new QPushButton("C", tab);
-  PushButton5->setGeometry(780, 15, 30, 24);
+  PushButton4 = placed<QPushButton>(QRect(540, 15, 230, 24), "Select files to Process", tab);
+  PushButton5 = placed<QPushButton>(QRect(780, 15, 30, 24), "C", tab);
   file_list = new FileDropList(tab);
   file_list->setColumnCount(2);
   file_list->setGeometry(540, 50, 240, 330);
@@ -188,30 +176,19 @@ script::script() {
   file_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   file_list->setSelectionBehavior(QAbstractItemView::SelectRows);
   file_list->setSelectionMode(QAbstractItemView::SingleSelection);
-  PushButton1 = new QPushButton("-", tab);
-  PushButton1->setGeometry(785, 50, 25, 24);
-  PushButton2 = new QPushButton("^", tab);
-  PushButton2->setGeometry(785, 80, 25, 24);
-  PushButton3 = new QPushButton("v", tab);
-  PushButton3->setGeometry(785, 110, 25, 24);
-  execute_button = new QPushButton("Execute Script", tab);
-  execute_button->setGeometry(540, 390, 270, 30);
+  PushButton1 = placed<QPushButton>(QRect(785, 50, 25, 24), "-", tab);
+  PushButton2 = placed<QPushButton>(QRect(785, 80, 25, 24), "^", tab);
+  PushButton3 = placed<QPushButton>(QRect(785, 110, 25, 24), "v", tab);
+  execute_button = placed<QPushButton>(QRect(540, 390, 270, 30), "Execute Script", tab);
   execute_button->setFont(bold_font(execute_button));
-  c_script_label = new QLabel("Continue with", tab);
-  c_script_label->setGeometry(540, 430, 90, 22);
-  c_script = new QLineEdit(tab);
-  c_script->setGeometry(635, 430, 175, 22);
-  no_files = new QLineEdit(tab);
-  no_files->setGeometry(540, 460, 60, 22);
-  no_files_label = new QLabel("files at a time", tab);
-  no_files_label->setGeometry(605, 460, 120, 22);
-  PushButton10 = new QPushButton("Enable Hot Folders", tab);
-  PushButton10->setGeometry(540, 490, 150, 24);
+  c_script_label = placed<QLabel>(QRect(540, 430, 90, 22), "Continue with", tab);
+  c_script = placed<QLineEdit>(QRect(635, 430, 175, 22), tab);
+  no_files = placed<QLineEdit>(QRect(540, 460, 60, 22), tab);
+  no_files_label = placed<QLabel>(QRect(605, 460, 120, 22), "files at a time", tab);
+  PushButton10 = placed<QPushButton>(QRect(540, 490, 150, 24), "Enable Hot Folders", tab);
 
-  help_button = new QPushButton("HELP", this);
-  help_button->setGeometry(825, 20, 50, 19);
-  copyright_label = new QLabel(this);
-  copyright_label->setGeometry(600, 560, 280, 20);
+  help_button = placed<QPushButton>(QRect(825, 20, 50, 19), "HELP", this);
+  copyright_label = placed<QLabel>(QRect(600, 560, 280, 20), this);
   copyright_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   check_input = new QTimer(this);
   check_input->setInterval(1000);

@@ -65,6 +65,15 @@ bool place_shown(PdfEngine& pdf, int page, double x, double y, double w, double 
   return t >= 0 && pdf.PlaceTemplateEx(t, x, y, w, h);
 }
 
+// Writes a finished output and counts it; false after the message when it cannot be written.
+bool finish_output(PdfEngine& pdf, Prompter& ui, PdfDocumentGuard& guard, const Path& out, CombineResult& result) {
+  guard.commit();
+  if (!close_output(pdf, ui, out)) return false;
+  result.output = out;
+  ++result.written;
+  return true;
+}
+
 std::string side_suffix(const CombineSettings& s) {
   if (s.left_side) return "_Join_left.pdf";
   if (s.right_side) return "_Join_right.pdf";
@@ -144,11 +153,7 @@ bool do_combine(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress
     mark(s, static_cast<int>(i));
     progress.yield();
   }
-  guard.commit();
-  if (!close_output(pdf, ui, out)) return false;
-  result.output = out;
-  result.written = 1;
-  return true;
+  return finish_output(pdf, ui, guard, out, result);
 }
 
 bool do_int(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, CombineResult& result) {
@@ -188,11 +193,7 @@ bool do_int(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& pr
     }
     progress.yield();
   }
-  guard.commit();
-  if (!close_output(pdf, ui, out)) return false;
-  result.output = out;
-  result.written = 1;
-  return true;
+  return finish_output(pdf, ui, guard, out, result);
 }
 
 // The last listed file, opened once before any output so that a file every output needs is
@@ -227,11 +228,7 @@ bool do_last_pdf(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progres
       fail_output(pdf, ui, out);
       continue;
     }
-    guard.commit();
-    if (close_output(pdf, ui, out)) {
-      result.output = out;
-      ++result.written;
-    }
+    finish_output(pdf, ui, guard, out, result);
     progress.yield();
   }
   return result.written > 0;
@@ -275,11 +272,7 @@ bool do_insert_replace(bool insert, const CombineSettings& s, PdfEngine& pdf, Pr
     if (pdf.ImportPDFPage(p, 1.0, 1.0) < 0) return fail_output(pdf, ui, out);
     progress.yield();
   }
-  guard.commit();
-  if (!close_output(pdf, ui, out)) return false;
-  result.output = out;
-  result.written = 1;
-  return true;
+  return finish_output(pdf, ui, guard, out, result);
 }
 
 bool do_bg(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, CombineResult& result) {
@@ -321,11 +314,7 @@ bool do_bg(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& pro
       fail_output(pdf, ui, out);
       continue;
     }
-    guard.commit();
-    if (close_output(pdf, ui, out)) {
-      result.output = out;
-      ++result.written;
-    }
+    finish_output(pdf, ui, guard, out, result);
     progress.yield();
   }
   return result.written > 0;
@@ -384,11 +373,7 @@ bool do_join(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& p
       fail_output(pdf, ui, out);
       continue;
     }
-    guard.commit();
-    if (close_output(pdf, ui, out)) {
-      result.output = out;
-      ++result.written;
-    }
+    finish_output(pdf, ui, guard, out, result);
     progress.yield();
   }
   return result.written > 0;
@@ -453,11 +438,7 @@ bool do_attach(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
     }
     progress.yield();
   }
-  guard.commit();
-  if (!close_output(pdf, ui, out)) return false;
-  result.output = out;
-  result.written = 1;
-  return true;
+  return finish_output(pdf, ui, guard, out, result);
 }
 
 }  // namespace

@@ -95,6 +95,26 @@ void new_page(PdfEngine& pdf, double W, double H) {
   pdf.SetPageHeight(H);
 }
 
+enum class Step { Change, Copied, Failed };
+
+// Page i left as it is: one with no size is copied as it stands (noted when chosen), one not
+// chosen as shown. Otherwise Change, with its shown template in `t`.
+Step take_page(PdfEngine& pdf, Progress& progress, int i, bool unsized_page, bool chosen_page, double w, double h,
+               Unsized& unsized, int& t) {
+  if (unsized_page) {
+    if (pdf.ImportPDFPage(i, 1.0, 1.0) < 1) return Step::Failed;
+    if (chosen_page) unsized.add(i);
+    return Step::Copied;
+  }
+  t = shown_template(pdf, i);
+  if (t < 0) return Step::Failed;
+  if (chosen_page) return Step::Change;
+  new_page(pdf, w, h);
+  pdf.PlaceTemplateEx(t, 0, 0, w, h);
+  progress.yield();
+  return Step::Copied;
+}
+
 }  // namespace
 
 double length_pt(const std::string& text) { return common::val(common::to_pt_str(common::val(text))); }
@@ -176,19 +196,10 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
   Unsized unsized;
   for (int i = 1; i <= n; ++i) {
     const Page& p = pages[i];
-    if (p.unsized) {
-      if (pdf.ImportPDFPage(i, 1.0, 1.0) < 1) return fail_output(pdf, ui, output);
-      if (p.chosen) unsized.add(i);
-      continue;
-    }
-    const int t = shown_template(pdf, i);
-    if (t < 0) return fail_output(pdf, ui, output);
-    if (!p.chosen) {
-      new_page(pdf, p.w, p.h);
-      pdf.PlaceTemplateEx(t, 0, 0, p.w, p.h);
-      progress.yield();
-      continue;
-    }
+    int t = -1;
+    const Step step = take_page(pdf, progress, i, p.unsized, p.chosen, p.w, p.h, unsized, t);
+    if (step == Step::Failed) return fail_output(pdf, ui, output);
+    if (step == Step::Copied) continue;
     const double W = p.L + p.w + p.R, H = p.B + p.h + p.T;
     new_page(pdf, W, H);
     if (!no_fill(s.fill_col)) {
@@ -278,19 +289,10 @@ bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Prog
   Unsized unsized;
   for (int i = 1; i <= n; ++i) {
     const double w = ws[i], h = hs[i];
-    if (unsized_page[i]) {
-      if (pdf.ImportPDFPage(i, 1.0, 1.0) < 1) return fail_output(pdf, ui, output);
-      if (chosen(s.choice, set, i)) unsized.add(i);
-      continue;
-    }
-    const int t = shown_template(pdf, i);
-    if (t < 0) return fail_output(pdf, ui, output);
-    if (!chosen(s.choice, set, i)) {
-      new_page(pdf, w, h);
-      pdf.PlaceTemplateEx(t, 0, 0, w, h);
-      progress.yield();
-      continue;
-    }
+    int t = -1;
+    const Step step = take_page(pdf, progress, i, unsized_page[i], chosen(s.choice, set, i), w, h, unsized, t);
+    if (step == Step::Failed) return fail_output(pdf, ui, output);
+    if (step == Step::Copied) continue;
     double x, y;
     anchor_offset(s.anchor, W, H, w, h, x, y);
     new_page(pdf, W, H);
@@ -339,19 +341,10 @@ bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   Unsized unsized;
   for (int i = 1; i <= n; ++i) {
     const double w = ws[i], h = hs[i];
-    if (unsized_page[i]) {
-      if (pdf.ImportPDFPage(i, 1.0, 1.0) < 1) return fail_output(pdf, ui, output);
-      if (chosen(s.choice, set, i)) unsized.add(i);
-      continue;
-    }
-    const int t = shown_template(pdf, i);
-    if (t < 0) return fail_output(pdf, ui, output);
-    if (!chosen(s.choice, set, i)) {
-      new_page(pdf, w, h);
-      pdf.PlaceTemplateEx(t, 0, 0, w, h);
-      progress.yield();
-      continue;
-    }
+    int t = -1;
+    const Step step = take_page(pdf, progress, i, unsized_page[i], chosen(s.choice, set, i), w, h, unsized, t);
+    if (step == Step::Failed) return fail_output(pdf, ui, output);
+    if (step == Step::Copied) continue;
     new_page(pdf, L + w + R, B + h + T);
     pdf.PlaceTemplateEx(t, L, B, w, h);
     // The page mirrored into each side and turned into each corner, edge to edge with it.

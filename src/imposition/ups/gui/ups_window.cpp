@@ -406,55 +406,31 @@ void ups_window::mixed_Action() {
   if (!turn->isChecked() && !tumble->isChecked()) head->setEnabled(true);
 }
 
-void ups_window::turn_Action() {
-  if (turn->isChecked()) {
-    centre_page->setCheckState(Qt::Unchecked);
-    mixed->setChecked(false);
-    mixed->setEnabled(false);
-    auto_rotate->setChecked(true);
-    auto_rotate->setEnabled(true);
-    head->setChecked(true);
-    head->setEnabled(true);
-    tumble->setChecked(false);
-    sheet_centre->setChecked(true);
-    sheet_centre->setVisible(true);
-    fill_blanks->setVisible(true);
-    fill_blanks->setChecked(true);
-    duplex->setChecked(true);
-    duplex->setEnabled(false);
-    return;
-  }
-  if (tumble->isChecked()) return;
-  auto_rotate->setEnabled(true);
-  auto_rotate->setChecked(true);
-  head->setEnabled(true);
-  mixed->setEnabled(true);
-  sheet_centre->setChecked(false);
-  sheet_centre->setVisible(false);
-  fill_blanks->setVisible(false);
-  duplex->setChecked(true);
-  duplex->setEnabled(true);
-}
+void ups_window::turn_Action() { back_Action(turn, tumble, true); }
 
-void ups_window::tumble_Action() {
-  if (tumble->isChecked()) {
+void ups_window::tumble_Action() { back_Action(tumble, turn, false); }
+
+// Work and turn and work and tumble exclude each other and set the same controls; only the
+// head-to-head box differs (kept with turn, cleared and locked with tumble).
+void ups_window::back_Action(QCheckBox* self, QCheckBox* other, bool head_on) {
+  if (self->isChecked()) {
     centre_page->setCheckState(Qt::Unchecked);
     mixed->setChecked(false);
     mixed->setEnabled(false);
     auto_rotate->setChecked(true);
     auto_rotate->setEnabled(true);
-    head->setChecked(false);
-    head->setEnabled(false);
-    turn->setChecked(false);
+    head->setChecked(head_on);
+    head->setEnabled(head_on);
+    other->setChecked(false);
     sheet_centre->setChecked(true);
     sheet_centre->setVisible(true);
-    fill_blanks->setChecked(true);
     fill_blanks->setVisible(true);
+    fill_blanks->setChecked(true);
     duplex->setChecked(true);
     duplex->setEnabled(false);
     return;
   }
-  if (turn->isChecked()) return;
+  if (other->isChecked()) return;
   auto_rotate->setEnabled(true);
   auto_rotate->setChecked(true);
   head->setEnabled(true);

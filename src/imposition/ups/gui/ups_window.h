@@ -158,6 +158,7 @@ class ups_window : public ModuleWindow {
   void mixed_Action();
   void turn_Action();
   void tumble_Action();
+  void back_Action(QCheckBox* self, QCheckBox* other, bool head_on);
   void head_Action();
   void duplex_Action();
   void cut_marks_Action();

@@ -34,6 +34,14 @@ QLineEdit* field_at(QWidget* tab, const QString& text, QRect geometry, bool righ
   return f;
 }
 
+// A button or check box with its caption at its place on the tab.
+template <class Widget>
+Widget* widget_at(QWidget* tab, const QString& text, QRect geometry) {
+  auto* w = new Widget(text, tab);
+  w->setGeometry(geometry);
+  return w;
+}
+
 QLabel* label_at(QWidget* tab, const QString& text, QRect geometry, Qt::Alignment align = Qt::AlignRight) {
   auto* l = new QLabel(text, tab);
   l->setGeometry(geometry);
@@ -81,12 +89,10 @@ add_text::add_text() : ModuleWindow("Add Text", "ADD TEXT") {
   // Row 1.
   Label23 = label_at(tab, "Number Start", on_tab(80, 62, 110, 20));
   num_start = field_at(tab, "1", on_tab(195, 61, 60, 22));
-  of_pages = new QCheckBox("of pages", tab);
-  of_pages->setGeometry(on_tab(265, 62, 90, 20));
+  of_pages = widget_at<QCheckBox>(tab, "of pages", on_tab(265, 62, 90, 20));
   Label22 = label_at(tab, "Min. Digits", on_tab(365, 62, 80, 20), left);
   digits = field_at(tab, "1", on_tab(450, 61, 40, 22));
-  only_selected = new QCheckBox("Only Selected", tab);
-  only_selected->setGeometry(on_tab(505, 62, 120, 20));
+  only_selected = widget_at<QCheckBox>(tab, "Only Selected", on_tab(505, 62, 120, 20));
   // Rows 2 and 3.
   Label20 = label_at(tab, "Prefix Text", on_tab(80, 90, 110, 20));
   prefix_text = field_at(tab, "Page ", on_tab(195, 89, 380, 22), false);
@@ -151,8 +157,7 @@ add_text::add_text() : ModuleWindow("Add Text", "ADD TEXT") {
   all->setChecked(true);
   qty_label = label_at(tab, "Qty", on_tab(585, 302, 30, 20), left);
   pg_qty = field_at(tab, "", on_tab(618, 301, 50, 22));
-  first_page = new QCheckBox("Skip First Page", tab);
-  first_page->setGeometry(on_tab(80, 302, 110, 20));
+  first_page = widget_at<QCheckBox>(tab, "Skip First Page", on_tab(80, 302, 110, 20));
   first_page->hide();
   // Row 10.
   pg_no = new page_list(tab);
@@ -168,30 +173,23 @@ add_text::add_text() : ModuleWindow("Add Text", "ADD TEXT") {
   Label11->setGeometry(on_tab(248, 482, 396, 20));
 
   // The data block, right edge.
-  data_file = new QPushButton("Data File", tab);
-  data_file->setGeometry(on_tab(700, 274, 100, 22));
+  data_file = widget_at<QPushButton>(tab, "Data File", on_tab(700, 274, 100, 22));
   page_label = label_at(tab, "Pages", on_tab(700, 300, 48, 18), Qt::AlignHCenter);
   field_label = label_at(tab, "Field", on_tab(752, 300, 48, 18), Qt::AlignHCenter);
   d_page = field_at(tab, "", on_tab(700, 320, 48, 22), false);
   field = field_at(tab, "", on_tab(752, 320, 48, 22), false);
-  PushButton4 = new QPushButton("Clear Data", tab);
-  PushButton4->setGeometry(on_tab(700, 348, 100, 22));
+  PushButton4 = widget_at<QPushButton>(tab, "Clear Data", on_tab(700, 348, 100, 22));
 
   // The hidden gradient group, left edge.
-  linear = new QCheckBox("Linear", tab);
-  linear->setGeometry(on_tab(10, 146, 60, 20));
-  Radial = new QCheckBox("Radial", tab);
-  Radial->setGeometry(on_tab(10, 166, 60, 20));
+  linear = widget_at<QCheckBox>(tab, "Linear", on_tab(10, 146, 60, 20));
+  Radial = widget_at<QCheckBox>(tab, "Radial", on_tab(10, 166, 60, 20));
   ang_rad_label = label_at(tab, "Angle", on_tab(10, 190, 50, 20), left);
   ang_menu = popup_at(tab, {"0", "90", "180", "270"}, on_tab(10, 210, 60, 22));
   ang_rad = field_at(tab, "0", on_tab(10, 210, 60, 22));
   Label35 = label_at(tab, "Gradient", on_tab(10, 236, 60, 20), left);
-  PushButton3 = new QPushButton("C", tab);
-  PushButton3->setGeometry(on_tab(10, 256, 20, 20));
-  gr_add = new QPushButton("+", tab);
-  gr_add->setGeometry(on_tab(32, 256, 20, 20));
-  gr_del = new QPushButton("-", tab);
-  gr_del->setGeometry(on_tab(54, 256, 20, 20));
+  PushButton3 = widget_at<QPushButton>(tab, "C", on_tab(10, 256, 20, 20));
+  gr_add = widget_at<QPushButton>(tab, "+", on_tab(32, 256, 20, 20));
+  gr_del = widget_at<QPushButton>(tab, "-", on_tab(54, 256, 20, 20));
   gradient_box = new QTreeWidget(tab);
   gradient_box->setGeometry(on_tab(10, 280, 170, 100));
   gradient_box->setColumnCount(2);

@@ -1,4 +1,5 @@
-// Page rendering for the grey test, through poppler.
+// Page rendering for the grey test, through poppler. Built as a module of its own that the
+// engine loads on first use (see renderFirstPage in pdf_engine_pages.cpp).
 #include "pdf/pdf_engine.h"
 
 #include <poppler-document.h>
@@ -15,19 +16,22 @@ namespace {
 void quiet(const std::string&, void*) {}
 }  // namespace
 
-PdfPicture renderFirstPage(const std::string& pdf) {
-  PdfPicture picture;
+// Renders page 1 of the PDF held in `pdf` into `out`; leaves `out` empty when it cannot.
+extern "C" __attribute__((visibility("default"))) void plivane_render_first_page(const std::string* pdf,
+                                                                               PdfPicture* out) {
+  *out = PdfPicture{};
+  PdfPicture& picture = *out;
   poppler::set_debug_error_function(quiet, nullptr);
   std::unique_ptr<poppler::document> doc(
-      poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
-  if (!doc || doc->is_locked() || doc->pages() < 1) return picture;
+      poppler::document::load_from_raw_data(pdf->data(), static_cast<int>(pdf->size())));
+  if (!doc || doc->is_locked() || doc->pages() < 1) return;
   std::unique_ptr<poppler::page> page(doc->create_page(0));
-  if (!page) return picture;
+  if (!page) return;
   poppler::page_renderer renderer;
   renderer.set_paper_color(0xffffffff);
   renderer.set_image_format(poppler::image::format_argb32);
   poppler::image image = renderer.render_page(page.get(), 72.0, 72.0);
-  if (!image.is_valid() || image.format() != poppler::image::format_argb32) return picture;
+  if (!image.is_valid() || image.format() != poppler::image::format_argb32) return;
   picture.width = image.width();
   picture.height = image.height();
   picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
@@ -43,5 +47,4 @@ PdfPicture renderFirstPage(const std::string& pdf) {
       picture.rgb[o + 2] = static_cast<std::uint8_t>(px & 255);
     }
   }
-  return picture;
 }
