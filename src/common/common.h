@@ -255,6 +255,16 @@ void collect_folder_tree(const Path& item);
 
 void load_defaults_file();
 
+// One line of a preset record: its key, its value as stored and that value re-expressed in the
+// current unit from the record's own unit (its "pref_unit" line, in force from where it stands).
+// `complete` is false for a line that holds no value field.
+struct PresetItem {
+  std::string key, value, converted;
+  bool complete = true;
+};
+// The lines of `record` that belong to the preset shown as `name` (case ignored), in order.
+std::vector<PresetItem> preset_items(const std::string& record, const std::string& name);
+
 // ---------------------------------------------------------------------------------------------
 // Sheet drawing helpers, on the current page of engine() (or the engine given).
 

@@ -30,4 +30,21 @@ void load_defaults_file() {
   plate_records = std::move(data.plate_records);
 }
 
+std::vector<PresetItem> preset_items(const std::string& record, const std::string& name) {
+  std::vector<PresetItem> items;
+  std::string record_unit;
+  for (const std::string& line : split_lines(record)) {
+    const StringList f = split(line, ':');
+    if (!equals_ci(f[0], name)) continue;
+    PresetItem item;
+    item.key = f.size() > 1 ? f[1] : "";
+    item.value = f.size() > 2 ? f[2] : "";
+    item.complete = f.size() > 2;
+    item.converted = parse_measure(item.value + record_unit);
+    if (equals_ci(item.key, "pref_unit")) record_unit = item.value;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
 }  // namespace common

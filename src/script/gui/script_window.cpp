@@ -143,7 +143,7 @@ script::script() {
   PushButton8 = placed<QPushButton>(QRect(20, 125, 25, 24), "^", tab);
   PushButton7 = placed<QPushButton>(QRect(20, 155, 25, 24), "v", tab);
   sequence = placed<QListWidget>(QRect(50, 90, 150, 280), tab);
-  auto* sequence_heading = placed<QLabel>(QRect(50, 76, 150, 14), "Script Sequence", tab);
+  placed<QLabel>(QRect(50, 76, 150, 14), "Script Sequence", tab);
   description = placed<QPlainTextEdit>(QRect(210, 90, 310, 200), tab);
   params = placed<QTableWidget>(QRect(210, 90, 310, 200), 0, 2, tab);
   params->setHorizontalHeaderLabels({"Parameter", "Values"});

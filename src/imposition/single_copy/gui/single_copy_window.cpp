@@ -49,17 +49,6 @@ QCheckBox* check(const QString& caption, QWidget* parent, bool on, int x, int y,
 
 // A sheet or plate record's lines for the preset shown in the popup: (key, value) in order.
 // Field 1 must be the popup's text; the value is field 3 alone.
-std::vector<std::pair<std::string, std::string>> record_lines(const std::string& record,
-                                                              const std::string& shown) {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const std::string& line : common::split_lines(record)) {
-    const common::StringList f = common::split(line, ':');
-    if (!common::equals_ci(f[0], shown)) continue;
-    out.emplace_back(f.size() > 1 ? f[1] : "", f.size() > 2 ? f[2] : "");
-  }
-  return out;
-}
-
 // A length re-expressed from `from` into the current unit; empty stays empty.
 std::string converted(const std::string& text, const std::string& from) {
   return common::parse_measure(text + from);
@@ -698,12 +687,12 @@ void single_copy::load_defaults(const std::string& name) {
     bleed_offset->setText("1.00mm");
     cut_color_picker->set_color("Black");
   } else if (const int i = common::index_of(common::sheet_names, name); i >= 0) {
-    std::string record_unit;
-    for (const auto& [key, value] : record_lines(common::sheet_records[static_cast<std::size_t>(i)],
-                                                 s(set_names->currentText()))) {
-      const QString v = q(common::parse_measure(value + record_unit));
-      if (common::equals_ci(key, "pref_unit")) record_unit = value;
-      else if (common::equals_ci(key, "sh_wd")) sh_wd->setText(v);
+    for (const common::PresetItem& item :
+         common::preset_items(common::sheet_records[static_cast<std::size_t>(i)], s(set_names->currentText()))) {
+      const std::string& key = item.key;
+      const std::string& value = item.value;
+      const QString v = q(item.converted);
+      if (common::equals_ci(key, "sh_wd")) sh_wd->setText(v);
       else if (common::equals_ci(key, "sh_ht")) sh_ht->setText(v);
       else if (common::equals_ci(key, "prt_wd")) prt_wd->setText(v);
       else if (common::equals_ci(key, "prt_ht")) prt_ht->setText(v);
@@ -752,13 +741,12 @@ void single_copy::load_plate(const std::string& name) {
   }
   const int i = common::index_of(common::plate_names, name);
   if (i < 0) return;
-  std::string record_unit, width_text;
-  for (const auto& [key, value] :
-       record_lines(common::plate_records[static_cast<std::size_t>(i)], s(plate_names->currentText()))) {
-    const std::string v = common::parse_measure(value + record_unit);
-    if (common::equals_ci(key, "pref_unit")) {
-      record_unit = value;
-    } else if (common::equals_ci(key, "pl_wd")) {
+  std::string width_text;
+  for (const common::PresetItem& item :
+       common::preset_items(common::plate_records[static_cast<std::size_t>(i)], s(plate_names->currentText()))) {
+    const std::string& key = item.key;
+    const std::string& v = item.converted;
+    if (common::equals_ci(key, "pl_wd")) {
       width_text = v;
       pl_x = common::val(v);
     } else if (common::equals_ci(key, "pl_ht")) {

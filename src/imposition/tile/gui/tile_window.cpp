@@ -115,20 +115,13 @@ void tile::load_defaults(const std::string& name) {
   } else {
     const int at = common::index_of(common::sheet_names, name);
     if (at >= 0 && at < static_cast<int>(common::sheet_records.size())) {
-      std::string preset_unit;
-      for (const std::string& line : common::split_lines(common::sheet_records[at])) {
-        const common::StringList f = common::split(line, ':');
-        if (f.size() < 3 || !common::equals_ci(f[0], set_names->currentText().toStdString())) continue;
-        const std::string& key = f[1];
-        const std::string& value = f[2];
-        if (common::equals_ci(key, "pref_unit")) {
-          preset_unit = value;
-        } else {
-          measure* fields[] = {sh_wd, sh_ht, prt_wd, prt_ht};
-          const char* keys[] = {"sh_wd", "sh_ht", "prt_wd", "prt_ht"};
-          for (int i = 0; i < 4; ++i)
-            if (common::equals_ci(key, keys[i])) fields[i]->setText(q(common::parse_measure(value + preset_unit)));
-        }
+      measure* fields[] = {sh_wd, sh_ht, prt_wd, prt_ht};
+      const char* keys[] = {"sh_wd", "sh_ht", "prt_wd", "prt_ht"};
+      for (const common::PresetItem& item :
+           common::preset_items(common::sheet_records[at], set_names->currentText().toStdString())) {
+        if (!item.complete) continue;
+        for (int i = 0; i < 4; ++i)
+          if (common::equals_ci(item.key, keys[i])) fields[i]->setText(q(item.converted));
         QThread::yieldCurrentThread();
       }
     }

@@ -66,12 +66,6 @@ void set_text(QLineEdit* f, const std::string& t) { f->setText(QString::fromStdS
 // Centring and equal margins count as on only when checked (not indeterminate).
 bool on(const QCheckBox* c) { return c->checkState() == Qt::Checked; }
 
-// Field n (1-based) of a "name:key:value" preset line; "" when missing.
-std::string line_field(const std::string& line, int n) {
-  const common::StringList parts = common::split(line, ':');
-  return n <= static_cast<int>(parts.size()) ? parts[n - 1] : std::string();
-}
-
 // The keys whose handlers tick companions that the step's later items restore.
 bool is_turn_companion(const step_params::Item& item) {
   static const char* keys[] = {"centre_page", "mixed",   "auto_rotate", "head",       "duplex",        "flip_back",
@@ -574,15 +568,12 @@ void ups_window::load_defaults(const std::string& name) {
     const int i = common::index_of(common::sheet_names, name);
     // A preset gone from the list since the window opened changes nothing.
     if (i < 0 || i >= static_cast<int>(common::sheet_records.size())) return;
-    const std::string selected = set_names->currentText().toStdString();
-    std::string record_unit;
-    for (const std::string& line : common::split_lines(common::sheet_records[i])) {
-      if (!common::equals_ci(line_field(line, 1), selected)) continue;
-      const std::string key = line_field(line, 2);
-      const std::string v = line_field(line, 3);
-      const std::string converted = common::parse_measure(v + record_unit);
-      if (common::equals_ci(key, "pref_unit")) record_unit = v;
-      else if (common::equals_ci(key, "sh_wd")) set_text(sh_wd, converted);
+    for (const common::PresetItem& item :
+         common::preset_items(common::sheet_records[i], set_names->currentText().toStdString())) {
+      const std::string& key = item.key;
+      const std::string& v = item.value;
+      const std::string& converted = item.converted;
+      if (common::equals_ci(key, "sh_wd")) set_text(sh_wd, converted);
       else if (common::equals_ci(key, "sh_ht")) set_text(sh_ht, converted);
       else if (common::equals_ci(key, "prt_wd")) set_text(prt_wd, converted);
       else if (common::equals_ci(key, "prt_ht")) set_text(prt_ht, converted);
@@ -629,16 +620,12 @@ void ups_window::load_plate(const std::string& name) {
   }
   const int i = common::index_of(common::plate_names, name);
   if (i < 0 || i >= static_cast<int>(common::plate_records.size())) return;
-  const std::string selected = plate_names->currentText().toStdString();
-  std::string record_unit, width;
-  for (const std::string& line : common::split_lines(common::plate_records[i])) {
-    if (!common::equals_ci(line_field(line, 1), selected)) continue;
-    const std::string key = line_field(line, 2);
-    const std::string v = line_field(line, 3);
-    const std::string converted = common::parse_measure(v + record_unit);
-    if (common::equals_ci(key, "pref_unit")) {
-      record_unit = v;
-    } else if (common::equals_ci(key, "pl_wd")) {
+  std::string width;
+  for (const common::PresetItem& item :
+       common::preset_items(common::plate_records[i], plate_names->currentText().toStdString())) {
+    const std::string& key = item.key;
+    const std::string& converted = item.converted;
+    if (common::equals_ci(key, "pl_wd")) {
       width = converted;
       job.pl_x = common::val(width);
     } else if (common::equals_ci(key, "pl_ht")) {
