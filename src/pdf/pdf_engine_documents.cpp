@@ -1,5 +1,7 @@
 #include "pdf/pdf_engine_impl.h"
 
+#include "pdf/file_source.h"
+
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDFExc.hh>
 
@@ -105,25 +107,30 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   std::map<std::string, QPDFObjectHandle> before;
   for (const char* key : formKeys)
     if (dict.hasKey(key)) before[key] = dict.getKey(key);
+  // What the page's annotations show in print is drawn over its content by a form holding
+  // both, so the page's own stream still goes out as stored.
+  QPDFObjectHandle printedForms = QPDFObjectHandle::newDictionary();
+  const std::string printed = printedAnnotations(in, src, printedForms);
+
   // /Type is optional for a form and, with the /Length the writer sets anyway, would be kept
-  // for every page until the output is written.
+  // for every page until the output is written. The keys the output can share between forms
+  // are set on the copy.
   dict.removeKey("/Type");
-  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-  dict.replaceKey("/BBox", rectArray(box));
-  // Identity when the box starts at the origin: one array less per page in long impositions.
-  if (box.Left != 0 || box.Bottom != 0) dict.replaceKey("/Matrix", numbers({1, 0, 0, 1, -box.Left, -box.Bottom}));
-  else dict.removeKey("/Matrix");
+  if (printed.empty()) {
+    dict.removeKey("/Subtype");
+    dict.removeKey("/BBox");
+  } else {
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    dict.replaceKey("/BBox", rectArray(box));
+  }
+  dict.removeKey("/Matrix");
   auto resources = pageAttribute(src, "/Resources", true);
   dict.replaceKey("/Resources", resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
   auto group = src.getKey("/Group");
   if (group.isDictionary()) dict.replaceKey("/Group", group);
   else dict.removeKey("/Group");
 
-  // What the page's annotations show in print is drawn over its content by a form holding
-  // both, so the page's own stream still goes out as stored.
   QPDFObjectHandle placed = form;
-  QPDFObjectHandle printedForms = QPDFObjectHandle::newDictionary();
-  const std::string printed = printedAnnotations(in, src, printedForms);
   if (!printed.empty()) {
     dict.removeKey("/Matrix");
     printedForms.replaceKey("/PlvPage", form);
@@ -145,6 +152,15 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   // filters such as LZW or ASCIIHex. Unfiltered data may still be compressed.
   if (asStored && !pageForm.getDict().getKey("/Filter").isNull()) pageForm.setFilterOnWrite(false);
   pageForm.getDict().removeKey("/Length");
+  if (printed.empty()) {
+    auto out = t.form.getDict();
+    out.replaceKey("/Subtype", name("/Form"));
+    out.replaceKey("/BBox", sharedRect(box));
+    // Identity when the box starts at the origin: no array at all.
+    if (box.Left != 0 || box.Bottom != 0) out.replaceKey("/Matrix", sharedNumbers({1, 0, 0, 1, -box.Left, -box.Bottom}));
+    auto filter = out.getKey("/Filter");
+    if (filter.isName()) out.replaceKey("/Filter", name(filter.getName()));
+  }
   // The output holds its own copy of these keys; the input's stream goes back to what it was,
   // so a long imposition does not keep every form dictionary twice.
   for (const char* key : formKeys) {
@@ -213,7 +229,8 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
     d->fail(PdfError::FileNotFound, "file not found: " + file);
     return -1;
   }
-  if (!std::ifstream(file, std::ios::binary)) {
+  auto source = WindowedFileSource::open(file);
+  if (!source) {
     d->fail(PdfError::FileNotFound, "cannot read " + file);
     return -1;
   }
@@ -221,7 +238,7 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
   pdf->setSuppressWarnings(true);
   std::vector<QPDFObjectHandle> pages;
   try {
-    pdf->processFile(file.c_str(), password.empty() ? nullptr : password.c_str());
+    pdf->processInputSource(source, password.empty() ? nullptr : password.c_str());
     pages = pdf->getAllPages();
   } catch (const QPDFExc& e) {
     if (e.getErrorCode() == qpdf_e_password) d->fail(PdfError::Encrypted, file + " needs a password");

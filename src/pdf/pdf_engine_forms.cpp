@@ -110,8 +110,8 @@ int PdfEngine::EndTemplate() {
   }
   auto form = d->contentStream(d->content);
   auto dict = form.getDict();
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/Type", d->name("/XObject"));
+  dict.replaceKey("/Subtype", d->name("/Form"));
   dict.replaceKey("/BBox", QPDFObjectHandle::parse("[" + num(r.x1) + " " + num(r.y1) + " " + num(r.x2) + " " +
                                                    num(r.y2) + "]"));
   if (r.x1 != 0 || r.y1 != 0)

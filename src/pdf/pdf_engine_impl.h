@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pdf_engine_detail {
@@ -214,6 +215,23 @@ class InflateCheck {
   std::vector<unsigned char> out_;
 };
 
+// The data of our own content streams, handed to the writer when it asks: in a library
+// buffer each small stream cost several hundred bytes more than its data, and long
+// impositions hold thousands of them until the file is written.
+class ContentData : public QPDFObjectHandle::StreamDataProvider {
+ public:
+  void provideStreamData(QPDFObjGen const& og, Pipeline* pipeline) override {
+    auto it = data_.find(og.getObj());
+    if (it != data_.end()) pipeline->write(reinterpret_cast<const unsigned char*>(it->second.data()), it->second.size());
+    pipeline->finish();
+  }
+  void set(int obj, std::string data) { data_[obj] = std::move(data); }
+  void clear() { data_.clear(); }
+
+ private:
+  std::unordered_map<int, std::string> data_;
+};
+
 struct ImportFile {
   std::unique_ptr<QPDF> pdf;
   std::string name;  // the file's name, for messages
@@ -329,20 +347,46 @@ struct PdfEngine::Impl {
   std::map<PdfFont*, std::string> fontNames;
   Deflater deflater;
   InflateCheck inflates;
+  std::shared_ptr<ContentData> contentData = std::make_shared<ContentData>();
   QPDFObjectHandle contentStream(const std::string& data) {
+    auto stream = doc->newStream();
+    const QPDFObjectHandle none = QPDFObjectHandle::newNull();
     // Short content (a few placements) gains little or nothing from compression, which costs
     // more than building the page.
-    if (data.size() < 256) {
-      auto stream = doc->newStream(data);
-      stream.setFilterOnWrite(false);
-      return stream;
+    std::optional<std::string> packed;
+    if (data.size() >= 256) packed = deflater(data);
+    if (packed) {
+      stream.replaceStreamData(contentData, name("/FlateDecode"), none);
+      contentData->set(stream.getObjectID(), std::move(*packed));
+    } else {
+      stream.replaceStreamData(contentData, none, none);
+      if (data.size() < 256) stream.setFilterOnWrite(false);
+      contentData->set(stream.getObjectID(), data);
     }
-    auto packed = deflater(data);
-    if (!packed) return doc->newStream(data);
-    auto stream = doc->newStream(*packed);
-    stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
     return stream;
   }
+
+  // Direct objects that many objects hold alike (names, boxes) are made once and shared: the
+  // library spends a few hundred bytes on every object, and a box is five of them. Shared
+  // objects are never changed in place; a new value replaces them.
+  std::map<std::string, QPDFObjectHandle, std::less<>> sharedNames;
+  std::map<std::string, QPDFObjectHandle, std::less<>> sharedArrays;
+  QPDFObjectHandle name(std::string_view n) {
+    auto it = sharedNames.find(n);
+    if (it == sharedNames.end()) it = sharedNames.emplace(std::string(n), QPDFObjectHandle::newName(std::string(n))).first;
+    return it->second;
+  }
+  QPDFObjectHandle sharedNumbers(std::initializer_list<double> values) {
+    std::string key;
+    for (double v : values) {
+      if (!key.empty()) key += ' ';
+      appendNum(key, v);
+    }
+    auto it = sharedArrays.find(key);
+    if (it == sharedArrays.end()) it = sharedArrays.emplace(std::move(key), numbers(values)).first;
+    return it->second;
+  }
+  QPDFObjectHandle sharedRect(const PdfRect& r) { return sharedNumbers({r.Left, r.Bottom, r.Right, r.Top}); }
 
   mutable PdfError error = PdfError::None;
   mutable std::string errorText;
@@ -416,6 +460,9 @@ struct PdfEngine::Impl {
     appearancesMade.clear();
     fonts.reset();
     doc.reset();
+    contentData->clear();
+    sharedNames.clear();
+    sharedArrays.clear();
     retired.clear();
     templates.clear();
     extGStates.clear();

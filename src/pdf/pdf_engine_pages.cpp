@@ -192,20 +192,10 @@ void PdfEngine::Impl::concat(const Mat& m) {
 bool PdfEngine::Impl::setMediaSide(double value, bool width) {
   if (!needPage()) return false;
   if (!std::isfinite(value) || value <= 0) return fail(PdfError::Other, "page size must be greater than 0");
-  // The page's own box in order (as Append makes it) changes one side in place: sheets of a
-  // long imposition are sized one side at a time.
-  auto own = page.getKey("/MediaBox");
-  if (own.isArray() && !own.isIndirect()) {
-    auto r = rectOf(own);
-    if (r && own.getArrayItem(0).getNumericValue() == r->Left && own.getArrayItem(1).getNumericValue() == r->Bottom) {
-      own.setArrayItem(width ? 2 : 3, number((width ? r->Left : r->Bottom) + value));
-      return true;
-    }
-  }
   auto r = rectOf(pageAttribute(page, "/MediaBox", true)).value_or(PdfRect{0, 0, kA4Width, kA4Height});
   if (width) r.Right = r.Left + value;
   else r.Top = r.Bottom + value;
-  page.replaceKey("/MediaBox", rectArray(r));
+  page.replaceKey("/MediaBox", sharedRect(r));
   return true;
 }
 
@@ -243,8 +233,8 @@ bool PdfEngine::Append() {
   if (!d->needDoc()) return false;
   d->flushPage(true);
   auto dict = QPDFObjectHandle::newDictionary();
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-  dict.replaceKey("/MediaBox", numbers({0, 0, kA4Width, kA4Height}));
+  dict.replaceKey("/Type", d->name("/Page"));
+  dict.replaceKey("/MediaBox", d->sharedNumbers({0, 0, kA4Width, kA4Height}));
   dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
   auto page = d->doc->makeIndirectObject(dict);
   d->doc->addPage(page, false);
@@ -341,7 +331,7 @@ bool PdfEngine::SetBBox(int box, double x1, double y1, double x2, double y2) {
   if (!key) return d->fail(PdfError::Other, "unknown box");
   if (!finite({x1, y1, x2, y2})) return d->fail(PdfError::Other, "box values must be numbers");
   PdfRect r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-  d->page.replaceKey(key, rectArray(r));
+  d->page.replaceKey(key, d->sharedRect(r));
   return true;
   ENGINE_CATCH(false)
 }

@@ -158,7 +158,7 @@ void PdfEngine::Impl::keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long s
   // A page without a usable media box gets the size viewers show it at, so no output page is
   // left without one.
   auto media = rectOf(pageAttribute(outPage, "/MediaBox", true));
-  if (!media || media->width() < 1 || media->height() < 1) outPage.replaceKey("/MediaBox", rectArray(shownBox(srcPage)));
+  if (!media || media->width() < 1 || media->height() < 1) outPage.replaceKey("/MediaBox", sharedRect(shownBox(srcPage)));
 
   QPDFAcroFormDocumentHelper& srcAfdh = formsOf(src);
   if (srcAfdh.hasAcroForm() && !srcAfdh.getWidgetAnnotationsForPage(QPDFPageObjectHelper(srcPage)).empty()) {

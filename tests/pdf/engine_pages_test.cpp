@@ -132,8 +132,11 @@ TEST(EnginePages, PageSizeBoxesOrientationAndDeletion) {
   ASSERT_TRUE(engine.EditPage(2));
   EXPECT_EQ(engine.GetOrientation(), -90);
   EXPECT_NEAR(engine.GetPageWidth(), 300, 0.001);
+  ASSERT_TRUE(engine.Append());  // A4 still, whatever size other pages were given
   InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
-  ASSERT_EQ(pdf.pageCount(), 2);
+  ASSERT_EQ(pdf.pageCount(), 3);
+  EXPECT_TRUE(boxNear(pdf.pages[1].media, {0, 0, 300, 841.89}));
+  EXPECT_TRUE(boxNear(pdf.pages[2].media, {0, 0, 595.28, 841.89}));
   EXPECT_TRUE(boxNear(pdf.pages[0].media, {0, 0, 500, 400}));
   EXPECT_TRUE(boxNear(pdf.pages[0].crop, {0, 0, 500, 400}));
   EXPECT_TRUE(boxNear(pdf.pages[0].trim, {10, 10, 490, 390}));

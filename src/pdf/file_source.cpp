@@ -1,0 +1,104 @@
+#include "pdf/file_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+constexpr std::size_t kWindow = 64 * 1024;
+}
+
+std::shared_ptr<WindowedFileSource> WindowedFileSource::open(const std::string& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::shared_ptr<WindowedFileSource>(new WindowedFileSource(fd, st.st_size, file));
+}
+
+WindowedFileSource::WindowedFileSource(int fd, qpdf_offset_t size, std::string name)
+    : fd_(fd), size_(size), name_(std::move(name)), window_(kWindow) {}
+
+WindowedFileSource::~WindowedFileSource() { ::close(fd_); }
+
+bool WindowedFileSource::fill(qpdf_offset_t offset) {
+  windowStart_ = offset;
+  windowLen_ = 0;
+  if (offset >= size_) return false;
+  std::size_t want = static_cast<std::size_t>(std::min<qpdf_offset_t>(kWindow, size_ - offset));
+  while (static_cast<std::size_t>(windowLen_) < want) {
+    ssize_t got = ::pread(fd_, window_.data() + windowLen_, want - windowLen_, offset + windowLen_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw std::runtime_error(name_ + ": read failed: " + std::strerror(errno));
+    if (got == 0) break;  // the file shrank under us
+    windowLen_ += got;
+  }
+  return windowLen_ > 0;
+}
+
+void WindowedFileSource::seek(qpdf_offset_t offset, int whence) {
+  qpdf_offset_t target = offset;
+  if (whence == SEEK_CUR) target = pos_ + offset;
+  else if (whence == SEEK_END) target = size_ + offset;
+  else if (whence != SEEK_SET) throw std::logic_error("invalid seek");
+  if (target < 0) throw std::runtime_error(name_ + ": seek before the beginning of the file");
+  pos_ = target;
+}
+
+size_t WindowedFileSource::read(char* buffer, size_t length) {
+  last_offset = std::min(pos_, size_);
+  std::size_t done = 0;
+  while (done < length && pos_ < size_) {
+    if (pos_ < windowStart_ || pos_ >= windowStart_ + windowLen_) {
+      // A read larger than the window goes straight into the caller's buffer.
+      if (length - done >= kWindow) {
+        std::size_t want = static_cast<std::size_t>(std::min<qpdf_offset_t>(length - done, size_ - pos_));
+        ssize_t got = ::pread(fd_, buffer + done, want, pos_);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw std::runtime_error(name_ + ": read failed: " + std::strerror(errno));
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+        pos_ += got;
+        continue;
+      }
+      if (!fill(pos_)) break;
+    }
+    std::size_t n = std::min<std::size_t>(length - done, static_cast<std::size_t>(windowStart_ + windowLen_ - pos_));
+    std::memcpy(buffer + done, window_.data() + (pos_ - windowStart_), n);
+    done += n;
+    pos_ += static_cast<qpdf_offset_t>(n);
+  }
+  return done;
+}
+
+void WindowedFileSource::unreadCh(char) {
+  if (pos_ > 0) --pos_;
+}
+
+qpdf_offset_t WindowedFileSource::findAndSkipNextEOL() {
+  // The offset of the next end of line, the position left after it and any further line ends.
+  char ch = 0;
+  while (read(&ch, 1) == 1) {
+    if (ch == '\r' || ch == '\n') {
+      qpdf_offset_t result = pos_ - 1;
+      while (read(&ch, 1) == 1) {
+        if (ch != '\r' && ch != '\n') {
+          unreadCh(ch);
+          break;
+        }
+      }
+      return result;
+    }
+  }
+  pos_ = size_;
+  return pos_;
+}

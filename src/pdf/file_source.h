@@ -1,0 +1,40 @@
+#pragma once
+// An input file for the PDF library read through a window of its own with pread: the library
+// seeks before nearly every object it reads, and on a plain stdio stream each seek is a system
+// call, which cost more than the parsing itself.
+
+#include <qpdf/InputSource.hh>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class WindowedFileSource : public InputSource {
+ public:
+  // The open file, or nullptr when it cannot be opened.
+  static std::shared_ptr<WindowedFileSource> open(const std::string& file);
+  ~WindowedFileSource() override;
+  WindowedFileSource(const WindowedFileSource&) = delete;
+  WindowedFileSource& operator=(const WindowedFileSource&) = delete;
+
+  qpdf_offset_t findAndSkipNextEOL() override;
+  std::string const& getName() const override { return name_; }
+  qpdf_offset_t tell() override { return pos_; }
+  void seek(qpdf_offset_t offset, int whence) override;
+  void rewind() override { pos_ = 0; }
+  size_t read(char* buffer, size_t length) override;
+  void unreadCh(char ch) override;
+
+ private:
+  WindowedFileSource(int fd, qpdf_offset_t size, std::string name);
+  // Reads the window starting at `offset`; false at the end of the file.
+  bool fill(qpdf_offset_t offset);
+
+  int fd_;
+  qpdf_offset_t size_;
+  std::string name_;
+  qpdf_offset_t pos_ = 0;
+  std::vector<char> window_;
+  qpdf_offset_t windowStart_ = 0;
+  qpdf_offset_t windowLen_ = 0;
+};

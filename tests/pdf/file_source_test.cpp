@@ -1,0 +1,94 @@
+// The windowed input file must read exactly as the library's own in-memory source does: the
+// parser relies on every seek, read, offset and end-of-line search.
+#include "pdf/file_source.h"
+
+#include <gtest/gtest.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
+
+#include <fstream>
+#include <cstring>
+#include <random>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+std::string randomText(std::size_t size, unsigned seed) {
+  std::mt19937 gen(seed);
+  // Mostly text, with line ends of every kind and runs of them, as PDF files have.
+  const std::string alphabet = "abcdefgh 0123456789<>/[]\r\n\r\n\n";
+  std::string s(size, ' ');
+  for (auto& c : s) c = alphabet[gen() % alphabet.size()];
+  return s;
+}
+
+TEST(WindowedFileSource, ReadsAsTheInMemorySourceDoes) {
+  TempDir dir;
+  // Larger than several windows, so reads cross window edges and run past the end.
+  const std::string text = randomText(300 * 1024 + 17, 7);
+  const std::string file = dir.file("data.bin");
+  std::ofstream(file, std::ios::binary) << text;
+
+  auto ours = WindowedFileSource::open(file);
+  ASSERT_TRUE(ours);
+  BufferInputSource ref("ref", new Buffer(reinterpret_cast<unsigned char*>(const_cast<char*>(text.data())), text.size()), true);
+
+  std::mt19937 gen(11);
+  std::vector<char> a(200 * 1024), b(200 * 1024);
+  for (int step = 0; step < 20000; ++step) {
+    switch (gen() % 6) {
+      case 0: {
+        qpdf_offset_t to = gen() % (text.size() + 100);
+        ours->seek(to, SEEK_SET);
+        ref.seek(to, SEEK_SET);
+        break;
+      }
+      case 1: {
+        qpdf_offset_t back = -static_cast<qpdf_offset_t>(gen() % 1000);
+        ours->seek(back, SEEK_END);
+        ref.seek(back, SEEK_END);
+        break;
+      }
+      case 2: {
+        // Mostly short reads, sometimes one larger than the window.
+        std::size_t n = gen() % 8 == 0 ? gen() % a.size() : gen() % 300;
+        ASSERT_EQ(ours->read(a.data(), n), ref.read(b.data(), n)) << "step " << step;
+        ASSERT_EQ(0, std::memcmp(a.data(), b.data(), n)) << "step " << step;
+        break;
+      }
+      case 3:
+        ASSERT_EQ(ours->findAndSkipNextEOL(), ref.findAndSkipNextEOL()) << "step " << step;
+        break;
+      case 4:
+        ours->unreadCh('x');
+        ref.unreadCh('x');
+        break;
+      case 5: {
+        qpdf_offset_t by = static_cast<qpdf_offset_t>(gen() % 2000) - 1000;
+        if (ref.tell() + by < 0) by = 0;
+        ours->seek(by, SEEK_CUR);
+        ref.seek(by, SEEK_CUR);
+        break;
+      }
+    }
+    ASSERT_EQ(ours->tell(), ref.tell()) << "step " << step;
+  }
+}
+
+TEST(WindowedFileSource, RefusesWhatIsNoFile) {
+  TempDir dir;
+  EXPECT_FALSE(WindowedFileSource::open(dir.file("missing.pdf")));
+  EXPECT_FALSE(WindowedFileSource::open(dir.path()));
+  auto empty = dir.file("empty.pdf");
+  std::ofstream(empty).close();
+  auto source = WindowedFileSource::open(empty);
+  ASSERT_TRUE(source);
+  char c;
+  EXPECT_EQ(0u, source->read(&c, 1));
+  EXPECT_THROW(source->seek(-1, SEEK_SET), std::runtime_error);
+}
+
+}  // namespace
