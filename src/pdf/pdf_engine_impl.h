@@ -226,6 +226,10 @@ class ContentData : public QPDFObjectHandle::StreamDataProvider {
     pipeline->finish();
   }
   void set(int obj, std::string data) { data_[obj] = std::move(data); }
+  const std::string* get(int obj) const {
+    auto it = data_.find(obj);
+    return it == data_.end() ? nullptr : &it->second;
+  }
   void clear() { data_.clear(); }
 
  private:
@@ -348,21 +352,33 @@ struct PdfEngine::Impl {
   Deflater deflater;
   InflateCheck inflates;
   std::shared_ptr<ContentData> contentData = std::make_shared<ContentData>();
-  QPDFObjectHandle contentStream(const std::string& data) {
-    auto stream = doc->newStream();
+  // Page content streams by a hash of their bytes (and whether compressed): pages that draw
+  // the same (the parts of split pages, sheets of one layout) share one stream.
+  std::unordered_map<std::size_t, std::vector<QPDFObjectHandle>> sharedContent;
+  // A new stream holding `data`, compressed when that pays. With `share`, the stream may be
+  // one made before with the same bytes; it must then never be changed.
+  QPDFObjectHandle contentStream(const std::string& data, bool share = false) {
     const QPDFObjectHandle none = QPDFObjectHandle::newNull();
     // Short content (a few placements) gains little or nothing from compression, which costs
     // more than building the page.
     std::optional<std::string> packed;
     if (data.size() >= 256) packed = deflater(data);
-    if (packed) {
-      stream.replaceStreamData(contentData, name("/FlateDecode"), none);
-      contentData->set(stream.getObjectID(), std::move(*packed));
-    } else {
-      stream.replaceStreamData(contentData, none, none);
-      if (data.size() < 256) stream.setFilterOnWrite(false);
-      contentData->set(stream.getObjectID(), data);
+    const std::string& bytes = packed ? *packed : data;
+    std::size_t hash = 0;
+    if (share) {
+      hash = std::hash<std::string>()(bytes) ^ (packed ? 0x9e3779b97f4a7c15ULL : 0);
+      auto found = sharedContent.find(hash);
+      if (found != sharedContent.end())
+        for (auto& stream : found->second)
+          if (const std::string* held = contentData->get(stream.getObjectID());
+              held && *held == bytes && stream.getDict().getKey("/Filter").isNull() == !packed)
+            return stream;
     }
+    auto stream = doc->newStream();
+    stream.replaceStreamData(contentData, packed ? name("/FlateDecode") : none, none);
+    if (!packed && data.size() < 256) stream.setFilterOnWrite(false);
+    contentData->set(stream.getObjectID(), packed ? std::move(*packed) : data);
+    if (share) sharedContent[hash].push_back(stream);
     return stream;
   }
 
@@ -387,6 +403,34 @@ struct PdfEngine::Impl {
     return it->second;
   }
   QPDFObjectHandle sharedRect(const PdfRect& r) { return sharedNumbers({r.Left, r.Bottom, r.Right, r.Top}); }
+  // The page's own boxes, shared with other pages that have the same ones, exactly as written.
+  void shareBoxes(QPDFObjectHandle page) {
+    for (const char* key : {"/MediaBox", "/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"}) {
+      auto box = page.getKey(key);
+      if (!box.isArray() || box.isIndirect() || box.getArrayNItems() != 4) continue;
+      auto [it, added] = sharedArrays.emplace(box.unparse(), box);
+      if (!added) page.replaceKey(key, it->second);
+    }
+  }
+  // "q", which every page drawn over after its own content begins with.
+  QPDFObjectHandle saveStream;
+  // Resource dictionaries of pages just finished, shared by the next pages that use the same
+  // resources (the parts of a split page, every page of a stamped document). A page being
+  // edited copies its dictionaries before changing them (resourceDict).
+  std::vector<std::pair<std::string, QPDFObjectHandle>> recentResources;
+  void shareResources(QPDFObjectHandle p) {
+    auto res = p.getKey("/Resources");
+    if (!res.isDictionary() || res.isIndirect()) return;
+    std::string key = res.unparse();
+    for (const auto& [text, shared] : recentResources) {
+      if (text == key) {
+        p.replaceKey("/Resources", shared);
+        return;
+      }
+    }
+    if (recentResources.size() >= 8) recentResources.erase(recentResources.begin());
+    recentResources.emplace_back(std::move(key), res);
+  }
 
   mutable PdfError error = PdfError::None;
   mutable std::string errorText;
@@ -463,6 +507,9 @@ struct PdfEngine::Impl {
     contentData->clear();
     sharedNames.clear();
     sharedArrays.clear();
+    saveStream = QPDFObjectHandle();
+    recentResources.clear();
+    sharedContent.clear();
     retired.clear();
     templates.clear();
     extGStates.clear();

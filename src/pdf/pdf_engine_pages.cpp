@@ -113,16 +113,20 @@ void PdfEngine::Impl::flushPage(bool end) {
   if (!content.empty()) {
     QPDFPageObjectHelper helper(page);
     if (needsWrap) {
-      helper.addPageContents(contentStream("q\n"), true);
+      if (!saveStream.isInitialized()) saveStream = contentStream("q\n");
+      helper.addPageContents(saveStream, true);
       content = "Q\n" + content;
       needsWrap = false;
     }
     // A page's first content goes in as the stream itself: no array to keep per sheet.
-    if (page.getKey("/Contents").isNull()) page.replaceKey("/Contents", contentStream(content));
-    else helper.addPageContents(contentStream(content), false);
+    if (page.getKey("/Contents").isNull()) page.replaceKey("/Contents", contentStream(content, true));
+    else helper.addPageContents(contentStream(content, true), false);
     content.clear();
   }
-  if (end) resetPageState();
+  if (end) {
+    shareResources(page);
+    resetPageState();
+  }
 }
 
 void PdfEngine::Impl::addSeg(char op, std::initializer_list<double> values) {
@@ -415,7 +419,8 @@ bool PdfEngine::PlaceTemplateEx(int tmpl, double x, double y, double w, double h
   double shownW = t.rotation % 180 ? th : tw;
   double shownH = t.rotation % 180 ? tw : th;
   Mat place = turn.then(Mat{w / shownW, 0, 0, h / shownH, x, y});
-  std::string name = d->resourceName("/XObject", "/Tpl" + std::to_string(t.form.getObjectID()), t.form);
+  // Named by their order on the page, so that pages laid out alike have the same content.
+  std::string name = d->resourceName("/XObject", "/Tpl", t.form);
   d->closeText();
   d->content += "q " + matStr(place) + " cm " + name + " Do Q\n";
   return true;

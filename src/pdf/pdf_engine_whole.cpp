@@ -159,6 +159,8 @@ void PdfEngine::Impl::keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long s
   // left without one.
   auto media = rectOf(pageAttribute(outPage, "/MediaBox", true));
   if (!media || media->width() < 1 || media->height() < 1) outPage.replaceKey("/MediaBox", sharedRect(shownBox(srcPage)));
+  shareBoxes(outPage);
+  if (outPage.getKey("/Type").isNameAndEquals("/Page")) outPage.replaceKey("/Type", name("/Page"));
 
   QPDFAcroFormDocumentHelper& srcAfdh = formsOf(src);
   if (srcAfdh.hasAcroForm() && !srcAfdh.getWidgetAnnotationsForPage(QPDFPageObjectHelper(srcPage)).empty()) {

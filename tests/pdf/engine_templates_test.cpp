@@ -300,6 +300,38 @@ TEST(EngineTemplates, ImportingAPageAgainReusesItsXObject) {
   EXPECT_EQ(ids.size(), 1u);
 }
 
+TEST(EngineTemplates, SheetsLaidOutAlikeShareContentYetShowTheirOwnPages) {
+  TempDir dir;
+  writeNumberedPdf(dir.file("in.pdf"), 3);
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+  for (int p = 1; p <= 3; ++p) {
+    ASSERT_TRUE(engine.Append());
+    int t = engine.ImportPage(p);
+    engine.PlaceTemplateEx(t, 0, 0, kA4W / 2, kA4H / 2);
+    engine.PlaceTemplateEx(t, kA4W / 2, 0, kA4W / 2, kA4H / 2);
+    engine.PlaceTemplateEx(engine.ImportPage(p % 3 + 1), 0, kA4H / 2, kA4W / 2, kA4H / 2);
+  }
+  ASSERT_TRUE(engine.CloseFile());
+
+  std::set<std::string> contents;
+  QPDF out;
+  out.processFile(dir.file("out.pdf").c_str());
+  for (QPDFObjectHandle page : out.getAllPages()) contents.insert(page.getKey("/Contents").unparse());
+  EXPECT_EQ(contents.size(), 1u);
+
+  InspectedPdf pdf = inspectPdf(dir.file("out.pdf"));
+  ASSERT_EQ(pdf.pageCount(), 3);
+  for (int p = 0; p < 3; ++p) {
+    SCOPED_TRACE(p);
+    ASSERT_EQ(pdf.pages[p].texts.size(), 3u);
+    EXPECT_EQ(pdf.pages[p].texts[0].text, "Page " + std::to_string(p + 1));
+    EXPECT_EQ(pdf.pages[p].texts[1].text, "Page " + std::to_string(p + 1));
+    EXPECT_EQ(pdf.pages[p].texts[2].text, "Page " + std::to_string((p + 1) % 3 + 1));
+  }
+}
+
 TEST(EngineTemplates, PageContentIsCopiedWithoutReencoding) {
   // Flate as most producers write it, and a filter the writer could decode and recompress.
   for (bool hex : {false, true}) {
