@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -332,6 +333,7 @@ struct PdfEngine::Impl {
 
   // Current page and its drawing.
   mutable QPDFObjectHandle page;
+  std::optional<PdfRect> pageMedia;  // the current page's own media box, while known here
   bool needsWrap = false;  // the page had content before this editing began
   bool resourcesOwned = false;
   std::set<std::string> ownedKinds;
@@ -392,14 +394,18 @@ struct PdfEngine::Impl {
     if (it == sharedNames.end()) it = sharedNames.emplace(std::string(n), QPDFObjectHandle::newName(std::string(n))).first;
     return it->second;
   }
+  struct NumbersKey {
+    std::size_t n = 0;
+    std::array<double, 6> v{};
+    bool operator<(const NumbersKey& o) const { return n != o.n ? n < o.n : v < o.v; }
+  };
+  std::map<NumbersKey, QPDFObjectHandle> sharedNumberArrays;
+  // At most six numbers.
   QPDFObjectHandle sharedNumbers(std::initializer_list<double> values) {
-    std::string key;
-    for (double v : values) {
-      if (!key.empty()) key += ' ';
-      appendNum(key, v);
-    }
-    auto it = sharedArrays.find(key);
-    if (it == sharedArrays.end()) it = sharedArrays.emplace(std::move(key), numbers(values)).first;
+    NumbersKey key;
+    for (double v : values) key.v[key.n++] = std::isfinite(v) ? v : 0;
+    auto it = sharedNumberArrays.find(key);
+    if (it == sharedNumberArrays.end()) it = sharedNumberArrays.emplace(key, numbers(values)).first;
     return it->second;
   }
   QPDFObjectHandle sharedRect(const PdfRect& r) { return sharedNumbers({r.Left, r.Bottom, r.Right, r.Top}); }
@@ -485,6 +491,7 @@ struct PdfEngine::Impl {
     textHasGlyphs = false;
     textFont = nullptr;
     textModeSet = -1;
+    pageMedia.reset();
   }
 
   void closeImport(int handle) {
@@ -507,6 +514,7 @@ struct PdfEngine::Impl {
     contentData->clear();
     sharedNames.clear();
     sharedArrays.clear();
+    sharedNumberArrays.clear();
     saveStream = QPDFObjectHandle();
     recentResources.clear();
     sharedContent.clear();

@@ -196,10 +196,11 @@ void PdfEngine::Impl::concat(const Mat& m) {
 bool PdfEngine::Impl::setMediaSide(double value, bool width) {
   if (!needPage()) return false;
   if (!std::isfinite(value) || value <= 0) return fail(PdfError::Other, "page size must be greater than 0");
-  auto r = rectOf(pageAttribute(page, "/MediaBox", true)).value_or(PdfRect{0, 0, kA4Width, kA4Height});
+  auto r = pageMedia ? *pageMedia : rectOf(pageAttribute(page, "/MediaBox", true)).value_or(PdfRect{0, 0, kA4Width, kA4Height});
   if (width) r.Right = r.Left + value;
   else r.Top = r.Bottom + value;
   page.replaceKey("/MediaBox", sharedRect(r));
+  pageMedia = r;
   return true;
 }
 
@@ -243,6 +244,7 @@ bool PdfEngine::Append() {
   auto page = d->doc->makeIndirectObject(dict);
   d->doc->addPage(page, false);
   d->beginPage(d->doc->getAllPages().back(), true);
+  d->pageMedia = PdfRect{0, 0, kA4Width, kA4Height};
   return true;
   ENGINE_CATCH(false)
 }
@@ -336,6 +338,7 @@ bool PdfEngine::SetBBox(int box, double x1, double y1, double x2, double y2) {
   if (!finite({x1, y1, x2, y2})) return d->fail(PdfError::Other, "box values must be numbers");
   PdfRect r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
   d->page.replaceKey(key, d->sharedRect(r));
+  if (box == MediaBox) d->pageMedia = r;
   return true;
   ENGINE_CATCH(false)
 }

@@ -3,9 +3,13 @@
 #include "pdf/atomic_file.h"
 
 #include <qpdf/QPDFSystemError.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -15,6 +19,44 @@ std::string writeFailure(const std::exception& e) {
   if (auto* sys = dynamic_cast<const QPDFSystemError*>(&e)) return atomic_file::reason(sys->getErrno());
   return "the file could not be written";
 }
+
+// The output file through one buffer of our own: the writer hands over hundreds of thousands of
+// small pieces, and each went through a locked stdio call.
+class FdOutput : public Pipeline {
+ public:
+  explicit FdOutput(int fd) : Pipeline("output", nullptr), fd_(fd), buffer_(new unsigned char[kSize]) {}
+  void write(unsigned char const* data, size_t len) override {
+    if (used_ + len > kSize) flush();
+    if (len >= kSize) {
+      writeAll(data, len);
+      return;
+    }
+    std::memcpy(buffer_.get() + used_, data, len);
+    used_ += len;
+  }
+  void finish() override { flush(); }
+  void flush() {
+    if (used_ == 0) return;
+    std::size_t n = used_;
+    used_ = 0;
+    writeAll(buffer_.get(), n);
+  }
+
+ private:
+  static constexpr std::size_t kSize = 1 << 16;
+  void writeAll(const unsigned char* data, std::size_t len) {
+    while (len > 0) {
+      ssize_t done = ::write(fd_, data, len);
+      if (done < 0 && errno == EINTR) continue;
+      if (done < 0) throw QPDFSystemError("write", errno);
+      data += done;
+      len -= static_cast<std::size_t>(done);
+    }
+  }
+  int fd_;
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t used_ = 0;
+};
 
 }  // namespace
 
@@ -48,30 +90,18 @@ bool PdfEngine::CloseFile() {
       bool ok = atomic_file::replace(
           d->file,
           [&](int fd, std::string& reason) {
-            int own = ::dup(fd);
-            std::FILE* out = own < 0 ? nullptr : ::fdopen(own, "wb");
-            if (!out) {
-              if (own >= 0) ::close(own);
-              reason = atomic_file::reason(errno);
-              return false;
-            }
             try {
-              QPDFWriter w(*d->doc, d->file.c_str(), out, false);
+              FdOutput out(fd);
+              QPDFWriter w(*d->doc);
+              w.setOutputPipeline(&out);
               configure(w);
               w.write();
+              out.flush();
             } catch (const std::exception& e) {
               reason = writeFailure(e);
-              std::fclose(out);
               return false;
             }
-            bool flushed = std::fflush(out) == 0 && !std::ferror(out);
-            int err = errno;
-            if (std::fclose(out) != 0 && flushed) {
-              flushed = false;
-              err = errno;
-            }
-            if (!flushed) reason = atomic_file::reason(err);
-            return flushed;
+            return true;
           },
           why);
       if (!ok) {
