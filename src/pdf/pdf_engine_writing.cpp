@@ -34,7 +34,9 @@ class FdOutput : public Pipeline {
     std::memcpy(buffer_.get() + used_, data, len);
     used_ += len;
   }
-  void finish() override { flush(); }
+  // The writer finishes its pipeline after every stream; the data goes out when the buffer is
+  // full and once at the end (flush), not a system call per stream.
+  void finish() override {}
   void flush() {
     if (used_ == 0) return;
     std::size_t n = used_;
