@@ -30,18 +30,24 @@ WindowedFileSource::WindowedFileSource(int fd, qpdf_offset_t size, std::string n
 
 WindowedFileSource::~WindowedFileSource() { ::close(fd_); }
 
+std::size_t WindowedFileSource::readAt(char* buffer, std::size_t length, qpdf_offset_t offset) {
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t got = ::pread(fd_, buffer + done, length - done, offset + static_cast<qpdf_offset_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw std::runtime_error(name_ + ": read failed: " + std::strerror(errno));
+    if (got == 0) break;  // the file shrank under us
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 bool WindowedFileSource::fill(qpdf_offset_t offset) {
   windowStart_ = offset;
   windowLen_ = 0;
   if (offset >= size_) return false;
   std::size_t want = static_cast<std::size_t>(std::min<qpdf_offset_t>(kWindow, size_ - offset));
-  while (static_cast<std::size_t>(windowLen_) < want) {
-    ssize_t got = ::pread(fd_, window_.data() + windowLen_, want - windowLen_, offset + windowLen_);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw std::runtime_error(name_ + ": read failed: " + std::strerror(errno));
-    if (got == 0) break;  // the file shrank under us
-    windowLen_ += got;
-  }
+  windowLen_ = static_cast<qpdf_offset_t>(readAt(window_.data(), want, offset));
   return windowLen_ > 0;
 }
 
@@ -62,13 +68,10 @@ size_t WindowedFileSource::read(char* buffer, size_t length) {
       // A read larger than the window goes straight into the caller's buffer.
       if (length - done >= kWindow) {
         std::size_t want = static_cast<std::size_t>(std::min<qpdf_offset_t>(length - done, size_ - pos_));
-        ssize_t got = ::pread(fd_, buffer + done, want, pos_);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw std::runtime_error(name_ + ": read failed: " + std::strerror(errno));
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-        pos_ += got;
-        continue;
+        std::size_t got = readAt(buffer + done, want, pos_);
+        done += got;
+        pos_ += static_cast<qpdf_offset_t>(got);
+        break;  // all there is, or the file shrank under us
       }
       if (!fill(pos_)) break;
     }

@@ -27,6 +27,8 @@ class WindowedFileSource : public InputSource {
 
  private:
   WindowedFileSource(int fd, qpdf_offset_t size, std::string name);
+  // Up to `length` bytes at `offset` (fewer only at the end of the file); throws on a read error.
+  std::size_t readAt(char* buffer, std::size_t length, qpdf_offset_t offset);
   // Reads the window starting at `offset`; false at the end of the file.
   bool fill(qpdf_offset_t offset);
 

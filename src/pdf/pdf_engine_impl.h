@@ -388,33 +388,39 @@ struct PdfEngine::Impl {
   // library spends a few hundred bytes on every object, and a box is five of them. Shared
   // objects are never changed in place; a new value replaces them.
   std::map<std::string, QPDFObjectHandle, std::less<>> sharedNames;
-  std::map<std::string, QPDFObjectHandle, std::less<>> sharedArrays;
   QPDFObjectHandle name(std::string_view n) {
     auto it = sharedNames.find(n);
     if (it == sharedNames.end()) it = sharedNames.emplace(std::string(n), QPDFObjectHandle::newName(std::string(n))).first;
     return it->second;
   }
+  // Arrays of up to six numbers, by value.
   struct NumbersKey {
     std::size_t n = 0;
     std::array<double, 6> v{};
     bool operator<(const NumbersKey& o) const { return n != o.n ? n < o.n : v < o.v; }
   };
-  std::map<NumbersKey, QPDFObjectHandle> sharedNumberArrays;
-  // At most six numbers.
+  std::map<NumbersKey, QPDFObjectHandle> sharedArrays;
   QPDFObjectHandle sharedNumbers(std::initializer_list<double> values) {
     NumbersKey key;
     for (double v : values) key.v[key.n++] = std::isfinite(v) ? v : 0;
-    auto it = sharedNumberArrays.find(key);
-    if (it == sharedNumberArrays.end()) it = sharedNumberArrays.emplace(key, numbers(values)).first;
+    auto it = sharedArrays.find(key);
+    if (it == sharedArrays.end()) it = sharedArrays.emplace(key, numbers(values)).first;
     return it->second;
   }
   QPDFObjectHandle sharedRect(const PdfRect& r) { return sharedNumbers({r.Left, r.Bottom, r.Right, r.Top}); }
-  // The page's own boxes, shared with other pages that have the same ones, exactly as written.
+  // The page's own boxes (of plain numbers), shared with pages whose boxes have the same
+  // values; the first such box is kept as it was written.
   void shareBoxes(QPDFObjectHandle page) {
     for (const char* key : {"/MediaBox", "/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"}) {
       auto box = page.getKey(key);
       if (!box.isArray() || box.isIndirect() || box.getArrayNItems() != 4) continue;
-      auto [it, added] = sharedArrays.emplace(box.unparse(), box);
+      NumbersKey values;
+      for (auto item : box.aitems()) {
+        if (item.isIndirect() || !item.isNumber() || !std::isfinite(item.getNumericValue())) break;
+        values.v[values.n++] = item.getNumericValue();
+      }
+      if (values.n != 4) continue;
+      auto [it, added] = sharedArrays.emplace(values, box);
       if (!added) page.replaceKey(key, it->second);
     }
   }
@@ -514,7 +520,6 @@ struct PdfEngine::Impl {
     contentData->clear();
     sharedNames.clear();
     sharedArrays.clear();
-    sharedNumberArrays.clear();
     saveStream = QPDFObjectHandle();
     recentResources.clear();
     sharedContent.clear();
