@@ -136,33 +136,45 @@ void PdfEngine::Impl::addSeg(char op, std::initializer_list<double> values) {
   path.push_back(seg);
 }
 
-// The path in the coordinates in force now.
+// The path in the coordinates in force now. Numbers are appended in place: marks make paths
+// on every sheet of a long imposition.
 std::string PdfEngine::Impl::pathOps() {
   Mat inv;
   bool invertible = gs.ctm.inverse(inv);
   std::string out;
-  auto point = [&](const PathSeg& s, double x, double y) {
+  auto point = [&](const PathSeg& s, double x, double y, const char* op) {
     if (!(s.ctm == gs.ctm) && invertible) {
       s.ctm.apply(x, y);
       inv.apply(x, y);
     }
-    return num(x) + " " + num(y);
+    appendNum(out, x);
+    out += ' ';
+    appendNum(out, y);
+    out += op;
   };
   for (const auto& s : path) {
     switch (s.op) {
-      case 'm': out += point(s, s.v[0], s.v[1]) + " m\n"; break;
-      case 'l': out += point(s, s.v[0], s.v[1]) + " l\n"; break;
+      case 'm': point(s, s.v[0], s.v[1], " m\n"); break;
+      case 'l': point(s, s.v[0], s.v[1], " l\n"); break;
       case 'c':
-        out += point(s, s.v[0], s.v[1]) + " " + point(s, s.v[2], s.v[3]) + " " + point(s, s.v[4], s.v[5]) + " c\n";
+        point(s, s.v[0], s.v[1], " ");
+        point(s, s.v[2], s.v[3], " ");
+        point(s, s.v[4], s.v[5], " c\n");
         break;
       case 'h': out += "h\n"; break;
       case 'r':
         if (s.ctm == gs.ctm || !invertible) {
-          out += num(s.v[0]) + " " + num(s.v[1]) + " " + num(s.v[2]) + " " + num(s.v[3]) + " re\n";
+          for (int i = 0; i < 4; ++i) {
+            appendNum(out, s.v[i]);
+            out += ' ';
+          }
+          out += "re\n";
         } else {
           double x = s.v[0], y = s.v[1], w = s.v[2], h = s.v[3];
-          out += point(s, x, y) + " m\n" + point(s, x + w, y) + " l\n" + point(s, x + w, y + h) + " l\n" +
-                 point(s, x, y + h) + " l\nh\n";
+          point(s, x, y, " m\n");
+          point(s, x + w, y, " l\n");
+          point(s, x + w, y + h, " l\n");
+          point(s, x, y + h, " l\nh\n");
         }
         break;
     }
