@@ -160,12 +160,13 @@ void centre_pin::mode_label() {
   Label13->setText(saddle ? "SADDLE STITCH" : "SECTION SEWED");
 }
 
-void centre_pin::show_section_marks(const std::string& width) {
+// The section-mark width is 3 mm in every unit, for fixed and custom sections alike.
+void centre_pin::show_section_marks() {
   sec_mark->setVisible(true);
   sec_mark->setChecked(true);
   unit_label[3]->setVisible(true);
   sm_width->setVisible(true);
-  sm_width->setText(QString::fromStdString(width));
+  sm_width->setText(QString::fromStdString(common::parse_measure("3mm")));
   Label17->setVisible(true);
   scut_color_picker->setCurrentIndex(0);
   scut_color_picker->setVisible(true);
@@ -181,44 +182,43 @@ void centre_pin::hide_section_marks() {
   scut_color_picker->setVisible(false);
 }
 
+// A book in sections opens the odd-section fields, starting at 4 pages; a saddle-stitched one
+// empties and locks them.
+void centre_pin::odd_section_fields(bool sections) {
+  min_pages->setText(sections ? "4" : "");
+  min_pages->setEnabled(sections);
+  odd_sec_no->setEnabled(sections);
+}
+
 void centre_pin::sec_pages_TextChange() {
   mode_label();
   if (value_of(sec_pages) > 0) {
-    min_pages->setText("4");
-    min_pages->setEnabled(true);
-    odd_sec_no->setEnabled(true);
+    odd_section_fields(true);
     custom_sec->setText("");
     custom_sec->setEnabled(false);
-    show_section_marks(common::parse_measure("3mm"));
+    show_section_marks();
     if (hor->isSelected(1)) last_rotate->setChecked(false);
   } else if (custom_sec->text().isEmpty()) {
-    min_pages->setText("");
-    min_pages->setEnabled(false);
-    odd_sec_no->setEnabled(false);
+    odd_section_fields(false);
     hide_section_marks();
     custom_sec->setEnabled(true);
   }
 }
 
-// The section-mark width is 3 mm in every unit, as for fixed sections.
 void centre_pin::custom_sec_TextChange() {
   mode_label();
   if (!custom_sec->text().isEmpty()) {
-    min_pages->setText("4");
-    min_pages->setEnabled(true);
-    odd_sec_no->setEnabled(true);
-    show_section_marks(common::parse_measure("3mm"));
+    odd_section_fields(true);
+    show_section_marks();
   } else if (value_of(sec_pages) < 2) {
-    min_pages->setText("");
-    min_pages->setEnabled(false);
-    odd_sec_no->setEnabled(false);
+    odd_section_fields(false);
     hide_section_marks();
   }
 }
 
 void centre_pin::min_pages_TextChange() {
   if (value_of(min_pages) > 1) {
-    show_section_marks(common::parse_measure("3mm"));
+    show_section_marks();
     if (hor->isSelected(1)) last_rotate->setChecked(false);
   } else if (value_of(sec_pages) < 2) {
     hide_section_marks();
@@ -310,22 +310,16 @@ booklet::BookletSettings centre_pin::settings() const {
 
 std::string centre_pin::settings_error() { return booklet::booklet_settings_error(settings()); }
 
-bool centre_pin::write(booklet::Layout layout) {
-  booklet::BookletSettings s = settings();
-  s.layout = layout;
+// The settings carry the layout the Hor / Ver choice shows.
+bool centre_pin::write_file() {
   booklet::BookletResult r;
-  if (!booklet::write_booklet(s, common::engine(), prompter(), feedback(), pdf_out, r)) return false;
+  if (!booklet::write_booklet(settings(), common::engine(), prompter(), feedback(), pdf_out, r)) return false;
   sec_details = r.sec_details;
   ipage.clear();
   for (const booklet::Side& side : r.sheet_sides)
     ipage.push_back(std::to_string(side.first) + "," + std::to_string(side.second));
   return true;
 }
-
-bool centre_pin::write_pdf_hor() { return write(booklet::Layout::SideBySide); }
-bool centre_pin::write_pdf_ver() { return write(booklet::Layout::Stacked); }
-
-bool centre_pin::write_file() { return hor->isSelected(0) ? write_pdf_hor() : write_pdf_ver(); }
 
 std::string centre_pin::one_file_message(const std::string& output_name) const {
   std::string m = "Imposed file " + output_name + " created.";

@@ -78,8 +78,6 @@ class centre_pin : public ModuleWindow {
   void ecut_color_picker_Change();
   void scut_color_picker_Change();
 
-  bool write_pdf_hor();
-  bool write_pdf_ver();
   void do_action() override;
 
   std::string module_name() const override { return "centre_pin"; }
@@ -99,10 +97,10 @@ class centre_pin : public ModuleWindow {
   QDialog* help_window() override;
 
  private:
-  bool write(booklet::Layout layout);
   void mode_label();
-  void show_section_marks(const std::string& width);
+  void show_section_marks();
   void hide_section_marks();
+  void odd_section_fields(bool sections);
 };
 
 centre_pin* centre_pin_instance();

@@ -87,23 +87,12 @@ booklet::ReadingOrderSettings ss_perfect::settings() const {
 
 std::string ss_perfect::settings_error() { return booklet::reading_order_settings_error(settings()); }
 
-bool ss_perfect::split_objects_hor() {
-  booklet::ReadingOrderSettings s = settings();
-  s.horizontal = true;
-  return booklet::write_reading_order(s, common::engine(), prompter(), feedback(), pdf_out);
-}
-
-bool ss_perfect::split_objects_ver() {
-  booklet::ReadingOrderSettings s = settings();
-  s.horizontal = false;
-  return booklet::write_reading_order(s, common::engine(), prompter(), feedback(), pdf_out);
-}
-
 // Each file shows "Reading PDF" until the writer takes over, and the spread type after it.
 bool ss_perfect::write_file() {
   action_button->setText("Reading PDF");
   action_button->repaint();
-  const bool ok = hor_ver->isSelected(0) ? split_objects_hor() : split_objects_ver();
+  // The settings carry the spread the Horizontal / Vertical choice shows.
+  const bool ok = booklet::write_reading_order(settings(), common::engine(), prompter(), feedback(), pdf_out);
   action_button->setText(action_caption());
   action_button->repaint();
   return ok;

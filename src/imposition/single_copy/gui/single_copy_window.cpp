@@ -16,6 +16,8 @@
 #include "controls/help_windows.h"
 #include "controls/measure.h"
 #include "controls/select_on_focus.h"
+#include "imposition/common/gui/sheet_controls.h"
+#include "imposition/common/gui/step_controls.h"
 #include "imposition/single_copy/single_copy_layout.h"
 #include "imposition/single_copy/single_copy_writer.h"
 
@@ -47,8 +49,6 @@ QCheckBox* check(const QString& caption, QWidget* parent, bool on, int x, int y,
   return c;
 }
 
-// A sheet or plate record's lines for the preset shown in the popup: (key, value) in order.
-// Field 1 must be the popup's text; the value is field 3 alone.
 // A length re-expressed from `from` into the current unit; empty stays empty.
 std::string converted(const std::string& text, const std::string& from) {
   return common::parse_measure(text + from);
@@ -300,19 +300,14 @@ void single_copy::set_defaults() {
 bool single_copy::sizes_given() {
   apply_pending_auto();
   if (auto_->isChecked()) return true;
-  for (const measure* f : {sh_wd, sh_ht, prt_wd, prt_ht}) {
-    if (!(num(f) > 0)) {
-      prompter().message("Please specify Sheet size and Print area");
-      return false;
-    }
-  }
-  return true;
+  const std::string refusal = sheet_controls::missing_size({sh_wd, sh_ht, prt_wd, prt_ht});
+  if (!refusal.empty()) prompter().message(refusal);
+  return refusal.empty();
 }
 
 std::string single_copy::settings_error() {
   if (!auto_->isChecked()) {
-    for (const measure* f : {sh_wd, sh_ht, prt_wd, prt_ht})
-      if (!(num(f) > 0)) return "Please specify Sheet size and Print area";
+    if (std::string e = sheet_controls::missing_size({sh_wd, sh_ht, prt_wd, prt_ht}); !e.empty()) return e;
     if (num(prt_wd) > num(sh_wd) || num(prt_ht) > num(sh_ht)) return "Improper Print area";
   } else if (!(num(rows) > 0) || !(num(columns) > 0)) {
     return "Auto Page Size requires both rows and columns to be specified.";
@@ -416,33 +411,9 @@ bool single_copy::write_pdf() {
 // ---------------------------------------------------------------------------------------------
 // Layout options.
 
-void single_copy::BevelButton1_Action() {
-  const QString w = sh_wd->text();
-  sh_wd->setText(sh_ht->text());
-  sh_ht->setText(w);
-  const QString pw = prt_wd->text();
-  prt_wd->setText(prt_ht->text());
-  prt_ht->setText(pw);
-  sh_wd->setFocus();
-  sh_wd->selectAll();
-}
+void single_copy::BevelButton1_Action() { sheet_controls::swap_sides(sh_wd, sh_ht, prt_wd, prt_ht); }
 
-void single_copy::rows_TextChange() {
-  const bool r = !rows->text().isEmpty(), c = !columns->text().isEmpty();
-  if (r || c) {
-    auto_rotate->setChecked(false);
-    auto_rotate->setText("Rotate");
-  } else {
-    auto_rotate->setChecked(true);
-    auto_rotate->setText("Auto Rotate");
-  }
-  if (r && c) {
-    auto_->setEnabled(true);
-  } else {
-    auto_->setChecked(false);
-    auto_->setEnabled(false);
-  }
-}
+void single_copy::rows_TextChange() { sheet_controls::grid_changed(rows, columns, auto_rotate, auto_); }
 
 void single_copy::auto_Action() {
   if (auto_->isChecked()) {
@@ -488,36 +459,19 @@ void single_copy::percent_Action() {
 }
 
 void single_copy::centre_page_Action() {
-  if (centre_page->isChecked()) {
-    for (QLineEdit* f : std::initializer_list<QLineEdit*>{xg, yg, left_margin, bottom_margin}) f->setText("");
-    for (QLineEdit* f : std::initializer_list<QLineEdit*>{xg, yg, left_margin, bottom_margin}) f->setEnabled(false);
-    inner->setChecked(true);
-    equal_margins->setChecked(false);
-    sheet_centre->setChecked(true);
-    sheet_centre->setVisible(true);
-    inner->setChecked(true);
-  } else {
-    xg->setText("");
-    yg->setText("");
-    for (QLineEdit* f : std::initializer_list<QLineEdit*>{xg, yg, left_margin, bottom_margin}) f->setEnabled(true);
-    inner->setChecked(false);
-    sheet_centre->setChecked(false);
-    sheet_centre->setVisible(true);
-  }
+  const bool centred = centre_page->isChecked();
+  sheet_controls::lock_margins(centred, xg, yg, left_margin, bottom_margin, inner);
+  // Clearing equal margins unlocks the fields and clears inner: inner is ticked again.
+  if (centred) equal_margins->setChecked(false);
+  sheet_centre->setChecked(centred);
+  sheet_centre->setVisible(true);
+  if (centred) inner->setChecked(true);
 }
 
 void single_copy::equal_margins_Action() {
-  if (equal_margins->isChecked()) {
-    for (QLineEdit* f : std::initializer_list<QLineEdit*>{xg, yg, left_margin, bottom_margin}) f->setText("");
-    for (QLineEdit* f : std::initializer_list<QLineEdit*>{xg, yg, left_margin, bottom_margin}) f->setEnabled(false);
-    inner->setChecked(true);
-    centre_page->setChecked(false);
-  } else {
-    xg->setText("");
-    yg->setText("");
-    for (QLineEdit* f : std::initializer_list<QLineEdit*>{xg, yg, left_margin, bottom_margin}) f->setEnabled(true);
-    inner->setChecked(false);
-  }
+  const bool equal = equal_margins->isChecked();
+  sheet_controls::lock_margins(equal, xg, yg, left_margin, bottom_margin, inner);
+  if (equal) centre_page->setChecked(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -569,27 +523,9 @@ void single_copy::layout_TextChange() {
   }
 }
 
-void single_copy::opa_Action() {
-  if (opa->isChecked()) {
-    lmark->setChecked(false);
-    w_margin->setText(q(common::parse_measure("2mm")));
-    w_margin->setEnabled(true);
-  }
-  opalabel4->setText("OPA Dia");
-}
+void single_copy::opa_Action() { sheet_controls::opa_changed(opa, lmark, opalabel4, w_margin); }
 
-void single_copy::lmark_Action() {
-  if (lmark->isChecked()) {
-    opa->setChecked(false);
-    opalabel4->setText("Mark Length");
-    w_margin->setText("");
-    w_margin->setEnabled(false);
-  } else {
-    opalabel4->setText("OPA Dia");
-    w_margin->setText(q(common::parse_measure("2mm")));
-    w_margin->setEnabled(true);
-  }
-}
+void single_copy::lmark_Action() { sheet_controls::lmark_changed(opa, lmark, opalabel4, w_margin); }
 
 void single_copy::cut_color_picker_Change() {
   cut_mark_color->setText(q(cut_color_picker->color_value(cut_color_picker->currentIndex())));
@@ -648,17 +584,7 @@ void single_copy::PushButton7_Action() {
 // Presets.
 
 void single_copy::init_defaults() {
-  {
-    const QSignalBlocker b1(set_names), b2(plate_names);
-    set_names->clear();
-    set_names->addItem("Custom");
-    plate_names->clear();
-    plate_names->addItem("None");
-    for (const std::string& n : common::sheet_names) set_names->addItem(q(n));
-    for (const std::string& n : common::plate_names) plate_names->addItem(q(n));
-    set_names->setCurrentIndex(-1);
-    plate_names->setCurrentIndex(-1);
-  }
+  sheet_controls::fill_preset_popups(set_names, plate_names);
   plate_names->setCurrentIndex(0);
   set_names->setCurrentIndex(set_names->count() > 1 ? 1 : 0);
 }
@@ -675,35 +601,9 @@ void single_copy::set_names_Change() {
 }
 
 void single_copy::load_defaults(const std::string& name) {
-  if (common::equals_ci(name, "Custom")) {
-    sh_wd->setText("320.00mm");
-    sh_ht->setText("475.00mm");
-    prt_wd->setText("315.00mm");
-    prt_ht->setText("450.00mm");
-    left_margin->setText("");
-    bottom_margin->setText("");
-    bleed->setText("0.00");
-    bleed_length->setText("1.00mm");
-    bleed_offset->setText("1.00mm");
-    cut_color_picker->set_color("Black");
-  } else if (const int i = common::index_of(common::sheet_names, name); i >= 0) {
-    for (const common::PresetItem& item :
-         common::preset_items(common::sheet_records[static_cast<std::size_t>(i)], s(set_names->currentText()))) {
-      const std::string& key = item.key;
-      const std::string& value = item.value;
-      const QString v = q(item.converted);
-      if (common::equals_ci(key, "sh_wd")) sh_wd->setText(v);
-      else if (common::equals_ci(key, "sh_ht")) sh_ht->setText(v);
-      else if (common::equals_ci(key, "prt_wd")) prt_wd->setText(v);
-      else if (common::equals_ci(key, "prt_ht")) prt_ht->setText(v);
-      else if (common::equals_ci(key, "left_margin")) left_margin->setText(value.empty() ? QString() : v);
-      else if (common::equals_ci(key, "bottom_margin")) bottom_margin->setText(value.empty() ? QString() : v);
-      else if (common::equals_ci(key, "bleed")) bleed->setText(v);
-      else if (common::equals_ci(key, "bleed_length")) bleed_length->setText(v);
-      else if (common::equals_ci(key, "bleed_offset")) bleed_offset->setText(v);
-      else if (common::equals_ci(key, "cut_mark_color")) cut_color_picker->set_color(value);
-    }
-  }
+  const sheet_controls::SheetFields fields{sh_wd,         sh_ht, prt_wd,       prt_ht,       left_margin,
+                                           bottom_margin, bleed, bleed_length, bleed_offset, cut_color_picker};
+  sheet_controls::load_sheet_preset(name, s(set_names->currentText()), fields, "315.00mm");
   columns->setText("");
   rows->setText("");
   sh_wd->selectAll();
@@ -735,29 +635,7 @@ void single_copy::plate_names_Change() {
 }
 
 void single_copy::load_plate(const std::string& name) {
-  if (common::equals_ci(name, "None")) {
-    plate_label->setText("");
-    return;
-  }
-  const int i = common::index_of(common::plate_names, name);
-  if (i < 0) return;
-  std::string width_text;
-  for (const common::PresetItem& item :
-       common::preset_items(common::plate_records[static_cast<std::size_t>(i)], s(plate_names->currentText()))) {
-    const std::string& key = item.key;
-    const std::string& v = item.converted;
-    if (common::equals_ci(key, "pl_wd")) {
-      width_text = v;
-      pl_x = common::val(v);
-    } else if (common::equals_ci(key, "pl_ht")) {
-      plate_label->setText(q(width_text + "x" + v));
-      pl_y = common::val(v);
-    } else if (common::equals_ci(key, "pl_o")) {
-      pl_o = common::val(v);
-    } else if (common::equals_ci(key, "pl_g")) {
-      pl_g = common::val(v);
-    }
-  }
+  sheet_controls::load_plate_preset(name, s(plate_names->currentText()), plate_label, pl_x, pl_y, pl_o, pl_g);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -808,107 +686,76 @@ void single_copy::load_units() {
 // ---------------------------------------------------------------------------------------------
 // Script step.
 
-namespace {
-
-enum class Kind { Popup, Check, Text };
-struct Item {
-  const char* key;
-  Kind kind;
-  QWidget* control;
-};
-
-}  // namespace
-
 // The 52 items of the step, in line order.
-static std::vector<Item> step_items(const single_copy& w) {
-  return {{"plate_names", Kind::Popup, w.plate_names},
-          {"set_names", Kind::Popup, w.set_names},
-          {"unit", Kind::Popup, w.unit},
-          {"auto", Kind::Check, w.auto_},
-          {"sh_wd", Kind::Text, w.sh_wd},
-          {"sh_ht", Kind::Text, w.sh_ht},
-          {"prt_wd", Kind::Text, w.prt_wd},
-          {"prt_ht", Kind::Text, w.prt_ht},
-          {"bleed", Kind::Text, w.bleed},
-          {"fold_h", Kind::Text, w.fold_h},
-          {"fold_v", Kind::Text, w.fold_v},
-          {"bleed_length", Kind::Text, w.bleed_length},
-          {"bleed_offset", Kind::Text, w.bleed_offset},
-          {"cut_color_picker", Kind::Popup, w.cut_color_picker},
-          {"cut_mark_color", Kind::Text, w.cut_mark_color},
-          {"job_color_picker", Kind::Popup, w.job_color_picker},
-          {"job_color", Kind::Text, w.job_color},
-          {"rows", Kind::Text, w.rows},
-          {"columns", Kind::Text, w.columns},
-          {"fit_page", Kind::Check, w.fit_page},
-          {"fit_to_page", Kind::Check, w.fit_to_page},
-          {"no_pg", Kind::Text, w.no_pg},
-          {"centre_page", Kind::Check, w.centre_page},
-          {"equal_margins", Kind::Check, w.equal_margins},
-          {"scale_x", Kind::Text, w.scale_x},
-          {"scale_y", Kind::Text, w.scale_y},
-          {"percent", Kind::Check, w.percent},
-          {"xg", Kind::Text, w.xg},
-          {"yg", Kind::Text, w.yg},
-          {"left_margin", Kind::Text, w.left_margin},
-          {"bottom_margin", Kind::Text, w.bottom_margin},
-          {"r_mark", Kind::Check, w.r_mark},
-          {"r_offset", Kind::Text, w.r_offset},
-          {"top_strip", Kind::Check, w.top_strip},
-          {"plate_desc", Kind::Text, w.plate_desc},
-          {"plate_desc_size", Kind::Text, w.plate_desc_size},
-          {"job_desc", Kind::Text, w.job_desc},
-          {"job_desc_size", Kind::Text, w.job_desc_size},
-          {"job_location", Kind::Popup, w.job_location},
-          {"repeat", Kind::Popup, w.repeat},
-          {"flip_back", Kind::Check, w.flip_back},
-          {"auto_rotate", Kind::Check, w.auto_rotate},
-          {"duplex", Kind::Check, w.duplex},
-          {"cut_marks", Kind::Check, w.cut_marks},
-          {"inner", Kind::Check, w.inner},
-          {"opa", Kind::Check, w.opa},
-          {"lmark", Kind::Check, w.lmark},
-          {"s_margin", Kind::Text, w.s_margin},
-          {"t_margin", Kind::Text, w.t_margin},
-          {"w_margin", Kind::Text, w.w_margin},
-          {"side_lay", Kind::Check, w.side_lay},
-          {"sheet_outline", Kind::Check, w.sheet_outline}};
+std::vector<step_controls::Control> single_copy::step_items() const {
+  using C = step_controls::Control;
+  return {{"plate_names", C::Popup, plate_names},
+          {"set_names", C::Popup, set_names},
+          {"unit", C::Popup, unit},
+          {"auto", C::Check, auto_},
+          {"sh_wd", C::Text, sh_wd},
+          {"sh_ht", C::Text, sh_ht},
+          {"prt_wd", C::Text, prt_wd},
+          {"prt_ht", C::Text, prt_ht},
+          {"bleed", C::Text, bleed},
+          {"fold_h", C::Text, fold_h},
+          {"fold_v", C::Text, fold_v},
+          {"bleed_length", C::Text, bleed_length},
+          {"bleed_offset", C::Text, bleed_offset},
+          {"cut_color_picker", C::Popup, cut_color_picker},
+          {"cut_mark_color", C::Text, cut_mark_color},
+          {"job_color_picker", C::Popup, job_color_picker},
+          {"job_color", C::Text, job_color},
+          {"rows", C::Text, rows},
+          {"columns", C::Text, columns},
+          {"fit_page", C::Check, fit_page},
+          {"fit_to_page", C::Check, fit_to_page},
+          {"no_pg", C::Text, no_pg},
+          {"centre_page", C::Check, centre_page},
+          {"equal_margins", C::Check, equal_margins},
+          {"scale_x", C::Text, scale_x},
+          {"scale_y", C::Text, scale_y},
+          {"percent", C::Check, percent},
+          {"xg", C::Text, xg},
+          {"yg", C::Text, yg},
+          {"left_margin", C::Text, left_margin},
+          {"bottom_margin", C::Text, bottom_margin},
+          {"r_mark", C::Check, r_mark},
+          {"r_offset", C::Text, r_offset},
+          {"top_strip", C::Check, top_strip},
+          {"plate_desc", C::Text, plate_desc},
+          {"plate_desc_size", C::Text, plate_desc_size},
+          {"job_desc", C::Text, job_desc},
+          {"job_desc_size", C::Text, job_desc_size},
+          {"job_location", C::Popup, job_location},
+          {"repeat", C::Popup, repeat},
+          {"flip_back", C::Check, flip_back},
+          {"auto_rotate", C::Check, auto_rotate},
+          {"duplex", C::Check, duplex},
+          {"cut_marks", C::Check, cut_marks},
+          {"inner", C::Check, inner},
+          {"opa", C::Check, opa},
+          {"lmark", C::Check, lmark},
+          {"s_margin", C::Text, s_margin},
+          {"t_margin", C::Text, t_margin},
+          {"w_margin", C::Text, w_margin},
+          {"side_lay", C::Check, side_lay},
+          {"sheet_outline", C::Check, sheet_outline}};
 }
 
-std::string single_copy::script_params() const {
-  step_params::Writer out;
-  for (const Item& it : step_items(*this)) {
-    switch (it.kind) {
-      case Kind::Popup: out.index(it.key, static_cast<QComboBox*>(it.control)->currentIndex()); break;
-      case Kind::Check: out.flag(it.key, static_cast<QCheckBox*>(it.control)->isChecked()); break;
-      case Kind::Text: out.text(it.key, s(static_cast<QLineEdit*>(it.control)->text())); break;
-    }
-  }
-  // Every item of this step ends with "|", the last one too.
-  return out.line() + "|";
-}
+std::string single_copy::script_params() const { return step_controls::line(step_items()); }
 
 void single_copy::apply_script_item(const step_params::Item& item) {
-  for (const Item& it : step_items(*this)) {
-    if (!item.is(it.key)) continue;
-    if (it.control == auto_) {
-      // Applied once rows and columns are in: before them it could only be refused.
-      pending_auto_ = step_params::flag(item.value) ? 1 : 0;
-      return;
-    }
-    switch (it.kind) {
-      case Kind::Popup: {
-        auto* box = static_cast<QComboBox*>(it.control);
-        if (auto row = step_params::popup_index(item.value, box->count())) box->setCurrentIndex(*row);
-        break;
-      }
-      case Kind::Check: static_cast<QCheckBox*>(it.control)->setChecked(step_params::flag(item.value)); break;
-      case Kind::Text: static_cast<QLineEdit*>(it.control)->setText(q(item.value)); break;
-    }
-    it.control->repaint();
-    if (it.control == columns) apply_pending_auto();
+  const std::vector<step_controls::Control> items = step_items();
+  const step_controls::Control* c = step_controls::find(items, item);
+  if (!c) return;
+  if (c->widget == auto_) {
+    // Applied once rows and columns are in: before them it could only be refused.
+    pending_auto_ = step_params::flag(item.value) ? 1 : 0;
     return;
   }
+  step_controls::apply(*c, item);
+  if (c->widget == columns) apply_pending_auto();
 }
 
 void single_copy::apply_pending_auto() {

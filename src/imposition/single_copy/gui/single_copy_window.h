@@ -3,6 +3,7 @@
 // (repeat modes, duplex with mirrored backs, cut and stack), with marks and descriptions.
 #include <array>
 
+#include "imposition/common/gui/step_controls.h"
 #include "imposition/single_copy/single_copy_job.h"
 #include "ui/module_window.h"
 
@@ -189,6 +190,7 @@ class single_copy : public ModuleWindow {
   // The size check of a drop, a click and the batch run; false after its message.
   bool sizes_given();
   void apply_pending_auto();
+  std::vector<step_controls::Control> step_items() const;
   std::array<QLabel*, 12> unit_labels_{};
   int pending_auto_ = -1;  // a replayed "auto" item, applied once rows and columns are in
 };

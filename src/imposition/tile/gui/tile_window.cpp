@@ -9,6 +9,7 @@
 #include "common/prompter.h"
 #include "controls/help_windows.h"
 #include "controls/measure.h"
+#include "imposition/common/gui/sheet_controls.h"
 
 namespace {
 
@@ -139,15 +140,7 @@ void tile::load_units() {
     m->setText(q(common::parse_measure(m->text().toStdString() + old)));
 }
 
-void tile::do_switch() {
-  const QString w = sh_wd->text(), pw = prt_wd->text();
-  sh_wd->setText(sh_ht->text());
-  sh_ht->setText(w);
-  prt_wd->setText(prt_ht->text());
-  prt_ht->setText(pw);
-  sh_wd->setFocus();
-  sh_wd->selectAll();
-}
+void tile::do_switch() { sheet_controls::swap_sides(sh_wd, sh_ht, prt_wd, prt_ht); }
 
 // ---------------------------------------------------------------------------------------------
 tiling::TileSettings tile::current() const {

@@ -16,6 +16,8 @@
 #include "controls/help_windows.h"
 #include "controls/measure.h"
 #include "controls/modal.h"
+#include "imposition/common/gui/sheet_controls.h"
+#include "imposition/common/gui/step_controls.h"
 #include "imposition/ups/ups_writer.h"
 
 namespace {
@@ -272,9 +274,7 @@ QDialog* ups_window::help_window() { return help_ups_instance(); }
 
 std::string ups_window::size_refusal() const {
   if (auto_->isChecked()) return {};
-  for (const QLineEdit* f : {sh_wd, sh_ht, prt_wd, prt_ht})
-    if (!(value(f) > 0)) return "Please specify Sheet size and Print area";
-  return {};
+  return sheet_controls::missing_size({sh_wd, sh_ht, prt_wd, prt_ht});
 }
 
 void ups_window::action_button_Action() {
@@ -297,23 +297,7 @@ void ups_window::action_button_DropObject(const QMimeData* data) {
 // ---------------------------------------------------------------------------------------------
 // Grid, scaling and margins.
 
-void ups_window::columns_TextChange() {
-  const bool rows_empty = rows->text().isEmpty();
-  const bool columns_empty = columns->text().isEmpty();
-  if (!rows_empty || !columns_empty) {
-    auto_rotate->setCheckState(Qt::Unchecked);
-    auto_rotate->setText("Rotate");
-  } else {
-    auto_rotate->setCheckState(Qt::Checked);
-    auto_rotate->setText("Auto Rotate");
-  }
-  if (!rows_empty && !columns_empty) {
-    auto_->setEnabled(true);
-  } else {
-    auto_->setChecked(false);
-    auto_->setEnabled(false);
-  }
-}
+void ups_window::columns_TextChange() { sheet_controls::grid_changed(rows, columns, auto_rotate, auto_); }
 
 void ups_window::rows_TextChange() {
   columns_TextChange();
@@ -349,35 +333,17 @@ void ups_window::percent_Action() {
 }
 
 void ups_window::centre_page_Action() {
-  if (on(centre_page)) {
-    for (QLineEdit* f : {xg, yg, left_margin, bottom_margin}) f->setText("");
-    for (QLineEdit* f : {xg, yg, left_margin, bottom_margin}) f->setEnabled(false);
-    inner->setCheckState(Qt::Checked);
-    sheet_centre->setChecked(true);
-    sheet_centre->setVisible(true);
-    equal_margins->setCheckState(Qt::Unchecked);
-  } else {
-    xg->setText("");
-    yg->setText("");
-    for (QLineEdit* f : {xg, yg, left_margin, bottom_margin}) f->setEnabled(true);
-    inner->setCheckState(Qt::Unchecked);
-    sheet_centre->setChecked(false);
-    sheet_centre->setVisible(false);
-  }
+  const bool centred = on(centre_page);
+  sheet_controls::lock_margins(centred, xg, yg, left_margin, bottom_margin, inner);
+  sheet_centre->setChecked(centred);
+  sheet_centre->setVisible(centred);
+  if (centred) equal_margins->setCheckState(Qt::Unchecked);
 }
 
 void ups_window::equal_margins_Action() {
-  if (on(equal_margins)) {
-    for (QLineEdit* f : {xg, yg, left_margin, bottom_margin}) f->setText("");
-    for (QLineEdit* f : {xg, yg, left_margin, bottom_margin}) f->setEnabled(false);
-    inner->setCheckState(Qt::Checked);
-    centre_page->setCheckState(Qt::Unchecked);
-  } else {
-    xg->setText("");
-    yg->setText("");
-    for (QLineEdit* f : {xg, yg, left_margin, bottom_margin}) f->setEnabled(true);
-    inner->setCheckState(Qt::Unchecked);
-  }
+  const bool equal = on(equal_margins);
+  sheet_controls::lock_margins(equal, xg, yg, left_margin, bottom_margin, inner);
+  if (equal) centre_page->setCheckState(Qt::Unchecked);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -476,38 +442,11 @@ void ups_window::job_color_picker_Change() {
   set_text(job_color, job_color_picker->color_value(job_color_picker->currentIndex()));
 }
 
-void ups_window::opa_Action() {
-  if (opa->isChecked()) {
-    lmark->setChecked(false);
-    set_text(w_margin, common::parse_measure("2mm"));
-    w_margin->setEnabled(true);
-  }
-  opalabel4->setText("OPA Dia");
-}
+void ups_window::opa_Action() { sheet_controls::opa_changed(opa, lmark, opalabel4, w_margin); }
 
-void ups_window::lmark_Action() {
-  if (lmark->isChecked()) {
-    opa->setChecked(false);
-    opalabel4->setText("Mark Length");
-    w_margin->setText("");
-    w_margin->setEnabled(false);
-  } else {
-    opalabel4->setText("OPA Dia");
-    set_text(w_margin, common::parse_measure("2mm"));
-    w_margin->setEnabled(true);
-  }
-}
+void ups_window::lmark_Action() { sheet_controls::lmark_changed(opa, lmark, opalabel4, w_margin); }
 
-void ups_window::BevelButton1_Action() {
-  const QString sw = sh_wd->text();
-  sh_wd->setText(sh_ht->text());
-  sh_ht->setText(sw);
-  const QString pw = prt_wd->text();
-  prt_wd->setText(prt_ht->text());
-  prt_ht->setText(pw);
-  sh_wd->setFocus();
-  sh_wd->selectAll();
-}
+void ups_window::BevelButton1_Action() { sheet_controls::swap_sides(sh_wd, sh_ht, prt_wd, prt_ht); }
 
 // ---------------------------------------------------------------------------------------------
 // Job description.
@@ -523,19 +462,7 @@ bool ups_window::Label38_MouseDown() {
 // Sheet and plate presets.
 
 void ups_window::init_defaults() {
-  {
-    // Filling selects nothing (Qt would select the first row added and apply "Custom" under
-    // the preset); the choices below are the popups' first changes.
-    const QSignalBlocker sheets(set_names), plates(plate_names);
-    set_names->clear();
-    set_names->addItem("Custom");
-    plate_names->clear();
-    plate_names->addItem("None");
-    for (const std::string& name : common::sheet_names) set_names->addItem(QString::fromStdString(name));
-    for (const std::string& name : common::plate_names) plate_names->addItem(QString::fromStdString(name));
-    set_names->setCurrentIndex(-1);
-    plate_names->setCurrentIndex(-1);
-  }
+  sheet_controls::fill_preset_popups(set_names, plate_names);
   set_names->setCurrentIndex(set_names->count() > 1 ? 1 : 0);
   plate_names->setCurrentIndex(0);
 }
@@ -553,38 +480,10 @@ void ups_window::set_names_Change() {
 }
 
 void ups_window::load_defaults(const std::string& name) {
-  if (common::equals_ci(name, "Custom")) {
-    sh_wd->setText("320.00mm");
-    sh_ht->setText("475.00mm");
-    prt_wd->setText("310.00mm");
-    prt_ht->setText("450.00mm");
-    left_margin->setText("");
-    bottom_margin->setText("");
-    bleed->setText("0.00");
-    bleed_length->setText("1.00mm");
-    bleed_offset->setText("1.00mm");
-    cut_color_picker->set_color("Black");
-  } else {
-    const int i = common::index_of(common::sheet_names, name);
-    // A preset gone from the list since the window opened changes nothing.
-    if (i < 0 || i >= static_cast<int>(common::sheet_records.size())) return;
-    for (const common::PresetItem& item :
-         common::preset_items(common::sheet_records[i], set_names->currentText().toStdString())) {
-      const std::string& key = item.key;
-      const std::string& v = item.value;
-      const std::string& converted = item.converted;
-      if (common::equals_ci(key, "sh_wd")) set_text(sh_wd, converted);
-      else if (common::equals_ci(key, "sh_ht")) set_text(sh_ht, converted);
-      else if (common::equals_ci(key, "prt_wd")) set_text(prt_wd, converted);
-      else if (common::equals_ci(key, "prt_ht")) set_text(prt_ht, converted);
-      else if (common::equals_ci(key, "left_margin")) set_text(left_margin, v.empty() ? "" : converted);
-      else if (common::equals_ci(key, "bottom_margin")) set_text(bottom_margin, v.empty() ? "" : converted);
-      else if (common::equals_ci(key, "bleed")) set_text(bleed, converted);
-      else if (common::equals_ci(key, "bleed_length")) set_text(bleed_length, converted);
-      else if (common::equals_ci(key, "bleed_offset")) set_text(bleed_offset, converted);
-      else if (common::equals_ci(key, "cut_mark_color")) cut_color_picker->set_color(v);
-    }
-  }
+  const sheet_controls::SheetFields fields{sh_wd,         sh_ht, prt_wd,       prt_ht,       left_margin,
+                                           bottom_margin, bleed, bleed_length, bleed_offset, cut_color_picker};
+  // A preset gone from the list since the window opened changes nothing.
+  if (!sheet_controls::load_sheet_preset(name, set_names->currentText().toStdString(), fields, "310.00mm")) return;
   columns->setText("");
   rows->setText("");
   sh_wd->selectAll();
@@ -614,29 +513,8 @@ void ups_window::plate_names_Change() {
 }
 
 void ups_window::load_plate(const std::string& name) {
-  if (common::equals_ci(name, "None")) {
-    plate_label->setText("");
-    return;
-  }
-  const int i = common::index_of(common::plate_names, name);
-  if (i < 0 || i >= static_cast<int>(common::plate_records.size())) return;
-  std::string width;
-  for (const common::PresetItem& item :
-       common::preset_items(common::plate_records[i], plate_names->currentText().toStdString())) {
-    const std::string& key = item.key;
-    const std::string& converted = item.converted;
-    if (common::equals_ci(key, "pl_wd")) {
-      width = converted;
-      job.pl_x = common::val(width);
-    } else if (common::equals_ci(key, "pl_ht")) {
-      plate_label->setText(QString::fromStdString(width + "x" + converted));
-      job.pl_y = common::val(converted);
-    } else if (common::equals_ci(key, "pl_o")) {
-      job.pl_o = common::val(converted);
-    } else if (common::equals_ci(key, "pl_g")) {
-      job.pl_g = common::val(converted);
-    }
-  }
+  sheet_controls::load_plate_preset(name, plate_names->currentText().toStdString(), plate_label, job.pl_x, job.pl_y,
+                                    job.pl_o, job.pl_g);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -804,65 +682,65 @@ std::string ups_window::several_files_message(int count) const { return ups::res
 // ---------------------------------------------------------------------------------------------
 // The script step.
 
-std::string ups_window::script_params() const {
-  auto index = [](const QComboBox* p) { return p->currentIndex(); };
-  step_params::Writer w;
-  w.index("plate_names", index(plate_names))
-      .index("set_names", index(set_names))
-      .index("unit", index(unit))
-      .flag("auto", auto_->isChecked())
-      .text("sh_wd", text(sh_wd))
-      .text("sh_ht", text(sh_ht))
-      .text("prt_wd", text(prt_wd))
-      .text("prt_ht", text(prt_ht))
-      .text("bleed", text(bleed))
-      .text("fold_h", text(fold_h))
-      .text("fold_v", text(fold_v))
-      .text("bleed_length", text(bleed_length))
-      .text("bleed_offset", text(bleed_offset))
-      .index("cut_color_picker", index(cut_color_picker))
-      .text("cut_mark_color", text(cut_mark_color))
-      .index("job_color_picker", index(job_color_picker))
-      .text("job_color", text(job_color))
-      .text("rows", text(rows))
-      .text("columns", text(columns))
-      .flag("fit_page", fit_page->isChecked())
-      .flag("centre_page", centre_page->isChecked())
-      .flag("equal_margins", equal_margins->isChecked())
-      .text("scale_x", text(scale_x))
-      .text("scale_y", text(scale_y))
-      .flag("percent", percent->isChecked())
-      .text("xg", text(xg))
-      .text("yg", text(yg))
-      .text("left_margin", text(left_margin))
-      .text("bottom_margin", text(bottom_margin))
-      .flag("r_mark", r_mark->isChecked())
-      .text("r_offset", text(r_offset))
-      .flag("top_strip", top_strip->isChecked())
-      .text("plate_desc", text(plate_desc))
-      .text("plate_desc_size", text(plate_desc_size))
-      .text("job_desc", text(job_desc))
-      .text("job_desc_size", text(job_desc_size))
-      .flag("mixed", mixed->isChecked())
-      .flag("flip_back", flip_back->isChecked())
-      .flag("auto_rotate", auto_rotate->isChecked())
-      .flag("duplex", duplex->isChecked())
-      .flag("head", head->isChecked())
-      .flag("turn", turn->isChecked())
-      .flag("tumble", tumble->isChecked())
-      .flag("fill_blanks", fill_blanks->isChecked())
-      .flag("cut_marks", cut_marks->isChecked())
-      .flag("inner", inner->isChecked())
-      .flag("opa", opa->isChecked())
-      .flag("lmark", lmark->isChecked())
-      .text("s_margin", text(s_margin))
-      .text("t_margin", text(t_margin))
-      .text("w_margin", text(w_margin))
-      .flag("side_lay", side_lay->isChecked())
-      .flag("sheet_outline", sheet_outline->isChecked());
-  // Every item, the last one too, ends in "|".
-  return w.line() + "|";
+// The step's items in line order.
+std::vector<step_controls::Control> ups_window::step_items() const {
+  using C = step_controls::Control;
+  return {{"plate_names", C::Popup, plate_names},
+          {"set_names", C::Popup, set_names},
+          {"unit", C::Popup, unit},
+          {"auto", C::Check, auto_},
+          {"sh_wd", C::Text, sh_wd},
+          {"sh_ht", C::Text, sh_ht},
+          {"prt_wd", C::Text, prt_wd},
+          {"prt_ht", C::Text, prt_ht},
+          {"bleed", C::Text, bleed},
+          {"fold_h", C::Text, fold_h},
+          {"fold_v", C::Text, fold_v},
+          {"bleed_length", C::Text, bleed_length},
+          {"bleed_offset", C::Text, bleed_offset},
+          {"cut_color_picker", C::Popup, cut_color_picker},
+          {"cut_mark_color", C::Text, cut_mark_color},
+          {"job_color_picker", C::Popup, job_color_picker},
+          {"job_color", C::Text, job_color},
+          {"rows", C::Text, rows},
+          {"columns", C::Text, columns},
+          {"fit_page", C::Check, fit_page},
+          {"centre_page", C::Check, centre_page},
+          {"equal_margins", C::Check, equal_margins},
+          {"scale_x", C::Text, scale_x},
+          {"scale_y", C::Text, scale_y},
+          {"percent", C::Check, percent},
+          {"xg", C::Text, xg},
+          {"yg", C::Text, yg},
+          {"left_margin", C::Text, left_margin},
+          {"bottom_margin", C::Text, bottom_margin},
+          {"r_mark", C::Check, r_mark},
+          {"r_offset", C::Text, r_offset},
+          {"top_strip", C::Check, top_strip},
+          {"plate_desc", C::Text, plate_desc},
+          {"plate_desc_size", C::Text, plate_desc_size},
+          {"job_desc", C::Text, job_desc},
+          {"job_desc_size", C::Text, job_desc_size},
+          {"mixed", C::Check, mixed},
+          {"flip_back", C::Check, flip_back},
+          {"auto_rotate", C::Check, auto_rotate},
+          {"duplex", C::Check, duplex},
+          {"head", C::Check, head},
+          {"turn", C::Check, turn},
+          {"tumble", C::Check, tumble},
+          {"fill_blanks", C::Check, fill_blanks},
+          {"cut_marks", C::Check, cut_marks},
+          {"inner", C::Check, inner},
+          {"opa", C::Check, opa},
+          {"lmark", C::Check, lmark},
+          {"s_margin", C::Text, s_margin},
+          {"t_margin", C::Text, t_margin},
+          {"w_margin", C::Text, w_margin},
+          {"side_lay", C::Check, side_lay},
+          {"sheet_outline", C::Check, sheet_outline}};
 }
+
+std::string ups_window::script_params() const { return step_controls::line(step_items()); }
 
 void ups_window::apply_script_item(const step_params::Item& item) {
   // Gathered while the frame reads the line; applied together once it has been read.
@@ -909,74 +787,6 @@ void ups_window::replay(std::vector<step_params::Item> items) {
 }
 
 void ups_window::apply_item(const step_params::Item& item) {
-  struct Popup {
-    const char* key;
-    QComboBox* control;
-  };
-  struct Box {
-    const char* key;
-    QCheckBox* control;
-  };
-  struct Text {
-    const char* key;
-    QLineEdit* control;
-  };
-  const Popup popups[] = {{"plate_names", plate_names},
-                          {"set_names", set_names},
-                          {"unit", unit},
-                          {"cut_color_picker", cut_color_picker},
-                          {"job_color_picker", job_color_picker}};
-  const Box boxes[] = {{"auto", auto_},          {"fit_page", fit_page},       {"centre_page", centre_page},
-                       {"equal_margins", equal_margins}, {"percent", percent}, {"r_mark", r_mark},
-                       {"top_strip", top_strip}, {"mixed", mixed},             {"flip_back", flip_back},
-                       {"auto_rotate", auto_rotate}, {"duplex", duplex},       {"head", head},
-                       {"turn", turn},           {"tumble", tumble},           {"fill_blanks", fill_blanks},
-                       {"cut_marks", cut_marks}, {"inner", inner},             {"opa", opa},
-                       {"lmark", lmark},         {"side_lay", side_lay},       {"sheet_outline", sheet_outline}};
-  const Text texts[] = {{"sh_wd", sh_wd},
-                        {"sh_ht", sh_ht},
-                        {"prt_wd", prt_wd},
-                        {"prt_ht", prt_ht},
-                        {"bleed", bleed},
-                        {"fold_h", fold_h},
-                        {"fold_v", fold_v},
-                        {"bleed_length", bleed_length},
-                        {"bleed_offset", bleed_offset},
-                        {"cut_mark_color", cut_mark_color},
-                        {"job_color", job_color},
-                        {"rows", rows},
-                        {"columns", columns},
-                        {"scale_x", scale_x},
-                        {"scale_y", scale_y},
-                        {"xg", xg},
-                        {"yg", yg},
-                        {"left_margin", left_margin},
-                        {"bottom_margin", bottom_margin},
-                        {"r_offset", r_offset},
-                        {"plate_desc", plate_desc},
-                        {"plate_desc_size", plate_desc_size},
-                        {"job_desc", job_desc},
-                        {"job_desc_size", job_desc_size},
-                        {"s_margin", s_margin},
-                        {"t_margin", t_margin},
-                        {"w_margin", w_margin}};
-  for (const Popup& p : popups)
-    if (item.is(p.key)) {
-      // A row the popup does not have leaves it as it was.
-      if (auto row = step_params::popup_index(item.value, p.control->count())) p.control->setCurrentIndex(*row);
-      p.control->repaint();
-      return;
-    }
-  for (const Box& b : boxes)
-    if (item.is(b.key)) {
-      b.control->setChecked(step_params::flag(item.value));
-      b.control->repaint();
-      return;
-    }
-  for (const Text& f : texts)
-    if (item.is(f.key)) {
-      set_text(f.control, item.value);
-      f.control->repaint();
-      return;
-    }
+  const std::vector<step_controls::Control> items = step_items();
+  if (const step_controls::Control* c = step_controls::find(items, item)) step_controls::apply(*c, item);
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <vector>
 
+#include "imposition/common/gui/step_controls.h"
 #include "imposition/ups/ups_job.h"
 #include "ui/module_window.h"
 
@@ -204,6 +205,7 @@ class ups_window : public ModuleWindow {
   std::string size_refusal() const;
   void reset_idle();
   void apply_item(const step_params::Item& item);
+  std::vector<step_controls::Control> step_items() const;
   void replay(std::vector<step_params::Item> items);
 
   std::vector<UnitLabel*> unit_labels_;
