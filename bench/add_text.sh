@@ -11,10 +11,4 @@ BENCH="$BUILD_DIR/bench/bench_add_text"
 PAGES=("$@")
 [ ${#PAGES[@]} -eq 0 ] && PAGES=(1000)
 printf "%7s  %9s %9s %6s  %11s %11s %6s\n" pages qpdf_s stamp_s ratio qpdf_MiB stamp_MiB mratio
-for n in "${PAGES[@]}"; do
-  "$BENCH" generate "$WORK/in.pdf" "$n"
-  read -r qs qk < <(measure qpdf "$WORK/in.pdf" "$WORK/copy.pdf")
-  read -r es ek < <(measure "$BENCH" stamp "$WORK/in.pdf")
-  qpdf --check "$WORK/in_text.pdf" >/dev/null
-  ratio_row "%7d  %9.3f %9.3f %6.2f  %11.1f %11.1f %6.2f" "$n" "$qs" "$qk" "$es" "$ek"
-done
+copy_rows "%7d  %9.3f %9.3f %6.2f  %11.1f %11.1f %6.2f" 1 "$BENCH" "$WORK/in_text.pdf" "$BENCH" stamp "$WORK/in.pdf"

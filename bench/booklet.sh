@@ -13,10 +13,5 @@ BENCH="$BUILD_DIR/bench/bench_booklet"
 PAGES=("$@")
 [ ${#PAGES[@]} -eq 0 ] && PAGES=(1000)
 printf "%7s  %9s %9s %6s  %11s %11s %6s\n" pages qpdf_s booklet_s ratio qpdf_MiB booklet_MiB mem
-for n in "${PAGES[@]}"; do
-  "$GEN" generate "$WORK/in.pdf" "$n"
-  read -r qs qk < <(best_of 3 qpdf "$WORK/in.pdf" "$WORK/copy.pdf")
-  read -r es ek < <(best_of 3 "$BENCH" impose "$WORK/in.pdf" "$WORK/booklet.pdf")
-  qpdf --check "$WORK/booklet.pdf" >/dev/null
-  ratio_row "%7d  %9.3f %9.3f %6.2f  %11.1f %11.1f %6.2f" "$n" "$qs" "$qk" "$es" "$ek"
-done
+copy_rows "%7d  %9.3f %9.3f %6.2f  %11.1f %11.1f %6.2f" 3 "$GEN" "$WORK/booklet.pdf" \
+  "$BENCH" impose "$WORK/in.pdf" "$WORK/booklet.pdf"

@@ -40,3 +40,18 @@ ratio_row() {
   awk -v f="$1" -v l="$2" -v bs="$3" -v bk="$4" -v ts="$5" -v tk="$6" -v x="${7:-}" \
     'BEGIN { printf f "\n", l, bs, ts, (bs > 0 ? ts / bs : 0), bk / 1024, tk / 1024, (bk > 0 ? tk / bk : 0), x }'
 }
+
+# copy_rows FORMAT RUNS GEN OUT COMMAND...: for each page count in PAGES, writes $WORK/in.pdf with
+# `GEN generate`, times a plain `qpdf in.pdf copy.pdf` and COMMAND (best of RUNS each), checks
+# OUT with qpdf and prints the ratio_row labelled with the page count.
+copy_rows() {
+  local format=$1 runs=$2 gen=$3 out=$4 n qs qk es ek
+  shift 4
+  for n in "${PAGES[@]}"; do
+    "$gen" generate "$WORK/in.pdf" "$n"
+    read -r qs qk < <(best_of "$runs" qpdf "$WORK/in.pdf" "$WORK/copy.pdf")
+    read -r es ek < <(best_of "$runs" "$@")
+    qpdf --check "$out" >/dev/null
+    ratio_row "$format" "$n" "$qs" "$qk" "$es" "$ek"
+  done
+}

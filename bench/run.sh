@@ -11,10 +11,5 @@ BENCH="$BUILD_DIR/bench/bench_impose"
 PAGES=("$@")
 [ ${#PAGES[@]} -eq 0 ] && PAGES=(1000 4000)
 printf "%7s  %9s %9s %6s  %11s %11s\n" pages qpdf_s engine_s ratio qpdf_MiB engine_MiB
-for n in "${PAGES[@]}"; do
-  "$BENCH" generate "$WORK/in.pdf" "$n"
-  read -r qs qk < <(measure qpdf "$WORK/in.pdf" "$WORK/copy.pdf")
-  read -r es ek < <(measure "$BENCH" impose "$WORK/in.pdf" "$WORK/imposed.pdf")
-  qpdf --check "$WORK/imposed.pdf" >/dev/null
-  ratio_row "%7d  %9.3f %9.3f %6.2f  %11.1f %11.1f" "$n" "$qs" "$qk" "$es" "$ek"
-done
+copy_rows "%7d  %9.3f %9.3f %6.2f  %11.1f %11.1f" 1 "$BENCH" "$WORK/imposed.pdf" \
+  "$BENCH" impose "$WORK/in.pdf" "$WORK/imposed.pdf"

@@ -14,10 +14,5 @@ RUNS="${PLIVANE_BENCH_RUNS:-5}"
 PAGES=("$@")
 [ ${#PAGES[@]} -eq 0 ] && PAGES=(1008)
 printf "%7s  %9s %9s %6s  %11s %11s %6s\n" pages qpdf_s single_s ratio qpdf_MiB single_MiB mem_x
-for n in "${PAGES[@]}"; do
-  "$BENCH" generate "$WORK/in.pdf" "$n"
-  read -r qs qk < <(best_of "$RUNS" qpdf "$WORK/in.pdf" "$WORK/copy.pdf")
-  read -r es ek < <(best_of "$RUNS" "$BENCH" impose "$WORK/in.pdf")
-  qpdf --check "$WORK/in_single.pdf" >/dev/null
-  ratio_row "%7d  %9.3f %9.3f %6.2f  %11.1f %11.1f %6.2f" "$n" "$qs" "$qk" "$es" "$ek"
-done
+copy_rows "%7d  %9.3f %9.3f %6.2f  %11.1f %11.1f %6.2f" "$RUNS" "$BENCH" "$WORK/in_single.pdf" \
+  "$BENCH" impose "$WORK/in.pdf"

@@ -90,10 +90,6 @@ std::vector<std::string> pageStatements(const FixturePage& p, const Box& media) 
   return st;
 }
 
-QPDFObjectHandle boxArrayOf(const Box& b) {
-  return QPDFObjectHandle::parse("[" + num(b.left) + " " + num(b.bottom) + " " + num(b.right) + " " + num(b.top) + "]");
-}
-
 QPDFObjectHandle fitDest(const std::vector<QPDFObjectHandle>& pages, int page) {
   auto dest = QPDFObjectHandle::parse("[null /Fit]");
   dest.setArrayItem(0, pages.at(page - 1));
@@ -143,7 +139,7 @@ void addParts(QPDF& pdf, const FixtureParts& parts, const std::vector<QPDFObject
   };
   for (const FixtureLink& l : parts.links) {
     auto link = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Border [0 0 0] >>"));
-    link.replaceKey("/Rect", boxArrayOf(l.rect));
+    link.replaceKey("/Rect", boxArray(l.rect));
     link.replaceKey("/P", pages.at(l.page - 1));
     QPDFObjectHandle dest = l.named.empty() ? fitDest(pages, l.target) : QPDFObjectHandle::newString(l.named);
     if (l.viaAction) {
@@ -190,7 +186,7 @@ void addParts(QPDF& pdf, const FixtureParts& parts, const std::vector<QPDFObject
           &pdf, "/Tx BMC q BT /Helv 12 Tf 0 g 2 8 Td " + pdfString(f.value) + " Tj ET Q EMC\n");
       ap.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
       ap.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-      ap.getDict().replaceKey("/BBox", boxArrayOf(Box{0, 0, f.rect.width(), f.rect.height()}));
+      ap.getDict().replaceKey("/BBox", boxArray(Box{0, 0, f.rect.width(), f.rect.height()}));
       auto res = QPDFObjectHandle::parse("<< /Font << >> >>");
       res.getKey("/Font").replaceKey("/Helv", font);
       ap.getDict().replaceKey("/Resources", res);
@@ -198,7 +194,7 @@ void addParts(QPDF& pdf, const FixtureParts& parts, const std::vector<QPDFObject
           "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /DA (/Helv 12 Tf 0 g) >>"));
       field.replaceKey("/T", QPDFObjectHandle::newString(f.name));
       field.replaceKey("/V", QPDFObjectHandle::newString(f.value));
-      field.replaceKey("/Rect", boxArrayOf(f.rect));
+      field.replaceKey("/Rect", boxArray(f.rect));
       field.replaceKey("/P", pages.at(f.page - 1));
       auto apDict = QPDFObjectHandle::newDictionary();
       apDict.replaceKey("/N", ap);

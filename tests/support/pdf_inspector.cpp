@@ -1,14 +1,13 @@
-
 #include "pdf_inspector.h"
 
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
-#include <qpdf/QPDFPageLabelDocumentHelper.hh>
-#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageLabelDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <sys/wait.h>
@@ -750,10 +749,6 @@ std::string infoString(QPDF& pdf, const char* key) {
   return v.isString() ? v.getUTF8Value() : std::string();
 }
 
-}  // namespace
-
-namespace {
-
 int pageNumberOf(const std::map<QPDFObjGen, int>& numbers, QPDFObjectHandle dest, QPDFOutlineDocumentHelper& odh) {
   if (dest.isName() || dest.isString()) dest = odh.resolveNamedDest(dest);
   if (dest.isDictionary()) dest = dest.getKey("/D");
@@ -764,6 +759,14 @@ int pageNumberOf(const std::map<QPDFObjGen, int>& numbers, QPDFObjectHandle dest
   return found == numbers.end() ? -1 : found->second;
 }
 
+// The page an outline item or a link leads to: its /Dest, else a GoTo action's /D; 0 for neither.
+int targetOf(const std::map<QPDFObjGen, int>& numbers, QPDFObjectHandle dict, QPDFOutlineDocumentHelper& odh) {
+  if (dict.hasKey("/Dest")) return pageNumberOf(numbers, dict.getKey("/Dest"), odh);
+  QPDFObjectHandle action = dict.getKey("/A");
+  if (action.getKey("/S").isNameAndEquals("/GoTo")) return pageNumberOf(numbers, action.getKey("/D"), odh);
+  return 0;
+}
+
 void walkOutlines(std::vector<QPDFOutlineObjectHelper> items, int depth, const std::map<QPDFObjGen, int>& numbers,
                   QPDFOutlineDocumentHelper& odh, std::vector<InspectedOutline>& out) {
   for (auto& item : items) {
@@ -771,9 +774,7 @@ void walkOutlines(std::vector<QPDFOutlineObjectHelper> items, int depth, const s
     o.title = item.getTitle();
     o.depth = depth;
     o.count = item.getCount();
-    auto dict = item.getObjectHandle();
-    if (dict.hasKey("/Dest")) o.page = pageNumberOf(numbers, dict.getKey("/Dest"), odh);
-    else if (dict.getKey("/A").getKey("/S").isNameAndEquals("/GoTo")) o.page = pageNumberOf(numbers, dict.getKey("/A").getKey("/D"), odh);
+    o.page = targetOf(numbers, item.getObjectHandle(), odh);
     out.push_back(o);
     if (depth < 20) walkOutlines(item.getKids(), depth + 1, numbers, odh, out);
   }
@@ -826,13 +827,7 @@ InspectedPdf inspectPdf(const std::string& path, const std::string& password) {
     walkOutlines(odh.getTopLevelOutlines(), 0, numbers, odh, out.outlines);
     for (std::size_t i = 0; i < pages.size(); ++i) {
       for (auto& annot : QPDFPageObjectHelper(pages[i]).getAnnotations("/Link")) {
-        auto dict = annot.getObjectHandle();
-        InspectedLink link;
-        link.page = int(i) + 1;
-        if (dict.hasKey("/Dest")) link.target = pageNumberOf(numbers, dict.getKey("/Dest"), odh);
-        else if (dict.getKey("/A").getKey("/S").isNameAndEquals("/GoTo"))
-          link.target = pageNumberOf(numbers, dict.getKey("/A").getKey("/D"), odh);
-        out.links.push_back(link);
+        out.links.push_back({int(i) + 1, targetOf(numbers, annot.getObjectHandle(), odh)});
       }
     }
     QPDFPageLabelDocumentHelper labels(pdf);
