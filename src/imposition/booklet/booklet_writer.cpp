@@ -5,6 +5,7 @@
 #include "common/progress.h"
 #include "common/prompter.h"
 #include "common/writer_support.h"
+#include "imposition/common/sheet_furniture.h"
 #include "imposition/common/sheet_marks.h"
 #include "pdf/pdf_engine.h"
 
@@ -60,12 +61,8 @@ bool place(PdfEngine& pdf, int page, double clip_x, double clip_y, double clip_w
 
 std::string slug_description(const BookletSettings& s) {
   std::string t = s.desc;
-  auto replace_all = [&t](const std::string& what, const std::string& with) {
-    for (std::size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + with.size()))
-      t.replace(at, what.size(), with);
-  };
-  replace_all("[filename]", file_name(s.input));
-  replace_all("[date]", common::today_dmy());
+  imposition::replace_all(t, "[filename]", file_name(s.input));
+  imposition::replace_all(t, "[date]", common::today_dmy());
   return t;
 }
 
@@ -126,7 +123,6 @@ bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progr
   }
   g.b = length_pt(s.bleed);
   g.gap = g.len = mm(1);
-  g.e = length_pt(s.extra);
 
   if (!can_replace(ui, output)) return false;
   if (plan.ask && !ui.askYesNo(blank_question(plan.blanks))) return false;

@@ -8,8 +8,6 @@
 
 namespace imposition {
 
-namespace {
-
 void replace_all(std::string& text, const std::string& what, const std::string& with) {
   std::size_t at = 0;
   while ((at = text.find(what, at)) != std::string::npos) {
@@ -17,8 +15,6 @@ void replace_all(std::string& text, const std::string& what, const std::string& 
     at += with.size();
   }
 }
-
-}  // namespace
 
 std::string expand_placeholders(const std::string& text, const std::string& file_name, long long sheet,
                                 long long sheets) {
@@ -94,14 +90,10 @@ void furniture_under(PdfEngine& pdf, const SheetFurniture& f, const SheetFrame& 
   }
 }
 
-void furniture_over(PdfEngine& pdf, const SheetFurniture& f, const SheetFrame& s, long long sheet,
-                    long long sheets) {
-  if (f.opa.opa || f.opa.lmark) draw_opa(pdf, f.opa, s.osx, s.osy);
-  if (f.plate_desc.empty()) return;
-  const std::string text = expand_placeholders(f.plate_desc, f.file_name, sheet, sheets);
+void draw_plate_key(PdfEngine& pdf, double sheet_w) {
   pdf.SetFont(sheet_font(), PdfEngine::StyleNormal, 36, true, 39);
   const double side = mm(10);
-  double x = s.osx / 2 - mm(20);
+  double x = sheet_w / 2 - mm(20);
   const double y = mm(-5);
   const struct {
     const char* letter;
@@ -114,6 +106,14 @@ void furniture_over(PdfEngine& pdf, const SheetFurniture& f, const SheetFrame& s
     pdf.WriteText(x + mm(5) - pdf.GetTextWidth(key.letter) / 2, y, key.letter);
     x += side;
   }
+}
+
+void furniture_over(PdfEngine& pdf, const SheetFurniture& f, const SheetFrame& s, long long sheet,
+                    long long sheets) {
+  if (f.opa.opa || f.opa.lmark) draw_opa(pdf, f.opa, s.osx, s.osy);
+  if (f.plate_desc.empty()) return;
+  const std::string text = expand_placeholders(f.plate_desc, f.file_name, sheet, sheets);
+  draw_plate_key(pdf, s.osx);
   pdf.SetFont(sheet_font(), PdfEngine::StyleNormal, f.plate_desc_size, true, 39);
   pdf.SetFillColor(0, 0, 0, 1);
   pdf.WriteText((s.osx - pdf.GetTextWidth(text)) / 2, mm(-20), text);

@@ -56,12 +56,18 @@ struct SheetFurniture {
   ColourBarForms* bar_forms = nullptr;  // shares the colour bar between sheets when set
 };
 
+// Every `what` in `text` replaced by `with`, left to right; a replacement is not searched again.
+void replace_all(std::string& text, const std::string& what, const std::string& with);
+
 // [filename], [date], [page] and [pageof] replaced, in that order.
 std::string expand_placeholders(const std::string& text, const std::string& file_name, long long sheet,
                                 long long sheets);
 
 void furniture_under(PdfEngine& pdf, const SheetFurniture& f, const SheetFrame& frame, long long sheet,
                      long long sheets);
+// The C M Y K key of the plate description, straddling the sheet's bottom edge at its centre.
+void draw_plate_key(PdfEngine& pdf, double sheet_w);
+
 void furniture_over(PdfEngine& pdf, const SheetFurniture& f, const SheetFrame& frame, long long sheet,
                     long long sheets);
 

@@ -3,19 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imposition/common/cell_grid.h"
+#include "imposition/common/sheet_marks.h"
+
 namespace singlecopy {
 
 namespace {
 
-const char* const kSheetSmall = "Sheet size is small.";
+using imposition::length_pt;
+
+const char* const kSheetSmall = imposition::kSheetTooSmall;
 const char* const kNeedSizes = "Please specify Sheet size and Print area";
 const char* const kNeedCounts = "Please enter the number of rows and/or columns";
 const char* const kNeedAutoCounts = "Auto Page Size requires both rows and columns to be specified.";
 const char* const kNeedSheets = "Number of sheets should be more than 0";
 const char* const kNeedScale = "Scale should be more than 0";
-
-double pt(const std::string& text) { return common::val(common::to_pt_abs_str(common::val(text))); }
-double pt_signed(const std::string& text) { return common::val(common::to_pt_str(common::val(text))); }
 
 std::string trim(const std::string& s) {
   const auto b = s.find_first_not_of(" \t");
@@ -102,7 +104,7 @@ std::vector<double> gutter_list(const std::string& text, int gaps) {
   const common::StringList entries = common::split(text, ',');
   for (int i = 1; i <= gaps; ++i) {
     const std::string& e = entries[std::min<std::size_t>(static_cast<std::size_t>(i), entries.size()) - 1];
-    out.push_back(pt(e));
+    out.push_back(length_pt(e));
   }
   return out;
 }
@@ -122,14 +124,14 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
 
   // Cut-mark values and the room the marks take beside the grid.
   if (job.cut_marks) {
-    g.bl = pt(job.bleed);
-    g.bll = pt(job.bleed_length);
-    g.blo = pt_signed(job.bleed_offset);
+    g.bl = length_pt(job.bleed);
+    g.bll = length_pt(job.bleed_length);
+    g.blo = imposition::signed_length_pt(job.bleed_offset);
   }
   const double m = job.cut_marks && g.bll + g.blo > 0 ? g.bll + g.blo : 0;
 
-  g.ogx = pt(xg_text);
-  g.ogy = pt(yg_text);
+  g.ogx = length_pt(xg_text);
+  g.ogy = length_pt(yg_text);
 
   const bool has_cols = !job.columns.empty(), has_rows = !job.rows.empty();
   const double typed_c = common::val(job.columns), typed_r = common::val(job.rows);
@@ -143,10 +145,10 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
     if (!(common::val(job.sh_wd) > 0) || !(common::val(job.sh_ht) > 0) || !(common::val(job.prt_wd) > 0) ||
         !(common::val(job.prt_ht) > 0))
       return refuse(kNeedSizes);
-    g.osx = pt(job.sh_wd);
-    g.osy = pt(job.sh_ht);
-    g.opx = pt(job.prt_wd) + common::tolerance;
-    g.opy = pt(job.prt_ht) + common::tolerance;
+    g.osx = length_pt(job.sh_wd);
+    g.osy = length_pt(job.sh_ht);
+    g.opx = length_pt(job.prt_wd) + common::tolerance;
+    g.opy = length_pt(job.prt_ht) + common::tolerance;
   }
   if (m > 0) {
     g.opx -= m;
@@ -198,7 +200,7 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
       g.scaled_w = g.scaled_w * x / 100;
       if (job.scale_y.empty()) g.scaled_h = g.scaled_h * x / 100;
     } else {
-      const double px = pt(scale_x);
+      const double px = length_pt(scale_x);
       if (job.scale_y.empty() && g.scaled_w > 0) g.scaled_h = g.scaled_h * px / g.scaled_w;
       g.scaled_w = px;
     }
@@ -209,7 +211,7 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
       g.scaled_h = g.scaled_h * y / 100;
       if (scale_x.empty()) g.scaled_w = g.scaled_w * y / 100;
     } else {
-      const double py = pt(job.scale_y);
+      const double py = length_pt(job.scale_y);
       if (scale_x.empty() && g.scaled_h > 0) g.scaled_w = g.scaled_w * py / g.scaled_h;
       g.scaled_h = py;
     }
@@ -249,11 +251,11 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
   const double free_x = g.osx - g.ocol * g.cw - (g.ocol - 1) * g.ogx;
   g.plm = free_x / 2;
   g.pbm = (g.osy - g.orow * g.ch - (g.orow - 1) * g.ogy) / 2;
-  if (!job.left_margin.empty()) g.plm = pt(job.left_margin);
+  if (!job.left_margin.empty()) g.plm = length_pt(job.left_margin);
   g.plmb = job.duplex ? free_x - g.plm : g.plm;
-  if (!job.bottom_margin.empty()) g.pbm = pt(job.bottom_margin);
+  if (!job.bottom_margin.empty()) g.pbm = length_pt(job.bottom_margin);
   if (job.plate) {
-    const double p = pt(common::number_text(job.pl_g)) + g.bll + g.blo;
+    const double p = length_pt(common::number_text(job.pl_g)) + g.bll + g.blo;
     if (p > g.pbm) g.pbm = p;
   }
   if (job.centre_page) {

@@ -17,14 +17,6 @@ namespace {
 
 using imposition::mm;
 
-void replace_all(std::string& text, const std::string& what, const std::string& with) {
-  std::size_t at = 0;
-  while ((at = text.find(what, at)) != std::string::npos) {
-    text.replace(at, what.size(), with);
-    at += with.size();
-  }
-}
-
 // The frame the shared furniture measures from, for one side: the side's own left margin and
 // gaps that add up to the side's real grid extent (gutter lists included).
 imposition::SheetFrame frame_of(const SheetGeometry& g, bool back) {
@@ -82,21 +74,8 @@ void draw_job_description(PdfEngine& pdf, const SingleCopyJob& job, const SheetG
 // The C M Y K key straddling the sheet's bottom edge and the description centred under it.
 void draw_plate_description(PdfEngine& pdf, const SingleCopyJob& job, const SheetGeometry& g,
                             const std::string& text) {
-  pdf.SetFont(imposition::sheet_font(), PdfEngine::StyleNormal, 36, true, 39);
-  const double side = mm(10), half = mm(5);
-  double x = g.osx / 2 - mm(20);
+  imposition::draw_plate_key(pdf, g.osx);
   const double y = -mm(5);
-  const struct {
-    const char* letter;
-    imposition::Cmyk colour;
-  } keys[4] = {{"C", {1, 0, 0, 0}}, {"M", {0, 1, 0, 0}}, {"Y", {0, 0, 1, 0}}, {"K", {0, 0, 0, 1}}};
-  for (const auto& key : keys) {
-    pdf.SetFillColor(key.colour);
-    pdf.Rectangle(x, y, side, side, PdfEngine::Fill);
-    pdf.SetFillColor(0, 0, 0, 0);
-    pdf.WriteText(x + half - pdf.GetTextWidth(key.letter) / 2, y, key.letter);
-    x += side;
-  }
   const double size = common::val(job.plate_desc_size);
   pdf.SetFont(imposition::sheet_font(), PdfEngine::StyleNormal, size, true, 39);
   pdf.SetFillColor(0, 0, 0, 1);
@@ -116,8 +95,8 @@ std::string description_text(const std::string& text, const std::string& file_na
     }
   }
   out = imposition::expand_placeholders(out, file_name, side, sides);
-  replace_all(out, "[stack]", "1");
-  replace_all(out, "[stackpage]", "");
+  imposition::replace_all(out, "[stack]", "1");
+  imposition::replace_all(out, "[stackpage]", "");
   return out;
 }
 

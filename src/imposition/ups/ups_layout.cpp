@@ -41,6 +41,22 @@ double spread(double sheet, double cells, long long n, bool equal, double& first
   return gap;
 }
 
+// A typed count stands; an empty field takes as many cells as fit.
+long long typed_or_fit(const std::string& typed, double room, double gap, double cell) {
+  return typed.empty() ? fit_count(room, gap, cell) : writer::count_of(typed);
+}
+
+// Typed margins replace the centred ones; a plate's gripper, with the mark room, then keeps
+// the grid clear of the plate's edge.
+void typed_margins(const UpsJob& j, bool gripper, double& plm, double& pbm) {
+  if (!j.left_margin.empty()) plm = length_pt(j.left_margin);
+  if (!j.bottom_margin.empty()) pbm = length_pt(j.bottom_margin);
+  if (gripper && j.plate_index >= 1) {
+    const double g = plate_length(j.pl_g) + j.bll + j.blo;
+    if (g > pbm) pbm = g;
+  }
+}
+
 }  // namespace
 
 void prepare_sheet(UpsJob& j, double last_w, double last_h) {
@@ -103,8 +119,8 @@ std::string layout_step(const UpsJob& j, double w, double h, StepLayout& L) {
   L.page_ht = h;
 
   // Typed counts stand even when the grid then overruns the print area.
-  L.ocol = j.columns.empty() ? fit_count(j.opx, L.ogx, w) : writer::count_of(j.columns);
-  L.orow = j.rows.empty() ? fit_count(j.opy, L.ogy, h) : writer::count_of(j.rows);
+  L.ocol = typed_or_fit(j.columns, j.opx, L.ogx, w);
+  L.orow = typed_or_fit(j.rows, j.opy, L.ogy, h);
   if (j.auto_rotate) {
     // Turned cells carry the gaps turned with them.
     L.rocol = fit_count(j.opx, L.ogy, h);
@@ -147,12 +163,7 @@ std::string layout_step(const UpsJob& j, double w, double h, StepLayout& L) {
   }
   if (L.total > kMaxCells) return kTooManyCells;
 
-  if (!j.left_margin.empty()) L.plm = length_pt(j.left_margin);
-  if (!j.bottom_margin.empty()) L.pbm = length_pt(j.bottom_margin);
-  if (j.plate_index >= 1) {
-    const double g = plate_length(j.pl_g) + j.bll + j.blo;
-    if (g > L.pbm) L.pbm = g;
-  }
+  typed_margins(j, true, L.plm, L.pbm);
 
   const bool spreading = j.centre_page || j.equal_margins;
   const bool extra = L.has_extra_columns || L.has_extra_rows;
@@ -237,16 +248,16 @@ std::string layout_work(const UpsJob& j, bool tumble, double w, double h, WorkLa
   L.page_ht = h;
   // Fronts and backs come in pairs: columns for a turn, rows for a tumble.
   auto paired = [](long long n) { return n % 2 != 0 ? n - 1 : n; };
-  L.ocol = j.columns.empty() ? fit_count(j.opx, j.ogx, w) : writer::count_of(j.columns);
-  L.orow = j.rows.empty() ? fit_count(j.opy, j.ogy, h) : writer::count_of(j.rows);
+  L.ocol = typed_or_fit(j.columns, j.opx, j.ogx, w);
+  L.orow = typed_or_fit(j.rows, j.opy, j.ogy, h);
   if (tumble) L.orow = paired(L.orow);
   else L.ocol = paired(L.ocol);
   L.pmode = "P";
   L.cw = w;
   L.ch = h;
   if (j.auto_rotate) {
-    L.rocol = j.columns.empty() ? fit_count(j.opx, j.ogx, h) : writer::count_of(j.columns);
-    L.rorow = j.rows.empty() ? fit_count(j.opy, j.ogy, w) : writer::count_of(j.rows);
+    L.rocol = typed_or_fit(j.columns, j.opx, j.ogx, h);
+    L.rorow = typed_or_fit(j.rows, j.opy, j.ogy, w);
     if (tumble) L.rorow = paired(L.rorow);
     else L.rocol = paired(L.rocol);
     if (L.ocol * L.orow < L.rocol * L.rorow) {
@@ -261,13 +272,8 @@ std::string layout_work(const UpsJob& j, bool tumble, double w, double h, WorkLa
   L.pbm = centred_margin(j.osy, L.orow, L.ch, j.ogy);
   if (L.ocol < 1 || L.orow < 1) return no_grid;
   if (L.ocol * L.orow > kMaxCells) return kTooManyCells;
-  if (!j.left_margin.empty()) L.plm = length_pt(j.left_margin);
-  if (!j.bottom_margin.empty()) L.pbm = length_pt(j.bottom_margin);
   // Only the work-and-turn sheet keeps clear of a plate's gripper.
-  if (!tumble && j.plate_index >= 1) {
-    const double g = plate_length(j.pl_g) + j.bll + j.blo;
-    if (g > L.pbm) L.pbm = g;
-  }
+  typed_margins(j, !tumble, L.plm, L.pbm);
   return {};
 }
 

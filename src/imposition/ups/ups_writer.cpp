@@ -190,21 +190,28 @@ bool lay_sheet(PdfEngine& pdf, UpsJob& j, const StepLayout& L, int page, int tmp
   return true;
 }
 
-// Work and turn (tumble = false) or work and tumble.
-bool write_work(UpsJob& j, bool tumble, PdfEngine& pdf, Prompter& ui, Progress& progress) {
+bool refused(Prompter& ui, const std::string& message) {
+  ui.message(message);
+  return false;
+}
+
+// Names the output, refuses settings no file can take and opens the input: its page count,
+// below 1 after a message.
+int open_job(UpsJob& j, PdfEngine& pdf, Prompter& ui) {
   j.pdf_out = writer::output_path(j.pdf_in, "_ups.pdf");
   if (std::string refusal = ups_settings_error(j); !refusal.empty()) {
     ui.message(refusal);
-    return false;
+    return 0;
   }
-  const int n = writer::open_input(pdf, ui, j.pdf_in, j.pdf_out);
+  return writer::open_input(pdf, ui, j.pdf_in, j.pdf_out);
+}
+
+// Work and turn (tumble = false) or work and tumble.
+bool write_work(UpsJob& j, bool tumble, PdfEngine& pdf, Prompter& ui, Progress& progress) {
+  const int n = open_job(j, pdf, ui);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);
-  auto refuse = [&](const std::string& message) {
-    ui.message(message);
-    return false;
-  };
-  if (n % 2 == 1) return refuse("Page count is not even.");
+  if (n % 2 == 1) return refused(ui, "Page count is not even.");
 
   progress.caption("Reading page sizes.");
   progress.setValue(0);
@@ -215,12 +222,12 @@ bool write_work(UpsJob& j, bool tumble, PdfEngine& pdf, Prompter& ui, Progress& 
   j.p_p.reserve(n + 1);
   for (int p = 1; p <= n; ++p) {
     j.p_p.push_back(p);
-    if (p > 1 && (differ(j.p_w[p], j.p_w[1]) || differ(j.p_h[p], j.p_h[1]))) return refuse(size_message(p));
+    if (p > 1 && (differ(j.p_w[p], j.p_w[1]) || differ(j.p_h[p], j.p_h[1]))) return refused(ui, size_message(p));
   }
   prepare_sheet(j, j.p_w[n], j.p_h[n]);
   WorkLayout L;
   if (std::string refusal = layout_work(j, tumble, j.p_w[1], j.p_h[1], L); !refusal.empty())
-    return refuse(refusal);
+    return refused(ui, refusal);
   store(j, L);
   plan_slots(j, tumble, n, L);
   if (!writer::within_page_cap(ui, static_cast<long long>(j.ipage.size()))) return false;
@@ -311,25 +318,16 @@ std::string ups_settings_error(const UpsJob& j) {
 }
 
 bool write_pdf(UpsJob& j, PdfEngine& pdf, Prompter& ui, Progress& progress) {
-  j.pdf_out = writer::output_path(j.pdf_in, "_ups.pdf");
-  if (std::string refusal = ups_settings_error(j); !refusal.empty()) {
-    ui.message(refusal);
-    return false;
-  }
-  const int n = writer::open_input(pdf, ui, j.pdf_in, j.pdf_out);
+  const int n = open_job(j, pdf, ui);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);
-  auto refuse = [&](const std::string& message) {
-    ui.message(message);
-    return false;
-  };
   if (!writer::within_page_cap(ui, n)) return false;  // one sheet per page
 
   progress.caption("Reading page sizes.");
   read_sizes(j, pdf, n, progress);
   if (j.duplex) {
     for (int p = 2; p <= n; p += 2)
-      if (differ(j.p_w[p], j.p_w[p - 1]) || differ(j.p_h[p], j.p_h[p - 1])) return refuse(size_message(p));
+      if (differ(j.p_w[p], j.p_w[p - 1]) || differ(j.p_h[p], j.p_h[p - 1])) return refused(ui, size_message(p));
   }
   prepare_sheet(j, j.p_w[n], j.p_h[n]);
 
@@ -341,11 +339,11 @@ bool write_pdf(UpsJob& j, PdfEngine& pdf, Prompter& ui, Progress& progress) {
       // A back lies on its front's grid so that every cell backs up its front.
       L = layouts[p - 1];
       double w = j.p_w[p], h = j.p_h[p];
-      if (std::string refusal = scale_copy(j, w, h); !refusal.empty()) return refuse(refusal);
+      if (std::string refusal = scale_copy(j, w, h); !refusal.empty()) return refused(ui, refusal);
       L.page_wd = w;
       L.page_ht = h;
     } else if (std::string refusal = layout_step(j, j.p_w[p], j.p_h[p], L); !refusal.empty()) {
-      return refuse(refusal);
+      return refused(ui, refusal);
     }
   }
 
