@@ -72,20 +72,16 @@ int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const co
   return n;
 }
 
-bool close_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
-  if (!pdf.CloseFile()) {
-    ui.message("Unable to write " + file_name(output) + " : " + reason(pdf));
-    pdf.Abandon();
-    return false;
-  }
-  pdf.FreePDF();
-  return true;
-}
-
 bool fail_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
   ui.message("Unable to write " + file_name(output) + " : " + reason(pdf));
   pdf.Abandon();
   return false;
+}
+
+bool close_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
+  if (!pdf.CloseFile()) return fail_output(pdf, ui, output);
+  pdf.FreePDF();
+  return true;
 }
 
 bool can_replace(Prompter& ui, const common::Path& output) {

@@ -1,5 +1,9 @@
 #include "script/line_breaks.h"
 
+#include <algorithm>
+
+#include "common/common.h"
+
 namespace line_breaks {
 namespace {
 
@@ -17,18 +21,8 @@ std::string to_bars(const std::string& text, ToBars mode) {
     s = replace_all(s, "\r", "|");
     return replace_all(s, "||", "|");
   }
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '|';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if (text[i] == '\n') {
-      out += '|';
-    } else {
-      out += text[i];
-    }
-  }
+  std::string out = common::unify_line_ends(text);
+  std::replace(out.begin(), out.end(), '\n', '|');
   return out;
 }
 

@@ -325,6 +325,19 @@ void defaults::fill_list(QTreeWidget* list, const std::vector<std::string>& name
   for (const std::string& n : names) list->addTopLevelItem(new QTreeWidgetItem(QStringList{qs(n)}));
 }
 
+void defaults::show_preset_lists() {
+  fill_list(paper_names, common::sheet_names);
+  fill_list(plate_names, common::plate_names);
+}
+
+void defaults::clear_preset_lists() {
+  common::sheet_names.clear();
+  common::sheet_records.clear();
+  common::plate_names.clear();
+  common::plate_records.clear();
+  show_preset_lists();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Opening and closing.
 
@@ -407,12 +420,7 @@ void defaults::help_button_Action() { help_defaults_instance()->ShowModal(); }
 // Defaults file.
 
 void defaults::read_defaults() {
-  common::sheet_names.clear();
-  common::sheet_records.clear();
-  common::plate_names.clear();
-  common::plate_records.clear();
-  fill_list(paper_names, {});
-  fill_list(plate_names, {});
+  clear_preset_lists();
 
   presets::DefaultsData data;
   switch (presets::read_defaults_file(common::defaults_file, data)) {
@@ -425,8 +433,7 @@ void defaults::read_defaults() {
       break;
   }
   presets::apply_defaults(data);
-  fill_list(paper_names, common::sheet_names);
-  fill_list(plate_names, common::plate_names);
+  show_preset_lists();
 }
 
 bool defaults::save_defaults() {
@@ -703,12 +710,7 @@ void defaults::clear_button_Action() {
   if (!common::ask_yes_no("Clear all Defaults sizes ?")) return;
   if (!common::write_file_atomic(common::defaults_file, ""))
     prompter().message("Unable to save the defaults file " + common::defaults_file.string());
-  common::sheet_names.clear();
-  common::sheet_records.clear();
-  common::plate_names.clear();
-  common::plate_records.clear();
-  fill_list(paper_names, {});
-  fill_list(plate_names, {});
+  clear_preset_lists();
   clear_fields();
   set_name->setFocus();
 }
@@ -744,8 +746,7 @@ void defaults::import_button_Action() {
     return;
   }
   presets::apply_defaults(data);
-  fill_list(paper_names, common::sheet_names);
-  fill_list(plate_names, common::plate_names);
+  show_preset_lists();
   save_button->setEnabled(true);
   prompter().message("Defaults imported.\rClick the Save Defaults Button to confirm.");
 }

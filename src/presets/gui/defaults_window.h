@@ -155,6 +155,10 @@ class defaults : public QDialog {
   void connect_handlers();
   std::vector<measure*> sheet_measures() const;
   void fill_list(QTreeWidget* list, const std::vector<std::string>& names);
+  // The paper and plate lists as the shared preset lists hold them.
+  void show_preset_lists();
+  // Empties the shared preset lists, and so the window's.
+  void clear_preset_lists();
   void fill_unit_rows();
   bool closing_ = false;
 };

@@ -262,23 +262,22 @@ void script::Event_Open() {
   hot = hot_folder::Folders::on_desktop(common::desktop_folder());
 }
 
+void script::close_once() {
+  if (closed_) return;
+  closed_ = true;
+  check_input->stop();
+  Event_Close();
+}
+
 void script::done(int result) {
-  if (!closed_) {
-    closed_ = true;
-    check_input->stop();
-    Event_Close();
-  }
+  close_once();
   QDialog::done(result);
 }
 
 void script::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
   // A window shown without its own modal loop gets no done().
-  if (event->isAccepted() && !closed_) {
-    closed_ = true;
-    check_input->stop();
-    Event_Close();
-  }
+  if (event->isAccepted()) close_once();
 }
 
 void script::Event_Close() {
@@ -402,8 +401,7 @@ void script::load_script() {
     set_cell(var_list, row, 1, "");
   }
   modify_script->setEnabled(false);
-  mod_params->setEnabled(false);
-  set_caption_colour(mod_params, QColor(0, 0, 0));
+  set_params_changed(false);
   common::script_in.close();
   loading_ = false;
 }
@@ -554,10 +552,7 @@ bool script::file_list_CellClick(int row) {
 void script::PushButton4_Action() {
   const std::vector<std::string> files = prompter().openFiles(
       "Select PDF files to combine", common::desktop_folder().string(), common::pdf_file_type().dialog_filter());
-  if (files.empty()) return;
-  for (const std::string& f : files) add_file_row(common::Path(f));
-  crow = file_list->rowCount() - 1;
-  select_file_row(crow);
+  file_list_DropObject(std::vector<common::Path>(files.begin(), files.end()));
 }
 
 namespace {
@@ -570,18 +565,20 @@ void swap_rows(QTableWidget* t, int a, int b) {
 }
 }  // namespace
 
+void script::move_file_row(int to) {
+  swap_rows(file_list, crow, to);
+  crow = to;
+  select_file_row(crow);
+}
+
 void script::PushButton3_Action() {
   if (crow < 0 || crow + 1 >= file_list->rowCount()) return;
-  swap_rows(file_list, crow, crow + 1);
-  ++crow;
-  select_file_row(crow);
+  move_file_row(crow + 1);
 }
 
 void script::PushButton2_Action() {
   if (crow <= 0 || crow >= file_list->rowCount()) return;
-  swap_rows(file_list, crow, crow - 1);
-  --crow;
-  select_file_row(crow);
+  move_file_row(crow - 1);
 }
 
 void script::PushButton1_Action() {
@@ -845,48 +842,44 @@ void script::PushButton6_Action() {
   delete sequence->takeItem(i);
   seq_name.erase(seq_name.begin() + i);
   seq_params.erase(seq_params.begin() + i);
+  steps_edited();
+}
+
+void script::steps_edited() {
   description->setVisible(true);
   params->setVisible(false);
   modify_script->setEnabled(true);
+}
+
+void script::move_step(int to) {
+  const QString a = sequence->item(scrow)->text();
+  sequence->item(scrow)->setText(sequence->item(to)->text());
+  sequence->item(to)->setText(a);
+  swap_at(seq_name, scrow, to);
+  swap_at(seq_params, scrow, to);
+  scrow = to;
+  sequence->setCurrentRow(scrow);
+  steps_edited();
 }
 
 void script::PushButton8_Action() {
   if (scrow <= 0 || scrow > sequence->count() - 1 || scrow >= static_cast<int>(seq_name.size())) return;
-  const QString a = sequence->item(scrow)->text();
-  sequence->item(scrow)->setText(sequence->item(scrow - 1)->text());
-  sequence->item(scrow - 1)->setText(a);
-  swap_at(seq_name, scrow, scrow - 1);
-  swap_at(seq_params, scrow, scrow - 1);
-  --scrow;
-  sequence->setCurrentRow(scrow);
-  description->setVisible(true);
-  params->setVisible(false);
-  modify_script->setEnabled(true);
+  move_step(scrow - 1);
 }
 
 void script::PushButton7_Action() {
   if (scrow < 0 || scrow >= sequence->count() - 1 || scrow + 1 >= static_cast<int>(seq_name.size())) return;
-  const QString a = sequence->item(scrow)->text();
-  sequence->item(scrow)->setText(sequence->item(scrow + 1)->text());
-  sequence->item(scrow + 1)->setText(a);
-  swap_at(seq_name, scrow, scrow + 1);
-  swap_at(seq_params, scrow, scrow + 1);
-  ++scrow;
-  sequence->setCurrentRow(scrow);
-  description->setVisible(true);
-  params->setVisible(false);
-  modify_script->setEnabled(true);
+  move_step(scrow + 1);
 }
 
-void script::description_TextChange() {
-  mod_params->setEnabled(true);
-  set_caption_colour(mod_params, QColor(255, 0, 0));
+void script::set_params_changed(bool changed) {
+  mod_params->setEnabled(changed);
+  set_caption_colour(mod_params, changed ? QColor(255, 0, 0) : QColor(0, 0, 0));
 }
 
-void script::params_CellTextChange() {
-  mod_params->setEnabled(true);
-  set_caption_colour(mod_params, QColor(255, 0, 0));
-}
+void script::description_TextChange() { set_params_changed(true); }
+
+void script::params_CellTextChange() { set_params_changed(true); }
 
 bool script::params_CellClick(int row, int column) {
   if (row < 0 || row >= params->rowCount()) return false;
@@ -895,8 +888,7 @@ bool script::params_CellClick(int row, int column) {
     show_modal(*get_input_instance());
     if (!common::equals_ci(cell(params, row, 1), common::input_text)) {
       set_cell(params, row, 1, common::input_text);
-      mod_params->setEnabled(true);
-      set_caption_colour(mod_params, QColor(255, 0, 0));
+      set_params_changed(true);
     }
   } else {
     if (!params->item(row, 1)) set_cell(params, row, 1, "");
@@ -917,8 +909,7 @@ void script::mod_params_Action() {
   }
   seq_params[static_cast<std::size_t>(i)] = line;
   modify_script->setEnabled(true);
-  mod_params->setEnabled(false);
-  set_caption_colour(mod_params, QColor(0, 0, 0));
+  set_params_changed(false);
 }
 
 namespace {

@@ -149,6 +149,8 @@ class script : public QDialog {
  private:
   void Event_Open();
   void Event_Close();
+  // Runs the closing once, however the window closes.
+  void close_once();
   // Chooses a row of `scripts`, running its change handler also when the row stays the same.
   void choose_script_row(int row);
   // The chosen script's name, "" for row 0.
@@ -157,6 +159,14 @@ class script : public QDialog {
   void set_description_text(const std::string& text);
   void refresh_execute();
   void select_file_row(int row);
+  // Swaps the highlighted file row `crow` with row `to`, which is highlighted after.
+  void move_file_row(int to);
+  // Swaps the highlighted step `scrow` with step `to`, which is highlighted after.
+  void move_step(int to);
+  // A step was removed or moved: the script can be rewritten.
+  void steps_edited();
+  // "Modify Params" enabled and in red while the shown parameters differ from the step's.
+  void set_params_changed(bool changed);
   void clear_loaded_script();
   // The run over given files, in batches of `no_files_text`.
   void run_files(const common::PathList& files, const std::string& no_files_text);
