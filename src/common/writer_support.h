@@ -2,7 +2,9 @@
 // Steps every writer shares: opening the input of a new output document with every failure
 // reported once, naming the file; closing the output; output names, the page cap, page
 // selections, page membership and page sizes.
+#include <array>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "common/common.h"
@@ -74,5 +76,20 @@ bool within_page_cap(Prompter& ui, long long pages);
 
 // Whole part of the number a typed text starts with, kept within +-1e9 so counts stay finite.
 long long count_of(const std::string& text);
+
+// ---- Pages without a size -------------------------------------------------------------------
+
+// Whether neither the crop box nor the media box of input page `page` gives it a width and a
+// height of 1 pt or more: shown_size would lend such a page a default size it does not have.
+bool sizeless(PdfEngine& pdf, int page);
+
+// ---- Colours typed as text ------------------------------------------------------------------
+
+// Four CMYK fractions from a colour text ("c m y k"); missing or unreadable fields are 0.
+std::array<double, 4> cmyk_of(const std::string& text);
+
+// The colour for one use of a colour text: "Random" (any case) draws cyan, magenta and yellow
+// in tenths and black up to 0.3 from `random`; any other text is read by cmyk_of.
+std::array<double, 4> cmyk_or_random(const std::string& text, std::mt19937& random);
 
 }  // namespace writer

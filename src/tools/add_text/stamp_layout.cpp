@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/writer_support.h"
 #include "pdf/pdf_engine.h"
 
 namespace textstamp {
@@ -39,15 +40,8 @@ std::uint32_t style_code(const std::string& font_type) {
 
 std::vector<std::string> split_lines(const std::string& stamp) { return common::split(stamp, '$'); }
 
-std::array<double, 4> colour_components(const std::string& text) {
-  std::array<double, 4> v{0, 0, 0, 0};
-  const auto fields = common::split(text, ' ');
-  for (std::size_t k = 0; k < 4 && k < fields.size(); ++k) v[k] = common::val(fields[k]);
-  return v;
-}
-
 std::uint32_t shading_colour(const std::string& text) {
-  const auto v = colour_components(text);
+  const auto v = writer::cmyk_of(text);
   auto part = [](double f) { return static_cast<int>(std::trunc(f * 255)); };
   return PdfEngine::CMYK(part(v[0]), part(v[1]), part(v[2]), part(v[3]));
 }

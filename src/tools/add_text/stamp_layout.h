@@ -2,7 +2,6 @@
 // Where a stamp stands and how its gradient lies: the position rule (blank centres, a minus
 // measures from the far edge, mirrored pages flip the sign), the style codes, the lines, the
 // colour texts, and the gradient axis, segments and rings. Pure functions, points throughout.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,10 +28,8 @@ std::uint32_t style_code(const std::string& font_type);
 // The stamp cut at every "$".
 std::vector<std::string> split_lines(const std::string& stamp);
 
-// The four fractions of a colour text: field k of the text cut at single blanks, its leading
-// number (0 when missing or no number).
-std::array<double, 4> colour_components(const std::string& text);
-// The packed colour of a stop: each fraction times 255, truncated.
+// The packed colour of a stop: each fraction of its colour text (writer::cmyk_of) times 255,
+// truncated.
 std::uint32_t shading_colour(const std::string& text);
 
 // A length typed in the current unit, in points rounded to two decimals, absolute.

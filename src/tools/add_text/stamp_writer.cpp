@@ -186,8 +186,8 @@ class Stamper {
   void plain_line(const std::string& line, double width, const std::string& fill) {
     const std::string& stroke = s_.stroke_col;
     if (!is_random(fill) && !is_random(stroke)) {
-      if (!is_none(fill)) check(pdf_.SetFillColor(colour_components(fill)));
-      if (!is_none(stroke)) check(pdf_.SetStrokeColor(colour_components(stroke)));
+      if (!is_none(fill)) check(pdf_.SetFillColor(cmyk_of(fill)));
+      if (!is_none(stroke)) check(pdf_.SetStrokeColor(cmyk_of(stroke)));
       place(width);
       draw_mode(fill, stroke);
       opacity();
@@ -200,21 +200,11 @@ class Stamper {
     opacity();
     check(pdf_.SetLineWidth(common::val(s_.stroke_width)));
     std::mt19937 generator{std::random_device{}()};
-    auto in_range = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(generator); };
-    auto colour = [&](const std::string& text) -> std::array<double, 4> {
-      if (!is_random(text)) return colour_components(text);
-      std::array<double, 4> v{};
-      v[0] = in_range(0, 10) / 10.0;
-      v[1] = in_range(0, 10) / 10.0;
-      v[2] = in_range(0, 10) / 10.0;
-      v[3] = in_range(0, 3) / 10.0;
-      return v;
-    };
     const double pitch = s_.p_kern.empty() ? 0 : abs_points(s_.p_kern);
     double x = 0;
     for (const auto& c : pdf_.GetTextClusters(line)) {
-      check(pdf_.SetFillColor(colour(fill)));
-      check(pdf_.SetStrokeColor(colour(stroke)));
+      check(pdf_.SetFillColor(cmyk_or_random(fill, generator)));
+      check(pdf_.SetStrokeColor(cmyk_or_random(stroke, generator)));
       check(pdf_.WriteText(x, 0, c));
       if (s_.p_kern.empty()) {
         x += pdf_.GetTextWidth(c);
@@ -263,7 +253,7 @@ class Stamper {
     if (is_none(s_.stroke_col)) {
       check(pdf_.SetTextDrawMode(7));
     } else {
-      check(pdf_.SetStrokeColor(colour_components(s_.stroke_col)));
+      check(pdf_.SetStrokeColor(cmyk_of(s_.stroke_col)));
       check(pdf_.SetTextDrawMode(5));
     }
     opacity();

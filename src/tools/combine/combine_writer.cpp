@@ -275,39 +275,38 @@ bool do_insert_replace(bool insert, const CombineSettings& s, PdfEngine& pdf, Pr
   return finish_output(pdf, ui, guard, out, result);
 }
 
-bool do_bg(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, CombineResult& result) {
-  const std::vector<Path> outs = output_paths(Operation::Merge, s);
-  if (check_last(s, pdf, ui, outs.front()) < 1) return false;
-  progress.caption("Merging PDFs");
+// Merge and side join: each listed file but the last into an output of its own, with the last
+// file open beside it. `take_last` takes what it needs from the last file (its page count
+// given); `draw` makes output page j from the file's page j, shown as template `page` of w x h.
+// False from either is an engine failure, which costs that output only. `bar` counts the pages.
+template <class TakeLast, class Draw>
+bool each_with_last(const CombineSettings& s, const std::vector<Path>& outs, PdfEngine& pdf, Prompter& ui,
+                    Progress& progress, CombineResult& result, bool bar, TakeLast take_last, Draw draw) {
   for (std::size_t i = 0; i + 1 < s.files.size(); ++i) {
     mark(s, static_cast<int>(i));
     const Path& out = outs[i];
     if (!start_output(pdf, ui, out)) continue;
     PdfDocumentGuard guard(pdf);
-    int template_pages = 0, n = 0;
-    if (open_listed(pdf, ui, s.files.back(), out, template_pages) < 0) continue;
-    // Odd pages get template page 1; even pages page 2 only when there are exactly two.
-    const int odd = shown_template(pdf, 1);
-    const int even = template_pages == 2 ? shown_template(pdf, 2) : odd;
-    if (odd < 0 || even < 0) {
+    int last_pages = 0, n = 0;
+    if (open_listed(pdf, ui, s.files.back(), out, last_pages) < 0) continue;
+    if (!take_last(last_pages)) {
       fail_output(pdf, ui, out);
       continue;
     }
     if (open_listed(pdf, ui, s.files[i], out, n) < 0) continue;
     if (!within_page_cap(ui, n)) continue;
-    progress.setValue(0);
-    progress.setMaximum(n);
-    progress.setVisible(true);
+    if (bar) {
+      progress.setValue(0);
+      progress.setMaximum(n);
+      progress.setVisible(true);
+    }
     bool ok = true;
     for (int j = 1; j <= n && ok; ++j) {
-      progress.setValue(j);
+      if (bar) progress.setValue(j);
       const int page = shown_template(pdf, j);
       double w, h;
       shown_size(pdf, j, w, h);
-      ok = page >= 0 && pdf.Append() && pdf.SetPageWidth(w) && pdf.SetPageHeight(h);
-      if (ok && s.fore_ground) ok = pdf.PlaceTemplateEx(page, 0, 0, w, h);
-      if (ok) ok = pdf.PlaceTemplateEx(j % 2 == 1 ? odd : even, 0, 0, w, h);
-      if (ok && s.back_ground) ok = pdf.PlaceTemplateEx(page, 0, 0, w, h);
+      ok = page >= 0 && draw(j, page, w, h);
       progress.yield();
     }
     if (!ok) {
@@ -318,6 +317,27 @@ bool do_bg(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& pro
     progress.yield();
   }
   return result.written > 0;
+}
+
+bool do_bg(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, CombineResult& result) {
+  const std::vector<Path> outs = output_paths(Operation::Merge, s);
+  if (check_last(s, pdf, ui, outs.front()) < 1) return false;
+  progress.caption("Merging PDFs");
+  int odd = -1, even = -1;
+  // Odd pages get template page 1; even pages page 2 only when there are exactly two.
+  auto take_last = [&](int template_pages) {
+    odd = shown_template(pdf, 1);
+    even = template_pages == 2 ? shown_template(pdf, 2) : odd;
+    return odd >= 0 && even >= 0;
+  };
+  auto draw = [&](int j, int page, double w, double h) {
+    bool ok = pdf.Append() && pdf.SetPageWidth(w) && pdf.SetPageHeight(h);
+    if (ok && s.fore_ground) ok = pdf.PlaceTemplateEx(page, 0, 0, w, h);
+    if (ok) ok = pdf.PlaceTemplateEx(j % 2 == 1 ? odd : even, 0, 0, w, h);
+    if (ok && s.back_ground) ok = pdf.PlaceTemplateEx(page, 0, 0, w, h);
+    return ok;
+  };
+  return each_with_last(s, outs, pdf, ui, progress, result, true, take_last, draw);
 }
 
 bool do_join(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, CombineResult& result) {
@@ -332,51 +352,24 @@ bool do_join(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& p
   const bool wide = s.left_side || s.right_side;
   const bool tall = s.top_side || s.bottom_side || !(wide || s.top_side);
   progress.caption("Merging PDFs");
-  for (std::size_t i = 0; i + 1 < s.files.size(); ++i) {
-    mark(s, static_cast<int>(i));
-    const Path& out = outs[i];
-    if (!start_output(pdf, ui, out)) continue;
-    PdfDocumentGuard guard(pdf);
-    int one = 0, n = 0;
-    if (open_listed(pdf, ui, s.files.back(), out, one) < 0) continue;
-    const int joined = shown_template(pdf, 1);
-    double jw, jh;
+  int joined = -1;
+  double jw = 0, jh = 0;
+  auto take_last = [&](int) {
+    joined = shown_template(pdf, 1);
     shown_size(pdf, 1, jw, jh);
-    if (joined < 0) {
-      fail_output(pdf, ui, out);
-      continue;
-    }
-    if (open_listed(pdf, ui, s.files[i], out, n) < 0) continue;
-    if (!within_page_cap(ui, n)) continue;
-    bool ok = true;
-    for (int j = 1; j <= n && ok; ++j) {
-      const int page = shown_template(pdf, j);
-      double w, h;
-      shown_size(pdf, j, w, h);
-      // The page grows by the joined page on its side and is as large as both across it.
-      const double pw = wide ? w + jw : std::max(w, jw);
-      const double ph = tall ? h + jh : std::max(h, jh);
-      ok = page >= 0 && pdf.Append() && pdf.SetPageWidth(pw) && pdf.SetPageHeight(ph);
-      if (!ok) break;
-      if (s.left_side) {
-        ok = pdf.PlaceTemplateEx(joined, 0, 0, jw, jh) && pdf.PlaceTemplateEx(page, jw, 0, w, h);
-      } else if (s.right_side) {
-        ok = pdf.PlaceTemplateEx(page, 0, 0, w, h) && pdf.PlaceTemplateEx(joined, w, 0, jw, jh);
-      } else if (s.top_side) {
-        ok = pdf.PlaceTemplateEx(page, 0, 0, w, h) && pdf.PlaceTemplateEx(joined, 0, h, jw, jh);
-      } else {
-        ok = pdf.PlaceTemplateEx(joined, 0, 0, jw, jh) && pdf.PlaceTemplateEx(page, 0, jh, w, h);
-      }
-      progress.yield();
-    }
-    if (!ok) {
-      fail_output(pdf, ui, out);
-      continue;
-    }
-    finish_output(pdf, ui, guard, out, result);
-    progress.yield();
-  }
-  return result.written > 0;
+    return joined >= 0;
+  };
+  auto draw = [&](int, int page, double w, double h) {
+    // The page grows by the joined page on its side and is as large as both across it.
+    const double pw = wide ? w + jw : std::max(w, jw);
+    const double ph = tall ? h + jh : std::max(h, jh);
+    if (!pdf.Append() || !pdf.SetPageWidth(pw) || !pdf.SetPageHeight(ph)) return false;
+    if (s.left_side) return pdf.PlaceTemplateEx(joined, 0, 0, jw, jh) && pdf.PlaceTemplateEx(page, jw, 0, w, h);
+    if (s.right_side) return pdf.PlaceTemplateEx(page, 0, 0, w, h) && pdf.PlaceTemplateEx(joined, w, 0, jw, jh);
+    if (s.top_side) return pdf.PlaceTemplateEx(page, 0, 0, w, h) && pdf.PlaceTemplateEx(joined, 0, h, jw, jh);
+    return pdf.PlaceTemplateEx(joined, 0, 0, jw, jh) && pdf.PlaceTemplateEx(page, 0, jh, w, h);
+  };
+  return each_with_last(s, outs, pdf, ui, progress, result, false, take_last, draw);
 }
 
 bool do_attach(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,

@@ -116,14 +116,8 @@ namespace {
 // The mark colour of one page; false for "None", which draws no marks.
 bool mark_colour(const std::string& text, std::array<double, 4>& cmyk) {
   if (common::equals_ci(text, "None")) return false;
-  if (common::equals_ci(text, "Random")) {
-    static std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<int> ten(0, 10), three(0, 3);
-    cmyk = {ten(random) / 10.0, ten(random) / 10.0, ten(random) / 10.0, three(random) / 10.0};
-    return true;
-  }
-  const common::StringList fields = common::split(text, ' ');
-  for (std::size_t i = 0; i < 4; ++i) cmyk[i] = i < fields.size() ? common::val(fields[i]) : 0;
+  static std::mt19937 random{std::random_device{}()};
+  cmyk = cmyk_or_random(text, random);
   return true;
 }
 

@@ -14,11 +14,15 @@ inline bool start_output(PdfEngine& pdf, Prompter& ui, const common::Path& outpu
   return false;
 }
 
-// Writes the current output and keeps the import file for the next one. False after a message.
-inline bool end_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
-  if (pdf.CloseFile()) return true;
+// The current output could not take a page or be written: false after a message naming it.
+inline bool write_failed(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
   ui.message("Unable to write " + writer::file_name(output) + " : " + pdf.LastError());
   return false;
+}
+
+// Writes the current output and keeps the import file for the next one. False after a message.
+inline bool end_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
+  return pdf.CloseFile() || write_failed(pdf, ui, output);
 }
 
 }  // namespace pageops

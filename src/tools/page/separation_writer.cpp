@@ -80,10 +80,7 @@ bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, 
     if (!start_output(pdf, ui, out)) return false;
     for (int p = 1; p <= n; ++p) {
       progress.setValue(p);
-      if (black[p - 1] == want && pdf.ImportPDFPage(p, 1.0, 1.0) < 1) {
-        ui.message("Unable to write " + file_name(out) + " : " + pdf.LastError());
-        return false;
-      }
+      if (black[p - 1] == want && pdf.ImportPDFPage(p, 1.0, 1.0) < 1) return write_failed(pdf, ui, out);
       progress.yield();
     }
     if (!end_output(pdf, ui, out)) return false;

@@ -152,18 +152,19 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
     int done = 0;
     for (int p : part.pages) {
       progress.setValue(++done);
+      bool ok;
       if (plan.orientation) {
         // Each page on a page of its shown size, its template turned as a viewer shows it.
         double w, h;
         shown_size(pdf, p, w, h);
         const int t = shown_template(pdf, p);
-        if (t < 0 || !pdf.Append() || !pdf.SetPageWidth(w) || !pdf.SetPageHeight(h) ||
-            !pdf.PlaceTemplateEx(t, 0, 0, w, h)) {
-          ui.message("Unable to write " + file_name(out) + " : " + pdf.LastError());
-          return undo();
-        }
-      } else if (pdf.ImportPDFPage(p, 1.0, 1.0) < 1) {
-        ui.message("Unable to write " + file_name(out) + " : " + pdf.LastError());
+        ok = t >= 0 && pdf.Append() && pdf.SetPageWidth(w) && pdf.SetPageHeight(h) &&
+             pdf.PlaceTemplateEx(t, 0, 0, w, h);
+      } else {
+        ok = pdf.ImportPDFPage(p, 1.0, 1.0) >= 1;
+      }
+      if (!ok) {
+        write_failed(pdf, ui, out);
         return undo();
       }
       progress.yield();

@@ -39,17 +39,11 @@ std::string page_set(const PageChoice& c, int n) { return c.all_pages || !c.page
 
 bool no_fill(const std::string& fill) { return common::equals_ci(fill, "None") || common::equals_ci(fill, "White"); }
 
-// One fill colour per page: "Random" draws cyan, magenta and yellow in tenths and black up
-// to 0.3 from the run's generator.
+// One fill colour per page, "Random" drawn afresh from the run's generator.
 class Fill {
  public:
   explicit Fill(const std::string& text) : text_(text), random_(std::random_device{}()) {}
-  std::array<double, 4> next() {
-    if (!common::equals_ci(text_, "Random")) return cmyk_of(text_);
-    std::uniform_int_distribution<int> tenth(0, 10), black(0, 3);
-    const double c = tenth(random_) / 10.0, m = tenth(random_) / 10.0, y = tenth(random_) / 10.0;
-    return {c, m, y, black(random_) / 10.0};
-  }
+  std::array<double, 4> next() { return cmyk_or_random(text_, random_); }
 
  private:
   std::string text_;
@@ -66,14 +60,6 @@ bool sizes_usable(Prompter& ui, const std::string& name, int page, double W, dou
   ui.message("Page " + std::to_string(page) + " of " + name + " would become " + size_text(W, H) +
              ": a page needs a width and a height of more than 0.");
   return false;
-}
-
-// A page whose boxes give it no width or height: the shown-size rule would lend it a default
-// size, so it is copied as it is instead of being resized.
-bool no_size(PdfEngine& pdf, int page) {
-  for (int box : {PdfEngine::CropBox, PdfEngine::MediaBox})
-    if (auto r = pdf.GetInBBox(page, box); r && r->width() >= 1 && r->height() >= 1) return false;
-  return true;
 }
 
 // Pages copied unchanged, named to the operator once the output is written.
@@ -118,13 +104,6 @@ Step take_page(PdfEngine& pdf, Progress& progress, int i, bool unsized_page, boo
 }  // namespace
 
 double length_pt(const std::string& text) { return common::val(common::to_pt_str(common::val(text))); }
-
-std::array<double, 4> cmyk_of(const std::string& text) {
-  std::array<double, 4> c{0, 0, 0, 0};
-  const common::StringList fields = common::split(text, ' ');
-  for (std::size_t i = 0; i < 4 && i < fields.size(); ++i) c[i] = common::val(fields[i]);
-  return c;
-}
 
 std::string caption_line(const std::string& desc, const std::string& file, const std::string& date, int page) {
   return replace_all(replace_all(replace_all(desc, "[filename]", file), "[date]", date), "[page]",
@@ -182,7 +161,7 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
     Page& p = pages[i];
     shown_size(pdf, i, p.w, p.h);
     p.chosen = chosen(s.choice, set, i);
-    p.unsized = no_size(pdf, i);
+    p.unsized = sizeless(pdf, i);
     const bool even = i % 2 == 0;
     p.L = right_left && even ? R0 : L0;
     p.R = right_left && even ? L0 : R0;
@@ -261,7 +240,7 @@ bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Prog
   int first = 0;
   for (int i = 1; i <= n; ++i) {
     shown_size(pdf, i, ws[i], hs[i]);
-    unsized_page[i] = no_size(pdf, i);
+    unsized_page[i] = sizeless(pdf, i);
     if (!unsized_page[i] && first == 0) first = i;
   }
   double W, H;
@@ -332,7 +311,7 @@ bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   std::vector<bool> unsized_page(n + 1);
   for (int i = 1; i <= n; ++i) {
     shown_size(pdf, i, ws[i], hs[i]);
-    unsized_page[i] = no_size(pdf, i);
+    unsized_page[i] = sizeless(pdf, i);
     if (chosen(s.choice, set, i) && !unsized_page[i] && !sizes_usable(ui, name, i, L + ws[i] + R, B + hs[i] + T))
       return false;
   }

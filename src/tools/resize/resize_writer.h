@@ -2,7 +2,6 @@
 // The resize tool's writers: margins added to or cut from chosen pages, with fill, cut marks
 // and a caption ("<name>_resized.pdf"); every chosen page set to one size, placed by a
 // 3-by-3 anchor ("<name>_resized.pdf"); pages grown by mirrored bleed ("<name>_bleed.pdf").
-#include <array>
 #include <string>
 
 #include "common/common.h"
@@ -57,8 +56,6 @@ void anchor_offset(int anchor, double W, double H, double w, double h, double& x
 
 // A typed length in common::unit, in points to the hundredth.
 double length_pt(const std::string& text);
-// Four CMYK fractions from a colour text; missing or unreadable fields are 0.
-std::array<double, 4> cmyk_of(const std::string& text);
 // The caption with [filename], [date] and [page] (any case) filled in.
 std::string caption_line(const std::string& desc, const std::string& file, const std::string& date, int page);
 

@@ -24,22 +24,7 @@ bool chosen(const ScaleSettings& s, const std::string& set, int page) { return s
 
 std::string pt_text(double v) { return common::format_fixed(v, 2) + " pt"; }
 
-// A page whose boxes give it no width or height: the shown-size rule would lend it a default
-// size, but scaling that would invent a page the input does not have.
-bool no_size(PdfEngine& pdf, int page) {
-  for (int box : {PdfEngine::CropBox, PdfEngine::MediaBox})
-    if (auto r = pdf.GetInBBox(page, box); r && r->width() >= 1 && r->height() >= 1) return false;
-  return true;
-}
-
 }  // namespace
-
-std::array<double, 4> cmyk_of(const std::string& text) {
-  std::array<double, 4> c{0, 0, 0, 0};
-  const common::StringList fields = common::split(text, ' ');
-  for (std::size_t i = 0; i < 4 && i < fields.size(); ++i) c[i] = common::val(fields[i]);
-  return c;
-}
 
 std::string scale_settings_error(const ScaleSettings& s) {
   if (!s.percentage && (s.max || s.min)) return {};
@@ -161,7 +146,8 @@ bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress
       places[i] = Placement{Placement::Scaled, w, h, 0, 0, w, h};
       continue;
     }
-    if (!(w > 0 && h > 0) || no_size(pdf, i)) {
+    // Scaling the default size shown_size lends a page without one would invent a page.
+    if (!(w > 0 && h > 0) || sizeless(pdf, i)) {
       copied[i] = true;
       degenerate += (degenerate.empty() ? "" : ", ") + std::to_string(i);
       continue;
@@ -189,7 +175,6 @@ bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress
   progress.caption("Scaling PDF pages");
   progress.setMaximum(n);
   std::mt19937 random{std::random_device{}()};
-  std::uniform_int_distribution<int> tenth(0, 10), black_tenth(0, 3);
   const bool no_fill = common::equals_ci(s.fill_name, "None") || common::equals_ci(s.fill_name, "White");
   for (int i = 1; i <= n; ++i) {
     progress.setValue(i);
@@ -205,12 +190,7 @@ bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress
     pdf.SetPageWidth(p.W);
     pdf.SetPageHeight(p.H);
     if (p.fill && !no_fill) {
-      std::array<double, 4> c;
-      if (common::equals_ci(s.fill_col, "Random"))
-        c = {tenth(random) / 10.0, tenth(random) / 10.0, tenth(random) / 10.0, black_tenth(random) / 10.0};
-      else
-        c = cmyk_of(s.fill_col);
-      pdf.SetFillColor(c);
+      pdf.SetFillColor(cmyk_or_random(s.fill_col, random));
       if (p.x > 0) {
         pdf.Rectangle(0, 0, p.x, p.H, PdfEngine::Fill);
         pdf.Rectangle(p.W - p.x, 0, p.x, p.H, PdfEngine::Fill);

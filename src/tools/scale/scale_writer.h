@@ -2,7 +2,6 @@
 // Scaling chosen pages of a PDF to a width, a height or both into "<name>_scaled.pdf": by
 // lengths, percentages of each page, or the document's largest or smallest page, placed to fit
 // (with filled margins), to crop, stretched, stretched along one side, or repeated.
-#include <array>
 #include <string>
 #include <vector>
 
@@ -61,8 +60,5 @@ std::string scale_settings_error(const ScaleSettings& s);
 // `unchanged`, when given, tells whether the page selection matched no page.
 bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                   common::Path& output, Survey& survey, bool* unchanged = nullptr);
-
-// Four CMYK fractions from a colour text; missing or unreadable fields are 0.
-std::array<double, 4> cmyk_of(const std::string& text);
 
 }  // namespace scaling
