@@ -18,6 +18,7 @@
 #include "common/writer_support.h"
 #include "controls/help_windows.h"
 #include "controls/modal.h"
+#include "ui/passing_prompter.h"
 
 namespace {
 
@@ -31,8 +32,6 @@ bool first_is_file(const QMimeData* data, QString* file = nullptr) {
 }
 
 common::Path to_path(const QString& s) { return common::Path(s.toStdString()); }
-
-bool mode_is(const char* mode) { return common::equals_ci(common::script_mode, mode); }
 
 void yield_once() { QThread::yieldCurrentThread(); }
 
@@ -91,6 +90,12 @@ void RadioGroup::select(int i) {
   if (!was && Action) Action(i);
 }
 
+void RadioGroup::choose(int i) {
+  const bool was = isSelected(i);
+  select(i);
+  if (was && Action) Action(i);
+}
+
 void RadioGroup::deselect(int i) {
   if (i < 0 || i >= size()) return;
   members_[i]->setChecked(false);
@@ -107,9 +112,10 @@ void RadioGroup::clicked(int i) {
   select(i);
 }
 
-void RadioGroup::setFlags(const std::vector<bool>& flags) {
+void RadioGroup::setFlags(const std::vector<bool>& flags, bool rerun) {
   for (int j = 0; j < static_cast<int>(flags.size()) && j < size(); ++j) {
-    if (flags[j]) select(j);
+    if (flags[j] && rerun) choose(j);
+    else if (flags[j]) select(j);
     else deselect(j);
     yield_once();
   }
@@ -224,6 +230,8 @@ Progress& ModuleWindow::feedback() { return *progress_feedback_; }
 
 QRect ModuleWindow::on_tab(int x, int y, int w, int h) { return QRect(x - 48, y - 46, w, h); }
 
+bool ModuleWindow::mode_is(const char* mode) { return common::equals_ci(common::script_mode, mode); }
+
 // ---------------------------------------------------------------------------------------------
 void ModuleWindow::action_button_Action() {
   if (!takes_files() || common::script_wait) {
@@ -291,8 +299,6 @@ void ModuleWindow::step_failed() {
   close();
 }
 
-void ModuleWindow::note_unchanged() { unchanged_.push_back(writer::no_page_changed_message(pdf_in)); }
-
 std::string ModuleWindow::result_message(int written, const std::string& last_output) const {
   std::string text = written == 1 ? one_file_message(last_output) : several_files_message(written);
   auto list = [](const std::vector<std::string>& names) {
@@ -308,51 +314,32 @@ std::string ModuleWindow::result_message(int written, const std::string& last_ou
 namespace {
 
 // Holds back a writer's messages in a script run, so that a failed file ends the run with one
-// message that also names the step. Questions and dialogs still reach the operator.
-class HeldMessages : public Prompter {
+// message that also names the step. Questions and dialogs still reach the operator, through the
+// Prompter in force before (the silent one when none was installed).
+class HeldMessages : public PassingPrompter {
  public:
-  HeldMessages() : previous_(installPrompter(this)) {}
+  HeldMessages() : PassingPrompter(prompter()), previous_(installPrompter(this)) {}
   ~HeldMessages() override { installPrompter(previous_); }
   HeldMessages(const HeldMessages&) = delete;
   HeldMessages& operator=(const HeldMessages&) = delete;
   void message(const std::string& text) override { texts.push_back(text); }
-  bool askYesNo(const std::string& text) override { return outer().askYesNo(text); }
-  std::vector<std::string> openFiles(const std::string& t, const std::string& d, const std::string& f) override {
-    return outer().openFiles(t, d, f);
-  }
-  std::string openFile(const std::string& t, const std::string& d, const std::string& f) override {
-    return outer().openFile(t, d, f);
-  }
-  std::string saveFile(const std::string& t, const std::string& d, const std::string& n,
-                       const std::string& f) override {
-    return outer().saveFile(t, d, n, f);
-  }
-  std::string chooseFolder(const std::string& t, const std::string& d) override { return outer().chooseFolder(t, d); }
   // Shows what was held and then `extra`, in one box.
   void release(const std::string& extra) {
     installPrompter(previous_);
     std::string text;
     for (const std::string& t : texts) text += (text.empty() ? "" : "\n") + t;
     if (!extra.empty()) text += (text.empty() ? "" : "\n\n") + extra;
-    if (!text.empty()) prompter().message(text);
+    if (!text.empty()) inner_.message(text);
     texts.clear();
   }
   void pass() {
     installPrompter(previous_);
-    for (const std::string& t : texts) prompter().message(t);
+    for (const std::string& t : texts) inner_.message(t);
     texts.clear();
   }
   std::vector<std::string> texts;
 
  private:
-  // Where questions go while messages are held (the silent Prompter when none was installed).
-  Prompter& outer() {
-    if (previous_) return *previous_;
-    Prompter* self = installPrompter(nullptr);
-    Prompter& silent = prompter();
-    installPrompter(self);
-    return silent;
-  }
   Prompter* previous_;
 };
 
@@ -382,6 +369,7 @@ void ModuleWindow::do_action() {
       pdf_file->setText(QString::fromStdString(pdf_in.filename().string()));
       pdf_file->repaint();
     }
+    output_unchanged = false;
     bool ok;
     if (mode_is("r")) {
       HeldMessages held;
@@ -396,6 +384,7 @@ void ModuleWindow::do_action() {
     } else {
       ok = write_file();
     }
+    if (ok && output_unchanged) unchanged_.push_back(writer::no_page_changed_message(pdf_in));
     if (ok) {
       ++written;
       written_out = pdf_out;

@@ -58,9 +58,12 @@ class RadioGroup : public QObject {
   QRadioButton* member(int i) const { return members_.at(i); }
   bool isSelected(int i) const;
   void select(int i);
+  // Selects member i and runs the handler, also when it was selected already.
+  void choose(int i);
   void deselect(int i);
-  // A script's flags: member j selected for "1", deselected for "0", from member 0 on.
-  void setFlags(const std::vector<bool>& flags);
+  // A script's flags: member j selected for "1", deselected for "0", from member 0 on. With
+  // `rerun` a member selected already runs the handler again.
+  void setFlags(const std::vector<bool>& flags, bool rerun = false);
   std::vector<bool> flags() const;
 
   std::function<void(int)> Action;
@@ -148,9 +151,11 @@ class ModuleWindow : public QDialog {
   // In a script run, a step that could not process its file stops: the runner is told and a
   // replayed step's window closes. Recording goes on with the next file.
   void step_failed();
-  // Called by write_file when the output was written but its page selection matched no page:
-  // the result message says so.
-  void note_unchanged();
+  // Whether the script mode is `mode` ("n" recording, "r" replaying), in either case.
+  static bool mode_is(const char* mode);
+  // Set by write_file (a writer's `unchanged` out-parameter) when the output was written but
+  // its page selection matched no page: the result message says so. Cleared before each file.
+  bool output_unchanged = false;
   // The steps after the last file: empty the file field, close a resumed step, record the
   // step, open the last output.
   void finish_run();

@@ -50,7 +50,7 @@ class probe : public ModuleWindow {
     if (ok) writeFile(pdf_out.string(), "%PDF-1.4\n");
     if (!ok && !writer_message.empty()) prompter().message(writer_message);
     if (!unchanged.empty()) {
-      if (ok && unchanged.front()) note_unchanged();
+      output_unchanged = unchanged.front();
       unchanged.pop_front();
     }
     return ok;

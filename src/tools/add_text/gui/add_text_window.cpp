@@ -271,7 +271,7 @@ void add_text::set_defaults() {
   datacount = 0;
   text_color_picker->set_color("Black");
   stroke_color_picker->set_color("None");
-  select_odd_even(2);
+  odd_even->choose(2);
   for (QLabel* l : {Label21, Label26, Label34}) l->setText(q(common::unit));
   linear->setChecked(false);
   Radial->setChecked(false);
@@ -336,12 +336,6 @@ void add_text::stroke_opacity_slider_ValueChanged() {
 }
 
 // ---- Page choice --------------------------------------------------------------------------
-
-void add_text::select_odd_even(int index) {
-  const bool was = odd_even->isSelected(index);
-  odd_even->select(index);
-  if (was) odd_even_Action(index);
-}
 
 void add_text::odd_even_Action(int) {
   if (!odd_even->isSelected(0) && !odd_even->isSelected(2)) {
@@ -426,7 +420,7 @@ void add_text::data_file_Action() {
     pg_no->setText(q(data.page_list));
     pg_no->setEnabled(false);
   }
-  select_odd_even(3);
+  odd_even->choose(3);
   prefix_text->setFocus();
 }
 
@@ -437,7 +431,7 @@ void add_text::PushButton4_Action() {
   field->setText("");
   filedata.clear();
   filepage.clear();
-  select_odd_even(2);
+  odd_even->choose(2);
 }
 
 // ---- Gradient stops -----------------------------------------------------------------------
@@ -587,7 +581,7 @@ bool add_text::write_text() {
   textstamp::StampResult result;
   const bool ok = textstamp::write_text(settings(), common::engine(), prompter(), feedback(), pdf_out, &result);
   page_no = result.page_no;
-  if (ok && result.unchanged) note_unchanged();
+  output_unchanged = result.unchanged;
   return ok;
 }
 
@@ -704,10 +698,6 @@ void add_text::apply_script_item(const step_params::Item& item) {
   }
   if (item.is("odd_even")) {
     if (v.empty()) return;
-    const auto flags = step_params::flags(v, odd_even->size());
-    for (int j = 0; j < static_cast<int>(flags.size()); ++j) {
-      if (flags[j]) select_odd_even(j);
-      else odd_even->deselect(j);
-    }
+    odd_even->setFlags(step_params::flags(v, odd_even->size()), true);
   }
 }

@@ -99,9 +99,6 @@ class add_text : public ModuleWindow {
   void Radial_Action();
   void ang_menu_Change();
 
-  // Selects a page-choice member; its handler runs also when it was selected already.
-  void select_odd_even(int index);
-
   bool write_text();
   // The controls as typed, for the writer.
   ::textstamp::StampSettings settings() const;

@@ -14,12 +14,11 @@
 #include "common/prompter.h"
 #include "controls/grid_cell_paint.h"
 #include "controls/help_windows.h"
+#include "ui/passing_prompter.h"
 
 namespace {
 
 constexpr const char* kStopped = "\n\nThe script stopped at the combine step.";
-
-bool mode_is(const char* mode) { return common::equals_ci(common::script_mode, mode); }
 
 void yield_once() { QThread::yieldCurrentThread(); }
 
@@ -34,9 +33,9 @@ std::vector<common::Path> dropped_files(const QMimeData* data) {
 // Passes everything on and counts the messages, so the run knows whether the writer has
 // already told the operator why it stopped. In a script run it holds the messages back, so a
 // failure ends the run with one message that also names the step.
-class CountingPrompter : public Prompter {
+class CountingPrompter : public PassingPrompter {
  public:
-  CountingPrompter(Prompter& inner, bool hold) : inner_(inner), hold_(hold) {}
+  CountingPrompter(Prompter& inner, bool hold) : PassingPrompter(inner), hold_(hold) {}
   int messages = 0;
   std::string held;
   void message(const std::string& text) override {
@@ -44,21 +43,8 @@ class CountingPrompter : public Prompter {
     if (hold_) held += (held.empty() ? "" : "\n") + text;
     else inner_.message(text);
   }
-  bool askYesNo(const std::string& text) override { return inner_.askYesNo(text); }
-  std::vector<std::string> openFiles(const std::string& t, const std::string& d, const std::string& f) override {
-    return inner_.openFiles(t, d, f);
-  }
-  std::string openFile(const std::string& t, const std::string& d, const std::string& f) override {
-    return inner_.openFile(t, d, f);
-  }
-  std::string saveFile(const std::string& t, const std::string& d, const std::string& n,
-                       const std::string& f) override {
-    return inner_.saveFile(t, d, n, f);
-  }
-  std::string chooseFolder(const std::string& t, const std::string& d) override { return inner_.chooseFolder(t, d); }
 
  private:
-  Prompter& inner_;
   bool hold_;
 };
 
@@ -525,19 +511,14 @@ void combine::do_action() {
 
 // ---- Script step -------------------------------------------------------------------------------
 void combine::script_button_Action() {
+  // The list takes no files of its own, yet a replayed step still needs a batch.
   if (common::input_files.empty()) return;
   if (!load_error_.empty()) {
     prompter().message(load_error_);
     step_failed();
     return;
   }
-  if (common::script_wait) {
-    action_button->setText("RESUME");
-    action_button->repaint();
-    return;
-  }
-  do_action();
-  close();
+  ModuleWindow::script_button_Action();
 }
 
 void combine::set_defaults() {

@@ -20,7 +20,6 @@ namespace {
 
 QPointer<pdf_info> g_window;
 
-// Window coordinates to the tab page's (the tab panel stands at 50, 29).
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // The first local file of a drag, if any.

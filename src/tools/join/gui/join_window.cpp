@@ -217,8 +217,6 @@ bool join::write_pdf() {
   s.bleed = bleed->text().toStdString();
   s.bleed_len = bleed_len->text().toStdString();
   s.stroke_col = stroke_col->text().toStdString();
-  bl = common::val(common::to_pt_abs_str(common::val(s.bleed)));
-  bll = common::val(common::to_pt_str(common::val(s.bleed_len)));
   return joining::write_joined(s, common::engine(), prompter(), feedback(), pdf_out, mess);
 }
 

@@ -16,8 +16,6 @@ class join : public ModuleWindow {
 
   int sindex = 0;    // the arrangement in force: 0 Horizontal, 1 Vertical, 2 Merge
   std::string mess;  // the last file's result text
-  double bl = 0;     // bleed, points
-  double bll = 0;    // mark length, points
 
   QLabel* Label20;
   QLineEdit* jpages;

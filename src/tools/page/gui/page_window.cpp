@@ -43,8 +43,6 @@ constexpr Messages kMessages[] = {
     {"", "Unable to separate B&W and Color pages in "},
 };
 
-bool mode_is(const char* mode) { return common::equals_ci(common::script_mode, mode); }
-
 }  // namespace
 
 page::page() : ModuleWindow("Document Pages", "DOCUMENT PAGES") {

@@ -103,11 +103,7 @@ pagetools::BlankPageSettings blank_page::settings() const {
 std::string blank_page::settings_error() { return pagetools::blank_page_settings_error(settings()); }
 
 bool blank_page::write_file() {
-  bool unchanged = false;
-  if (!pagetools::write_blank_pages(settings(), common::engine(), prompter(), feedback(), pdf_out, &unchanged))
-    return false;
-  if (unchanged) note_unchanged();
-  return true;
+  return pagetools::write_blank_pages(settings(), common::engine(), prompter(), feedback(), pdf_out, &output_unchanged);
 }
 
 std::string blank_page::one_file_message(const std::string& output_name) const {

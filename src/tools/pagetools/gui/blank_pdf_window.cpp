@@ -14,7 +14,6 @@ QLabel* label(const char* text, QWidget* parent, const QRect& where, bool right 
   if (right) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   return l;
 }
-bool mode_is(const char* mode) { return common::equals_ci(common::script_mode, mode); }
 }  // namespace
 
 blank_pdf::blank_pdf() : ModuleWindow("BLANK PDF", "BLANK PDF") {

@@ -65,19 +65,13 @@ std::string duplicate::settings_error() { return pagetools::duplicate_settings_e
 bool duplicate::write_pdf() {
   auto s = settings();
   s.page_wise = false;
-  bool unchanged = false;
-  if (!pagetools::write_duplicated(s, common::engine(), prompter(), feedback(), pdf_out, &unchanged)) return false;
-  if (unchanged) note_unchanged();
-  return true;
+  return pagetools::write_duplicated(s, common::engine(), prompter(), feedback(), pdf_out, &output_unchanged);
 }
 
 bool duplicate::write_pdf_pages() {
   auto s = settings();
   s.page_wise = true;
-  bool unchanged = false;
-  if (!pagetools::write_duplicated(s, common::engine(), prompter(), feedback(), pdf_out, &unchanged)) return false;
-  if (unchanged) note_unchanged();
-  return true;
+  return pagetools::write_duplicated(s, common::engine(), prompter(), feedback(), pdf_out, &output_unchanged);
 }
 
 bool duplicate::write_file() { return page_wise->isChecked() ? write_pdf_pages() : write_pdf(); }

@@ -103,10 +103,7 @@ bool rotate::write_pdf() {
   s.pages = [this](int n) { return ex_pages->pages(n); };
   s.side_index = sindex;
   s.angle = rot->currentIndex() < 0 ? 0 : static_cast<int>(common::val(rot->currentText().toStdString()));
-  bool unchanged = false;
-  if (!pagetools::write_rotated(s, common::engine(), prompter(), feedback(), pdf_out, &unchanged)) return false;
-  if (unchanged) note_unchanged();
-  return true;
+  return pagetools::write_rotated(s, common::engine(), prompter(), feedback(), pdf_out, &output_unchanged);
 }
 
 bool rotate::write_pdf_flip() {
@@ -115,10 +112,7 @@ bool rotate::write_pdf_flip() {
   s.all_pages = sides->isSelected(2);
   s.pages = [this](int n) { return ex_pages->pages(n); };
   s.horizontal = hor_ver->isSelected(0);
-  bool unchanged = false;
-  if (!pagetools::write_flipped(s, common::engine(), prompter(), feedback(), pdf_out, &unchanged)) return false;
-  if (unchanged) note_unchanged();
-  return true;
+  return pagetools::write_flipped(s, common::engine(), prompter(), feedback(), pdf_out, &output_unchanged);
 }
 
 std::string rotate::settings_error() {

@@ -341,19 +341,14 @@ std::string resize::settings_error() {
 }
 
 bool resize::write_pdf() {
-  bool unchanged = false;
-  const bool ok =
-      resizing::write_margins(margin_settings(*this), common::engine(), prompter(), feedback(), pdf_out, &unchanged);
-  if (ok && unchanged) note_unchanged();
-  return ok;
+  return resizing::write_margins(margin_settings(*this), common::engine(), prompter(), feedback(), pdf_out,
+                                 &output_unchanged);
 }
 
 bool resize::write_pdf_set() {
   resizing::Survey survey{max_wd, max_ht, min_wd, min_ht};
-  bool unchanged = false;
   const bool ok = resizing::write_set_size(set_size_settings(*this), common::engine(), prompter(), feedback(),
-                                           pdf_out, survey, &unchanged);
-  if (ok && unchanged) note_unchanged();
+                                           pdf_out, survey, &output_unchanged);
   if (max->isChecked() || min->isChecked()) {
     max_wd = survey.max_wd;
     max_ht = survey.max_ht;
@@ -377,10 +372,7 @@ bool resize::write_pdf_bleed() {
   s.bottom = text_of(bottomm);
   s.left = text_of(leftm);
   s.choice = choice_of(*this);
-  bool unchanged = false;
-  const bool ok = resizing::write_bleed(s, common::engine(), prompter(), feedback(), pdf_out, &unchanged);
-  if (ok && unchanged) note_unchanged();
-  return ok;
+  return resizing::write_bleed(s, common::engine(), prompter(), feedback(), pdf_out, &output_unchanged);
 }
 
 bool resize::write_file() {

@@ -356,10 +356,8 @@ std::string scale::settings_error() {
 
 bool scale::write_pdf() {
   scaling::Survey survey{max_wd, max_ht, min_wd, min_ht};
-  bool unchanged = false;
-  const bool ok =
-      scaling::write_scaled(settings_of(*this), common::engine(), prompter(), feedback(), pdf_out, survey, &unchanged);
-  if (ok && unchanged) note_unchanged();
+  const bool ok = scaling::write_scaled(settings_of(*this), common::engine(), prompter(), feedback(), pdf_out, survey,
+                                        &output_unchanged);
   if (!Percentage->isChecked() && (max->isChecked() || min->isChecked())) {
     max_wd = survey.max_wd;
     max_ht = survey.max_ht;

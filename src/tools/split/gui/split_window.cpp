@@ -165,23 +165,6 @@ split* split_instance() {
 }
 
 // ---------------------------------------------------------------------------------------------
-void split::choose(RadioGroup* group, int index) {
-  if (group->isSelected(index)) {
-    if (group->Action) group->Action(index);
-  } else {
-    group->select(index);
-  }
-}
-
-void split::set_flags(RadioGroup* group, const std::string& value) {
-  const std::vector<bool> flags = step_params::flags(value, group->size());
-  for (int j = 0; j < static_cast<int>(flags.size()); ++j) {
-    if (flags[j]) choose(group, j);
-    else group->deselect(j);
-    QThread::yieldCurrentThread();
-  }
-}
-
 std::vector<std::string> split::cells() const {
   std::vector<std::string> out;
   for (int r = 0; r < parts->rowCount(); ++r) {
@@ -294,7 +277,7 @@ void split::del_part_Action() {
   show_overlap(parts->rowCount() == 2);
 }
 
-void split::clear_parts_Action() { choose(val_type_button, val_type); }
+void split::clear_parts_Action() { val_type_button->choose(val_type); }
 
 void split::parts_CellClick(int row, int column) {
   crow = row;
@@ -437,10 +420,7 @@ bool split::write_pdf() {
   s.cover = cover->isChecked();
   s.desc = desc->text().toStdString();
   s.font_size = font_size->text().toStdString();
-  bool unchanged = false;
-  if (!splitting::write_split(s, common::engine(), prompter(), feedback(), pdf_out, &unchanged)) return false;
-  if (unchanged) note_unchanged();
-  return true;
+  return splitting::write_split(s, common::engine(), prompter(), feedback(), pdf_out, &output_unchanged);
 }
 
 std::string split::one_file_message(const std::string& output_name) const {
@@ -452,22 +432,22 @@ std::string split::several_files_message(int count) const {
 }
 
 void split::set_defaults() {
-  choose(sides, 2);
+  sides->choose(2);
   val_type_button->member(2)->setText("Value (" + q(common::unit) + ")");
   olap_mlabel->setText(q(common::unit));
   unit_label->setText(q(common::unit));
-  choose(val_type_button, 0);
+  val_type_button->choose(0);
   script_parts_ = -1;
 }
 
 void split::apply_script_item(const step_params::Item& item) {
   if (item.is("hor_ver")) {
-    set_flags(hor_ver, item.value);
+    hor_ver->setFlags(step_params::flags(item.value, hor_ver->size()), true);
   } else if (item.is("direction")) {
     const std::vector<bool> flags = step_params::flags(item.value, 2);
     for (int j = 0; j < static_cast<int>(flags.size()); ++j) direction[j]->setChecked(flags[j]);
   } else if (item.is("val_type_button")) {
-    set_flags(val_type_button, item.value);
+    val_type_button->setFlags(step_params::flags(item.value, val_type_button->size()), true);
   } else if (item.is("parts")) {
     const common::StringList rows = item.value.empty() ? common::StringList{} : common::split(item.value, ',');
     if (rows.size() > static_cast<std::size_t>(splitting::kMaxParts)) {
@@ -490,7 +470,7 @@ void split::apply_script_item(const step_params::Item& item) {
   } else if (item.is("desc")) {
     desc->setText(q(item.value));
   } else if (item.is("sides")) {
-    set_flags(sides, item.value);
+    sides->setFlags(step_params::flags(item.value, sides->size()), true);
   } else if (item.is("pg_no")) {
     pg_no->setText(q(item.value));
   } else if (item.is("ignore_other_pages")) {

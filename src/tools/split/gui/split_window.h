@@ -92,9 +92,6 @@ class split : public ModuleWindow {
   QDialog* help_window() override;
 
  private:
-  // Selects a radio member and runs its handler, also when it was selected already.
-  static void choose(RadioGroup* group, int index);
-  void set_flags(RadioGroup* group, const std::string& value);
   void clear_rows();
   void append_row(const QString& text);
   void cover_rule();
