@@ -7,6 +7,7 @@
 // - Texts are std::string in UTF-8. Text comparisons of names ignore case (ASCII).
 // - A file reference is a std::filesystem::path; an empty path stands for "no file".
 // - Lists exist, empty, from start-up on and are changed in place.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -186,6 +187,9 @@ std::string valid_unit(const std::string& name);
 double round_to(double value, int decimals);
 std::string to_pt_str(double v);      // current unit -> points, number text; "" for no unit
 std::string to_pt_abs_str(double v);  // the same, absolute value
+// A length typed in the current unit as points rounded to two decimals, sign dropped / kept.
+double length_pt(const std::string& text);
+double signed_length_pt(const std::string& text);
 std::string mm_to_pt_str(double mm);  // round_to(mm / 25.4 * 72, 2), number text
 std::string mm_to_pt_fmt(double mm);  // mm / 25.4 * 72 in "-0.00"
 double pt_to_unit(double pt);         // points -> current unit, 2 decimals; 0 for no unit
@@ -236,6 +240,9 @@ std::string unify_line_ends(const std::string& text);
 StringList split_lines(const std::string& text);  // "" gives one empty line
 // Every field between separators, empty ones included ("" gives one empty field).
 StringList split(const std::string& text, char sep);
+// A colour text ("c m y k", fields cut at single blanks) as four numbers; a missing or
+// non-numeric field gives 0, so "None" or "" give 0 0 0 0.
+std::array<double, 4> cmyk_of(const std::string& text);
 bool variant_to_bool(const std::string& value);   // "1" (or a value reading as 1) is true
 std::string bool_to_flag(bool flag);              // "1" / "0"
 std::string today_dmy();                          // "05-03-2024"

@@ -6,19 +6,6 @@ namespace common {
 
 namespace {
 
-std::array<double, 4> cmyk_of(const std::string& text) {
-  std::array<double, 4> v{0, 0, 0, 0};
-  std::size_t pos = 0;
-  for (int i = 0; i < 4; ++i) {
-    while (pos < text.size() && text[pos] == ' ') ++pos;
-    auto end = text.find(' ', pos);
-    v[i] = val(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
-    if (end == std::string::npos) break;
-    pos = end;
-  }
-  return v;
-}
-
 const char* const kBarColours[12] = {"1 0 0 0",       "0 1 0 0",    ".65 .57 .5 0", "0 0 0 .7",
                                      "0 0 1 0",       "0 0 0 1",    ".5 0 0 0",     "0 .5 0 0",
                                      ".27 .20 .18 0", "0 0 0 .3",   "0 0 .5 0",     "0 0 0 .5"};

@@ -132,6 +132,13 @@ StringList split(const std::string& text, char sep) {
   return out;
 }
 
+std::array<double, 4> cmyk_of(const std::string& text) {
+  std::array<double, 4> c{0, 0, 0, 0};
+  const StringList fields = split(text, ' ');
+  for (std::size_t i = 0; i < 4 && i < fields.size(); ++i) c[i] = val(fields[i]);
+  return c;
+}
+
 StringList split_lines(const std::string& text) {
   std::string s = unify_line_ends(text);
   StringList lines;

@@ -154,6 +154,10 @@ std::string to_pt_abs_str(double v) {
   return number_text(std::abs(round_to(pt, 2)));
 }
 
+double length_pt(const std::string& text) { return val(to_pt_abs_str(val(text))); }
+
+double signed_length_pt(const std::string& text) { return val(to_pt_str(val(text))); }
+
 std::string mm_to_pt_str(double mm) { return number_text(round_to(mm / 25.4 * 72, 2)); }
 
 std::string mm_to_pt_fmt(double mm) { return format_fixed(mm / 25.4 * 72, 2); }

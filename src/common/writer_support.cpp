@@ -171,15 +171,8 @@ bool sizeless(PdfEngine& pdf, int page) {
 
 // ---- Colours typed as text ------------------------------------------------------------------
 
-std::array<double, 4> cmyk_of(const std::string& text) {
-  std::array<double, 4> c{0, 0, 0, 0};
-  const common::StringList fields = common::split(text, ' ');
-  for (std::size_t i = 0; i < 4 && i < fields.size(); ++i) c[i] = common::val(fields[i]);
-  return c;
-}
-
 std::array<double, 4> cmyk_or_random(const std::string& text, std::mt19937& random) {
-  if (!common::equals_ci(text, "Random")) return cmyk_of(text);
+  if (!common::equals_ci(text, "Random")) return common::cmyk_of(text);
   std::uniform_int_distribution<int> tenth(0, 10), black(0, 3);
   const double c = tenth(random) / 10.0, m = tenth(random) / 10.0, y = tenth(random) / 10.0;
   return {c, m, y, black(random) / 10.0};

@@ -85,11 +85,8 @@ bool sizeless(PdfEngine& pdf, int page);
 
 // ---- Colours typed as text ------------------------------------------------------------------
 
-// Four CMYK fractions from a colour text ("c m y k"); missing or unreadable fields are 0.
-std::array<double, 4> cmyk_of(const std::string& text);
-
 // The colour for one use of a colour text: "Random" (any case) draws cyan, magenta and yellow
-// in tenths and black up to 0.3 from `random`; any other text is read by cmyk_of.
+// in tenths and black up to 0.3 from `random`; any other text is read by common::cmyk_of.
 std::array<double, 4> cmyk_or_random(const std::string& text, std::mt19937& random);
 
 }  // namespace writer

@@ -5,24 +5,9 @@
 
 namespace imposition {
 
-Cmyk cmyk_of(const std::string& text) {
-  Cmyk v{0, 0, 0, 0};
-  const common::StringList fields = common::split(text, ' ');
-  for (std::size_t i = 0; i < 4 && i < fields.size(); ++i) v[i] = common::val(fields[i]);
-  return v;
-}
-
 double mm(double millimetres) {
   return millimetres < 0 ? common::val(common::mm_to_pt_fmt(millimetres))
                          : common::val(common::mm_to_pt_str(millimetres));
-}
-
-double length_pt(const std::string& text) {
-  return common::val(common::to_pt_abs_str(common::val(text)));
-}
-
-double signed_length_pt(const std::string& text) {
-  return common::val(common::to_pt_str(common::val(text)));
 }
 
 CellEdges grid_edges(bool from_right, long long col, long long row, long long cols, long long rows,

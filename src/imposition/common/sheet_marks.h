@@ -6,21 +6,20 @@
 #include <array>
 #include <string>
 
+#include "common/common.h"
+
 class PdfEngine;
 
 namespace imposition {
 
 using Cmyk = std::array<double, 4>;
 
-// A cmyk_text ("c m y k", fields cut at single blanks) as four numbers; a missing or
-// non-numeric field gives 0, so "None" or "" give 0 0 0 0.
-Cmyk cmyk_of(const std::string& text);
+using common::cmyk_of;
 
 // Millimetres in points rounded to two decimals (3 -> 8.5, -4.5 -> -12.76).
 double mm(double millimetres);
-// A measure text in the current unit as points rounded to two decimals, sign dropped / kept.
-double length_pt(const std::string& text);
-double signed_length_pt(const std::string& text);
+using common::length_pt;
+using common::signed_length_pt;
 
 // The edges of one cell that get marks.
 struct CellEdges {

@@ -17,7 +17,6 @@ namespace {
 // Offsets are sums of typed lengths: a hair of rounding must not add or drop a tile.
 constexpr double kEps = 1e-6;
 
-double points(const std::string& typed) { return common::val(common::to_pt_abs_str(common::val(typed))); }
 
 std::string pt(double v) { return common::number_text(common::round_to(v, 2)) + " pt"; }
 
@@ -39,8 +38,8 @@ long long count_needed(double length, double span, double overlap) {
 }
 
 std::string settings_refusal(const TileSettings& s) {
-  const double sw = points(s.sh_wd), sh = points(s.sh_ht), pw = points(s.prt_wd), ph = points(s.prt_ht);
-  const double o = points(s.overlap), info = points(s.info_space);
+  const double sw = common::length_pt(s.sh_wd), sh = common::length_pt(s.sh_ht), pw = common::length_pt(s.prt_wd), ph = common::length_pt(s.prt_ht);
+  const double o = common::length_pt(s.overlap), info = common::length_pt(s.info_space);
   if (pw > sw || ph > sh)
     return "The Print Size " + pt(pw) + " x " + pt(ph) + " is larger than the Sheet Size " + pt(sw) + " x " + pt(sh) + ".";
   auto across = [&](double print_width) { return print_width - info - o > 0; };
@@ -178,13 +177,13 @@ bool write_tiles(const TileSettings& s, PdfEngine& pdf, Prompter& ui, Progress& 
   }
 
   Sheet sheet;
-  sheet.osx = points(s.sh_wd);
-  sheet.osy = points(s.sh_ht);
-  sheet.opx = points(s.prt_wd);
-  sheet.opy = points(s.prt_ht);
+  sheet.osx = common::length_pt(s.sh_wd);
+  sheet.osy = common::length_pt(s.sh_ht);
+  sheet.opx = common::length_pt(s.prt_wd);
+  sheet.opy = common::length_pt(s.prt_ht);
   sheet.plm = (sheet.osx - sheet.opx) / 2;
   sheet.pbm = (sheet.osy - sheet.opy) / 2;
-  const double o = points(s.overlap), info = points(s.info_space);
+  const double o = common::length_pt(s.overlap), info = common::length_pt(s.info_space);
 
   // Every page is planned before a tile is written.
   std::vector<PagePlan> plans;

@@ -16,7 +16,7 @@ double axis_position(const std::string& typed, double length, bool mirrored, boo
     t = t[0] == '-' ? t.substr(1) : "-" + t;
     if (flipped) *flipped = true;
   }
-  const double v = common::val(common::to_pt_str(common::val(t)));
+  const double v = common::signed_length_pt(t);
   return (v < 0 || (!t.empty() && t[0] == '-')) ? length + v : v;
 }
 
@@ -41,12 +41,11 @@ std::uint32_t style_code(const std::string& font_type) {
 std::vector<std::string> split_lines(const std::string& stamp) { return common::split(stamp, '$'); }
 
 std::uint32_t shading_colour(const std::string& text) {
-  const auto v = writer::cmyk_of(text);
+  const auto v = common::cmyk_of(text);
   auto part = [](double f) { return static_cast<int>(std::trunc(f * 255)); };
   return PdfEngine::CMYK(part(v[0]), part(v[1]), part(v[2]), part(v[3]));
 }
 
-double abs_points(const std::string& typed) { return common::val(common::to_pt_abs_str(common::val(typed))); }
 
 GradientAxis gradient_axis(const StampSettings& s, const std::string& align, double X, double Y, double W,
                            double S, double depth) {

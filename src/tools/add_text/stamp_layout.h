@@ -28,12 +28,10 @@ std::uint32_t style_code(const std::string& font_type);
 // The stamp cut at every "$".
 std::vector<std::string> split_lines(const std::string& stamp);
 
-// The packed colour of a stop: each fraction of its colour text (writer::cmyk_of) times 255,
+// The packed colour of a stop: each fraction of its colour text (common::cmyk_of) times 255,
 // truncated.
 std::uint32_t shading_colour(const std::string& text);
 
-// A length typed in the current unit, in points rounded to two decimals, absolute.
-double abs_points(const std::string& typed);
 
 // ---- Gradients -----------------------------------------------------------------------------
 

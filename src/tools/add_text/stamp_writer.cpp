@@ -102,7 +102,7 @@ class Stamper {
       if (s_.linear || s_.radial) gradient_line(line, width);
       else plain_line(line, width, s_.text_col);
       check(pdf_.RestoreGraphicState());
-      if (!s_.p_lead.empty()) stamp_y_ -= abs_points(s_.p_lead);
+      if (!s_.p_lead.empty()) stamp_y_ -= common::length_pt(s_.p_lead);
       progress_.yield();
     }
     return ok_;
@@ -117,7 +117,7 @@ class Stamper {
   }
 
   double line_width(const std::string& line) {
-    if (!s_.p_kern.empty()) return abs_points(s_.p_kern) * static_cast<double>(pdf_.GetTextClusters(line).size());
+    if (!s_.p_kern.empty()) return common::length_pt(s_.p_kern) * static_cast<double>(pdf_.GetTextClusters(line).size());
     if (step_ == 0) return pdf_.GetTextWidth(line);
     double width = 0;
     for (const auto& c : pdf_.GetTextClusters(line)) {
@@ -169,7 +169,7 @@ class Stamper {
       }
       return;
     }
-    const double pitch = abs_points(s_.p_kern);
+    const double pitch = common::length_pt(s_.p_kern);
     for (const auto& c : pdf_.GetTextClusters(line)) {
       if (s_.kern_align == 0) check(pdf_.WriteText(x, 0, c));
       else if (s_.kern_align == 1) check(pdf_.WriteText(x - pdf_.GetTextWidth(c) / 2, 0, c));
@@ -186,8 +186,8 @@ class Stamper {
   void plain_line(const std::string& line, double width, const std::string& fill) {
     const std::string& stroke = s_.stroke_col;
     if (!is_random(fill) && !is_random(stroke)) {
-      if (!is_none(fill)) check(pdf_.SetFillColor(cmyk_of(fill)));
-      if (!is_none(stroke)) check(pdf_.SetStrokeColor(cmyk_of(stroke)));
+      if (!is_none(fill)) check(pdf_.SetFillColor(common::cmyk_of(fill)));
+      if (!is_none(stroke)) check(pdf_.SetStrokeColor(common::cmyk_of(stroke)));
       place(width);
       draw_mode(fill, stroke);
       opacity();
@@ -200,7 +200,7 @@ class Stamper {
     opacity();
     check(pdf_.SetLineWidth(common::val(s_.stroke_width)));
     std::mt19937 generator{std::random_device{}()};
-    const double pitch = s_.p_kern.empty() ? 0 : abs_points(s_.p_kern);
+    const double pitch = s_.p_kern.empty() ? 0 : common::length_pt(s_.p_kern);
     double x = 0;
     for (const auto& c : pdf_.GetTextClusters(line)) {
       check(pdf_.SetFillColor(cmyk_or_random(fill, generator)));
@@ -253,7 +253,7 @@ class Stamper {
     if (is_none(s_.stroke_col)) {
       check(pdf_.SetTextDrawMode(7));
     } else {
-      check(pdf_.SetStrokeColor(cmyk_of(s_.stroke_col)));
+      check(pdf_.SetStrokeColor(common::cmyk_of(s_.stroke_col)));
       check(pdf_.SetTextDrawMode(5));
     }
     opacity();

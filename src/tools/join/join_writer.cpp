@@ -132,9 +132,9 @@ bool write_joined(const JoinSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
     ui.message(text);
     return false;
   };
-  const double g = common::val(common::to_pt_str(common::val(s.gutter)));
-  const double bl = common::val(common::to_pt_abs_str(common::val(s.bleed)));
-  const double bll = common::val(common::to_pt_str(common::val(s.bleed_len)));
+  const double g = common::signed_length_pt(s.gutter);
+  const double bl = common::length_pt(s.bleed);
+  const double bll = common::signed_length_pt(s.bleed_len);
   if (bll < 0) return refuse("Mark Length \"" + s.bleed_len + "\" cannot be negative.");
   const double m = bll;
 

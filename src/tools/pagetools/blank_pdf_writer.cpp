@@ -13,11 +13,10 @@ namespace {
 constexpr double kMinSize = 3, kMaxSize = 14400;
 constexpr long long kMaxPages = 10000;
 
-double points(const std::string& typed) { return common::val(common::to_pt_abs_str(common::val(typed))); }
 }  // namespace
 
-double blank_pdf_width(const BlankPdfSettings& s) { return points(s.page_width); }
-double blank_pdf_height(const BlankPdfSettings& s) { return points(s.page_height); }
+double blank_pdf_width(const BlankPdfSettings& s) { return common::length_pt(s.page_width); }
+double blank_pdf_height(const BlankPdfSettings& s) { return common::length_pt(s.page_height); }
 
 std::string blank_pdf_settings_error(const BlankPdfSettings& s) {
   const long long pages = count_of(s.page_nos);

@@ -103,7 +103,6 @@ Step take_page(PdfEngine& pdf, Progress& progress, int i, bool unsized_page, boo
 
 }  // namespace
 
-double length_pt(const std::string& text) { return common::val(common::to_pt_str(common::val(text))); }
 
 std::string caption_line(const std::string& desc, const std::string& file, const std::string& date, int page) {
   return replace_all(replace_all(replace_all(desc, "[filename]", file), "[date]", date), "[page]",
@@ -126,7 +125,7 @@ std::string margin_settings_error(const MarginSettings& s) {
 std::string set_size_settings_error(const SetSizeSettings& s) {
   if (s.max || s.min) return {};
   for (const std::string* text : {&s.width, &s.height})
-    if (!(length_pt(*text) > 0))
+    if (!(common::signed_length_pt(*text) > 0))
       return "The page " + std::string(text == &s.width ? "width" : "height") + " must be more than 0, not \"" +
              *text + "\".";
   return {};
@@ -146,8 +145,8 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
   PdfDocumentGuard guard(pdf);
   const std::string name = file_name(s.input);
 
-  const double T0 = length_pt(s.top), B0 = length_pt(s.bottom), R0 = length_pt(s.right), L0 = length_pt(s.left);
-  const double M = std::fabs(length_pt(s.cut_mark_length));
+  const double T0 = common::signed_length_pt(s.top), B0 = common::signed_length_pt(s.bottom), R0 = common::signed_length_pt(s.right), L0 = common::signed_length_pt(s.left);
+  const double M = std::fabs(common::signed_length_pt(s.cut_mark_length));
   const double O = common::val(common::mm_to_pt_str(1));
   const std::string set = page_set(s.choice, n);
   const bool right_left = common::equals_ci(s.choice.text, "Right,Left");
@@ -258,8 +257,8 @@ bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Prog
     W = s.max ? survey.max_wd : survey.min_wd;
     H = s.max ? survey.max_ht : survey.min_ht;
   } else {
-    W = length_pt(s.width);
-    H = length_pt(s.height);
+    W = common::signed_length_pt(s.width);
+    H = common::signed_length_pt(s.height);
   }
 
   const std::string set = page_set(s.choice, n);
@@ -304,7 +303,7 @@ bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);
   const std::string name = file_name(s.input);
-  const double T = length_pt(s.top), R = length_pt(s.right), B = length_pt(s.bottom), L = length_pt(s.left);
+  const double T = common::signed_length_pt(s.top), R = common::signed_length_pt(s.right), B = common::signed_length_pt(s.bottom), L = common::signed_length_pt(s.left);
   const std::string set = page_set(s.choice, n);
 
   std::vector<double> ws(n + 1), hs(n + 1);

@@ -18,7 +18,6 @@ constexpr int kMaxRepeats = 100;
 bool given(const std::string& text) { return !text.empty(); }
 
 // A typed length in the current unit, in points (to the hundredth, as every writer reads it).
-double length_pt(const std::string& text) { return common::val(common::to_pt_str(common::val(text))); }
 
 bool chosen(const ScaleSettings& s, const std::string& set, int page) { return s.all_pages || listed(set, page); }
 
@@ -32,7 +31,7 @@ std::string scale_settings_error(const ScaleSettings& s) {
     return s.percentage ? "Please give a width or a height percentage." : "Please give a page width or height.";
   for (const std::string* text : {&s.width, &s.height}) {
     if (!given(*text)) continue;
-    const double v = s.percentage ? common::val(*text) : length_pt(*text);
+    const double v = s.percentage ? common::val(*text) : common::signed_length_pt(*text);
     if (!(v > 0) || !std::isfinite(v))
       return s.percentage ? "The percentage must be more than 0, not \"" + *text + "\"."
                           : "The page size must be more than 0, not \"" + *text + "\".";
@@ -161,8 +160,8 @@ bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress
       if (given(s.width)) t.W = common::val(s.width) * w / 100;
       if (given(s.height)) t.H = common::val(s.height) * h / 100;
     } else {
-      if (given(s.width)) t.W = length_pt(s.width);
-      if (given(s.height)) t.H = length_pt(s.height);
+      if (given(s.width)) t.W = common::signed_length_pt(s.width);
+      if (given(s.height)) t.H = common::signed_length_pt(s.height);
     }
     std::string refusal;
     places[i] = place_page(w, h, t, s, refusal);

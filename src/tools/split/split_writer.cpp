@@ -14,7 +14,6 @@ namespace {
 
 bool is_rest(const std::string& cell) { return cell == "?" || cell == "-?"; }
 
-double points(const std::string& typed) { return common::val(common::to_pt_abs_str(common::val(typed))); }
 
 std::string quoted(const std::string& cell) { return "\"" + cell + "\""; }
 
@@ -40,7 +39,7 @@ std::string settings_refusal(const SplitSettings& s) {
 std::string plan_parts(const SplitSettings& s, double w, double h, std::vector<PartPage>& out) {
   out.clear();
   const int n = static_cast<int>(s.parts.size());
-  const double o = points(s.overlap), m = points(s.margin);
+  const double o = common::length_pt(s.overlap), m = common::length_pt(s.margin);
   const double length = s.horizontal ? w : h;
 
   // The remainder goes into a copy: the operator's cells keep their "?".
@@ -66,7 +65,7 @@ std::string plan_parts(const SplitSettings& s, double w, double h, std::vector<P
     double d;
     if (s.val_type == Parts) d = length / n;
     else if (s.val_type == Percentage) d = length * std::abs(common::val(cell)) / 100;
-    else d = points(cell);
+    else d = common::length_pt(cell);
     PartPage part;
     part.row = k;
     part.dropped = !cell.empty() && cell[0] == '-';
@@ -160,7 +159,7 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);
-  const double m = points(s.margin);
+  const double m = common::length_pt(s.margin);
   const std::string set = s.all_pages || !s.pages ? std::string() : s.pages(n);
 
   // Every page is planned before anything is written, so a refusal leaves nothing behind.
