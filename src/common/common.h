@@ -240,6 +240,8 @@ std::string unify_line_ends(const std::string& text);
 StringList split_lines(const std::string& text);  // "" gives one empty line
 // Every field between separators, empty ones included ("" gives one empty field).
 StringList split(const std::string& text, char sep);
+// Every `from` in `text` (exact case) replaced by `to`, left to right.
+std::string replace_all(std::string text, const std::string& from, const std::string& to);
 // A colour text ("c m y k", fields cut at single blanks) as four numbers; a missing or
 // non-numeric field gives 0, so "None" or "" give 0 0 0 0.
 std::array<double, 4> cmyk_of(const std::string& text);

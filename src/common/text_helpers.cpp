@@ -132,6 +132,13 @@ StringList split(const std::string& text, char sep) {
   return out;
 }
 
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 std::array<double, 4> cmyk_of(const std::string& text) {
   std::array<double, 4> c{0, 0, 0, 0};
   const StringList fields = split(text, ' ');

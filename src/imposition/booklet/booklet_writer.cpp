@@ -61,8 +61,8 @@ bool place(PdfEngine& pdf, int page, double clip_x, double clip_y, double clip_w
 
 std::string slug_description(const BookletSettings& s) {
   std::string t = s.desc;
-  imposition::replace_all(t, "[filename]", file_name(s.input));
-  imposition::replace_all(t, "[date]", common::today_dmy());
+  t = common::replace_all(t, "[filename]", file_name(s.input));
+  t = common::replace_all(t, "[date]", common::today_dmy());
   return t;
 }
 

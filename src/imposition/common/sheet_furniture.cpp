@@ -8,21 +8,13 @@
 
 namespace imposition {
 
-void replace_all(std::string& text, const std::string& what, const std::string& with) {
-  std::size_t at = 0;
-  while ((at = text.find(what, at)) != std::string::npos) {
-    text.replace(at, what.size(), with);
-    at += with.size();
-  }
-}
-
 std::string expand_placeholders(const std::string& text, const std::string& file_name, long long sheet,
                                 long long sheets) {
   std::string out = text;
-  replace_all(out, "[filename]", file_name);
-  replace_all(out, "[date]", common::today_dmy());
-  replace_all(out, "[page]", std::to_string(sheet));
-  replace_all(out, "[pageof]", std::to_string(sheet) + " of " + std::to_string(sheets));
+  out = common::replace_all(out, "[filename]", file_name);
+  out = common::replace_all(out, "[date]", common::today_dmy());
+  out = common::replace_all(out, "[page]", std::to_string(sheet));
+  out = common::replace_all(out, "[pageof]", std::to_string(sheet) + " of " + std::to_string(sheets));
   return out;
 }
 

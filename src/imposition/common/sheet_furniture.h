@@ -56,9 +56,6 @@ struct SheetFurniture {
   ColourBarForms* bar_forms = nullptr;  // shares the colour bar between sheets when set
 };
 
-// Every `what` in `text` replaced by `with`, left to right; a replacement is not searched again.
-void replace_all(std::string& text, const std::string& what, const std::string& with);
-
 // [filename], [date], [page] and [pageof] replaced, in that order.
 std::string expand_placeholders(const std::string& text, const std::string& file_name, long long sheet,
                                 long long sheets);

@@ -95,8 +95,8 @@ std::string description_text(const std::string& text, const std::string& file_na
     }
   }
   out = imposition::expand_placeholders(out, file_name, side, sides);
-  imposition::replace_all(out, "[stack]", "1");
-  imposition::replace_all(out, "[stackpage]", "");
+  out = common::replace_all(out, "[stack]", "1");
+  out = common::replace_all(out, "[stackpage]", "");
   return out;
 }
 

@@ -110,20 +110,15 @@ class BandText {
   void write(const std::string& label, double across) {
     if (s_.desc.empty()) return;
     pdf_.SetFont(common::default_font, PdfEngine::StyleNormal, size_);
-    std::string text = replace_all(s_.desc, "[filename]", name_);
-    text = replace_all(text, "[date]", common::today_dmy());
-    text = replace_all(text, "[page]", label);
+    std::string text = common::replace_all(s_.desc, "[filename]", name_);
+    text = common::replace_all(text, "[date]", common::today_dmy());
+    text = common::replace_all(text, "[page]", label);
     const double x = (across - pdf_.GetTextWidth(text)) / 2;
     const double y = m_ - pdf_.GetAscent() - common::val(common::mm_to_pt_str(1));
     pdf_.WriteText(x, y, text);
   }
 
  private:
-  static std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
-    return text;
-  }
   const SplitSettings& s_;
   PdfEngine& pdf_;
   double m_, size_;

@@ -1,6 +1,5 @@
 // The stamp writer end to end: placement as a viewer shows the page, copies, gradients,
 // opacity states, kept document parts and refusals.
-#define POINTERHOLDER_TRANSITION 4
 #include "tools/add_text/stamp_writer.h"
 
 #include <gtest/gtest.h>
