@@ -38,6 +38,12 @@ bool within_page_cap(Prompter& ui, long long pages) {
   return false;
 }
 
+bool refuse(Prompter& ui, const std::string& refusal) {
+  if (refusal.empty()) return false;
+  ui.message(refusal);
+  return true;
+}
+
 int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const common::Path& output) {
   const std::string name = file_name(input);
   if (!pdf.CreateNewPDF(output.string())) {

@@ -17,6 +17,10 @@ namespace writer {
 // The page_set of a page field for a document of n pages: ",1,3,5," style.
 using PageSet = std::function<std::string(int)>;
 
+// Says `refusal` when there is one, and then gives true: settings are refused before any input
+// is opened or output touched.
+bool refuse(Prompter& ui, const std::string& refusal);
+
 // Starts an output document for `output` and opens `input` for import. Returns the input's
 // page count, or 0 after one message naming the input when it is missing, not a PDF,
 // password-protected or without pages (the output document is then abandoned).

@@ -71,10 +71,7 @@ std::string slug_description(const BookletSettings& s) {
 bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                    common::Path& output, BookletResult& result) {
   output = output_path(s.input, "_imposed.pdf");
-  if (std::string refusal = booklet_settings_error(s); !refusal.empty()) {
-    ui.message(refusal);
-    return false;
-  }
+  if (writer::refuse(ui, booklet_settings_error(s))) return false;
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);

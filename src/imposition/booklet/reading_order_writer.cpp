@@ -73,10 +73,7 @@ std::string reading_order_settings_error(const ReadingOrderSettings& s) {
 bool write_reading_order(const ReadingOrderSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                          common::Path& output) {
   output = output_path(s.input, "_perfect.pdf");
-  if (std::string refusal = reading_order_settings_error(s); !refusal.empty()) {
-    ui.message(refusal);
-    return false;
-  }
+  if (writer::refuse(ui, reading_order_settings_error(s))) return false;
   const int sheets = open_input(pdf, ui, s.input, output);
   if (sheets < 1) return false;
   PdfDocumentGuard guard(pdf);

@@ -151,10 +151,7 @@ bool write_tile(PdfEngine& pdf, const PagePlan& plan, const Tile& t, int tmpl, d
 
 bool write_tiles(const TileSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output) {
   output = output_path(s.input, "_tile.pdf");
-  if (const std::string refusal = settings_refusal(s); !refusal.empty()) {
-    ui.message(refusal);
-    return false;
-  }
+  if (writer::refuse(ui, settings_refusal(s))) return false;
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);

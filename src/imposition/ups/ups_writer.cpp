@@ -199,10 +199,7 @@ bool refused(Prompter& ui, const std::string& message) {
 // below 1 after a message.
 int open_job(UpsJob& j, PdfEngine& pdf, Prompter& ui) {
   j.pdf_out = writer::output_path(j.pdf_in, "_ups.pdf");
-  if (std::string refusal = ups_settings_error(j); !refusal.empty()) {
-    ui.message(refusal);
-    return 0;
-  }
+  if (writer::refuse(ui, ups_settings_error(j))) return 0;
   return writer::open_input(pdf, ui, j.pdf_in, j.pdf_out);
 }
 

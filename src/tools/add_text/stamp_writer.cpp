@@ -286,10 +286,7 @@ bool write_text(const StampSettings& s, PdfEngine& pdf, Prompter& ui, Progress& 
   StampResult& r = result ? *result : local;
   r = {};
   output = output_path(s.input, "_text.pdf");
-  if (std::string refusal = settings_error(s); !refusal.empty()) {
-    ui.message(refusal);
-    return false;
-  }
+  if (writer::refuse(ui, settings_error(s))) return false;
   const int count = open_input(pdf, ui, s.input, output);
   if (count < 1) return false;
   PdfDocumentGuard guard(pdf);

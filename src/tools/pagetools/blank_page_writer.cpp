@@ -38,10 +38,7 @@ bool write_blank_pages(const BlankPageSettings& s, PdfEngine& pdf, Prompter& ui,
                        common::Path& output, bool* unchanged) {
   if (unchanged) *unchanged = false;
   output = writer::output_path(s.input, "_blank.pdf");
-  if (std::string refusal = blank_page_settings_error(s); !refusal.empty()) {
-    ui.message(refusal);
-    return false;
-  }
+  if (writer::refuse(ui, blank_page_settings_error(s))) return false;
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);

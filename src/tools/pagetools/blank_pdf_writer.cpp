@@ -32,10 +32,7 @@ std::string blank_pdf_settings_error(const BlankPdfSettings& s) {
 }
 
 bool write_blank_pdf(const BlankPdfSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress) {
-  if (std::string refusal = blank_pdf_settings_error(s); !refusal.empty()) {
-    ui.message(refusal);
-    return false;
-  }
+  if (writer::refuse(ui, blank_pdf_settings_error(s))) return false;
   if (!pdf.CreateNewPDF(s.output.string())) {
     return fail_output(pdf, ui, s.output);
   }

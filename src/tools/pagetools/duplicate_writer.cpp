@@ -30,10 +30,7 @@ bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, 
                       common::Path& output, bool* unchanged) {
   if (unchanged) *unchanged = false;
   output = writer::output_path(s.input, "_duplicated.pdf");
-  if (std::string refusal = duplicate_settings_error(s); !refusal.empty()) {
-    ui.message(refusal);
-    return false;
-  }
+  if (writer::refuse(ui, duplicate_settings_error(s))) return false;
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);

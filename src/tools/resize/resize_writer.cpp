@@ -136,10 +136,7 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
                    common::Path& output, bool* unchanged) {
   if (unchanged) *unchanged = false;
   output = output_path(s.input, "_resized.pdf");
-  if (std::string refusal = margin_settings_error(s); !refusal.empty()) {
-    ui.message(refusal);
-    return false;
-  }
+  if (writer::refuse(ui, margin_settings_error(s))) return false;
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);
@@ -225,10 +222,7 @@ bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Prog
                     common::Path& output, Survey& survey, bool* unchanged) {
   if (unchanged) *unchanged = false;
   output = output_path(s.input, "_resized.pdf");
-  if (std::string refusal = set_size_settings_error(s); !refusal.empty()) {
-    ui.message(refusal);
-    return false;
-  }
+  if (writer::refuse(ui, set_size_settings_error(s))) return false;
   progress.caption("Reading PDF");
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;

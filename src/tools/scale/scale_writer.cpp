@@ -112,10 +112,7 @@ bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress
                   common::Path& output, Survey& survey, bool* unchanged) {
   if (unchanged) *unchanged = false;
   output = output_path(s.input, "_scaled.pdf");
-  if (std::string refusal = scale_settings_error(s); !refusal.empty()) {
-    ui.message(refusal);
-    return false;
-  }
+  if (writer::refuse(ui, scale_settings_error(s))) return false;
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);

@@ -147,10 +147,7 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
                  common::Path& output, bool* unchanged) {
   if (unchanged) *unchanged = false;
   output = output_path(s.input, "_split.pdf");
-  if (const std::string refusal = settings_refusal(s); !refusal.empty()) {
-    ui.message(refusal);
-    return false;
-  }
+  if (writer::refuse(ui, settings_refusal(s))) return false;
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);
