@@ -37,8 +37,10 @@ imposition::SheetFrame frame_of(const SheetGeometry& g, bool back) {
 // The quarter turns of a page in its cell, in the order they are applied.
 std::vector<int> cell_turns(const SheetGeometry& g, const SingleCopyJob& job, long long side) {
   std::vector<int> turns;
-  if (g.forced_turn) turns.push_back(90);
   const bool even = side % 2 == 0;
+  // A back is seen mirrored left to right: a page turned a quarter has its head at a side, so
+  // on a back it turns the other way to meet its front's head.
+  if (g.forced_turn) turns.push_back(job.duplex && even ? 270 : 90);
   if (!g.turned) {
     if (even && job.flip_back) turns.push_back(180);
   } else if (job.duplex && even) {

@@ -116,6 +116,7 @@ std::string plate_error(const UpsJob& j) {
 bool lay_sheet(PdfEngine& pdf, UpsJob& j, const StepLayout& L, int page, int tmpl, double cell_w,
                double cell_h, const imposition::CutMarkStyle& marks, Progress& progress) {
   const bool back = j.duplex && page % 2 == 0;
+  // flip_back goes by the page number alone (a script may set it without duplex).
   const bool flipped = page % 2 == 0 && j.flip_back;
   const long long fold_h = writer::count_of(j.fold_h), fold_v = writer::count_of(j.fold_v);
   const bool p = portrait(L.pmode);
@@ -126,8 +127,10 @@ bool lay_sheet(PdfEngine& pdf, UpsJob& j, const StepLayout& L, int page, int tmp
   for (long long row = 1; row <= L.orow; ++row) {
     double x = back ? j.osx - L.plm - cell_w : L.plm;
     for (long long col = 1; col <= L.ocol; ++col) {
+      // A back turned over sideways shows its cells mirrored left to right: a turned copy's head,
+      // which lies at a side, needs a half turn there to meet its front's head.
       int turn = p ? (flipped ? 180 : 0) + (j.head && row % 2 == 0 ? 180 : 0)
-                   : (flipped ? 270 : 90) + (j.head && col % 2 == 0 ? 180 : 0);
+                   : 90 + (back ? 180 : 0) + (flipped ? 180 : 0) + (j.head && col % 2 == 0 ? 180 : 0);
       if (!place(pdf, tmpl, x, y, cell_w, cell_h, turn % 360, pw, ph)) return false;
       if (j.cut_marks)
         imposition::draw_cell_marks(pdf, marks, x, y, cell_w, cell_h,

@@ -178,6 +178,90 @@ TEST_F(SingleCopyWriter, TurnedCellsFaceTheWayTheirSideNeeds) {
   }
 }
 
+// The placed form showing input page `number` ("Page n" inside it).
+const PlacedXObject* form_of(const InspectedPage& page, int number) {
+  for (std::size_t i = 0; i < page.xobjects.size(); ++i)
+    for (const InspectedText& t : page.texts)
+      if (t.xobject == static_cast<int>(i) && t.text == "Page " + std::to_string(number)) return &page.xobjects[i];
+  return nullptr;
+}
+
+TEST_F(SingleCopyWriter, DuplexBacksBackUpTheirFrontsHeadToHead) {
+  // Seen through the sheet turned over sideways (the back mirrored about its vertical centre
+  // line), page 2's head meets page 1's; with flip back it lies on the opposite edge instead.
+  struct Case {
+    const char* name;
+    double w, h;
+    std::function<void(SingleCopyJob&)> set;
+  };
+  const std::vector<Case> cases = {
+      {"upright", 200, 300, [](SingleCopyJob&) {}},
+      {"turned to fit more", 300, 200,
+       [](SingleCopyJob& j) {
+         j.columns.clear();
+         j.rows.clear();
+         j.auto_rotate = true;
+         j.auto_rotate_caption = "Auto Rotate";
+       }},
+      {"every page turned", 300, 200, [](SingleCopyJob& j) { j.auto_rotate = true; }},
+  };
+  auto head_of = [](const PlacedXObject& f) {
+    Point p;
+    f.matrix.apply((f.bbox.left + f.bbox.right) / 2, f.bbox.top, &p.x, &p.y);
+    return p;
+  };
+  for (const Case& c : cases) {
+    for (bool flip : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (flip ? ", flip back" : ""));
+      writePdf(input, numberedPages(8, c.w, c.h));
+      SingleCopyJob j = job();
+      j.left_margin.clear();
+      c.set(j);
+      j.flip_back = flip;
+      ASSERT_TRUE(run(j)) << ui.lastMessage();
+      const InspectedPdf out = inspectPdf(output);
+      ASSERT_EQ(out.pageCount(), 2);
+      for (int front_page : {1, 3, 5, 7}) {
+        const PlacedXObject* f = form_of(out.pages[0], front_page);
+        const PlacedXObject* b = form_of(out.pages[1], front_page + 1);
+        ASSERT_NE(f, nullptr) << front_page;
+        ASSERT_NE(b, nullptr) << front_page;
+        const Box& fb = f->pageBox;
+        EXPECT_NEAR(b->pageBox.left, 500 - fb.right, 0.01) << front_page;
+        EXPECT_NEAR(b->pageBox.bottom, fb.bottom, 0.01) << front_page;
+        const Point hf = head_of(*f), hb = head_of(*b);
+        const Point want = flip ? Point{fb.left + fb.right - hf.x, fb.bottom + fb.top - hf.y} : hf;
+        EXPECT_NEAR(500 - hb.x, want.x, 0.01) << front_page;
+        EXPECT_NEAR(hb.y, want.y, 0.01) << front_page;
+      }
+    }
+  }
+}
+
+TEST_F(SingleCopyWriter, BacksTakeTheGutterListInMirroredOrder) {
+  // Three columns 100 wide with gaps of 10 and 30 pt: every back cell lies behind its front.
+  writePdf(input, numberedPages(12, 100, 300));
+  SingleCopyJob j = job();
+  j.columns = "3";
+  j.xg = "10,30";
+  j.left_margin.clear();
+  ASSERT_TRUE(run(j)) << ui.lastMessage();
+  const InspectedPdf out = inspectPdf(output);
+  ASSERT_EQ(out.pageCount(), 2);
+  for (int front_page = 1; front_page <= 11; front_page += 2) {
+    const PlacedXObject* f = form_of(out.pages[0], front_page);
+    const PlacedXObject* b = form_of(out.pages[1], front_page + 1);
+    ASSERT_NE(f, nullptr) << front_page;
+    ASSERT_NE(b, nullptr) << front_page;
+    EXPECT_NEAR(b->pageBox.left, 500 - f->pageBox.right, 0.01) << front_page;
+    EXPECT_NEAR(b->pageBox.bottom, f->pageBox.bottom, 0.01) << front_page;
+  }
+  // The front's gaps as listed, from its left margin of (500 - 340) / 2.
+  EXPECT_NEAR(form_of(out.pages[0], 1)->pageBox.left, 80, 0.01);
+  EXPECT_NEAR(form_of(out.pages[0], 3)->pageBox.left, 190, 0.01);
+  EXPECT_NEAR(form_of(out.pages[0], 5)->pageBox.left, 320, 0.01);
+}
+
 TEST_F(SingleCopyWriter, CutAndStackPilesReadInPageOrder) {
   writePdf(input, numberedPages(16, 200, 300));
   SingleCopyJob j = job();

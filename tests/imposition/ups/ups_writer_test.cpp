@@ -128,17 +128,22 @@ TEST_F(UpsWriter, CopiesTurnHeadToHeadAndOnFlippedBacks) {
   };
   struct Case {
     std::string name;
-    bool auto_rotate, head, flip;
+    bool auto_rotate, head, duplex, flip;
     int sheet;
     std::vector<std::pair<Point, int>> cells;  // lower-left corner and turn
   };
   const std::vector<Case> cases = {
-      {"upright, head", false, true, false, 0, {{{115, 105}, 0}, {{115, 425}, 180}, {{115, 745}, 0}}},
-      {"upright back, head and flip", false, true, true, 1,
+      {"upright, head", false, true, false, false, 0, {{{115, 105}, 0}, {{115, 425}, 180}, {{115, 745}, 0}}},
+      {"upright back, head and flip", false, true, true, true, 1,
        {{{535, 105}, 180}, {{535, 425}, 0}, {{535, 745}, 180}}},
-      {"turned, head", true, true, false, 0, {{{115, 55}, 90}, {{435, 55}, 270}}},
-      {"turned back, flip", true, false, true, 1, {{{435, 55}, 270}, {{115, 55}, 270}}},
-      {"turned back, head and flip", true, true, true, 1, {{{435, 55}, 270}, {{115, 55}, 90}}},
+      {"turned, head", true, true, false, false, 0, {{{115, 55}, 90}, {{435, 55}, 270}}},
+      // Backs: column 1 is the rightmost (x 435).
+      {"turned back", true, false, true, false, 1, {{{435, 55}, 270}, {{115, 55}, 270}}},
+      {"turned back, head", true, true, true, false, 1, {{{435, 55}, 270}, {{115, 55}, 90}}},
+      {"turned back, flip", true, false, true, true, 1, {{{435, 55}, 90}, {{115, 55}, 90}}},
+      {"turned back, head and flip", true, true, true, true, 1, {{{435, 55}, 90}, {{115, 55}, 270}}},
+      // Without duplex an even sheet is a front: flip back alone turns it a half.
+      {"turned even front, flip", true, false, false, true, 1, {{{115, 55}, 270}, {{435, 55}, 270}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,13 +151,69 @@ TEST_F(UpsWriter, CopiesTurnHeadToHeadAndOnFlippedBacks) {
     j.auto_rotate = c.auto_rotate;
     j.head = c.head;
     j.flip_back = c.flip;
-    j.duplex = c.flip;
+    j.duplex = c.duplex;
     auto out = run(j);
     ASSERT_EQ(out.pageCount(), 2);
     for (const auto& [corner, turn] : c.cells) {
       const PlacedXObject* f = at(out.pages[c.sheet], corner.x, corner.y);
       ASSERT_NE(f, nullptr) << corner.x << "," << corner.y;
       EXPECT_EQ(turn_of(*f), turn) << corner.x << "," << corner.y;
+    }
+  }
+}
+
+TEST_F(UpsWriter, DuplexBacksBackUpTheirFrontsHeadToHead) {
+  // Seen through the sheet turned over sideways (the back mirrored about its vertical centre
+  // line), each copy's head meets its front's head; with flip back it lies on the opposite
+  // edge of the cell instead. Upright and turned grids, head-to-head rows or columns, and the
+  // extra cells of mixed layouts beside either grid.
+  struct Case {
+    std::string name;
+    double w, h, sheet_w, sheet_h;
+    std::function<void(UpsJob&)> set;
+    std::string pmode;
+  };
+  const std::vector<Case> cases = {
+      {"upright", 200, 300, 850, 1150, [](UpsJob&) {}, "p"},
+      {"upright, head", 200, 300, 850, 1150, [](UpsJob& j) { j.head = true; }, "p"},
+      {"turned", 200, 300, 850, 1150, [](UpsJob& j) { j.auto_rotate = true; }, "l"},
+      {"turned, head", 200, 300, 850, 1150, [](UpsJob& j) { j.auto_rotate = true; j.head = true; }, "l"},
+      {"extra column", 200, 150, 1050, 1150, [](UpsJob& j) { j.mixed = true; j.yg = "10"; }, "p"},
+      {"extra row", 200, 300, 900, 1200, [](UpsJob& j) { j.mixed = true; j.yg = "10"; }, "p"},
+      {"extra row beside a turned grid", 200, 150, 1050, 1470,
+       [](UpsJob& j) { j.mixed = true; j.auto_rotate = true; j.yg = "10"; }, "l"},
+  };
+  auto head_of = [](const PlacedXObject& f) {
+    Point p;
+    f.matrix.apply((f.bbox.left + f.bbox.right) / 2, f.bbox.top, &p.x, &p.y);
+    return p;
+  };
+  for (const Case& c : cases) {
+    for (bool flip : {false, true}) {
+      SCOPED_TRACE(c.name + (flip ? ", flip back" : ""));
+      writePdf(input, {makePage(c.w, c.h), makePage(c.w, c.h)});
+      UpsJob j = job(c.sheet_w, c.sheet_h);
+      c.set(j);
+      j.duplex = true;
+      j.flip_back = flip;
+      auto out = run(j);
+      ASSERT_EQ(out.pageCount(), 2);
+      EXPECT_EQ(j.pmode, c.pmode);
+      const auto front = forms(out.pages[0]), back = forms(out.pages[1]);
+      ASSERT_EQ(back.size(), front.size());
+      ASSERT_GT(front.size(), 1u);
+      for (const PlacedXObject* f : front) {
+        const Box& fb = f->pageBox;
+        const PlacedXObject* b = nullptr;
+        for (const PlacedXObject* cand : back)
+          if (near_box(cand->pageBox, c.sheet_w - fb.right, fb.bottom, c.sheet_w - fb.left, fb.top)) b = cand;
+        ASSERT_NE(b, nullptr) << fb.left << "," << fb.bottom;
+        const Point hf = head_of(*f), hb = head_of(*b);
+        const Point seen{c.sheet_w - hb.x, hb.y};  // the back's head, seen through the sheet
+        const Point want = flip ? Point{fb.left + fb.right - hf.x, fb.bottom + fb.top - hf.y} : hf;
+        EXPECT_NEAR(seen.x, want.x, 0.01) << fb.left << "," << fb.bottom;
+        EXPECT_NEAR(seen.y, want.y, 0.01) << fb.left << "," << fb.bottom;
+      }
     }
   }
 }
