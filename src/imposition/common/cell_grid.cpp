@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/common.h"
+#include "common/writer_support.h"
 #include "imposition/common/sheet_marks.h"
 
 namespace imposition {
@@ -13,6 +14,12 @@ long long floor_count(double num, double den) {
   const double q = std::floor(num / den);
   if (!std::isfinite(q)) return 0;
   return static_cast<long long>(std::clamp(q, -1e9, 1e9));
+}
+
+std::string fold_marks_error(const std::string& fold_h, const std::string& fold_v) {
+  if (writer::count_of(fold_h) > kMaxFolds || writer::count_of(fold_v) > kMaxFolds)
+    return "A cell edge can have at most " + std::to_string(kMaxFolds) + " fold marks.";
+  return {};
 }
 
 std::string scale_cell(const CellScaling& s, double opx, double opy, double ogx, double ogy, double& w,

@@ -28,6 +28,11 @@ inline double centred_margin(double sheet, long long n, double cell, double gap)
 // The refusal when no cell fits the sheet (also a copy scaled to no size).
 inline constexpr const char* kSheetTooSmall = "Sheet size is small.";
 
+// Fold marks a cell edge may carry; more is refused before any file.
+inline constexpr long long kMaxFolds = 100;
+// "" or the refusal naming the limit, for the typed fold counts.
+std::string fold_marks_error(const std::string& fold_h, const std::string& fold_v);
+
 // Fit to page and scaling of one copy, as typed in the window.
 struct CellScaling {
   bool fit_page = false;

@@ -1,10 +1,12 @@
 #include "imposition/single_copy/single_copy_writer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/progress.h"
 #include "common/prompter.h"
 #include "common/writer_support.h"
+#include "imposition/common/cell_grid.h"
 #include "imposition/common/sheet_furniture.h"
 #include "imposition/common/sheet_marks.h"
 #include "imposition/single_copy/single_copy_layout.h"
@@ -110,6 +112,7 @@ bool write_single_copy(SingleCopyJob& job, PdfEngine& pdf, Prompter& ui, Progres
     ui.message("The plate has no width or height.");
     return false;
   }
+  if (writer::refuse(ui, imposition::fold_marks_error(job.fold_h, job.fold_v))) return false;
   const int n = writer::open_input(pdf, ui, job.pdf_in, out);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);

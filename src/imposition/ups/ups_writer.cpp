@@ -19,8 +19,6 @@ using imposition::length_pt;
 
 namespace {
 
-constexpr long long kMaxFolds = 100;
-
 bool portrait(const std::string& pmode) { return common::equals_ci(pmode, "p"); }
 
 // Reads every page's shown size and rotation into p_w, p_h, p_r (element 0 a placeholder).
@@ -312,8 +310,7 @@ std::string ups_settings_error(const UpsJob& j) {
     return "Auto Page Size requires both rows and columns to be specified.";
   }
   if (common::val(j.rows) < 0 || common::val(j.columns) < 0) return "The number of rows and columns cannot be negative.";
-  if (writer::count_of(j.fold_h) > kMaxFolds || writer::count_of(j.fold_v) > kMaxFolds)
-    return "A cell edge can have at most 100 fold marks.";
+  if (std::string e = imposition::fold_marks_error(j.fold_h, j.fold_v); !e.empty()) return e;
   return plate_error(j);
 }
 

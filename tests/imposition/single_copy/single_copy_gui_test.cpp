@@ -256,11 +256,13 @@ TEST_F(SingleCopyWindow, BatchChecksComeBeforeAnyFile) {
       {[&] { w->prt_ht->setText("-5"); }, "Please specify Sheet size and Print area"},
       {[&] { w->prt_wd->setText("330"); }, "Improper Print area"},
       {[&] { w->xg->setText("4,5x"); }, "The Gutter X entry \"5x\" is not a number."},
+      {[&] { w->fold_h->setText("101"); }, "A cell edge can have at most 100 fold marks."},
   };
   for (const Case& c : cases) {
     w->set_names->setCurrentIndex(-1);
     w->set_names->setCurrentIndex(0);
     w->xg->setText("");
+    w->fold_h->setText("100");
     ui.clearRecords();
     c.set();
     w->do_action();
@@ -271,6 +273,7 @@ TEST_F(SingleCopyWindow, BatchChecksComeBeforeAnyFile) {
   w->set_names->setCurrentIndex(-1);
   w->set_names->setCurrentIndex(0);
   w->xg->setText("");
+  w->fold_h->setText("100");  // the limit itself is accepted
   w->duplex->setChecked(false);
   ui.answer(true);
   w->do_action();

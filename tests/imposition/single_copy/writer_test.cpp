@@ -383,6 +383,8 @@ TEST_F(SingleCopyWriter, RefusalsLeaveAnEarlierOutputAlone) {
        {"The plate has no width or height."}, {}},
       {"plate too small", 2, false, [](SingleCopyJob& j) { j.plate = true; j.pl_x = 600; j.pl_y = 650; },
        {"The plate is smaller than the sheet."}, {}},
+      {"folds", 2, false, [](SingleCopyJob& j) { j.fold_v = "101"; },
+       {"A cell edge can have at most 100 fold marks."}, {}},
       {"too many placements", 1000, false,
        [](SingleCopyJob& j) { j.columns = "999"; j.rows = "20"; j.repeat = "Column Wise"; },
        {"The imposition of proof.pdf would place more than 10000000 pages."}, {}},

@@ -16,6 +16,7 @@
 #include "controls/help_windows.h"
 #include "controls/measure.h"
 #include "controls/select_on_focus.h"
+#include "imposition/common/cell_grid.h"
 #include "imposition/common/gui/sheet_controls.h"
 #include "imposition/common/gui/step_controls.h"
 #include "imposition/single_copy/single_copy_layout.h"
@@ -316,7 +317,7 @@ std::string single_copy::settings_error() {
   if (std::string e = singlecopy::gutter_error("Gutter Y", s(yg->text())); !e.empty()) return e;
   if (plate_names->currentIndex() > 0 && (!(pl_x > 0) || !(pl_y > 0)))
     return "The plate has no width or height.";
-  return {};
+  return imposition::fold_marks_error(s(fold_h->text()), s(fold_v->text()));
 }
 
 void single_copy::do_action() {
