@@ -161,12 +161,16 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
 
   g.scaled_w = page_w;
   g.scaled_h = page_h;
+  // "Rotate" turns every page a quarter into its cell: fits and counts are made for the cell.
+  const bool forced = job.auto_rotate && job.auto_rotate_caption == "Rotate";
+  auto cell_w = [&] { return forced ? g.scaled_h : g.scaled_w; };
+  auto cell_h = [&] { return forced ? g.scaled_w : g.scaled_h; };
 
   if (job.fit_to_page) {
     if (!has_cols && !has_rows) return refuse(kNeedCounts);
     double fx = 100, fy = 100;
-    if (has_cols) fx = g.opx / (typed_c * g.scaled_w + (typed_c - 1) * g.ogx);
-    if (has_rows) fy = g.opy / (typed_r * g.scaled_h + (typed_r - 1) * g.ogy);
+    if (has_cols) fx = g.opx / (typed_c * cell_w() + (typed_c - 1) * g.ogx);
+    if (has_rows) fy = g.opy / (typed_r * cell_h() + (typed_r - 1) * g.ogy);
     const double f = fy < fx ? fy : fx;
     if (!(f > 0) || !std::isfinite(f)) return refuse(kSheetSmall);
     g.scaled_w *= f;
@@ -182,8 +186,8 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
     const double need = static_cast<double>(pages) / sides;
     long long found = 100;  // every page already fits at one cell per sheet
     if (sheets < need) {
-      const double s1 = fit_search(true, sheets, need, g.opx, g.opy, g.ogx, g.ogy, g.scaled_w, g.scaled_h);
-      const double s2 = fit_search(false, sheets, need, g.opx, g.opy, g.ogx, g.ogy, g.scaled_w, g.scaled_h);
+      const double s1 = fit_search(true, sheets, need, g.opx, g.opy, g.ogx, g.ogy, cell_w(), cell_h());
+      const double s2 = fit_search(false, sheets, need, g.opx, g.opy, g.ogx, g.ogy, cell_w(), cell_h());
       found = s1 > 0 ? static_cast<long long>(std::floor(100 * s1)) : 0;
       if (s2 > 0 && (s1 <= 0 || s2 > static_cast<double>(found) / 100))
         found = static_cast<long long>(std::floor(100 * s2));
@@ -219,8 +223,8 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
   if (!(g.scaled_w > 0) || !(g.scaled_h > 0) || !std::isfinite(g.scaled_w) || !std::isfinite(g.scaled_h))
     return refuse(kNeedScale);
 
-  g.ocol = has_cols ? count_of(typed_c) : count_of(std::floor((g.opx + g.ogx) / (g.ogx + g.scaled_w)));
-  g.orow = has_rows ? count_of(typed_r) : count_of(std::floor((g.opy + g.ogy) / (g.ogy + g.scaled_h)));
+  g.ocol = has_cols ? count_of(typed_c) : count_of(std::floor((g.opx + g.ogx) / (g.ogx + cell_w())));
+  g.orow = has_rows ? count_of(typed_r) : count_of(std::floor((g.opy + g.ogy) / (g.ogy + cell_h())));
 
   int rocol = 0, rorow = 0;
   if (job.auto_rotate && job.auto_rotate_caption == "Auto Rotate") {
@@ -238,7 +242,7 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
     g.cw = g.scaled_w;
     g.ch = g.scaled_h;
   }
-  if (job.auto_rotate && job.auto_rotate_caption == "Rotate") {
+  if (forced) {
     g.forced_turn = true;
     g.cw = g.scaled_h;
     g.ch = g.scaled_w;

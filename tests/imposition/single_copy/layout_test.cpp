@@ -156,6 +156,7 @@ TEST_F(Layout, RotateCaptionTurnsCellsAutoRotateOnlyWhenMoreFit) {
   EXPECT_FALSE(o.g.turned);
   EXPECT_DOUBLE_EQ(o.g.cw, 200);
   EXPECT_DOUBLE_EQ(o.g.ch, 300);
+  EXPECT_EQ(o.g.orow, 4);  // rows counted for the turned cells (1276.59 / 300), not 6 of 200
 
   j.columns.clear();
   j.auto_rotate_caption = "Auto Rotate";
