@@ -16,6 +16,21 @@ long long floor_count(double num, double den) {
   return static_cast<long long>(std::clamp(q, -1e9, 1e9));
 }
 
+double mark_room(bool cut_marks, double bll, double blo) {
+  return cut_marks && bll + blo > 0 ? bll + blo : 0;
+}
+
+bool on_sheet(const CellBlock& b, double room, double sheet_w, double sheet_h) {
+  const double slack = common::tolerance;
+  return b.x - room >= -slack && b.y - room >= -slack && b.x + b.w + room <= sheet_w + slack &&
+         b.y + b.h + room <= sheet_h + slack;
+}
+
+std::string plate_fit_error(double plate_w, double plate_h, double offset, double sheet_w, double sheet_h) {
+  const CellBlock sheet{(plate_w - sheet_w) / 2, offset, sheet_w, sheet_h};
+  return on_sheet(sheet, 0, plate_w, plate_h) ? "" : kSheetOffPlate;
+}
+
 std::string fold_marks_error(const std::string& fold_h, const std::string& fold_v) {
   if (writer::count_of(fold_h) > kMaxFolds || writer::count_of(fold_v) > kMaxFolds)
     return "A cell edge can have at most " + std::to_string(kMaxFolds) + " fold marks.";

@@ -25,8 +25,30 @@ inline double centred_margin(double sheet, long long n, double cell, double gap)
   return (sheet - run_length(n, cell, gap)) / 2;
 }
 
-// The refusal when no cell fits the sheet (also a copy scaled to no size).
+// The refusal when no cell fits the sheet (also a copy scaled to no size), or when the cells
+// with their marks would run off it.
 inline constexpr const char* kSheetTooSmall = "Sheet size is small.";
+// The refusal when the sheet, centred across its plate and raised by the plate's offset, would
+// run off the plate.
+inline constexpr const char* kSheetOffPlate = "The sheet does not fit on the plate.";
+
+// Room the cut marks take beyond a cell's edge: their offset and length; none without marks, or
+// when a negative offset keeps them inside the cell.
+double mark_room(bool cut_marks, double bll, double blo);
+
+// A block of cells: its lower-left corner on the sheet and its size.
+struct CellBlock {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+// Whether the block, with `room` for marks on every side, lies on a sheet_w x sheet_h sheet. An
+// edge within the size tolerance of the sheet's edge counts as on it, as sizes that close count
+// as equal (the grid counts allow for it too). False for values that are not numbers.
+bool on_sheet(const CellBlock& block, double room, double sheet_w, double sheet_h);
+
+// "" or kSheetOffPlate: the sheet_w x sheet_h sheet centred across a plate_w x plate_h plate
+// with its bottom edge `offset` above the plate's.
+std::string plate_fit_error(double plate_w, double plate_h, double offset, double sheet_w, double sheet_h);
 
 // Fold marks a cell edge may carry; more is refused before any file.
 inline constexpr long long kMaxFolds = 100;

@@ -110,7 +110,7 @@ std::vector<double> gutter_list(const std::string& text, int gaps) {
 }
 
 LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double page_w, double page_h,
-                           double last_w, double last_h) {
+                           double largest_w, double largest_h) {
   LayoutOutcome out;
   SheetGeometry& g = out.g;
   auto refuse = [&](const char* message) {
@@ -128,7 +128,7 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
     g.bll = length_pt(job.bleed_length);
     g.blo = imposition::signed_length_pt(job.bleed_offset);
   }
-  const double m = job.cut_marks && g.bll + g.blo > 0 ? g.bll + g.blo : 0;
+  const double m = imposition::mark_room(job.cut_marks, g.bll, g.blo);
 
   g.ogx = length_pt(xg_text);
   g.ogy = length_pt(yg_text);
@@ -137,8 +137,8 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
   const double typed_c = common::val(job.columns), typed_r = common::val(job.rows);
   if (job.auto_) {
     if (!(typed_c > 0) || !(typed_r > 0)) return refuse(kNeedAutoCounts);
-    g.osx = typed_c * last_w + (typed_c - 1) * g.ogx + 2 * m;
-    g.osy = typed_r * last_h + (typed_r - 1) * g.ogy + 2 * m;
+    g.osx = typed_c * largest_w + (typed_c - 1) * g.ogx + 2 * m;
+    g.osy = typed_r * largest_h + (typed_r - 1) * g.ogy + 2 * m;
     g.opx = g.osx;
     g.opy = g.osy;
   } else {
@@ -285,6 +285,12 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
     double sum = 0;
     for (double v : g.gay) sum += v;
     if (job.bottom_margin.empty()) g.pbm = (g.osy - g.orow * g.ch - sum) / 2;
+  }
+
+  // Typed counts and margins stand as typed; a grid they put off the sheet is refused.
+  for (bool back : {false, true}) {
+    const imposition::CellBlock grid{g.grid_left(back), g.pbm, g.grid_width(), g.grid_height()};
+    if (!imposition::on_sheet(grid, m, g.osx, g.osy)) return refuse(kSheetSmall);
   }
   return out;
 }

@@ -131,7 +131,12 @@ bool write_single_copy(SingleCopyJob& job, PdfEngine& pdf, Prompter& ui, Progres
     progress.yield();
   }
 
-  const LayoutOutcome layout = sheet_layout(job, n, p_w[1], p_h[1], p_w[n], p_h[n]);
+  double largest_w = 0, largest_h = 0;
+  for (int i = 1; i <= n; ++i) {
+    largest_w = std::max(largest_w, p_w[i]);
+    largest_h = std::max(largest_h, p_h[i]);
+  }
+  const LayoutOutcome layout = sheet_layout(job, n, p_w[1], p_h[1], largest_w, largest_h);
   job.found_scale = layout.found_scale;
   if (!layout.error.empty()) {
     ui.message(layout.error);
@@ -144,10 +149,7 @@ bool write_single_copy(SingleCopyJob& job, PdfEngine& pdf, Prompter& ui, Progres
     plate_w = imposition::length_pt(common::number_text(job.pl_x));
     plate_h = imposition::length_pt(common::number_text(job.pl_y));
     plate_o = imposition::length_pt(common::number_text(job.pl_o));
-    if (plate_w < g.osx || plate_h < g.osy) {
-      ui.message("The plate is smaller than the sheet.");
-      return false;
-    }
+    if (writer::refuse(ui, imposition::plate_fit_error(plate_w, plate_h, plate_o, g.osx, g.osy))) return false;
   }
 
   // The page plan.

@@ -1,5 +1,6 @@
 #include "imposition/ups/ups_layout.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/writer_support.h"
@@ -59,7 +60,21 @@ void typed_margins(const UpsJob& j, bool gripper, double& plm, double& pbm) {
 
 }  // namespace
 
-void prepare_sheet(UpsJob& j, double last_w, double last_h) {
+void largest_page(const UpsJob& j, int n, double& w, double& h) {
+  w = h = 0;
+  for (int p = 1; p <= n && p < static_cast<int>(j.p_w.size()); ++p) {
+    w = std::max(w, j.p_w[p]);
+    h = std::max(h, j.p_h[p]);
+  }
+}
+
+std::string plate_fit_error(const UpsJob& j) {
+  if (j.plate_index < 1) return {};
+  return imposition::plate_fit_error(plate_length(j.pl_x), plate_length(j.pl_y), plate_length(j.pl_o), j.osx,
+                                     j.osy);
+}
+
+void prepare_sheet(UpsJob& j, double page_w, double page_h) {
   if (j.cut_marks) {
     j.bl = length_pt(j.bleed);
     j.bll = length_pt(j.bleed_length);
@@ -73,8 +88,8 @@ void prepare_sheet(UpsJob& j, double last_w, double last_h) {
   const bool reserve = j.cut_marks && m > 0;
   if (j.auto_) {
     const double c = common::val(j.columns), r = common::val(j.rows);
-    j.osx = (c - 1) * j.ogx + c * last_w + (reserve ? 2 * m : 0);
-    j.osy = (r - 1) * j.ogy + r * last_h + (reserve ? 2 * m : 0);
+    j.osx = (c - 1) * j.ogx + c * page_w + (reserve ? 2 * m : 0);
+    j.osy = (r - 1) * j.ogy + r * page_h + (reserve ? 2 * m : 0);
     j.opx = j.osx;
     j.opy = j.osy;
   } else {
@@ -108,7 +123,9 @@ std::string scale_copy(const UpsJob& j, double& w, double& h) {
   return imposition::scale_cell(scaling_of(j), j.opx, j.opy, length_pt(j.xg), length_pt(j.yg), w, h);
 }
 
-std::string layout_step(const UpsJob& j, double w, double h, StepLayout& L) {
+namespace {
+
+std::string grid_of(const UpsJob& j, double w, double h, StepLayout& L) {
   L = StepLayout{};
   L.ogx = length_pt(j.xg);
   L.ogy = length_pt(j.yg);
@@ -118,7 +135,7 @@ std::string layout_step(const UpsJob& j, double w, double h, StepLayout& L) {
   L.page_wd = w;
   L.page_ht = h;
 
-  // Typed counts stand even when the grid then overruns the print area.
+  // Typed counts stand; a grid they make too large for the sheet is refused afterwards.
   L.ocol = typed_or_fit(j.columns, j.opx, L.ogx, w);
   L.orow = typed_or_fit(j.rows, j.opy, L.ogy, h);
   if (j.auto_rotate) {
@@ -218,6 +235,22 @@ std::string layout_step(const UpsJob& j, double w, double h, StepLayout& L) {
   return {};
 }
 
+}  // namespace
+
+std::string layout_step(const UpsJob& j, double w, double h, StepLayout& L) {
+  if (std::string refusal = grid_of(j, w, h, L); !refusal.empty()) return refusal;
+  const double room = imposition::mark_room(j.cut_marks, j.bll, j.blo);
+  // A back mirrors its front about the sheet's centre line, so the front decides for both.
+  const imposition::CellBlock grid{L.plm, L.pbm, run_length(L.ocol, L.cw, L.ogx), run_length(L.orow, L.ch, L.ogy)};
+  if (!imposition::on_sheet(grid, room, j.osx, j.osy)) return imposition::kSheetTooSmall;
+  if (L.has_extra_columns || L.has_extra_rows) {
+    const imposition::CellBlock extra{L.strip_x, L.strip_y, run_length(L.aocol, L.ch, L.strip_gap_x),
+                                      run_length(L.aorow, L.cw, L.strip_gap_y)};
+    if (!imposition::on_sheet(extra, room, j.osx, j.osy)) return imposition::kSheetTooSmall;
+  }
+  return {};
+}
+
 void store(UpsJob& j, const StepLayout& L) {
   j.ogx = L.ogx;
   j.ogy = L.ogy;
@@ -274,6 +307,8 @@ std::string layout_work(const UpsJob& j, bool tumble, double w, double h, WorkLa
   if (L.ocol * L.orow > kMaxCells) return kTooManyCells;
   // Only the work-and-turn sheet keeps clear of a plate's gripper.
   typed_margins(j, !tumble, L.plm, L.pbm);
+  const imposition::CellBlock grid{L.plm, L.pbm, run_length(L.ocol, L.cw, j.ogx), run_length(L.orow, L.ch, j.ogy)};
+  if (!imposition::on_sheet(grid, imposition::mark_room(j.cut_marks, j.bll, j.blo), j.osx, j.osy)) return no_grid;
   return {};
 }
 

@@ -14,8 +14,13 @@ inline constexpr long long kMaxCells = 10000;
 inline constexpr const char* kTooManyCells = "A sheet can hold at most 10,000 cells.";
 
 // Once per file: bleed and mark room, gutters, sheet and print area. An automatic sheet is
-// sized for the typed columns x rows of a page last_w x last_h (the file's last page).
-void prepare_sheet(UpsJob& job, double last_w, double last_h);
+// sized for the typed columns x rows of a page page_w x page_h: the file's widest and highest,
+// so that every page fits.
+void prepare_sheet(UpsJob& job, double page_w, double page_h);
+// The widest and the highest of pages 1 to n of p_w, p_h.
+void largest_page(const UpsJob& job, int n, double& w, double& h);
+// "" or the refusal when a plate is chosen and the sheet does not lie on it.
+std::string plate_fit_error(const UpsJob& job);
 
 // The grid of one step-and-repeat sheet.
 struct StepLayout {
@@ -36,7 +41,7 @@ struct StepLayout {
 std::string scale_copy(const UpsJob& job, double& w, double& h);
 
 // Lays out the sheet of one page (its shown size w x h) on the job's sheet; "" or the
-// refusal message.
+// refusal message, also when a cell or its marks would run off the sheet.
 std::string layout_step(const UpsJob& job, double w, double h, StepLayout& out);
 // Writes a sheet's grid into the job's computed values.
 void store(UpsJob& job, const StepLayout& layout);
@@ -49,6 +54,7 @@ struct WorkLayout {
   double cw = 0, ch = 0, plm = 0, pbm = 0;
 };
 
+// "" or the refusal, also when a cell or its marks would run off the sheet.
 std::string layout_work(const UpsJob& job, bool tumble, double w1, double h1, WorkLayout& out);
 void store(UpsJob& job, const WorkLayout& layout);
 

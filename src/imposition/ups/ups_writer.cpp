@@ -222,7 +222,10 @@ bool write_work(UpsJob& j, bool tumble, PdfEngine& pdf, Prompter& ui, Progress& 
     j.p_p.push_back(p);
     if (p > 1 && (differ(j.p_w[p], j.p_w[1]) || differ(j.p_h[p], j.p_h[1]))) return refused(ui, size_message(p));
   }
-  prepare_sheet(j, j.p_w[n], j.p_h[n]);
+  double widest = 0, highest = 0;
+  largest_page(j, n, widest, highest);
+  prepare_sheet(j, widest, highest);
+  if (std::string refusal = plate_fit_error(j); !refusal.empty()) return refused(ui, refusal);
   WorkLayout L;
   if (std::string refusal = layout_work(j, tumble, j.p_w[1], j.p_h[1], L); !refusal.empty())
     return refused(ui, refusal);
@@ -326,7 +329,10 @@ bool write_pdf(UpsJob& j, PdfEngine& pdf, Prompter& ui, Progress& progress) {
     for (int p = 2; p <= n; p += 2)
       if (differ(j.p_w[p], j.p_w[p - 1]) || differ(j.p_h[p], j.p_h[p - 1])) return refused(ui, size_message(p));
   }
-  prepare_sheet(j, j.p_w[n], j.p_h[n]);
+  double widest = 0, highest = 0;
+  largest_page(j, n, widest, highest);
+  prepare_sheet(j, widest, highest);
+  if (std::string refusal = plate_fit_error(j); !refusal.empty()) return refused(ui, refusal);
 
   // Every sheet is laid out before anything is written, so a refusal leaves no output.
   std::vector<StepLayout> layouts(n + 1);

@@ -197,8 +197,65 @@ TEST_F(Layout, RefusalsBeforeAnyOutput) {
   }
 }
 
+TEST_F(Layout, GridsThatRunOffTheSheetAreRefused) {
+  // The 320 x 475 mm sheet (907.09 x 1346.46 pt), 200 x 300 pt pages unless said; each case
+  // fits once its fault is taken away.
+  struct Case {
+    const char* name;
+    double w, h;
+    std::function<void(SingleCopyJob&)> fault, fix;
+  };
+  const std::vector<Case> cases = {
+      {"typed columns of A5", 419.53, 595.28, [](SingleCopyJob& j) { j.columns = "3"; j.rows = "2"; },
+       [](SingleCopyJob& j) { j.columns = "2"; }},
+      {"typed rows", 200, 300, [](SingleCopyJob& j) { j.rows = "5"; }, [](SingleCopyJob& j) { j.rows = "4"; }},
+      // The sign of a typed margin is dropped: "-40" reads as 40 mm.
+      {"left margin", 200, 300, [](SingleCopyJob& j) { j.columns = "4"; j.left_margin = "-40"; },
+       [](SingleCopyJob& j) { j.left_margin = "-20"; }},
+      {"bottom margin on a duplex sheet", 200, 300,
+       [](SingleCopyJob& j) { j.duplex = true; j.rows = "4"; j.bottom_margin = "60"; },
+       [](SingleCopyJob& j) { j.bottom_margin = "50"; }},
+      {"gutter list", 200, 300, [](SingleCopyJob& j) { j.columns = "4"; j.xg = "2,20"; },
+       [](SingleCopyJob& j) { j.xg = "2,10"; }},
+      // 4 columns (800) centred leave 53.55 a side: room for marks 18 mm long, not 20.
+      {"marks", 200, 300,
+       [](SingleCopyJob& j) { j.columns = "4"; j.cut_marks = true; j.bleed_length = "20"; j.bleed_offset = "0"; },
+       [](SingleCopyJob& j) { j.bleed_length = "18"; }},
+      {"gripper", 200, 300, [](SingleCopyJob& j) { j.plate = true; j.pl_g = 380; j.rows = "2"; },
+       [](SingleCopyJob& j) { j.pl_g = 250; }},
+      {"centred pages beside marks", 200, 300,
+       [](SingleCopyJob& j) { j.centre_page = true; j.cut_marks = true; j.bleed_length = "10"; j.bleed_offset = "0"; },
+       [](SingleCopyJob& j) { j.bleed_length = "5"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SingleCopyJob j = job();
+    j.auto_rotate = false;
+    c.fault(j);
+    EXPECT_EQ(sheet_layout(j, 4, c.w, c.h, c.w, c.h).error, "Sheet size is small.");
+    c.fix(j);
+    EXPECT_EQ(sheet_layout(j, 4, c.w, c.h, c.w, c.h).error, "");
+  }
+}
+
+TEST_F(Layout, AutomaticSheetHoldsTheLargestPage) {
+  // Pages within the tolerance of page 1; the last, smaller, does not size the sheet.
+  SingleCopyJob j = job();
+  j.auto_ = true;
+  j.columns = "3";
+  j.rows = "1";
+  j.auto_rotate = false;
+  const LayoutOutcome o = sheet_layout(j, 3, 200, 300, 200, 300.5);
+  ASSERT_EQ(o.error, "");
+  EXPECT_NEAR(o.g.osx, 600, 0.001);
+  EXPECT_NEAR(o.g.osy, 300.5, 0.001);
+  EXPECT_NEAR(o.g.plm, 0, 0.001);
+}
+
 TEST_F(Layout, PlateGripperRaisesTheBottomMargin) {
   SingleCopyJob j = job();
+  j.rows = "1";
+  j.auto_rotate = false;
   j.plate = true;
   j.pl_g = 300;  // mm
   j.cut_marks = true;

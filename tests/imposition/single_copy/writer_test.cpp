@@ -262,6 +262,41 @@ TEST_F(SingleCopyWriter, BacksTakeTheGutterListInMirroredOrder) {
   EXPECT_NEAR(form_of(out.pages[0], 5)->pageBox.left, 320, 0.01);
 }
 
+TEST_F(SingleCopyWriter, AutomaticSheetHoldsTheLargestPage) {
+  // A job as it comes, its pages one size within the tolerance: the first a point wider, the
+  // second turned a quarter, the third cropped, with bookmarks and page labels.
+  std::vector<FixturePage> pages = numberedPages(4, 200, 300);
+  pages[0].width = 201;
+  pages[1].width = 300;
+  pages[1].height = 200;
+  pages[1].rotate = 270;
+  pages[2].width = 220;
+  pages[2].height = 320;
+  pages[2].crop = Box{10, 10, 210, 310};
+  FixtureOptions options;
+  options.parts.outlines = {{"One", 1, {}}, {"Four", 4, {}}};
+  options.parts.labels = {{1, "A"}};
+  writePdf(input, pages, options);
+  SingleCopyJob j = job();
+  j.auto_ = true;
+  j.left_margin.clear();
+  j.xg = j.yg = "0";
+  j.duplex = false;
+  ASSERT_TRUE(run(j)) << ui.lastMessage();
+  const InspectedPdf out = inspectPdf(output);
+  ASSERT_EQ(out.pageCount(), 1);
+  const InspectedPage& sheet = out.pages[0];
+  EXPECT_NEAR(sheet.media.width(), 402, 0.01);
+  EXPECT_NEAR(sheet.media.height(), 600, 0.01);
+  ASSERT_EQ(sheet.topLevel().size(), 4u);
+  for (const PlacedXObject* f : sheet.topLevel()) {
+    EXPECT_GE(f->pageBox.left, -0.01);
+    EXPECT_GE(f->pageBox.bottom, -0.01);
+    EXPECT_LE(f->pageBox.right, 402.01);
+    EXPECT_LE(f->pageBox.top, 600.01);
+  }
+}
+
 TEST_F(SingleCopyWriter, CutAndStackPilesReadInPageOrder) {
   writePdf(input, numberedPages(16, 200, 300));
   SingleCopyJob j = job();
@@ -382,11 +417,30 @@ TEST_F(SingleCopyWriter, RefusalsLeaveAnEarlierOutputAlone) {
       {"plate without size", 2, false, [](SingleCopyJob& j) { j.plate = true; j.pl_x = 600; },
        {"The plate has no width or height."}, {}},
       {"plate too small", 2, false, [](SingleCopyJob& j) { j.plate = true; j.pl_x = 600; j.pl_y = 650; },
-       {"The plate is smaller than the sheet."}, {}},
+       {"The sheet does not fit on the plate."}, {}},
+      {"plate offset", 2, false,
+       [](SingleCopyJob& j) { j.plate = true; j.pl_x = 600; j.pl_y = 800; j.pl_o = 102; },
+       {"The sheet does not fit on the plate."}, {}},
+      {"typed columns", 2, false, [](SingleCopyJob& j) { j.columns = "3"; j.left_margin.clear(); },
+       {"Sheet size is small."}, {}},
+      {"typed margin", 2, false, [](SingleCopyJob& j) { j.left_margin = "-100"; }, {"Sheet size is small."}, {}},
+      {"marks", 2, false, [](SingleCopyJob& j) { j.cut_marks = true; j.bleed_length = "35"; j.bleed_offset = "2"; },
+       {"Sheet size is small."}, {}},
+      {"gripper", 2, false, [](SingleCopyJob& j) { j.plate = true; j.pl_x = 600; j.pl_y = 800; j.pl_g = 100; },
+       {"Sheet size is small."}, {}},
       {"folds", 2, false, [](SingleCopyJob& j) { j.fold_v = "101"; },
        {"A cell edge can have at most 100 fold marks."}, {}},
       {"too many placements", 1000, false,
-       [](SingleCopyJob& j) { j.columns = "999"; j.rows = "20"; j.repeat = "Column Wise"; },
+       [](SingleCopyJob& j) {
+         j.columns = "999";
+         j.rows = "20";
+         j.repeat = "Column Wise";
+         j.scale_x = "1";
+         j.percent = true;
+         j.sh_wd = j.prt_wd = "2100";
+         j.xg = j.yg = "0";
+         j.left_margin.clear();
+       },
        {"The imposition of proof.pdf would place more than 10000000 pages."}, {}},
       {"not a pdf", 0, false, [](SingleCopyJob&) {},
        {"Unable to open proof.pdf : the file is not a PDF or is damaged."}, {}},

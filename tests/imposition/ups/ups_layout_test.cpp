@@ -88,8 +88,10 @@ TEST_F(UpsLayout, StepAndRepeatGrids) {
        115, 55, 20, 10},
       {"typed 2 x 2 loses to the turned grid", [](UpsJob& j) { j.auto_rotate = true; j.columns = "2"; j.rows = "2"; },
        200, 300, "l", 2, 5, 0, 0, 10, 300, 200, 115, 55, 20, 10},
-      {"typed counts overrun the sheet", [](UpsJob& j) { j.columns = "5"; }, 200, 300, "p", 5, 3, 0, 0, 15, 200, 300,
-       -95, 105, 10, 20},
+      // Turned cells take the gaps turned with them: 3 x 5 against 3 x 4 upright. Counted with the
+      // gaps left on their axes the turned grid would be 2 x 6 (columns) or 3 x 6 (rows).
+      {"turned cells count with turned gaps", [](UpsJob& j) { j.auto_rotate = true; j.xg = "70"; j.yg = "10"; },
+       150, 250, "l", 3, 5, 0, 0, 15, 250, 150, 40, 60, 10, 70},
       {"centre page", [](UpsJob& j) { j.centre_page = true; }, 200, 300, "p", 3, 3, 0, 0, 9, 200, 300, 41.6667,
        41.6667, 83.3333, 83.3333},
       {"equal margins win", [](UpsJob& j) { j.centre_page = true; j.equal_margins = true; }, 200, 300, "p", 3, 3, 0,
@@ -190,24 +192,111 @@ TEST_F(UpsLayout, PlateGripperRaisesTheBottomMargin) {
 
 TEST_F(UpsLayout, StepRefusals) {
   struct Case {
+    std::string name;
     std::function<void(UpsJob&)> set;
     double w, h;
     std::string refusal;
   };
   const std::vector<Case> cases = {
-      {[](UpsJob&) {}, 900, 300, "Sheet size is small."},
-      {[](UpsJob& j) { j.columns = "0"; }, 200, 300, "Sheet size is small."},
-      {[](UpsJob& j) { j.fit_page = true; }, 200, 300, "Please enter the number of rows and/or columns"},
-      {[](UpsJob& j) { j.xg = j.yg = ""; }, 0.5, 0.5, "A sheet can hold at most 10,000 cells."},
-      {[](UpsJob& j) { j.columns = "100000"; j.rows = "100000"; }, 200, 300, "A sheet can hold at most 10,000 cells."},
-      {[](UpsJob& j) { j.xg = j.yg = ""; j.mixed = true; j.columns = "99"; j.rows = "101"; }, 1, 10,
+      {"page wider than the print area", [](UpsJob&) {}, 900, 300, "Sheet size is small."},
+      {"no columns", [](UpsJob& j) { j.columns = "0"; }, 200, 300, "Sheet size is small."},
+      {"fit without counts", [](UpsJob& j) { j.fit_page = true; }, 200, 300,
+       "Please enter the number of rows and/or columns"},
+      {"tiny copies", [](UpsJob& j) { j.xg = j.yg = ""; }, 0.5, 0.5, "A sheet can hold at most 10,000 cells."},
+      {"huge typed grid", [](UpsJob& j) { j.columns = "100000"; j.rows = "100000"; }, 200, 300,
        "A sheet can hold at most 10,000 cells."},
+      {"huge mixed grid", [](UpsJob& j) { j.xg = j.yg = ""; j.mixed = true; j.columns = "99"; j.rows = "101"; }, 1,
+       10, "A sheet can hold at most 10,000 cells."},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     UpsJob j = job();
     c.set(j);
     StepLayout L;
-    EXPECT_EQ(ups::layout_step(j, c.w, c.h, L), c.refusal) << c.w;
+    EXPECT_EQ(ups::layout_step(j, c.w, c.h, L), c.refusal);
+  }
+}
+
+TEST_F(UpsLayout, GridsThatRunOffTheSheetAreRefused) {
+  // 200 x 300 copies on the 850 x 1150 sheet; each case fits once the fault is taken away.
+  struct Case {
+    std::string name;
+    std::function<void(UpsJob&)> fault, fix;
+    int writer = 0;  // 0 step and repeat, 1 work and turn, 2 work and tumble
+  };
+  const std::vector<Case> cases = {
+      {"typed columns overrun the sheet", [](UpsJob& j) { j.columns = "5"; }, [](UpsJob& j) { j.columns = "4"; }},
+      {"typed rows overrun the sheet", [](UpsJob& j) { j.rows = "4"; }, [](UpsJob& j) { j.rows = "3"; }},
+      {"typed left margin", [](UpsJob& j) { j.left_margin = "250"; }, [](UpsJob& j) { j.left_margin = "200"; }},
+      {"typed bottom margin", [](UpsJob& j) { j.bottom_margin = "250"; }, [](UpsJob& j) { j.bottom_margin = "200"; }},
+      // 4 columns (830) fit alone, not with marks 25 beyond each side.
+      {"marks beyond the edge", [](UpsJob& j) { j.columns = "4"; j.cut_marks = true; j.bll = 20; j.blo = 5; },
+       [](UpsJob& j) { j.blo = -10; }},
+      {"gripper lifts the grid off the top", [](UpsJob& j) { j.plate_index = 1; j.pl_g = 230; },
+       [](UpsJob& j) { j.pl_g = 200; }},
+      {"centred page without room for marks",
+       [](UpsJob& j) { j.centre_page = true; j.columns = "4"; j.cut_marks = true; j.bll = 8; j.blo = 2; },
+       [](UpsJob& j) { j.bll = 3; }},
+      // Page 200 x 150: 4 columns and an extra column of turned cells, pushed right by the margin.
+      {"extra column pushed off by a margin",
+       [](UpsJob& j) { j.mixed = true; j.osx = 1050; j.opx = 1000; j.yg = "10"; j.left_margin = "100"; },
+       [](UpsJob& j) { j.left_margin = "60"; }},
+      {"work and turn, typed columns", [](UpsJob& j) { j.columns = "6"; }, [](UpsJob& j) { j.columns = "4"; }, 1},
+      {"work and turn, typed margin", [](UpsJob& j) { j.columns = "2"; j.left_margin = "500"; },
+       [](UpsJob& j) { j.left_margin = "400"; }, 1},
+      {"work and tumble, typed rows", [](UpsJob& j) { j.rows = "4"; }, [](UpsJob& j) { j.rows = "2"; }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpsJob j = job();
+    j.ogx = 10;
+    j.ogy = 20;
+    c.fault(j);
+    const double h = j.mixed ? 150 : 300;
+    StepLayout step;
+    WorkLayout work;
+    auto lay = [&] {
+      return c.writer ? ups::layout_work(j, c.writer == 2, 200, h, work) : ups::layout_step(j, 200, h, step);
+    };
+    const char* refusal[] = {"Sheet size is small.", "Cannot impose for Work and Turn on this sheet size.",
+                             "Cannot impose for Work and Tumble on this sheet size."};
+    EXPECT_EQ(lay(), refusal[c.writer]);
+    c.fix(j);
+    EXPECT_EQ(lay(), "");
+  }
+}
+
+TEST_F(UpsLayout, AGridWithinTheSizeToleranceOfTheSheetStands) {
+  // A4 pages of 595 x 842 on a 595.28 x 841.89 sheet: 0.11 too high, within the 1 pt tolerance.
+  UpsJob j = job();
+  j.osx = 595.28;
+  j.osy = 841.89;
+  j.opx = 595.28 + 1;
+  j.opy = 841.89 + 1;
+  StepLayout L;
+  ASSERT_EQ(ups::layout_step(j, 595, 842, L), "");
+  EXPECT_EQ(L.ocol * L.orow, 1);
+  common::tolerance = 0.01;
+  EXPECT_EQ(ups::layout_step(j, 595, 842, L), "Sheet size is small.");
+}
+
+TEST_F(UpsLayout, PlatesMustCarryTheWholeSheet) {
+  struct Case {
+    double w, h, offset;
+    std::string refusal;
+  };
+  // The 850 x 1150 sheet, centred across the plate, its bottom edge `offset` up.
+  for (const Case& c : {Case{1000, 1400, 250, ""}, Case{1000, 1400, 251.5, "The sheet does not fit on the plate."},
+                        Case{847, 1400, 0, "The sheet does not fit on the plate."}, Case{849, 1150, 0, ""}}) {
+    SCOPED_TRACE(c.offset);
+    UpsJob j = job();
+    j.plate_index = 1;
+    j.pl_x = c.w;
+    j.pl_y = c.h;
+    j.pl_o = c.offset;
+    EXPECT_EQ(ups::plate_fit_error(j), c.refusal);
+    j.plate_index = 0;
+    EXPECT_EQ(ups::plate_fit_error(j), "");
   }
 }
 

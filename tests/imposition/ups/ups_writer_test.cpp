@@ -316,6 +316,53 @@ TEST_F(UpsWriter, MixedCellsBesideATurnedGridStandUpright) {
   EXPECT_EQ(upright, 4);
 }
 
+// Everything drawn on a page lies on it: placed pages, marks and the page's own paths.
+void expect_all_on_the_page(const InspectedPage& page) {
+  const Box& m = page.media;
+  auto inside = [&](const Box& b) {
+    return b.left >= m.left - 0.01 && b.bottom >= m.bottom - 0.01 && b.right <= m.right + 0.01 &&
+           b.top <= m.top + 0.01;
+  };
+  for (const PlacedXObject* f : page.leafForms()) EXPECT_TRUE(inside(f->pageBox)) << f->pageBox.left;
+  for (const InspectedPath* p : page.strokedPaths())
+    if (p->xobject < 0) EXPECT_TRUE(inside(p->bounds())) << p->bounds().left << "," << p->bounds().bottom;
+}
+
+TEST_F(UpsWriter, AutomaticSheetHoldsTheLargestPageOfAMixedFile) {
+  // A job as it comes: a cropped page, a page turned a quarter and a smaller last page, with
+  // bookmarks, page labels and a form field. The sheet takes the widest (320, the turned page
+  // as shown) and the highest (380, the cropped page) of them.
+  std::vector<FixturePage> pages = numberedPages(3, 200, 300);
+  pages[0].width = 300;
+  pages[0].height = 400;
+  pages[0].crop = Box{10, 10, 290, 390};
+  pages[1].width = 200;
+  pages[1].height = 320;
+  pages[1].rotate = 90;
+  FixtureOptions options;
+  options.parts.outlines = {{"One", 1, {}}, {"Three", 3, {}}};
+  options.parts.labels = {{1, "r"}};
+  options.parts.fields = {{2, "name", "Ada"}};
+  writePdf(input, pages, options);
+  UpsJob j = job(850, 1150);
+  j.auto_ = true;
+  j.columns = j.rows = "2";
+  j.cut_marks = true;
+  j.bleed_length = "10";
+  j.bleed_offset = "4";
+  auto out = run(j);
+  ASSERT_EQ(out.pageCount(), 3);
+  for (const auto& page : out.pages) {
+    EXPECT_TRUE(near_box(page.media, 0, 0, 2 * 320 + 10 + 28, 2 * 380 + 20 + 28));
+    EXPECT_EQ(page.topLevel().size(), 4u);
+    expect_all_on_the_page(page);
+  }
+  // The first page's copies are its crop box, 280 x 380, and fill the sheet's height.
+  const Box first = out.pages[0].topLevel()[0]->pageBox;
+  EXPECT_NEAR(first.width(), 280, 0.01);
+  EXPECT_NEAR(first.height(), 380, 0.01);
+}
+
 TEST_F(UpsWriter, CutAndFoldMarksOfALoneCell) {
   writePdf(input, {makePage(200, 300)});
   UpsJob j = job(300, 400, 0);
@@ -546,6 +593,21 @@ TEST_F(UpsWriter, WorkSheetsReuseOneFormPerPageAndCountSheets) {
   EXPECT_EQ(forms(out.pages[0]).size(), 2u);  // pages 1 and 2 at the ends of the row
 }
 
+TEST_F(UpsWriter, AutomaticWorkSheetHoldsTheLargestPage) {
+  // Pages within the tolerance of page 1, the first the widest: cells take page 1's size.
+  writePdf(input, {makePage(201, 300), makePage(200, 300), makePage(200, 300), makePage(200, 300)});
+  UpsJob j = job(850, 1150);
+  j.turn = true;
+  j.auto_ = true;
+  j.columns = "4";
+  j.rows = "1";
+  auto out = run(j);
+  ASSERT_EQ(out.pageCount(), 1);
+  EXPECT_TRUE(near_box(out.pages[0].media, 0, 0, 4 * 201 + 30, 300));
+  EXPECT_EQ(forms(out.pages[0]).size(), 4u);
+  expect_all_on_the_page(out.pages[0]);
+}
+
 TEST_F(UpsWriter, TurnWinsOverTumble) {
   writePdf(input, work_pages(2));
   UpsJob j = job(400, 1350);
@@ -584,6 +646,28 @@ TEST_F(UpsWriter, RefusalsLeaveTheOldOutputAlone) {
       {"turn sizes", {makePage(200, 300), makePage(200, 300), makePage(202, 300), makePage(200, 300)},
        [](UpsJob& j) { j.tumble = true; }, "Pages 2 and 3 are of different sizes."},
       {"tumble rows", work_pages(2), [](UpsJob& j) { j.tumble = true; j.rows = "1"; },
+       "Cannot impose for Work and Tumble on this sheet size."},
+      // Layouts whose cells, marks or sheet would run off the sheet or the plate.
+      {"typed columns", {makePage(200, 300)}, [](UpsJob& j) { j.columns = "5"; }, "Sheet size is small."},
+      {"typed margin", {makePage(200, 300)}, [](UpsJob& j) { j.bottom_margin = "250"; }, "Sheet size is small."},
+      {"marks", {makePage(200, 300)},
+       [](UpsJob& j) { j.columns = "4"; j.cut_marks = true; j.bleed_length = "20"; j.bleed_offset = "5"; },
+       "Sheet size is small."},
+      {"gripper", {makePage(200, 300)}, [](UpsJob& j) { j.plate_index = 1; j.pl_x = 900; j.pl_y = 1200; j.pl_g = 230; },
+       "Sheet size is small."},
+      {"plate offset", {makePage(200, 300)},
+       [](UpsJob& j) { j.plate_index = 1; j.pl_x = 900; j.pl_y = 1200; j.pl_o = 60; },
+       "The sheet does not fit on the plate."},
+      {"narrow plate", {makePage(200, 300)}, [](UpsJob& j) { j.plate_index = 1; j.pl_x = 800; j.pl_y = 1200; },
+       "The sheet does not fit on the plate."},
+      {"later page overruns typed counts", {makePage(200, 300), makePage(200, 400)},
+       [](UpsJob& j) { j.rows = "3"; }, "Sheet size is small."},
+      {"turn columns", work_pages(4), [](UpsJob& j) { j.turn = true; j.columns = "6"; },
+       "Cannot impose for Work and Turn on this sheet size."},
+      {"turn plate offset", work_pages(4),
+       [](UpsJob& j) { j.turn = true; j.plate_index = 1; j.pl_x = 900; j.pl_y = 1200; j.pl_o = 60; },
+       "The sheet does not fit on the plate."},
+      {"tumble margin", work_pages(4), [](UpsJob& j) { j.tumble = true; j.left_margin = "300"; },
        "Cannot impose for Work and Tumble on this sheet size."},
   };
   for (const Case& c : cases) {
