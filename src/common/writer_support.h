@@ -18,7 +18,7 @@ namespace writer {
 using PageSet = std::function<std::string(int)>;
 
 // Says `refusal` when there is one, and then gives true: settings are refused before any input
-// is opened or output touched.
+// is opened, what only the input shows before any output is touched.
 bool refuse(Prompter& ui, const std::string& refusal);
 
 // Starts an output document for `output` and opens `input` for import. Returns the input's
