@@ -291,9 +291,9 @@ bool do_insert_replace(bool insert, const CombineSettings& s, PdfEngine& pdf, Pr
 // file open beside it. `take_last` takes what it needs from the last file (its page count
 // given); `draw` makes output page j from the file's page j, shown as template `page` of w x h.
 // False from either is an engine failure, which costs that output only. `bar` counts the pages.
-// `refusal` gives "" or the refusal of the output page made from page j (w x h) of a file, checked for
-// every page before the output is drawn. A page without a size is copied unchanged and named
-// (merge) or, when `beside` (side join lays pages next to another), refuses its output.
+// `refusal` gives "" or the refusal of the output page made from page j (w x h) of a file,
+// checked for every page before the output is drawn. A page without a size is copied unchanged
+// and named (merge) or, when `beside` (side join lays pages next to another), refuses its output.
 template <class TakeLast, class Draw, class Refusal>
 bool each_with_last(const CombineSettings& s, const std::vector<Path>& outs, PdfEngine& pdf, Prompter& ui,
                     Progress& progress, CombineResult& result, bool bar, bool beside, TakeLast take_last, Draw draw,

@@ -61,7 +61,8 @@ TEST_F(BlankPdfWriter, RefusesCountsAndSizesOutOfRange) {
   common::unit = "mm";
   const std::string count = "Number of pages must be from 1 to 10000.";
   auto size = [](const std::string& w, const std::string& h) {
-    return "The blank pages would be " + w + " by " + h + " mm: a PDF page can be from 1.06 to 5080.00 mm on each side.";
+    return "The blank pages would be " + w + " by " + h +
+           " mm: a PDF page can be from 1.06 to 5080.00 mm on each side.";
   };
   struct Case {
     BlankPdfSettings s;
