@@ -175,6 +175,38 @@ bool sizeless(PdfEngine& pdf, int page) {
   return true;
 }
 
+std::string sizeless_refusal(PdfEngine& pdf, int page, const common::Path& input) {
+  if (!sizeless(pdf, page)) return {};
+  return "Page " + std::to_string(page) + " of " + file_name(input) + " has no size.";
+}
+
+void SizelessNote::add(int page) { pages_ += (pages_.empty() ? "" : ", ") + std::to_string(page); }
+
+std::string SizelessNote::text(const common::Path& input) const {
+  if (pages_.empty()) return {};
+  return "Page " + pages_ + " of " + file_name(input) + " has no width or height and was copied unchanged.";
+}
+
+void SizelessNote::tell(Prompter& ui, const common::Path& input) const {
+  if (!pages_.empty()) ui.message(text(input));
+}
+
+// ---- Page sizes a run sets ------------------------------------------------------------------
+
+std::string page_size_refusal(const std::string& what, double w, double h) {
+  auto fits = [](double side) { return side >= kMinPageSide && side <= kMaxPageSide; };
+  if (fits(w) && fits(h)) return {};
+  // Said in the operator's unit; points when none is set.
+  const bool unit = common::is_unit_name(common::unit);
+  auto length = [&](double pt) {
+    if (!std::isfinite(pt)) return std::string(pt > 0 ? "endless" : "no size");
+    return unit ? common::pt_to_unit_fmt(pt) : common::format_fixed(pt, 2);
+  };
+  const std::string u = unit ? common::unit : "pt";
+  return what + " would be " + length(w) + " by " + length(h) + " " + u + ": a PDF page can be from " +
+         length(kMinPageSide) + " to " + length(kMaxPageSide) + " " + u + " on each side.";
+}
+
 // ---- Colours typed as text ------------------------------------------------------------------
 
 std::array<double, 4> cmyk_or_random(const std::string& text, std::mt19937& random) {

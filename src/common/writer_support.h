@@ -18,7 +18,7 @@ namespace writer {
 using PageSet = std::function<std::string(int)>;
 
 // Says `refusal` when there is one, and then gives true: settings are refused before any input
-// is opened or output touched.
+// is opened, what only the input shows before any output is touched.
 bool refuse(Prompter& ui, const std::string& refusal);
 
 // Starts an output document for `output` and opens `input` for import. Returns the input's
@@ -86,6 +86,35 @@ long long count_of(const std::string& text);
 // Whether neither the crop box nor the media box of input page `page` gives it a width and a
 // height of 1 pt or more: shown_size would lend such a page a default size it does not have.
 bool sizeless(PdfEngine& pdf, int page);
+
+// Writers that lay pages out in cells refuse such a page before any output: "" when input
+// page `page` of `input` has a size, else "Page 3 of job.pdf has no size.".
+std::string sizeless_refusal(PdfEngine& pdf, int page, const common::Path& input);
+
+// Writers that go page by page copy such a page unchanged; this note names the pages of one
+// input (the chosen ones) to the operator once the output is written.
+class SizelessNote {
+ public:
+  void add(int page);
+  bool empty() const { return pages_.empty(); }
+  // "Page 2, 5 of job.pdf has no width or height and was copied unchanged."; "" for none.
+  std::string text(const common::Path& input) const;
+  // Says the text, when there is one.
+  void tell(Prompter& ui, const common::Path& input) const;
+
+ private:
+  std::string pages_;
+};
+
+// ---- Page sizes a run sets ------------------------------------------------------------------
+
+// The sides a written page may have, in points: readers refuse or clip larger pages.
+constexpr double kMinPageSide = 3, kMaxPageSide = 14400;
+
+// "" when a page of w x h points may be written; else the refusal naming `what` ("Page 3 of
+// job.pdf", "The sheet"), the size and the limits, in the current unit. Every page or sheet
+// whose size a run sets is checked before any output; a page copied whole keeps its size.
+std::string page_size_refusal(const std::string& what, double w, double h);
 
 // ---- Colours typed as text ------------------------------------------------------------------
 

@@ -79,8 +79,10 @@ bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progr
 
   progress.caption("Checking page sizes.");
   Geometry g;
+  if (writer::refuse(ui, sizeless_refusal(pdf, 1, s.input))) return false;
   shown_size(pdf, 1, g.w, g.h);
   for (int p = 2; p <= n; ++p) {
+    if (writer::refuse(ui, sizeless_refusal(pdf, p, s.input))) return false;
     double w, h;
     shown_size(pdf, p, w, h);
     if (std::abs(w - g.w) > common::tolerance || std::abs(h - g.h) > common::tolerance) {
@@ -120,6 +122,9 @@ bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progr
   }
   g.b = length_pt(s.bleed);
   g.gap = g.len = mm(1);
+  if (writer::refuse(ui, page_size_refusal("The sheet", (stacked ? g.w : 2 * g.cell_w) + 2 * g.margin,
+                                           (stacked ? 2 * g.cell_h : g.h) + 2 * g.margin)))
+    return false;
 
   if (!can_replace(ui, output)) return false;
   if (plan.ask && !ui.askYesNo(blank_question(plan.blanks))) return false;

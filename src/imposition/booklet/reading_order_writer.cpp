@@ -82,8 +82,10 @@ bool write_reading_order(const ReadingOrderSettings& s, PdfEngine& pdf, Prompter
 
   progress.caption("Reading page sizes.");
   double W, H;
+  if (writer::refuse(ui, sizeless_refusal(pdf, 1, s.input))) return false;
   shown_size(pdf, 1, W, H);
   for (int p = 2; p <= sheets; ++p) {
+    if (writer::refuse(ui, sizeless_refusal(pdf, p, s.input))) return false;
     double w, h;
     shown_size(pdf, p, w, h);
     if (w != W || h != H) {
@@ -107,6 +109,9 @@ bool write_reading_order(const ReadingOrderSettings& s, PdfEngine& pdf, Prompter
     }
   }
 
+  const double out_w = s.horizontal ? W / 2 : W;
+  const double out_h = s.horizontal ? H : H / 2;
+  if (writer::refuse(ui, page_size_refusal("The pages cut from " + name, out_w, out_h))) return false;
   if (!can_replace(ui, output)) return false;
 
   // Book page k lies on sheet side where[k] / 2 + 1, in its first or second half.
@@ -125,8 +130,6 @@ bool write_reading_order(const ReadingOrderSettings& s, PdfEngine& pdf, Prompter
   progress.setMaximum(pages);
   progress.setValue(0);
   progress.setVisible(true);
-  const double out_w = s.horizontal ? W / 2 : W;
-  const double out_h = s.horizontal ? H : H / 2;
   for (int k = 1; k <= pages; ++k) {
     progress.setValue(k);
     const int side = where[k] / 2 + 1;

@@ -122,6 +122,7 @@ bool write_single_copy(SingleCopyJob& job, PdfEngine& pdf, Prompter& ui, Progres
   std::vector<double> p_w(static_cast<std::size_t>(n) + 1), p_h(p_w.size());
   std::vector<int> p_r(p_w.size());
   for (int i = 1; i <= n; ++i) {
+    if (writer::refuse(ui, writer::sizeless_refusal(pdf, i, job.pdf_in))) return false;
     writer::shown_size(pdf, i, p_w[i], p_h[i]);
     p_r[i] = writer::normal_rotation(pdf.GetInOrientation(i));
     if (i > 1 && (std::abs(p_w[i] - p_w[1]) > common::tolerance || std::abs(p_h[i] - p_h[1]) > common::tolerance)) {
@@ -151,6 +152,9 @@ bool write_single_copy(SingleCopyJob& job, PdfEngine& pdf, Prompter& ui, Progres
     plate_o = imposition::length_pt(common::number_text(job.pl_o));
     if (writer::refuse(ui, imposition::plate_fit_error(plate_w, plate_h, plate_o, g.osx, g.osy))) return false;
   }
+  if (writer::refuse(ui, job.plate ? writer::page_size_refusal("The plate", plate_w, plate_h)
+                                   : writer::page_size_refusal("The sheet", g.osx, g.osy)))
+    return false;
 
   // The page plan.
   const PlanInput plan_in{n, g.ocol, g.orow, job.duplex, job.cut_stack, repeat_of(job.repeat)};

@@ -40,6 +40,7 @@ long long count_needed(double length, double span, double overlap) {
 std::string settings_refusal(const TileSettings& s) {
   const double sw = common::length_pt(s.sh_wd), sh = common::length_pt(s.sh_ht), pw = common::length_pt(s.prt_wd), ph = common::length_pt(s.prt_ht);
   const double o = common::length_pt(s.overlap), info = common::length_pt(s.info_space);
+  if (std::string refusal = writer::page_size_refusal("The sheet", sw, sh); !refusal.empty()) return refusal;
   if (pw > sw || ph > sh)
     return "The Print Size " + pt(pw) + " x " + pt(ph) + " is larger than the Sheet Size " + pt(sw) + " x " + pt(sh) + ".";
   auto across = [&](double print_width) { return print_width - info - o > 0; };
@@ -162,6 +163,7 @@ bool write_tiles(const TileSettings& s, PdfEngine& pdf, Prompter& ui, Progress& 
   }
   std::vector<double> pw(n + 1), ph(n + 1);
   for (int k = 1; k <= n; ++k) {
+    if (writer::refuse(ui, sizeless_refusal(pdf, k, s.input))) return false;
     shown_size(pdf, k, pw[k], ph[k]);
     // Compared as shown: a back turned like its front matches it.
     if (s.duplex && k % 2 == 0 &&

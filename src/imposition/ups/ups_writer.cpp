@@ -21,8 +21,9 @@ namespace {
 
 bool portrait(const std::string& pmode) { return common::equals_ci(pmode, "p"); }
 
-// Reads every page's shown size and rotation into p_w, p_h, p_r (element 0 a placeholder).
-void read_sizes(UpsJob& j, PdfEngine& pdf, int n, Progress& progress) {
+// Reads every page's shown size and rotation into p_w, p_h, p_r (element 0 a placeholder);
+// "" or the refusal of a page without a size.
+std::string read_sizes(UpsJob& j, PdfEngine& pdf, int n, Progress& progress) {
   j.p_w.assign(1, 0);
   j.p_h.assign(1, 0);
   j.p_r.assign(1, 0);
@@ -30,6 +31,7 @@ void read_sizes(UpsJob& j, PdfEngine& pdf, int n, Progress& progress) {
   j.p_h.reserve(n + 1);
   j.p_r.reserve(n + 1);
   for (int p = 1; p <= n; ++p) {
+    if (std::string refusal = writer::sizeless_refusal(pdf, p, j.pdf_in); !refusal.empty()) return refusal;
     double w = 0, h = 0;
     writer::shown_size(pdf, p, w, h);
     j.p_w.push_back(w);
@@ -37,6 +39,7 @@ void read_sizes(UpsJob& j, PdfEngine& pdf, int n, Progress& progress) {
     j.p_r.push_back(writer::normal_rotation(pdf.GetInOrientation(p)));
     progress.yield();
   }
+  return {};
 }
 
 bool differ(double a, double b) { return std::abs(a - b) > common::tolerance; }
@@ -76,6 +79,14 @@ bool begin_sheet(PdfEngine& pdf, const UpsJob& j) {
     return pdf.SetPageWidth(w) && pdf.SetPageHeight(h) && pdf.TranslateCoords((w - j.osx) / 2, o);
   }
   return pdf.SetPageWidth(j.osx) && pdf.SetPageHeight(j.osy);
+}
+
+// "" or the refusal of the output page begin_sheet would make.
+std::string sheet_size_refusal(const UpsJob& j) {
+  if (j.plate_index >= 1)
+    return writer::page_size_refusal("The plate", common::val(common::to_pt_abs_str(j.pl_x)),
+                                     common::val(common::to_pt_abs_str(j.pl_y)));
+  return writer::page_size_refusal("The sheet", j.osx, j.osy);
 }
 
 // Places a copy of pw x ph turned by `turn` into the cell_w x cell_h cell at (x, y), centred
@@ -215,7 +226,7 @@ bool write_work(UpsJob& j, bool tumble, PdfEngine& pdf, Prompter& ui, Progress& 
   progress.setValue(0);
   progress.setMaximum(n);
   progress.setVisible(true);
-  read_sizes(j, pdf, n, progress);
+  if (writer::refuse(ui, read_sizes(j, pdf, n, progress))) return false;
   j.p_p.assign(1, 0);
   j.p_p.reserve(n + 1);
   for (int p = 1; p <= n; ++p) {
@@ -225,6 +236,7 @@ bool write_work(UpsJob& j, bool tumble, PdfEngine& pdf, Prompter& ui, Progress& 
   double widest = 0, highest = 0;
   largest_page(j, n, widest, highest);
   prepare_sheet(j, widest, highest);
+  if (writer::refuse(ui, sheet_size_refusal(j))) return false;
   if (std::string refusal = plate_fit_error(j); !refusal.empty()) return refused(ui, refusal);
   WorkLayout L;
   if (std::string refusal = layout_work(j, tumble, j.p_w[1], j.p_h[1], L); !refusal.empty())
@@ -324,7 +336,7 @@ bool write_pdf(UpsJob& j, PdfEngine& pdf, Prompter& ui, Progress& progress) {
   if (!writer::within_page_cap(ui, n)) return false;  // one sheet per page
 
   progress.caption("Reading page sizes.");
-  read_sizes(j, pdf, n, progress);
+  if (writer::refuse(ui, read_sizes(j, pdf, n, progress))) return false;
   if (j.duplex) {
     for (int p = 2; p <= n; p += 2)
       if (differ(j.p_w[p], j.p_w[p - 1]) || differ(j.p_h[p], j.p_h[p - 1])) return refused(ui, size_message(p));
@@ -332,6 +344,7 @@ bool write_pdf(UpsJob& j, PdfEngine& pdf, Prompter& ui, Progress& progress) {
   double widest = 0, highest = 0;
   largest_page(j, n, widest, highest);
   prepare_sheet(j, widest, highest);
+  if (writer::refuse(ui, sheet_size_refusal(j))) return false;
   if (std::string refusal = plate_fit_error(j); !refusal.empty()) return refused(ui, refusal);
 
   // Every sheet is laid out before anything is written, so a refusal leaves no output.

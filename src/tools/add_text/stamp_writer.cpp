@@ -317,12 +317,18 @@ bool write_text(const StampSettings& s, PdfEngine& pdf, Prompter& ui, Progress& 
 
   StampCounter counter;
   counter.page_no = first_page_no(s);
+  SizelessNote unsized;
   for (long long index = 1; index <= pages; ++index) {
     const int source = copies ? copy_page : static_cast<int>(index);
     const int out_page = pdf.ImportPDFPage(source);
     if (out_page < 1) return fail_output(pdf, ui, output);
-    const bool stamped = copies || listed(page_set, static_cast<int>(index));
+    bool stamped = copies || listed(page_set, static_cast<int>(index));
     if (stamped || !s.only_selected) ++counter.page_no;
+    // A page without a size has no frame to place the stamp in: it keeps its number's place.
+    if (stamped && sizeless(pdf, source)) {
+      if (!copies || index == 1) unsized.add(source);
+      stamped = false;
+    }
     if (stamped) {
       double W = 0, H = 0;
       const PdfMatrix frame = shown_frame(pdf, source, W, H);
@@ -335,7 +341,9 @@ bool write_text(const StampSettings& s, PdfEngine& pdf, Prompter& ui, Progress& 
   }
   r.page_no = counter.page_no;
   guard.commit();
-  return close_output(pdf, ui, output);
+  if (!close_output(pdf, ui, output)) return false;
+  unsized.tell(ui, s.input);
+  return true;
 }
 
 }  // namespace textstamp

@@ -143,8 +143,12 @@ bool do_combine(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress
     if (!within_page_cap(ui, dest - 1 + n + (blank ? 1 : 0))) return false;
     if (pdf.ImportPDFFile(static_cast<int>(dest), 1.0, 1.0) < n) return fail_output(pdf, ui, out);
     if (blank) {
+      // The blank page takes the size of the file's last page.
       double w, h;
       shown_size(pdf, n, w, h);
+      if (refuse(ui, sizeless_refusal(pdf, n, s.files[i])) ||
+          refuse(ui, page_size_refusal("The blank page after " + file_name(s.files[i]), w, h)))
+        return false;
       if (!pdf.Append() || !pdf.SetPageWidth(w) || !pdf.SetPageHeight(h)) return fail_output(pdf, ui, out);
       ++dest;
     }
@@ -197,10 +201,18 @@ bool do_int(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& pr
 }
 
 // The last listed file, opened once before any output so that a file every output needs is
-// refused before anything is written. Its page count, or 0 after the message.
-int check_last(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, const Path& first_output) {
+// refused before anything is written. Its page count, or 0 after the message. `placed` gives,
+// for its page count, how many of its first pages every output places: each needs a size.
+int check_last(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, const Path& first_output,
+               const std::function<int(int)>& placed = {}) {
   int n = 0;
   if (open_listed(pdf, ui, s.files.back(), first_output, n) < 0) return 0;
+  for (int p = 1; placed && p <= std::min(n, placed(n)); ++p) {
+    if (refuse(ui, sizeless_refusal(pdf, p, s.files.back()))) {
+      pdf.Abandon();
+      return 0;
+    }
+  }
   pdf.Abandon();
   return n;
 }
@@ -279,9 +291,13 @@ bool do_insert_replace(bool insert, const CombineSettings& s, PdfEngine& pdf, Pr
 // file open beside it. `take_last` takes what it needs from the last file (its page count
 // given); `draw` makes output page j from the file's page j, shown as template `page` of w x h.
 // False from either is an engine failure, which costs that output only. `bar` counts the pages.
-template <class TakeLast, class Draw>
+// `refusal` gives "" or the refusal of the output page made from page j (w x h) of a file,
+// checked for every page before the output is drawn. A page without a size is copied unchanged
+// and named (merge) or, when `beside` (side join lays pages next to another), refuses its output.
+template <class TakeLast, class Draw, class Refusal>
 bool each_with_last(const CombineSettings& s, const std::vector<Path>& outs, PdfEngine& pdf, Prompter& ui,
-                    Progress& progress, CombineResult& result, bool bar, TakeLast take_last, Draw draw) {
+                    Progress& progress, CombineResult& result, bool bar, bool beside, TakeLast take_last, Draw draw,
+                    Refusal refusal) {
   for (std::size_t i = 0; i + 1 < s.files.size(); ++i) {
     mark(s, static_cast<int>(i));
     const Path& out = outs[i];
@@ -295,6 +311,15 @@ bool each_with_last(const CombineSettings& s, const std::vector<Path>& outs, Pdf
     }
     if (open_listed(pdf, ui, s.files[i], out, n) < 0) continue;
     if (!within_page_cap(ui, n)) continue;
+    std::string refused;
+    for (int j = 1; j <= n && refused.empty(); ++j) {
+      double w, h;
+      shown_size(pdf, j, w, h);
+      if (sizeless(pdf, j)) refused = beside ? sizeless_refusal(pdf, j, s.files[i]) : std::string();
+      else refused = refusal(s.files[i], j, w, h);
+    }
+    if (refuse(ui, refused)) continue;
+    SizelessNote unsized;
     if (bar) {
       progress.setValue(0);
       progress.setMaximum(n);
@@ -303,6 +328,11 @@ bool each_with_last(const CombineSettings& s, const std::vector<Path>& outs, Pdf
     bool ok = true;
     for (int j = 1; j <= n && ok; ++j) {
       if (bar) progress.setValue(j);
+      if (sizeless(pdf, j)) {
+        ok = pdf.ImportPDFPage(j, 1.0, 1.0) >= 1;
+        unsized.add(j);
+        continue;
+      }
       const int page = shown_template(pdf, j);
       double w, h;
       shown_size(pdf, j, w, h);
@@ -313,7 +343,8 @@ bool each_with_last(const CombineSettings& s, const std::vector<Path>& outs, Pdf
       fail_output(pdf, ui, out);
       continue;
     }
-    finish_output(pdf, ui, guard, out, result);
+    if (finish_output(pdf, ui, guard, out, result) && !unsized.empty())
+      result.notes.push_back(unsized.text(s.files[i]));
     progress.yield();
   }
   return result.written > 0;
@@ -321,7 +352,7 @@ bool each_with_last(const CombineSettings& s, const std::vector<Path>& outs, Pdf
 
 bool do_bg(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, CombineResult& result) {
   const std::vector<Path> outs = output_paths(Operation::Merge, s);
-  if (check_last(s, pdf, ui, outs.front()) < 1) return false;
+  if (check_last(s, pdf, ui, outs.front(), [](int pages) { return pages == 2 ? 2 : 1; }) < 1) return false;
   progress.caption("Merging PDFs");
   int odd = -1, even = -1;
   // Odd pages get template page 1; even pages page 2 only when there are exactly two.
@@ -337,12 +368,14 @@ bool do_bg(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& pro
     if (ok && s.back_ground) ok = pdf.PlaceTemplateEx(page, 0, 0, w, h);
     return ok;
   };
-  return each_with_last(s, outs, pdf, ui, progress, result, true, take_last, draw);
+  // Each page keeps its own size.
+  auto refusal = [](const Path&, int, double, double) { return std::string(); };
+  return each_with_last(s, outs, pdf, ui, progress, result, true, false, take_last, draw, refusal);
 }
 
 bool do_join(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, CombineResult& result) {
   const std::vector<Path> outs = output_paths(Operation::SideJoin, s);
-  const int joined_pages = check_last(s, pdf, ui, outs.front());
+  const int joined_pages = check_last(s, pdf, ui, outs.front(), [](int) { return 1; });
   if (joined_pages < 1) return false;
   if (joined_pages > 1) {
     ui.message("Last PDF should have only one page.");
@@ -359,17 +392,28 @@ bool do_join(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& p
     shown_size(pdf, 1, jw, jh);
     return joined >= 0;
   };
+  // The page grows by the joined page on its side and is as large as both across it.
+  auto joined_size = [&](double w, double h, double& pw, double& ph) {
+    pw = wide ? w + jw : std::max(w, jw);
+    ph = tall ? h + jh : std::max(h, jh);
+  };
   auto draw = [&](int, int page, double w, double h) {
-    // The page grows by the joined page on its side and is as large as both across it.
-    const double pw = wide ? w + jw : std::max(w, jw);
-    const double ph = tall ? h + jh : std::max(h, jh);
+    double pw, ph;
+    joined_size(w, h, pw, ph);
     if (!pdf.Append() || !pdf.SetPageWidth(pw) || !pdf.SetPageHeight(ph)) return false;
     if (s.left_side) return pdf.PlaceTemplateEx(joined, 0, 0, jw, jh) && pdf.PlaceTemplateEx(page, jw, 0, w, h);
     if (s.right_side) return pdf.PlaceTemplateEx(page, 0, 0, w, h) && pdf.PlaceTemplateEx(joined, w, 0, jw, jh);
     if (s.top_side) return pdf.PlaceTemplateEx(page, 0, 0, w, h) && pdf.PlaceTemplateEx(joined, 0, h, jw, jh);
     return pdf.PlaceTemplateEx(joined, 0, 0, jw, jh) && pdf.PlaceTemplateEx(page, 0, jh, w, h);
   };
-  return each_with_last(s, outs, pdf, ui, progress, result, false, take_last, draw);
+  auto refusal = [&](const Path& file, int j, double w, double h) {
+    double pw, ph;
+    joined_size(w, h, pw, ph);
+    return page_size_refusal("Page " + std::to_string(j) + " of " + file_name(file) + " joined with " +
+                                 file_name(s.files.back()),
+                             pw, ph);
+  };
+  return each_with_last(s, outs, pdf, ui, progress, result, false, true, take_last, draw, refusal);
 }
 
 bool do_attach(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
@@ -386,6 +430,12 @@ bool do_attach(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
     Cell c;
     c.handle = open_listed(pdf, ui, f, out, c.pages);
     if (c.handle < 0) return false;
+    for (int p = 1; p <= c.pages; ++p) {
+      if (refuse(ui, sizeless_refusal(pdf, p, f))) {
+        pdf.Abandon();
+        return false;
+      }
+    }
     // Every page of a file goes into a cell the size of its first page as shown.
     shown_size(pdf, 1, c.w, c.h);
     if (s.join_hor) {
@@ -399,7 +449,7 @@ bool do_attach(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
     cells.push_back(c);
     progress.yield();
   }
-  if (!within_page_cap(ui, longest)) {
+  if (!within_page_cap(ui, longest) || refuse(ui, page_size_refusal("The joined page", sheet_w, sheet_h))) {
     pdf.Abandon();
     return false;
   }

@@ -45,6 +45,8 @@ struct CombineResult {
   // The settings did not fit the files (a position outside the first file, a joined file of
   // several pages): nothing was tried, and the operator may mend them.
   bool refused = false;
+  // Said to the operator once the outputs are written: pages copied unchanged for want of a size.
+  std::vector<std::string> notes;
 };
 
 // The files an operation writes, in writing order.

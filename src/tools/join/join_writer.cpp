@@ -182,8 +182,20 @@ bool write_joined(const JoinSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   pages.reserve(groups.size());
   for (std::size_t k = 0; k < groups.size(); ++k) {
     pages.push_back(compose(groups[k], layout, g, m, widths, heights));
+    // An empty cell takes the last page's size.
+    for (const std::string& text : common::split(groups[k], ',')) {
+      Item item;
+      read_item(text, item);
+      if (item.row_break && layout == Horizontal) continue;
+      if (std::string refusal = sizeless_refusal(pdf, item.page > 0 ? item.page : n, s.input); !refusal.empty())
+        return refuse(refusal);
+    }
     if (!(pages.back().width > 0 && pages.back().height > 0))
       return refuse("Join pages: the group \"" + groups[k] + "\" gives a page without size.");
+    if (std::string refusal = page_size_refusal("The joined page of the group \"" + groups[k] + "\"",
+                                                pages.back().width, pages.back().height);
+        !refusal.empty())
+      return refuse(refusal);
   }
 
   progress.caption("Joining PDF pages");

@@ -135,6 +135,7 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
     return false;
   };
 
+  SizelessNote unsized;
   for (const SplitPart& part : plan.parts) {
     const common::Path out = folder / (base + "_" + part.tag + ".pdf");
     if (part.pages.empty()) {
@@ -153,7 +154,11 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
     for (int p : part.pages) {
       progress.setValue(++done);
       bool ok;
-      if (plan.orientation) {
+      // A page without a size goes across whole, among the upright pages (a viewer shows it
+      // at 612 x 792).
+      const bool unsized_page = plan.orientation && sizeless(pdf, p);
+      if (unsized_page) unsized.add(p);
+      if (plan.orientation && !unsized_page) {
         // Each page on a page of its shown size, its template turned as a viewer shows it.
         double w, h;
         shown_size(pdf, p, w, h);
@@ -176,6 +181,7 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   pdf.FreePDF();
   progress.caption("Extract PDF");
   progress.setVisible(false);
+  unsized.tell(ui, s.input);
   return true;
 }
 

@@ -64,6 +64,10 @@ bool write_blank_pages(const BlankPageSettings& s, PdfEngine& pdf, Prompter& ui,
     blanks += vblanks * ((n + group - 1) / group);
   }
   if (!within_page_cap(ui, n + blanks)) return false;
+  // Blank pages take the size of page 1: without one they could only be guessed.
+  if (blanks > 0 && (refuse(ui, sizeless_refusal(pdf, 1, s.input)) ||
+                     refuse(ui, page_size_refusal("A blank page the size of page 1 of " + file_name(s.input), w, h))))
+    return false;
 
   if (!add_blanks(pdf, progress, fblanks, w, h)) return fail_output(pdf, ui, output);
   if (ablanks > 0) {

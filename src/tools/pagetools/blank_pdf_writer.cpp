@@ -10,9 +10,7 @@ namespace pagetools {
 using namespace writer;
 
 namespace {
-constexpr double kMinSize = 3, kMaxSize = 14400;
 constexpr long long kMaxPages = 10000;
-
 }  // namespace
 
 double blank_pdf_width(const BlankPdfSettings& s) { return common::length_pt(s.page_width); }
@@ -21,14 +19,7 @@ double blank_pdf_height(const BlankPdfSettings& s) { return common::length_pt(s.
 std::string blank_pdf_settings_error(const BlankPdfSettings& s) {
   const long long pages = count_of(s.page_nos);
   if (pages < 1 || pages > kMaxPages) return "Number of pages must be from 1 to 10000.";
-  const double w = blank_pdf_width(s), h = blank_pdf_height(s);
-  if (!(w >= kMinSize && w <= kMaxSize && h >= kMinSize && h <= kMaxSize)) {
-    const std::string unit = common::is_unit_name(common::unit) ? common::unit : "pt";
-    const std::string lo = unit == "pt" ? "3.00" : common::pt_to_unit_fmt(kMinSize);
-    const std::string hi = unit == "pt" ? "14400.00" : common::pt_to_unit_fmt(kMaxSize);
-    return "Page width and height must be from " + lo + " to " + hi + " " + unit + ".";
-  }
-  return {};
+  return page_size_refusal("The blank pages", blank_pdf_width(s), blank_pdf_height(s));
 }
 
 bool write_blank_pdf(const BlankPdfSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress) {

@@ -24,6 +24,16 @@ bool place(PdfEngine& pdf, int tmpl, double w, double h) {
   return pdf.Append() && pdf.SetPageWidth(w) && pdf.SetPageHeight(h) && pdf.PlaceTemplateEx(tmpl, 0, 0, w, h);
 }
 
+// One copy of page p: placed at its shown size, or copied whole when it has none (a size
+// would be guessed). `tmpl` is made once per page.
+bool copy_page(PdfEngine& pdf, int p, bool unsized, int& tmpl) {
+  if (unsized) return pdf.ImportPDFPage(p, 1.0, 1.0) >= 1;
+  double w, h;
+  shown_size(pdf, p, w, h);
+  if (tmpl < 0) tmpl = shown_template(pdf, p);
+  return tmpl >= 0 && place(pdf, tmpl, w, h);
+}
+
 }  // namespace
 
 bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
@@ -64,17 +74,19 @@ bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, 
   }
   progress.caption("Duplicating PDF pages");
 
+  std::vector<bool> unsized(n + 1, false);
+  SizelessNote note;
+  for (int p = 1; p <= n; ++p) {
+    unsized[p] = sizeless(pdf, p);
+    if (unsized[p] && is_listed[p]) note.add(p);
+  }
+  std::vector<int> tmpl(n + 1, -1);
   if (!s.page_wise) {
     // One template per page serves every copy, so the output does not grow per copy.
-    std::vector<int> tmpl(n + 1, -1);
     for (long long c = 1; c <= times; ++c) {
       for (int p = 1; p <= n; ++p) {
-        if (is_listed[p] || (!s.delete_others && c == 1)) {
-          double w, h;
-          shown_size(pdf, p, w, h);
-          if (tmpl[p] < 0) tmpl[p] = shown_template(pdf, p);
-          if (tmpl[p] < 0 || !place(pdf, tmpl[p], w, h)) return fail_output(pdf, ui, output);
-        }
+        if ((is_listed[p] || (!s.delete_others && c == 1)) && !copy_page(pdf, p, unsized[p], tmpl[p]))
+          return fail_output(pdf, ui, output);
         progress.yield();
       }
       progress.yield();
@@ -88,12 +100,8 @@ bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, 
         continue;
       }
       const long long count = is_listed[p] ? times : 1;
-      const int t = shown_template(pdf, p);
-      if (t < 0) return fail_output(pdf, ui, output);
-      double w, h;
-      shown_size(pdf, p, w, h);
       for (long long k = 0; k < count; ++k) {
-        if (!place(pdf, t, w, h)) return fail_output(pdf, ui, output);
+        if (!copy_page(pdf, p, unsized[p], tmpl[p])) return fail_output(pdf, ui, output);
         progress.yield();
       }
       progress.yield();
@@ -104,6 +112,7 @@ bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, 
   guard.commit();
   if (!close_output(pdf, ui, output)) return false;
   if (unchanged) *unchanged = !any;
+  note.tell(ui, s.input);
   return true;
 }
 

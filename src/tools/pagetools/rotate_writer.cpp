@@ -27,9 +27,13 @@ bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progre
   if (pdf.ImportPDFFile(1, 1.0, 1.0) < n) return fail_output(pdf, ui, output);
 
   int turned = 0;
+  SizelessNote unsized;
   for (int i = 1; i <= n; ++i) {
     progress.setValue(i);
-    if (chosen(s.all_pages, set, i)) {
+    // A page without a size has no upright or wide to turn to: it stays as it is.
+    if (chosen(s.all_pages, set, i) && sizeless(pdf, i)) {
+      unsized.add(i);
+    } else if (chosen(s.all_pages, set, i)) {
       if (!pdf.EditPage(i)) return fail_output(pdf, ui, output);
       const int o = normal_rotation(pdf.GetOrientation());
       // Upright or wide as a viewer shows it: the crop box, turned by the page's rotation.
@@ -49,7 +53,8 @@ bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progre
   progress.caption("Writing rotated PDF");
   guard.commit();
   if (!close_output(pdf, ui, output)) return false;
-  if (unchanged) *unchanged = turned == 0;
+  if (unchanged) *unchanged = turned == 0 && unsized.empty();
+  unsized.tell(ui, s.input);
   return true;
 }
 
@@ -67,8 +72,16 @@ bool write_flipped(const FlipSettings& s, PdfEngine& pdf, Prompter& ui, Progress
   progress.caption("Rotating PDF pages");
   PdfMatrix m;
   int flipped = 0;
+  SizelessNote unsized;
   for (int i = 1; i <= n; ++i) {
     progress.setValue(i);
+    if (sizeless(pdf, i)) {
+      // Drawn on a page of a size it does not have, it would be guessed: it goes across whole.
+      if (pdf.ImportPDFPage(i, 1.0, 1.0) < 1) return fail_output(pdf, ui, output);
+      if (chosen(s.all_pages, set, i)) unsized.add(i);
+      progress.yield();
+      continue;
+    }
     const int t = shown_template(pdf, i);
     if (t < 0) return fail_output(pdf, ui, output);
     double w, h;
@@ -93,7 +106,8 @@ bool write_flipped(const FlipSettings& s, PdfEngine& pdf, Prompter& ui, Progress
   progress.caption("Writing Flipped PDF");
   guard.commit();
   if (!close_output(pdf, ui, output)) return false;
-  if (unchanged) *unchanged = flipped == 0;
+  if (unchanged) *unchanged = flipped == 0 && unsized.empty();
+  unsized.tell(ui, s.input);
   return true;
 }
 

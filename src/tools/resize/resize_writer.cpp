@@ -50,29 +50,10 @@ class Fill {
   std::mt19937 random_;
 };
 
-std::string size_text(double w, double h) {
-  return common::format_fixed(w, 2) + " by " + common::format_fixed(h, 2) + " pt";
-}
-
-// Refuses a new page of no size, naming the page; true when every page is usable.
+// Refuses a new page of a size no PDF page can have, naming the page; true when it can be made.
 bool sizes_usable(Prompter& ui, const std::string& name, int page, double W, double H) {
-  if (W > 0 && H > 0 && std::isfinite(W) && std::isfinite(H)) return true;
-  ui.message("Page " + std::to_string(page) + " of " + name + " would become " + size_text(W, H) +
-             ": a page needs a width and a height of more than 0.");
-  return false;
+  return !refuse(ui, page_size_refusal("Page " + std::to_string(page) + " of " + name, W, H));
 }
-
-// Pages copied unchanged, named to the operator once the output is written.
-class Unsized {
- public:
-  void add(int page) { list_ += (list_.empty() ? "" : ", ") + std::to_string(page); }
-  void tell(Prompter& ui, const std::string& name) const {
-    if (!list_.empty()) ui.message("Page " + list_ + " of " + name + " has no width or height and was copied unchanged.");
-  }
-
- private:
-  std::string list_;
-};
 
 void new_page(PdfEngine& pdf, double W, double H) {
   pdf.Append();
@@ -86,7 +67,7 @@ enum class Step { Change, Copied, Failed };
 // Page i left as it is: one with no size is copied as it stands (noted when chosen), one not
 // chosen as shown. Otherwise Change, with its shown template in `t`.
 Step take_page(PdfEngine& pdf, Progress& progress, int i, bool unsized_page, bool chosen_page, double w, double h,
-               Unsized& unsized, int& t) {
+               SizelessNote& unsized, int& t) {
   if (unsized_page) {
     if (pdf.ImportPDFPage(i, 1.0, 1.0) < 1) return Step::Failed;
     if (chosen_page) unsized.add(i);
@@ -168,7 +149,7 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
 
   Fill fill(s.fill_col);
   const std::string date = common::today_dmy();
-  Unsized unsized;
+  SizelessNote unsized;
   for (int i = 1; i <= n; ++i) {
     const Page& p = pages[i];
     int t = -1;
@@ -213,7 +194,7 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
   guard.commit();
   if (!close_output(pdf, ui, output)) return false;
   if (unchanged) *unchanged = !s.choice.all_pages && !selects_any(set, n);
-  unsized.tell(ui, file_name(s.input));
+  unsized.tell(ui, s.input);
   return true;
 }
 
@@ -256,9 +237,11 @@ bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Prog
   }
 
   const std::string set = page_set(s.choice, n);
+  for (int i = 1; i <= n; ++i)
+    if (chosen(s.choice, set, i) && !unsized_page[i] && !sizes_usable(ui, file_name(s.input), i, W, H)) return false;
   progress.caption("Resizing PDF pages");
   Fill fill(s.fill_col);
-  Unsized unsized;
+  SizelessNote unsized;
   for (int i = 1; i <= n; ++i) {
     const double w = ws[i], h = hs[i];
     int t = -1;
@@ -284,7 +267,7 @@ bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Prog
   guard.commit();
   if (!close_output(pdf, ui, output)) return false;
   if (unchanged) *unchanged = !s.choice.all_pages && !selects_any(set, n);
-  unsized.tell(ui, file_name(s.input));
+  unsized.tell(ui, s.input);
   return true;
 }
 
@@ -310,7 +293,7 @@ bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   }
 
   PdfMatrix m;
-  Unsized unsized;
+  SizelessNote unsized;
   for (int i = 1; i <= n; ++i) {
     const double w = ws[i], h = hs[i];
     int t = -1;
@@ -340,7 +323,7 @@ bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   guard.commit();
   if (!close_output(pdf, ui, output)) return false;
   if (unchanged) *unchanged = !s.choice.all_pages && !selects_any(set, n);
-  unsized.tell(ui, file_name(s.input));
+  unsized.tell(ui, s.input);
   return true;
 }
 

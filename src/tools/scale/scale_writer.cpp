@@ -119,11 +119,20 @@ bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress
   const std::string name = file_name(s.input);
 
   std::vector<double> ws(n + 1), hs(n + 1);
-  for (int i = 1; i <= n; ++i) shown_size(pdf, i, ws[i], hs[i]);
+  std::vector<bool> unsized(n + 1);
+  int first = 0;
+  for (int i = 1; i <= n; ++i) {
+    shown_size(pdf, i, ws[i], hs[i]);
+    unsized[i] = !(ws[i] > 0 && hs[i] > 0) || sizeless(pdf, i);
+    if (!unsized[i] && first == 0) first = i;
+  }
   const bool limit = !s.percentage && (s.max || s.min);
   if (limit) {
-    survey = {ws[1], hs[1], ws[1], hs[1]};
-    for (int i = 2; i <= n; ++i) {
+    // A page without a size takes no part.
+    const int f = first == 0 ? 1 : first;
+    survey = {ws[f], hs[f], ws[f], hs[f]};
+    for (int i = f + 1; i <= n; ++i) {
+      if (unsized[i]) continue;
       survey.max_wd = std::max(survey.max_wd, ws[i]);
       survey.max_ht = std::max(survey.max_ht, hs[i]);
       survey.min_wd = std::min(survey.min_wd, ws[i]);
@@ -135,7 +144,7 @@ bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress
   const std::string set = s.all_pages || !s.pages ? std::string() : s.pages(n);
   std::vector<Placement> places(n + 1);
   std::vector<bool> copied(n + 1, false);
-  std::string degenerate;
+  SizelessNote degenerate;
   for (int i = 1; i <= n; ++i) {
     const double w = ws[i], h = hs[i];
     if (!chosen(s, set, i)) {
@@ -143,9 +152,9 @@ bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress
       continue;
     }
     // Scaling the default size shown_size lends a page without one would invent a page.
-    if (!(w > 0 && h > 0) || sizeless(pdf, i)) {
+    if (unsized[i]) {
       copied[i] = true;
-      degenerate += (degenerate.empty() ? "" : ", ") + std::to_string(i);
+      degenerate.add(i);
       continue;
     }
     Target t;
@@ -166,6 +175,8 @@ bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress
       ui.message("Page " + std::to_string(i) + " of " + name + ": " + refusal);
       return false;
     }
+    if (refuse(ui, page_size_refusal("Page " + std::to_string(i) + " of " + name, places[i].W, places[i].H)))
+      return false;
   }
 
   progress.caption("Scaling PDF pages");
@@ -211,8 +222,7 @@ bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress
   guard.commit();
   if (!close_output(pdf, ui, output)) return false;
   if (unchanged) *unchanged = !s.all_pages && !selects_any(set, n);
-  if (!degenerate.empty())
-    ui.message("Page " + degenerate + " of " + name + " has no width or height and was copied unchanged.");
+  degenerate.tell(ui, s.input);
   return true;
 }
 

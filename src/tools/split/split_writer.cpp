@@ -165,16 +165,25 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
       if (s.ignore_other_pages) continue;
       page.chosen = false;
     }
+    if (writer::refuse(ui, sizeless_refusal(pdf, p, s.input))) return false;
     shown_size(pdf, p, page.w, page.h);
+    const std::string what = "Page " + std::to_string(p) + " of " + file_name(s.input);
     if (page.chosen) {
       if (const std::string refusal = plan_parts(s, page.w, page.h, page.parts); !refusal.empty()) {
         ui.message(refusal + " on page " + std::to_string(p) + ": every part needs a width and a height.");
         return false;
       }
-      for (const PartPage& part : page.parts) total += part.dropped ? 0 : 1;
+      for (const PartPage& part : page.parts) {
+        if (part.dropped) continue;
+        ++total;
+        if (writer::refuse(ui, page_size_refusal(what + " part " + std::to_string(part.row), part.width, part.height)))
+          return false;
+      }
       ++split_pages;
     } else {
       ++total;
+      // Without a band the page goes across at its own size.
+      if (m != 0 && writer::refuse(ui, page_size_refusal(what, page.w, page.h + m))) return false;
     }
     plan.push_back(std::move(page));
     if (!within_page_cap(ui, total)) return false;
@@ -183,6 +192,13 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   if (total == 0) {
     ui.message("No page of " + file_name(s.input) + " was chosen, so nothing was written.");
     return false;
+  }
+  if (s.cover) {
+    double w, h;
+    shown_size(pdf, 1, w, h);
+    if (writer::refuse(ui, sizeless_refusal(pdf, 1, s.input)) ||
+        writer::refuse(ui, page_size_refusal("Each half of the cover of " + file_name(s.input), w / 2, h + m)))
+      return false;
   }
   if (s.val_type == Percentage) {
     const double sum = percentage_sum(s.parts);

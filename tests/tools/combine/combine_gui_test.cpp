@@ -239,6 +239,32 @@ TEST_F(CombineWindow, RunsTheChosenOperationOnTheList) {
   }
 }
 
+// A merged page without a size goes across as it is; the window names it after its result,
+// and a script run takes it as a note, not as a failure.
+TEST_F(CombineWindow, APageCopiedUnchangedIsNamedAfterTheResult) {
+  auto pages = combinetest::lettered("B", 3);
+  pages[1].media = Box{0, 0, 0, 0};
+  writePdf(dir.file("b.pdf"), pages);
+  write_lettered(dir.file("l.pdf"), "L", 1);
+  const std::string note = "Page 2 of b.pdf has no width or height and was copied unchanged.";
+  open();
+  w->file_list_DropObject(files({"b.pdf", "l.pdf"}));
+  w->back_ground->setChecked(true);
+  w->do_action();
+  EXPECT_EQ(ui.messages, (Strings{"Merged PDF named b_Merged.pdf created.", note}));
+  EXPECT_EQ(labels(dir.file("b_Merged.pdf")), (Strings{"L1+B1", "B2", "L1+B3"}));
+  w->close();
+  pagetest::flush_deletes();
+
+  ui.clearRecords();
+  common::input_files = files({"b.pdf", "l.pdf"});
+  replay("back_ground~1");
+  ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
+  EXPECT_EQ(ui.messages, Strings{note});
+  EXPECT_FALSE(common::script_step_failed);
+  EXPECT_EQ(common::input_files, std::vector<common::Path>{dir.file("b_Merged.pdf")});
+}
+
 TEST_F(CombineWindow, RefusalsAndFailuresWriteNothingAndOpenNothing) {
   write_lettered(dir.file("a.pdf"), "A", 2);
   write_lettered(dir.file("b.pdf"), "B", 3);

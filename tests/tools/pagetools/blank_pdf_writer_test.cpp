@@ -60,17 +60,24 @@ TEST_F(BlankPdfWriter, PagesOfTheTypedSizeInTheCurrentUnit) {
 TEST_F(BlankPdfWriter, RefusesCountsAndSizesOutOfRange) {
   common::unit = "mm";
   const std::string count = "Number of pages must be from 1 to 10000.";
-  const std::string size = "Page width and height must be from 1.06 to 5080.00 mm.";
+  auto size = [](const std::string& w, const std::string& h) {
+    return "The blank pages would be " + w + " by " + h +
+           " mm: a PDF page can be from 1.06 to 5080.00 mm on each side.";
+  };
   struct Case {
     BlankPdfSettings s;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {settings("210", "297", "0"), count},       {settings("210", "297", "-3"), count},
-      {settings("210", "297", ""), count},        {settings("210", "297", "abc"), count},
-      {settings("210", "297", "10001"), count},   {settings("0", "297", "1"), size},
-      {settings("210", "abc", "1"), size},        {settings("1", "297", "1"), size},
-      {settings("210", "5081", "1"), size},
+      {settings("210", "297", "0"), count},
+      {settings("210", "297", "-3"), count},
+      {settings("210", "297", ""), count},
+      {settings("210", "297", "abc"), count},
+      {settings("210", "297", "10001"), count},
+      {settings("0", "297", "1"), size("0.00", "297.00")},
+      {settings("210", "abc", "1"), size("210.00", "0.00")},
+      {settings("1", "297", "1"), size("1.00", "297.00")},
+      {settings("210", "5081", "1"), size("210.00", "5081.00")},
   };
   for (const auto& c : cases) {
     ui.clearRecords();

@@ -172,7 +172,7 @@ TEST(PageToolDocuments, BookmarksLinksLabelsAndFieldsFollowThePages) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST(PageToolDocuments, APageWithoutMediaBoxIsWrittenAtTheSizeViewersShow) {
+TEST(PageToolDocuments, APageWithoutMediaBoxIsCopiedUnchangedNeverGivenASize) {
   TempDir dir;
   FixturePage bare = makePage(300, 400);
   bare.noMedia = true;
@@ -189,21 +189,28 @@ TEST(PageToolDocuments, APageWithoutMediaBoxIsWrittenAtTheSizeViewersShow) {
                      return pagetools::write_flipped(s, pdf, ui, Progress::none(), out); }},
       {"duplicate", [&] { pagetools::DuplicateSettings s; s.input = input; s.pages = [](int) { return std::string(",1,2,"); };
                           return pagetools::write_duplicated(s, pdf, ui, Progress::none(), out); }},
-      {"blank pages", [&] { pagetools::BlankPageSettings s; s.input = input; s.fblanks = "1";
-                            return pagetools::write_blank_pages(s, pdf, ui, Progress::none(), out); }},
   };
   for (const auto& [name, run] : runs) {
     SCOPED_TRACE(name);
+    ui.clearRecords();
     ASSERT_TRUE(run());
     std::string report;
     EXPECT_TRUE(qpdfCheck(out.string(), &report)) << report;
     InspectedPdf result = inspectPdf(out.string());
     ASSERT_GE(result.pageCount(), 2);
-    // The first page (a blank one takes page 1's shown size) is 612 x 792, never A4 or 0 x 0.
-    EXPECT_NEAR(result.pages[0].crop.width(), 612, 0.01);
-    EXPECT_NEAR(result.pages[0].crop.height(), 792, 0.01);
+    // The first page goes across as it is: unturned, its own text, nothing placed.
+    EXPECT_EQ(result.pages[0].rawRotate, 0);
+    EXPECT_TRUE(result.pages[0].xobjects.empty());
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Page 1 of bare.pdf has no width or height and was copied unchanged."});
   }
-  EXPECT_TRUE(ui.messages.empty());
+
+  // A blank page would take page 1's size, which it has not.
+  pagetools::BlankPageSettings s;
+  s.input = input;
+  s.fblanks = "1";
+  ui.clearRecords();
+  EXPECT_FALSE(pagetools::write_blank_pages(s, pdf, ui, Progress::none(), out));
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Page 1 of bare.pdf has no size."});
 }
 
 TEST(PageToolLimits, RunsOverTheCapAreRefusedBeforeAnyPageIsMade) {

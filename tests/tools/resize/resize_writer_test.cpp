@@ -143,7 +143,7 @@ TEST_F(ResizeWriter, RefusesAPageOfNoSizeBeforeAnyOutput) {
   s.right = "-25";
   EXPECT_FALSE(resizing::write_margins(s, pdf, ui, Progress::none(), out));
   EXPECT_EQ(ui.lastMessage(),
-            "Page 1 of flyer.pdf would become -12.60 by 300.00 pt: a page needs a width and a height of more than 0.");
+            "Page 1 of flyer.pdf would be -4.44 by 105.83 mm: a PDF page can be from 1.06 to 5080.00 mm on each side.");
   EXPECT_FALSE(fileExists(dir.file("flyer_resized.pdf")));
 
   resizing::SetSizeSettings z;

@@ -228,6 +228,14 @@ TEST_F(ScaleWriter, PagesWithoutASizeAreCopiedUnchanged) {
   EXPECT_NEAR(r.pages[0].media.width(), 200, 0.01);
   EXPECT_NEAR(r.pages[1].media.width(), 612, 0.01);  // copied whole, at the size viewers show
   EXPECT_EQ(ui.messages, std::vector<std::string>{"Page 2 of flyer.pdf has no width or height and was copied unchanged."});
+
+  // To the largest page: the page without a size takes no part, so page 1 stays as it is.
+  ScaleSettings largest = settings();
+  largest.max = true;
+  const InspectedPdf m = run(largest);
+  EXPECT_NEAR(survey.max_wd, 100, 0.01);
+  EXPECT_NEAR(m.pages[0].media.width(), 100, 0.01);
+  EXPECT_NEAR(m.pages[0].media.height(), 150, 0.01);
 }
 
 }  // namespace

@@ -249,10 +249,10 @@ TEST_F(SplitWriter, RefusesPartsWithoutSizeBeforeWriting) {
 }
 
 TEST_F(SplitWriter, StopsAtThePageCap) {
-  writeNumberedPdf(input, 101, 1000, 100);
+  writeNumberedPdf(input, 101, 3000, 100);
   SplitSettings s;
   s.input = input;
-  s.parts.assign(1000, "1");
+  s.parts.assign(1000, "1");  // parts of 3 pt, the smallest page there is
   EXPECT_FALSE(splitting::write_split(s, pdf, ui, Progress::none(), out));
   EXPECT_EQ(ui.messages,
             std::vector<std::string>{"Too many pages: this run would create 101000 pages; a run may create at most 100000."});

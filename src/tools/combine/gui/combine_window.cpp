@@ -494,6 +494,7 @@ void combine::do_action() {
     last_written = result.output;
     common::input_files.push_back(result.output);
     if (!mode_is("r")) prompter().message(success_message(result, rows));
+    for (const std::string& note : result.notes) prompter().message(note);
   } else if (ui.messages == 0) {
     prompter().message(failure_message());
   }
