@@ -146,6 +146,10 @@ std::array<double, 4> cmyk_of(const std::string& text) {
   return c;
 }
 
+std::array<double, 4> mark_cmyk(const std::string& text) {
+  return equals_ci(text, "None") ? kRegistration : cmyk_of(text);
+}
+
 StringList split_lines(const std::string& text) {
   std::string s = unify_line_ends(text);
   StringList lines;

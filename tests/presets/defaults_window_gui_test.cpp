@@ -1,4 +1,6 @@
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,9 +13,12 @@
 #include "controls/help_windows.h"
 #include "controls/measure.h"
 #include "controls/modal.h"
+#include "imposition/ups/gui/ups_window.h"
 #include "presets/defaults_file.h"
 #include "presets/gui/defaults_window.h"
+#include "support/fixtures.h"
 #include "support/gui/scripted_prompter.h"
+#include "support/pdf_inspector.h"
 #include "support/temp_dir.h"
 
 using testsupport::readFile;
@@ -269,6 +274,64 @@ TEST_F(DefaultsWindow, StandardSizeThatExistsAsksTwiceAndNoKeepsIt) {
   d.standard_sizes->setCurrentText("A4");
   EXPECT_EQ(values("A4")["sh_wd"], "210.00");
   EXPECT_EQ(common::sheet_names, (common::StringList{"A4", "SRA3"}));
+}
+
+// A standard size keeps "None" as its mark colour, in the preset and in a recorded step; the
+// n-up sheets imposed with it still carry their cut marks, printed in registration colour.
+TEST_F(DefaultsWindow, StandardSizeWithMarkColourNonePrintsItsMarks) {
+  defaults& d = open(file_of({kSra3}));
+  prompter.answer(true);
+  d.standard_sizes->setCurrentText("A4");
+  EXPECT_EQ(values("A4")["cut_mark_color"], "None");
+  w.reset();
+
+  // A job shaped like a real one: crop boxes inside larger media boxes, one page turned.
+  std::vector<testsupport::FixturePage> pages = testsupport::numberedPages(3, 150, 200);
+  for (auto& p : pages) {
+    p.media = testsupport::Box{-9, -9, 159, 209};
+    p.crop = testsupport::Box{0, 0, 150, 200};
+  }
+  pages[1] = testsupport::makePage(200, 150, 90);
+  const std::string input = dir.file("job.pdf");
+  testsupport::writePdf(input, pages);
+
+  ups_window* u = ups_instance();
+  u->show();
+  u->set_names->setCurrentText("A4");
+  EXPECT_EQ(u->cut_mark_color->text(), "None");
+  ASSERT_TRUE(u->cut_marks->isChecked());
+  common::script_mode = "n";
+  ASSERT_TRUE(common::script_out.open(dir.file("rec.sts"), false));
+  common::input_files = {input};
+  u->do_action();
+  common::script_out.close();
+  common::script_mode.clear();
+  u->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  common::input_files.clear();
+  common::open_modules = {"defaults"};
+
+  EXPECT_NE(readFile(dir.file("rec.sts")).find("|cut_mark_color~None|"), std::string::npos);
+  const std::string output = dir.file("job_ups.pdf");
+  const testsupport::InspectedPdf doc = testsupport::inspectPdf(output);
+  ASSERT_EQ(doc.pageCount(), 3);
+  for (int p = 0; p < 3; ++p) {
+    SCOPED_TRACE(p + 1);
+    const testsupport::RenderedPage shown = testsupport::renderPage(output, p + 1, 144);
+    ASSERT_TRUE(shown.ok());
+    int marks = 0;
+    for (const auto* path : doc.pages[p].strokedPaths()) {
+      if (path->xobject >= 0) continue;
+      EXPECT_TRUE(path->strokeColour.isCmyk(1, 1, 1, 1));
+      for (const auto& sub : path->subpaths) {
+        if (sub.size() != 2) continue;
+        ++marks;
+        const double x = (sub[0].x + sub[1].x) / 2, y = (sub[0].y + sub[1].y) / 2;
+        EXPECT_GT(shown.darkestIn({x - 1, y - 1, x + 1, y + 1}), 60) << x << ", " << y;
+      }
+    }
+    EXPECT_GE(marks, 8);
+  }
 }
 
 TEST_F(DefaultsWindow, AddRefusesNamesTheFileCannotCarry) {

@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -937,6 +941,72 @@ bool qpdfCheck(const std::string& path, std::string* output) {
   int rc = runProgram({"qpdf", "--check", path}, &out);
   if (output) *output = out;
   return rc == 0;
+}
+
+int RenderedPage::darkness(double x, double y) const {
+  const int px = static_cast<int>(std::floor(x * scale));
+  const int py = height - 1 - static_cast<int>(std::floor(y * scale));
+  if (px < 0 || py < 0 || px >= width || py >= height) return 0;
+  const unsigned char* c = &rgb[(static_cast<size_t>(py) * width + px) * 3];
+  return 255 - (c[0] + c[1] + c[2]) / 3;
+}
+
+int RenderedPage::darkestIn(const Box& box) const {
+  int most = 0;
+  for (int py = 0; py < height; ++py) {
+    const double y = (height - py - 0.5) / scale;
+    if (y < box.bottom || y > box.top) continue;
+    for (int px = 0; px < width; ++px) {
+      const double x = (px + 0.5) / scale;
+      if (x < box.left || x > box.right) continue;
+      const unsigned char* c = &rgb[(static_cast<size_t>(py) * width + px) * 3];
+      most = std::max(most, 255 - (c[0] + c[1] + c[2]) / 3);
+    }
+  }
+  return most;
+}
+
+RenderedPage RenderedPage::mirrored() const {
+  RenderedPage m = *this;
+  for (int py = 0; py < height; ++py)
+    for (int px = 0; px < width; ++px)
+      for (int k = 0; k < 3; ++k)
+        m.rgb[(static_cast<size_t>(py) * width + px) * 3 + k] =
+            rgb[(static_cast<size_t>(py) * width + (width - 1 - px)) * 3 + k];
+  return m;
+}
+
+RenderedPage renderPage(const std::string& path, int page, int dpi) {
+  RenderedPage r;
+  const std::string root = path + ".render" + std::to_string(page);
+  std::string out;
+  if (runProgram({"pdftoppm", "-r", std::to_string(dpi), "-f", std::to_string(page), "-l", std::to_string(page),
+                  "-singlefile", path, root},
+                 &out) != 0)
+    return r;
+  const std::string file = root + ".ppm";
+  std::ifstream in(file, std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::remove(file.c_str());
+  // "P6", width, height, maxval, one blank, then the pixels.
+  std::size_t at = 0;
+  auto field = [&]() {
+    while (at < data.size() && std::isspace(static_cast<unsigned char>(data[at]))) ++at;
+    const std::size_t start = at;
+    while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at]))) ++at;
+    return data.substr(start, at - start);
+  };
+  if (field() != "P6") return r;
+  const int w = std::atoi(field().c_str()), h = std::atoi(field().c_str());
+  if (field() != "255" || w <= 0 || h <= 0) return r;
+  ++at;
+  if (data.size() - at < static_cast<std::size_t>(w) * h * 3) return r;
+  r.width = w;
+  r.height = h;
+  r.scale = dpi / 72.0;
+  r.rgb.assign(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at) + std::ptrdiff_t(w) * h * 3);
+  return r;
 }
 
 }  // namespace testsupport

@@ -2,7 +2,8 @@
 // Reads a written PDF back with QPDF so tests can check what a writer produced: per page the
 // boxes and rotation, every placed form or image with its full matrix, paths with their
 // colours, clipping, shadings, transparency and text shows. Coordinates are page (default user
-// space) points. Independent of PdfEngine.
+// space) points. Pages can also be rendered (poppler's pdftoppm) to check what a reader shows.
+// Independent of PdfEngine.
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,6 +164,24 @@ bool opensWithoutPassword(const std::string& path);
 std::string extractText(const std::string& path, int page = 0);
 // Runs `qpdf --check`; true when it reports no errors or warnings. `output` gets its output.
 bool qpdfCheck(const std::string& path, std::string* output = nullptr);
+
+// A page as poppler renders it (pdftoppm), for checks of what a reader shows. Positions are
+// page points from the lower-left corner of the media box, y up, for unrotated pages.
+struct RenderedPage {
+  int width = 0, height = 0;  // pixels
+  double scale = 1;           // pixels per point
+  std::vector<unsigned char> rgb;  // 3 bytes per pixel, rows top to bottom
+  bool ok() const { return width > 0 && height > 0; }
+  // The darkness (0 white .. 255 black, the mean of the three channels inverted) of the pixel
+  // under (x, y); 0 outside the picture.
+  int darkness(double x, double y) const;
+  // The darkest pixel whose centre lies inside the box.
+  int darkestIn(const Box& box) const;
+  // The same picture mirrored left to right: the other side of a sheet turned over sideways.
+  RenderedPage mirrored() const;
+};
+// Renders one page (from 1) at `dpi`; !ok() when it cannot.
+RenderedPage renderPage(const std::string& path, int page, int dpi = 72);
 
 // Runs a program (no shell) and returns its exit code (-1 if it cannot run); stdout+stderr into `output`.
 int runProgram(const std::vector<std::string>& argv, std::string* output);

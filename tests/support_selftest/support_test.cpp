@@ -336,6 +336,31 @@ TEST(Inspector, ShowsFollowOneAnotherByTheFontsWidths) {
   EXPECT_EQ(texts[1].text, "AB");
 }
 
+TEST(Inspector, RenderedPagesShowWhereInkLies) {
+  TempDir dir;
+  FixturePage p = makePage(200, 100);
+  FixtureRect ink;
+  ink.rect = {20, 10, 40, 30};
+  ink.fill = Colour::cmyk(1, 1, 1, 1);
+  FixtureRect white;
+  white.rect = {100, 10, 120, 30};
+  white.fill = Colour::cmyk(0, 0, 0, 0);
+  p.rects = {ink, white};
+  writePdf(dir.file("r.pdf"), {p});
+  RenderedPage r = renderPage(dir.file("r.pdf"), 1, 144);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.width, 400);
+  EXPECT_EQ(r.height, 200);
+  EXPECT_GT(r.darkness(30, 20), 200);
+  EXPECT_EQ(r.darkness(30, 50), 0);
+  EXPECT_GT(r.darkestIn({35, 25, 60, 60}), 200);
+  EXPECT_EQ(r.darkestIn({100, 10, 120, 30}), 0);  // white ink shows nothing
+  // Mirrored, the square lies as far from the right edge.
+  EXPECT_GT(r.mirrored().darkness(170, 20), 200);
+  EXPECT_EQ(r.mirrored().darkness(30, 20), 0);
+  EXPECT_FALSE(renderPage(dir.file("missing.pdf"), 1).ok());
+}
+
 TEST(ScriptedPrompter, RecordsAnswersAndRestoresThePreviousPrompter) {
   {
     ScriptedPrompter outer;

@@ -183,7 +183,7 @@ bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progr
 
     if (s.sec_mark && starts) {
       pdf.SetLineWidth(length_pt(s.sm_width));
-      if (!common::equals_ci(s.scut_color, "None")) pdf.SetStrokeColor(cmyk_of(s.scut_color));
+      pdf.SetStrokeColor(cmyk_of(s.scut_color));
       if (stacked) {
         pdf.MoveTo(mark_pos, g.cell_h);
         pdf.LineTo(mark_pos + g.step, g.cell_h);

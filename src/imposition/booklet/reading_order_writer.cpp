@@ -42,25 +42,31 @@ bool whole_part(const std::string& text, long long& out) {
 std::string parse_breakup(const std::string& text, std::vector<int>& sizes) {
   sizes.clear();
   long long total = 0;
+  bool any = false;
   for (const std::string& raw : common::split(text, ',')) {
     if (raw.find_first_not_of(" \t") == std::string::npos) continue;
+    any = true;
+    // An item without a size ("16") is that many sections of no pages; a count of 0 or less
+    // gives none. Both add nothing, so "2x16,1x8,0x16", as the booklet tool writes its plans,
+    // reads as 2x16,1x8.
     const auto x = raw.find_first_of("xX");
-    if (x == std::string::npos) return kBreakupMessage;
     long long count = 0, size = 0;
-    if (!whole_part(raw.substr(0, x), count) || count < 1) return kBreakupMessage;
+    if (!whole_part(raw.substr(0, x), count)) return kBreakupMessage;
+    if (x == std::string::npos) continue;
     for (const std::string& part : common::split(raw.substr(x + 1), '+')) {
       long long v = 0;
-      if (!whole_part(part, v) || v < 1) return kBreakupMessage;
+      if (!whole_part(part, v) || v < 0) return kBreakupMessage;
       size = std::min(size + v, 1000000000LL);
     }
     if (size % 2 != 0) return kBreakupMessage;
+    if (count < 1 || size == 0) continue;
     // No file the page cap lets through holds more pages than this.
     const double pages = static_cast<double>(total) + static_cast<double>(count) * static_cast<double>(size);
     if (pages > 2.0 * kMaxOutputPages) return page_cap_message(static_cast<long long>(std::min(pages, 1e18)));
     total += count * size;
     sizes.insert(sizes.end(), static_cast<std::size_t>(count), static_cast<int>(size));
   }
-  if (sizes.empty()) return kBreakupMessage;
+  if (!any) return kBreakupMessage;
   return {};
 }
 

@@ -21,7 +21,8 @@ struct ReadingOrderSettings {
 };
 
 // The section sizes of a breakup ("1x8+4" is an 8-page section with 4 pages inserted at its
-// centre, folded as one 12-page section); a refusal when it is no usable breakup.
+// centre, folded as one 12-page section; "0x16" and "16" give no section); a refusal when it is
+// no usable breakup.
 std::string parse_breakup(const std::string& text, std::vector<int>& sizes);
 
 // A refusal of settings no file can be converted with; "" when they are usable.

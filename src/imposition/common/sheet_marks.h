@@ -14,7 +14,9 @@ namespace imposition {
 
 using Cmyk = std::array<double, 4>;
 
-using common::cmyk_of;
+// Every colour text an imposition tool reads is that of a printer's mark or a sheet text, so
+// it reads as a mark colour: "None" draws in registration colour.
+inline Cmyk cmyk_of(const std::string& text) { return common::mark_cmyk(text); }
 
 // Millimetres in points rounded to two decimals (3 -> 8.5, -4.5 -> -12.76).
 double mm(double millimetres);

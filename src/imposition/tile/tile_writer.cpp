@@ -1,6 +1,7 @@
 #include "imposition/tile/tile_writer.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "common/progress.h"
@@ -88,9 +89,11 @@ PagePlan plan_page(int page, double w, double h, bool back_follows, Sheet& sheet
       t.row_guide = R > row;
       plan.tiles.push_back(t);
       if (back_follows) {
+        // Turned over sideways, the back's content area lies where the front's info space
+        // was: the back page, mirrored into it, lies behind its front point for point.
         t.page = page + 1;
         t.back = true;
-        t.x = -w + plan.cw + o + (column - 1) * step_x;
+        t.x = -w + sheet.opx + (column - 1) * step_x;
         t.column_guide = t.row_guide = false;
         plan.tiles.push_back(t);
       }
@@ -101,15 +104,83 @@ PagePlan plan_page(int page, double w, double h, bool back_follows, Sheet& sheet
 
 namespace {
 
-void label(PdfEngine& pdf, const PagePlan& plan, const Tile& t, bool duplex) {
-  pdf.SaveGraphicState();
-  pdf.TranslateCoords(plan.sheet.plm + plan.cw + common::val(common::mm_to_pt_str(4)),
-                      plan.sheet.pbm + common::val(common::mm_to_pt_str(5)));
-  pdf.RotateCoords(90, 0, 0);
-  pdf.SetFont(common::default_font, PdfEngine::StyleNormal, 10);
+std::string label_text(const Tile& t, bool duplex) {
   const std::string suffix = !duplex ? "" : t.back ? "     BACK" : "     FRONT";
-  pdf.WriteText(0, 0, "PAGE : " + std::to_string(t.page) + "     ROW : " + std::to_string(t.row) +
-                          "     COLUMN : " + std::to_string(t.column) + suffix);
+  return "PAGE : " + std::to_string(t.page) + "     ROW : " + std::to_string(t.row) +
+         "     COLUMN : " + std::to_string(t.column) + suffix;
+}
+
+// Where a tile's label stands on its sheet: the start of its baseline, running up the sheet
+// when `vertical`.
+struct LabelPlace {
+  double x = 0, y = 0;
+  bool vertical = true;
+};
+
+// A front's label goes into the info space beside the content area, or into a margin of the
+// sheet when the info space cannot hold it; a back's into the mirror image of that place, so
+// both stay on the sheet and clear of the page. None when no strip holds a label `length`
+// long with the font's `ascent` and `descent` (both positive).
+std::optional<LabelPlace> place_label(const PagePlan& plan, bool back, double length, double ascent,
+                                      double descent) {
+  const Sheet& sh = plan.sheet;
+  const double gap = 1;  // clear of the content's frame and of the sheet's edge
+  const double across = ascent + descent;
+  const double mm4 = common::val(common::mm_to_pt_str(4)), mm5 = common::val(common::mm_to_pt_str(5));
+  struct Strip {
+    double x0, y0, x1, y1;
+    bool vertical;
+  };
+  // The info space beside the content area, then the sheet's margins, right one first.
+  const Strip strips[] = {{sh.plm + plan.cw, sh.pbm, sh.plm + sh.opx, sh.pbm + sh.opy, true},
+                          {sh.plm + sh.opx, 0, sh.osx, sh.osy, true},
+                          {0, 0, sh.osx, sh.pbm, false},
+                          {0, sh.pbm + sh.opy, sh.osx, sh.osy, false},
+                          {0, 0, sh.plm, sh.osy, true}};
+  for (const Strip& st : strips) {
+    const double wide = st.vertical ? st.x1 - st.x0 : st.y1 - st.y0;
+    const double along0 = st.vertical ? st.y0 : st.x0, along1 = st.vertical ? st.y1 : st.x1;
+    if (across + 2 * gap > wide || length + 2 * gap > along1 - along0) continue;
+    LabelPlace at;
+    at.vertical = st.vertical;
+    if (st.vertical) {
+      // Turned up the sheet, the glyphs stand left of the baseline: 4 mm in when there is room.
+      at.x = st.x0 + mm4;
+      if (at.x - ascent < st.x0 + gap || at.x + descent > st.x1 - gap) at.x = st.x0 + (wide - across) / 2 + ascent;
+      at.y = sh.pbm + mm5;
+      if (at.y < st.y0 + gap || at.y + length > st.y1 - gap) at.y = st.y0 + gap;
+    } else {
+      at.y = st.y0 + (wide - across) / 2 + descent;
+      at.x = sh.plm + mm5;
+      if (at.x < st.x0 + gap || at.x + length > st.x1 - gap) at.x = st.x0 + gap;
+    }
+    if (back) {
+      // The mirror image of the front's place, the text itself reading as usual.
+      if (at.vertical) at.x = sh.osx - (at.x + descent) + ascent;
+      else at.x = sh.osx - (at.x + length);
+    }
+    return at;
+  }
+  return std::nullopt;
+}
+
+bool set_label_font(PdfEngine& pdf) {
+  return pdf.SetFont(common::default_font, PdfEngine::StyleNormal, 10) ||
+         pdf.SetFont("Helvetica", PdfEngine::StyleNormal, 10);
+}
+
+std::optional<LabelPlace> label_place(PdfEngine& pdf, const PagePlan& plan, const Tile& t, bool duplex) {
+  return place_label(plan, t.back, pdf.GetTextWidth(label_text(t, duplex)), pdf.GetAscent(), -pdf.GetDescent());
+}
+
+void label(PdfEngine& pdf, const PagePlan& plan, const Tile& t, bool duplex) {
+  set_label_font(pdf);
+  const std::optional<LabelPlace> at = label_place(pdf, plan, t, duplex);
+  if (!at) return;  // refused before the first tile
+  pdf.SaveGraphicState();
+  pdf.TranslateCoords(at->x, at->y);
+  if (at->vertical) pdf.RotateCoords(90, 0, 0);
+  pdf.WriteText(0, 0, label_text(t, duplex));
   pdf.RestoreGraphicState();
 }
 
@@ -122,7 +193,8 @@ bool write_tile(PdfEngine& pdf, const PagePlan& plan, const Tile& t, int tmpl, d
   pdf.SetPageHeight(sh.osy);
   pdf.SaveGraphicState();
   pdf.TranslateCoords(sh.plm, sh.pbm);
-  pdf.Rectangle(0, 0, plan.cw, sh.opy, 10);
+  // A back's content area mirrors its front's: it starts after the info space.
+  pdf.Rectangle(t.back ? sh.opx - plan.cw : 0, 0, plan.cw, sh.opy, 10);
   pdf.ClipPath(1, 10);
   const bool placed = pdf.PlaceTemplateEx(tmpl, t.x, t.y, w, h);
   if (!t.back) {
@@ -197,6 +269,17 @@ bool write_tiles(const TileSettings& s, PdfEngine& pdf, Prompter& ui, Progress& 
   if (tiles == 0) {
     ui.message("No page of " + file_name(s.input) + " needs tiling, so nothing was written.");
     return false;
+  }
+  // Every label must find room on its sheet, clear of the page, before a tile is written.
+  set_label_font(pdf);
+  for (const PagePlan& plan : plans) {
+    for (const Tile& t : plan.tiles) {
+      if (label_place(pdf, plan, t, s.duplex)) continue;
+      ui.message("There is no room on the sheet for the label of page " + std::to_string(t.page) +
+                 ": make the Info Space or the margins around the Print Size larger.");
+      return false;
+    }
+    progress.yield();
   }
 
   for (const PagePlan& plan : plans) {

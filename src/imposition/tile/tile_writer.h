@@ -1,6 +1,6 @@
 #pragma once
 // Tiling pages larger than a sheet's print area onto overlapping sheet-size tiles, with a
-// frame, dashed overlap guides and a label in the info space: "<name>_tile.pdf".
+// frame, dashed overlap guides and a label beside the page: "<name>_tile.pdf".
 #include <string>
 #include <vector>
 

@@ -113,12 +113,11 @@ std::vector<std::array<double, 4>> cut_marks(const Composed& c, const Placed& p,
 
 namespace {
 
-// The mark colour of one page; false for "None", which draws no marks.
-bool mark_colour(const std::string& text, std::array<double, 4>& cmyk) {
-  if (common::equals_ci(text, "None")) return false;
+// The mark colour of one page: "Random" afresh for each, "None" registration colour.
+std::array<double, 4> mark_colour(const std::string& text) {
   static std::mt19937 random{std::random_device{}()};
-  cmyk = cmyk_or_random(text, random);
-  return true;
+  if (common::equals_ci(text, "Random")) return cmyk_or_random(text, random);
+  return common::mark_cmyk(text);
 }
 
 }  // namespace
@@ -220,8 +219,7 @@ bool write_joined(const JoinSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
       const bool placed = pdf.PlaceTemplateEx(t, 0, 0, widths[p.what.page], heights[p.what.page]);
       pdf.RestoreGraphicState();
       if (!placed) return fail_output(pdf, report, output);
-      std::array<double, 4> cmyk;
-      if (bll != 0 && mark_colour(s.stroke_col, cmyk)) {
+      if (bll != 0) {
         // Side by side a row ends at a break; stacked or merged the group is one run.
         const std::vector<std::string> items = common::split(groups[k], ',');
         auto is_break = [&](int j) { return layout == Horizontal && items[j] == "^"; };
@@ -232,7 +230,7 @@ bool write_joined(const JoinSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
           pdf.MoveTo(mark[0], mark[1]);
           pdf.LineTo(mark[2], mark[3]);
         }
-        pdf.SetStrokeColor(cmyk);
+        pdf.SetStrokeColor(mark_colour(s.stroke_col));
         pdf.StrokePath();
         pdf.RestoreGraphicState();
       }

@@ -29,7 +29,7 @@ struct JoinSettings {
   std::array<bool, 3> members{true, false, false};
   // Lengths as typed, in common::unit.
   std::string gutter = "0", bleed = "0", bleed_len = "0";
-  std::string stroke_col = "None";  // cut-mark colour: a cmyk_text, "Random" or "None"
+  std::string stroke_col = "None";  // cut-mark colour: a cmyk_text, "Random" or "None" (registration)
 
   // The arrangement in force: the member selected, Horizontal when none is.
   int layout() const { return members[1] ? Vertical : members[2] ? Merge : Horizontal; }

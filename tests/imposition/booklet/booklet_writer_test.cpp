@@ -317,32 +317,44 @@ TEST_F(BookletWriter, RoundTripBackToReadingOrder) {
     Layout layout;
     std::string custom;
     bool last_rotate;
+    std::string sec_pages = "", min_pages = "", odd_sec_no = "";
+    std::string details = "";  // the plan the booklet tool reports, converted back as it stands
+    int blanks = 0;
   };
   const std::vector<Case> cases = {
       {"saddle stitch side by side", 12, Layout::SideBySide, "", false},
       {"saddle stitch stacked, last page turned", 12, Layout::Stacked, "", true},
       {"sections side by side", 24, Layout::SideBySide, "1x16,2x4", false},
       {"sections stacked", 24, Layout::Stacked, "1x8,1x16", true},
+      {"fixed sections, none after the odd one", 40, Layout::SideBySide, "", false, "16", "8", "0", "2x16,1x8,0x16"},
+      {"fixed sections stacked", 40, Layout::Stacked, "", false, "16", "8", "0", "2x16,1x8,0x16"},
+      {"odd sections only, blanks added", 10, Layout::SideBySide, "", false, "16", "4", "0", "0x16,3x4,0x16", 2},
+      {"an odd section before the last", 37, Layout::SideBySide, "", false, "16", "4", "1", "1x16,2x4,1x16", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     writePdf(input, numberedPages(c.pages, 200, 300));
     BookletSettings s = settings(c.layout);
     s.sections.custom_sec = c.custom;
+    s.sections.sec_pages = c.sec_pages;
+    s.sections.min_pages = c.min_pages;
+    s.sections.odd_sec_no = c.odd_sec_no;
     s.last_rotate = c.last_rotate;
+    if (c.blanks) ui.answer(true);
     impose(s);
+    EXPECT_EQ(result.sec_details, c.custom.empty() ? c.details : c.custom);
     ReadingOrderSettings r;
     r.input = out;
-    r.saddle_stitch = c.custom.empty();
-    r.ex_pages = c.custom;
+    r.saddle_stitch = result.sec_details.empty();
+    r.ex_pages = result.sec_details;
     r.horizontal = c.layout == Layout::SideBySide;
     r.last_rotate = c.last_rotate;
     common::Path back;
-    ASSERT_TRUE(write_reading_order(r, pdf, ui, Progress::none(), back));
+    ASSERT_TRUE(write_reading_order(r, pdf, ui, Progress::none(), back)) << ui.lastMessage();
     EXPECT_EQ(back, common::Path(dir.file("book_imposed_perfect.pdf")));
     InspectedPdf doc = inspectPdf(back.string());
-    ASSERT_EQ(doc.pageCount(), c.pages);
-    for (int k = 0; k < c.pages; ++k) {
+    ASSERT_EQ(doc.pageCount(), c.pages + c.blanks);
+    for (int k = 0; k < c.pages + c.blanks; ++k) {
       const auto& page = doc.pages[k];
       EXPECT_NEAR(page.media.width(), 200, 0.01);
       EXPECT_NEAR(page.media.height(), 300, 0.01);
@@ -355,11 +367,12 @@ TEST_F(BookletWriter, RoundTripBackToReadingOrder) {
           EXPECT_NEAR(t.matrix.a, 1, 0.001);
         }
       }
-      EXPECT_EQ(shown, std::vector<std::string>{"Page " + std::to_string(k + 1)}) << "output page " << k + 1;
+      if (k < c.pages) EXPECT_EQ(shown, std::vector<std::string>{"Page " + std::to_string(k + 1)}) << "output page " << k + 1;
+      else EXPECT_TRUE(shown.empty()) << "blank page " << k + 1;
     }
     EXPECT_TRUE(qpdfCheck(back.string()));
   }
-  EXPECT_TRUE(ui.all.empty());
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace

@@ -29,11 +29,17 @@ TEST(Breakup, SizesAndRefusals) {
       {"8x16,1x8,1x8", {16, 16, 16, 16, 16, 16, 16, 16, 8, 8}, ""},
       {"2X8, 1x8+4 ,", {8, 8, 12}, ""},
       {"1x6", {6}, ""},
-      {"16", {}, kBad},
+      // As the booklet tool writes its plans: items of no sections add nothing.
+      {"2x16,1x8,0x16", {16, 16, 8}, ""},
+      {"0x16,3x4,0x16", {4, 4, 4}, ""},
+      {"2x8,0x16", {8, 8}, ""},
+      {"2x8,16", {8, 8}, ""},  // sixteen sections of no pages
+      {"0x16", {}, ""},
+      {"1x0,1x4", {4}, ""},
+      {"16a", {}, kBad},
       {"1x8+", {}, kBad},
       {"1x7", {}, kBad},
       {"1x8+3", {}, kBad},
-      {"0x16", {}, kBad},
       {"1.5x16", {}, kBad},
       {"1x16.5", {}, kBad},
       {"2x-8", {}, kBad},
@@ -113,6 +119,7 @@ TEST_F(ReadingOrder, RefusesBreakupsAndSizesThatDoNotFit) {
   const std::vector<Case> cases = {
       {"1x8", "Section Breakup holds 8 pages, but the 2 sheet sides of sheets.pdf hold 4 pages."},
       {"1x2", "Section Breakup holds 2 pages, but the 2 sheet sides of sheets.pdf hold 4 pages."},
+      {"0x4", "Section Breakup holds 0 pages, but the 2 sheet sides of sheets.pdf hold 4 pages."},
       {"1x5", kBad},
   };
   for (const auto& c : cases) {

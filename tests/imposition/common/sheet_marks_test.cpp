@@ -124,7 +124,7 @@ TEST_F(SheetMarks, InteriorCellSetsItsColourAndStrokesNothing) {
     pdf.StrokePath();
   });
   ASSERT_EQ(page.strokedPaths().size(), 1u);
-  EXPECT_TRUE(page.strokedPaths()[0]->strokeColour.isCmyk(0, 0, 0, 0));
+  EXPECT_TRUE(page.strokedPaths()[0]->strokeColour.isCmyk(1, 1, 1, 1));  // "None": registration
 }
 
 TEST_F(SheetMarks, OpaDotsInWhiteRingsAndLMarks) {

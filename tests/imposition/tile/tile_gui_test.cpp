@@ -99,7 +99,7 @@ TEST_F(TileWindow, RecordsTheStepAndReportsTheBatch) {
 
 TEST_F(TileWindow, ReplayedStepWinsOverTheOpeningAndRuns) {
   writeFile(dir.file("step.sts"),
-            "set_names~0|sh_wd~{W}|sh_ht~300|prt_wd~180|prt_ht~280|overlap~0|info_space~|duplex~1|auto_rotate~0|x~1\n");
+            "set_names~0|sh_wd~{W}|sh_ht~300|prt_wd~180|prt_ht~280|overlap~0|info_space~15|duplex~1|auto_rotate~0|x~1\n");
   ASSERT_TRUE(common::script_in.open(dir.file("step.sts")));
   common::script_mode = "r";
   common::unit = "pt";

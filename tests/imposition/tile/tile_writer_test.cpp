@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+
 #include "common/progress.h"
 #include "pdf/pdf_engine.h"
 #include "support/fixtures.h"
@@ -149,24 +153,196 @@ TEST_F(TileWriter, SheetTurnsWhenThatNeedsFewerTilesAndStaysTurned) {
   EXPECT_EQ(ui.messages, std::vector<std::string>{"Page 3 does not need tiling."});
 }
 
-TEST_F(TileWriter, DuplexBacksFollowTheirFronts) {
-  writePdf(input, {makePage(900, 990), makePage(900, 990), makePage(900, 990, 90), makePage(900, 990, 90)});
-  TileSettings s = sheet(40);
-  s.duplex = true;
-  s.auto_rotate = false;
-  auto pdf = run(s);
-  // Pages 1-2: 2 x 2 tiles, each front followed by its back; pages 3-4 shown 990 x 900.
-  ASSERT_EQ(pdf.pageCount(), 16);
-  EXPECT_EQ(pdf.pages[1].texts[0].text, "PAGE : 2     ROW : 1     COLUMN : 1     BACK");
-  EXPECT_EQ(pdf.pages[2].texts[0].text, "PAGE : 1     ROW : 1     COLUMN : 2     FRONT");
-  EXPECT_NEAR(pdf.pages[1].leafForms()[0]->pageBox.left, 20 - 360, 0.01);
-  EXPECT_NEAR(pdf.pages[3].leafForms()[0]->pageBox.left, 20 + 140, 0.01);
-  EXPECT_TRUE(guides(pdf.pages[1]).vertical == 0 && pdf.pages[1].strokedPaths().empty());  // a back has no frame
-  // A turned pair shows as a viewer shows it, front and back alike, never stretched.
-  for (int i : {8, 9}) {
-    auto f = pdf.pages[i].leafForms()[0];
-    EXPECT_NEAR(f->pageBox.width(), 990, 0.01) << i;
-    EXPECT_NEAR(f->pageBox.height(), 900, 0.01) << i;
+// A duplex pair as a job prints it: 20 pt squares on the front and, turned over sideways, the
+// same squares on the back at the same places of the sheet. The front is cyan, the back
+// magenta. `turned`: both stored a quarter turned, so that they show w x h.
+std::vector<FixturePage> duplex_pair(double w, double h, bool turned) {
+  const double squares[][2] = {{60, 80}, {450, 500}, {820, 900}, {300, 940}, {700, 40}, {480, 20}};
+  std::vector<FixturePage> pair;
+  for (bool back : {false, true}) {
+    FixturePage p = turned ? makePage(h, w, 90) : makePage(w, h);
+    p.background = back ? Colour::cmyk(0, 1, 0, 0) : Colour::cmyk(1, 0, 0, 0);
+    for (const auto& sq : squares) {
+      const double x = back ? w - sq[0] - 20 : sq[0], y = sq[1];
+      FixtureRect r;
+      // Shown (x, y) lies at (h - y, x) on a page stored turned a quarter.
+      r.rect = turned ? Box{h - y - 20, x, h - y, x + 20} : Box{x, y, x + 20, y + 20};
+      r.fill = Colour::cmyk(0, 0, 0, 1);
+      p.rects.push_back(r);
+    }
+    pair.push_back(p);
+  }
+  return pair;
+}
+
+// What a rendered pixel shows: 1 page (a colour), else 0 bare sheet or 2 a square (greys:
+// light or dark, so guides and text edges count as what they are drawn over or in).
+int shows(const RenderedPage& r, int px, int py) {
+  const unsigned char* c = &r.rgb[(static_cast<size_t>(py) * r.width + px) * 3];
+  const int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
+  if (hi - lo > 80) return 1;
+  return (c[0] + c[1] + c[2]) / 3 > 128 ? 0 : 2;
+}
+
+// Duplex tiles back up: held against the light, every tile's back shows its page exactly
+// behind the front's, square behind square, and bare sheet behind bare sheet.
+TEST_F(TileWriter, DuplexBacksLieBehindTheirFronts) {
+  struct Case {
+    const char* what;
+    double info, overlap;
+    bool turned;
+  };
+  const std::vector<Case> cases = {{"info space", 40, 20, false},
+                                   {"info space, pages turned a quarter", 40, 20, true},
+                                   {"no info space", 0, 20, false},
+                                   {"info space wider than the overlap", 60, 10, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<FixturePage> pages = duplex_pair(900, 990, c.turned);
+    writePdf(input, pages);
+    TileSettings s = sheet(c.info);
+    s.overlap = common::number_text(c.overlap);
+    s.duplex = true;
+    s.auto_rotate = false;
+    auto doc = run(s);
+    ASSERT_GE(doc.pageCount(), 8);
+    ASSERT_EQ(doc.pageCount() % 2, 0);
+    const double cw = 560 - c.info;
+    for (int i = 0; i < doc.pageCount(); i += 2) {
+      SCOPED_TRACE("tile " + std::to_string(i / 2 + 1));
+      EXPECT_EQ(doc.pages[i + 1].texts.back().text.substr(0, 8), "PAGE : 2");
+      EXPECT_TRUE(doc.pages[i + 1].strokedPaths().empty());  // a back has no frame or guides
+      for (int k : {i, i + 1}) {  // shown as a viewer shows it, never stretched
+        ASSERT_EQ(doc.pages[k].leafForms().size(), 1u);
+        EXPECT_NEAR(doc.pages[k].leafForms()[0]->pageBox.width(), 900, 0.01);
+        EXPECT_NEAR(doc.pages[k].leafForms()[0]->pageBox.height(), 990, 0.01);
+      }
+      const RenderedPage front = renderPage(out.string(), i + 1);
+      const RenderedPage back = renderPage(out.string(), i + 2).mirrored();
+      ASSERT_TRUE(front.ok() && back.ok());
+      int page = 0, squares = 0, apart = 0;
+      for (int py = 0; py < front.height; ++py) {
+        for (int px = 0; px < front.width; ++px) {
+          const double x = px + 0.5, y = front.height - py - 0.5;
+          // The front's frame on its content area's edge and its guides hide what lies under them.
+          auto on = [](double v, double line) { return std::abs(v - line) < 2; };
+          if (on(x, 20) || on(x, 20 + cw) || on(y, 20) || on(y, 780) || on(x, 20 + cw - c.overlap) ||
+              on(y, 780 - c.overlap))
+            continue;
+          const bool content = x > 20 && x < 20 + cw && y > 20 && y < 780;
+          int f = shows(front, px, py), b = shows(back, px, py);
+          // Outside the content area only the labels are black: what counts there is no page.
+          if (!content) {
+            if (f == 2) f = 0;
+            if (b == 2) b = 0;
+          }
+          if (f == 1) ++page;
+          if (f == 2) ++squares;
+          if (f != b) ++apart;
+        }
+      }
+      EXPECT_GT(page, 1000);
+      EXPECT_LE(apart, 40) << "pixels whose front and back differ";
+      if (i == 0) EXPECT_GT(squares, 100);
+    }
+  }
+}
+
+// Where a rendered tile shows its label: the box around its black pixels away from the
+// front's frame (the page is cyan, its guides light grey).
+std::optional<Box> label_ink(const RenderedPage& r, const Box& frame) {
+  std::optional<Box> ink;
+  for (int py = 0; py < r.height; ++py) {
+    for (int px = 0; px < r.width; ++px) {
+      const unsigned char* c = &r.rgb[(static_cast<size_t>(py) * r.width + px) * 3];
+      const int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
+      if (hi - lo > 60 || (c[0] + c[1] + c[2]) / 3 > 100) continue;
+      const double x = (px + 0.5) / r.scale, y = (r.height - py - 0.5) / r.scale;
+      auto on = [](double v, double line) { return std::abs(v - line) < 1.5; };
+      const bool on_frame = (on(x, frame.left) || on(x, frame.right)) && y > frame.bottom - 1.5 && y < frame.top + 1.5;
+      const bool on_frame_h = (on(y, frame.bottom) || on(y, frame.top)) && x > frame.left - 1.5 && x < frame.right + 1.5;
+      if (on_frame || on_frame_h) continue;
+      const double half = 0.5 / r.scale;
+      if (!ink) ink = Box{x, y, x, y};
+      ink->left = std::min(ink->left, x - half);
+      ink->right = std::max(ink->right, x + half);
+      ink->bottom = std::min(ink->bottom, y - half);
+      ink->top = std::max(ink->top, y + half);
+    }
+  }
+  return ink;
+}
+
+// Every tile's label is printed on its sheet and clear of the page: in the info space, in the
+// sheet's margin when the info space cannot hold it, and a back's in the mirror image of its
+// front's place.
+TEST_F(TileWriter, LabelsStayOnTheSheetClearOfThePage) {
+  struct Case {
+    const char* what;
+    std::function<void(TileSettings&)> set;
+    double page_w, page_h;
+    Box strip;  // where the front's label belongs, on the sheet as written
+  };
+  const std::vector<Case> cases = {
+      {"in the info space", [](TileSettings&) {}, 900, 990, {540, 20, 580, 780}},
+      {"no info space, turned sheet: its right margin", [](TileSettings& s) { s.info_space = "0"; }, 730, 990,
+       {780, 0, 800, 600}},
+      {"no info space, narrow side margins: the bottom margin",
+       [](TileSettings& s) {
+         s.sh_wd = "907.09";
+         s.sh_ht = "1346.46";
+         s.prt_wd = "892.91";
+         s.prt_ht = "1275.59";
+         s.overlap = "28.35";
+         s.info_space = "0";
+       },
+       1684, 2384, {0, 0, 907.09, 35.43}},
+      {"an info space too narrow: the margin", [](TileSettings& s) { s.info_space = "6"; }, 900, 990,
+       {580, 0, 600, 800}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<FixturePage> pair = {makePage(c.page_w, c.page_h), makePage(c.page_w, c.page_h)};
+    for (auto& p : pair) p.background = Colour::cmyk(1, 0, 0, 0);
+    writePdf(input, pair);
+    TileSettings s = sheet(40);
+    s.duplex = true;
+    c.set(s);
+    auto doc = run(s);
+    ASSERT_GE(doc.pageCount(), 2);
+    for (int i = 0; i < doc.pageCount(); i += 2) {
+      SCOPED_TRACE("tile " + std::to_string(i / 2 + 1));
+      const Box sheet_box = doc.pages[i].media;
+      Box content[2];
+      for (int k : {0, 1}) {
+        const auto& clip = std::find_if(doc.pages[i + k].paths.begin(), doc.pages[i + k].paths.end(),
+                                        [](const InspectedPath& p) { return p.clip && !p.rects.empty(); });
+        ASSERT_NE(clip, doc.pages[i + k].paths.end());
+        content[k] = clip->rects[0];
+      }
+      // The back's content area is the mirror image of its front's.
+      EXPECT_NEAR(content[1].left, sheet_box.right - content[0].right, 0.01);
+      std::optional<Box> ink[2];
+      for (int k : {0, 1}) {
+        const RenderedPage r = renderPage(out.string(), i + k + 1);
+        ASSERT_TRUE(r.ok());
+        ink[k] = label_ink(r, content[0]);
+        ASSERT_TRUE(ink[k]) << "no label on " << (k ? "the back" : "the front");
+        const Box& b = *ink[k];
+        EXPECT_TRUE(b.left > 0.5 && b.bottom > 0.5 && b.right < sheet_box.right - 0.5 && b.top < sheet_box.top - 0.5)
+            << b.left << " " << b.bottom << " " << b.right << " " << b.top;
+        const bool overlaps = b.left < content[k].right && b.right > content[k].left && b.bottom < content[k].top &&
+                              b.top > content[k].bottom;
+        EXPECT_FALSE(overlaps) << "the label lies over the page";
+      }
+      EXPECT_TRUE(ink[0]->left >= c.strip.left && ink[0]->right <= c.strip.right &&
+                  ink[0]->bottom >= c.strip.bottom && ink[0]->top <= c.strip.top)
+          << ink[0]->left << " " << ink[0]->bottom << " " << ink[0]->right << " " << ink[0]->top;
+      // Held against the light, the back's label stands where the front's does (the text reads
+      // the same way on both sides, so its ink mirrors to within the font's descent).
+      EXPECT_NEAR(ink[1]->right, sheet_box.right - ink[0]->left, 3);
+      EXPECT_NEAR(ink[1]->bottom, ink[0]->bottom, 1.5);
+    }
   }
 }
 
@@ -189,6 +365,16 @@ TEST_F(TileWriter, RefusesBeforeAnyOutput) {
       {"odd duplex", [](TileSettings& s) { s.duplex = true; }, {makePage(900, 990)}, "Page count is not even."},
       {"different back", [](TileSettings& s) { s.duplex = true; }, {makePage(900, 990), makePage(901, 990)},
        "Cannot impose pages with different page sizes. Please use Scale of Resize module to set it right."},
+      {"back turned differently, shown the same size", [](TileSettings& s) { s.duplex = true; },
+       {makePage(900, 990), makePage(990, 900, 90)},
+       "Cannot impose pages with different page sizes. Please use Scale of Resize module to set it right."},
+      {"back turned the other way", [](TileSettings& s) { s.duplex = true; },
+       {makePage(990, 900, 90), makePage(990, 900, 270)},
+       "Cannot impose pages with different page sizes. Please use Scale of Resize module to set it right."},
+      {"no room for the label", [](TileSettings& s) { s.sh_wd = "560"; s.sh_ht = "760"; s.info_space = "0"; },
+       {makePage(900, 990)},
+       "There is no room on the sheet for the label of page 1: make the Info Space or the margins around the Print "
+       "Size larger."},
       {"every page fits", [](TileSettings&) {}, {makePage(500, 700), makePage(100, 100)}, ""},
       {"too many tiles", [](TileSettings& s) { s.overlap = "0"; s.prt_wd = "41"; s.prt_ht = "1"; s.auto_rotate = false; },
        {makePage(14400, 14400)},

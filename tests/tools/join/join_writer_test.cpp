@@ -229,11 +229,9 @@ TEST_F(JoinWriter, CutMarksStandOutsideTheGroup) {
   for (std::size_t i = 0; i < want.size(); ++i)
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[i][k], want[i][k], 0.01) << "mark " << i;
 
-  // Stacked: the roles change; "None" draws nothing; no marks without a length.
+  // Stacked: the roles change; no marks without a length.
   s.members = {false, true, false};
   EXPECT_EQ(marks(run(s)).size(), 12u);
-  s.stroke_col = "None";
-  EXPECT_TRUE(marks(run(s)).empty());
   s.stroke_col = "0 0 0 1";
   s.bleed_len = "0";
   EXPECT_TRUE(marks(run(s)).empty());
@@ -242,6 +240,26 @@ TEST_F(JoinWriter, CutMarksStandOutsideTheGroup) {
   std::string mess;
   EXPECT_FALSE(joining::write_joined(s, pdf, ui, Progress::none(), out, mess));
   EXPECT_EQ(mess, "Mark Length \"-5\" cannot be negative.");
+}
+
+// "None", what the window opens with, prints the marks in registration colour: each one shows.
+TEST_F(JoinWriter, CutMarksInColourNoneShowInRegistration) {
+  for (const std::string& colour : {"None", "none"}) {
+    SCOPED_TRACE(colour);
+    JoinSettings s = two_pages("1,2");
+    s.bleed = "3";
+    s.stroke_col = colour;
+    InspectedColour ink;
+    const auto got = marks(run(s), &ink);
+    ASSERT_EQ(got.size(), 12u);
+    EXPECT_TRUE(ink.isCmyk(1, 1, 1, 1));
+    const RenderedPage shown = renderPage(out.string(), 1, 144);
+    ASSERT_TRUE(shown.ok());
+    for (const auto& m : got) {
+      const double x = (m[0] + m[2]) / 2, y = (m[1] + m[3]) / 2;
+      EXPECT_GT(shown.darkestIn({x - 1, y - 1, x + 1, y + 1}), 60) << x << ", " << y;
+    }
+  }
 }
 
 TEST_F(JoinWriter, RefusalsLeaveTheOldOutput) {
