@@ -153,6 +153,7 @@ TEST_F(PageSizes, CellWritersRefuseAPageWithoutASizeBeforeAnyOutput) {
          s.sh_ht = "500";
          s.prt_wd = "380";
          s.prt_ht = "480";
+         s.info_space = "15";
          return tiling::write_tiles(s, t.pdf, t.ui, Progress::none(), t.out);
        }},
       {"join", "job_joined.pdf",
