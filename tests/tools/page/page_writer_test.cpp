@@ -122,15 +122,23 @@ TEST_F(PageWriter, EveryKindOfFileKeepsItsPartsThroughEveryOperation) {
   struct Case {
     char code;
     std::string text, sections;
+    bool last_page = false;
   };
-  const std::vector<Case> cases = {{'s', "2,2", ""}, {'s', "4,1,1", ""}, {'s', "3-1,2", ""}, {'d', "2", ""},
-                                   {'d', "1,4", ""}, {'r', "", ""},      {'e', "", ""},      {'i', "", "2"},
+  const std::vector<Case> cases = {{'s', "2,2", ""},        {'s', "4,1,1", ""}, {'s', "3-1,2", ""},
+                                   {'d', "2", ""},          {'d', "1,4", ""},   {'r', "", ""},
+                                   {'e', "", ""},           {'i', "", "2"},     {'i', "", "", true},
                                    {'c', "", "1"}};
   for (const auto& source : sources) {
     const std::string input = writeJobPdf(dir.file(source.letter + ".pdf"), source);
     for (const auto& c : cases) {
       SCOPED_TRACE(source.letter + " " + c.code + " " + c.text);
-      ASSERT_TRUE(select(input, c.code, c.text, c.sections)) << ui.lastMessage();
+      pageops::SelectSettings s;
+      s.input = input;
+      s.code = c.code;
+      s.pages_text = c.text;
+      s.sections = c.sections;
+      s.last_page = c.last_page;  // the last page after every other: it comes three times
+      ASSERT_TRUE(pageops::write_selected(s, pdf, ui, Progress::none(), out)) << ui.lastMessage();
       EXPECT_EQ(jobDocumentFaults(out.string(), sources), std::vector<std::string>{});
     }
   }
