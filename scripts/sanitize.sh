@@ -13,8 +13,10 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 # Only the tests: the programs and benchmarks are built by the normal build.
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target plivane_tests
 export QT_QPA_PLATFORM=offscreen
-# Leaks inside fontconfig, Qt and poppler's caches are theirs, not findings of ours.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+# Leaks are findings; what the libraries themselves lose is listed in scripts/lsan.supp.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$BUILD_DIR"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+# Each test case has its own time limit (PLIVANE_TEST_TIMEOUT in tests/CMakeLists.txt).
+ctest --output-on-failure --parallel "$(nproc)"

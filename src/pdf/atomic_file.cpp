@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <vector>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,42 @@ std::string reason(int error_number) {
   }
 }
 
+bool is_temporary(std::string_view file_name, std::string_view target_name) {
+  constexpr std::size_t kRandom = 6;  // what mkstemp puts in place of XXXXXX
+  if (file_name.size() < 1 + 1 + 1 + kRandom || file_name.front() != '.') return false;
+  const std::string_view name = file_name.substr(1, file_name.size() - 2 - kRandom);
+  if (file_name[file_name.size() - kRandom - 1] != '.') return false;
+  if (!target_name.empty() && name != target_name) return false;
+  for (char c : file_name.substr(file_name.size() - kRandom))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+namespace {
+
+// Removes what earlier writes of `target_name` in `dir` left behind when they were killed.
+// A writer holds a lock on its temporary file until it is renamed or removed, so a write of
+// the same target going on in another program is left alone.
+void clear_leftovers(const std::string& dir, const std::string& target_name) {
+  DIR* folder = ::opendir(dir.c_str());
+  if (!folder) return;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(folder))
+    if (is_temporary(entry->d_name, target_name)) names.push_back(entry->d_name);
+  const int at = ::dirfd(folder);
+  for (const std::string& name : names) {
+    const int fd = ::openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(at, name.c_str(), 0);
+    ::close(fd);
+  }
+  ::closedir(folder);
+}
+
+}  // namespace
+
 bool replace(const std::string& target, const Fill& fill, std::string& why) {
   namespace fs = std::filesystem;
   why.clear();
@@ -35,6 +73,7 @@ bool replace(const std::string& target, const Fill& fill, std::string& why) {
   }
   fs::path path(target);
   fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  clear_leftovers(dir.string(), path.filename().string());
   std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
@@ -43,6 +82,8 @@ bool replace(const std::string& target, const Fill& fill, std::string& why) {
     why = reason(errno);
     return false;
   }
+  // Held until the file is renamed or removed: the mark of a write still going on.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   bool ok = false;
   try {
     ok = fill(fd, why);
@@ -62,9 +103,11 @@ bool replace(const std::string& target, const Fill& fill, std::string& why) {
     if (::fchmod(fd, mode) != 0) failed(errno);
   }
   if (ok && ::fsync(fd) != 0) failed(errno);
-  if (::close(fd) != 0) failed(errno);
+  // Renamed or removed before it is closed, so the lock lasts as long as the temporary name.
   if (ok && std::rename(name.data(), target.c_str()) != 0) failed(errno);
   if (!ok) ::unlink(name.data());
+  const bool renamed = ok;
+  if (::close(fd) != 0 && !renamed) failed(errno);
   return ok;
 }
 

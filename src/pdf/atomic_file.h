@@ -5,6 +5,7 @@
 // outputs and by the program for its own files.
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace atomic_file {
 
@@ -13,10 +14,16 @@ namespace atomic_file {
 using Fill = std::function<bool(int fd, std::string& why)>;
 
 // True when `target` now holds what `fill` wrote. Otherwise false with `why` in plain words
-// ("the disk is full", "no permission to write in that folder", ...).
+// ("the disk is full", "no permission to write in that folder", ...). Temporary files of
+// earlier writes of `target` that never finished (the program was killed) are removed first.
 bool replace(const std::string& target, const Fill& fill, std::string& why);
 
 // The reason for a failed file operation with this errno value, in plain words.
 std::string reason(int error_number);
+
+// Whether a file name is that of the temporary file `replace` makes for a target named
+// `target_name` ("." + the name + "." + six letters or digits), or, without a target name,
+// for any target.
+bool is_temporary(std::string_view file_name, std::string_view target_name = {});
 
 }  // namespace atomic_file

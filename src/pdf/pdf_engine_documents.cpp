@@ -176,6 +176,45 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   return handle;
 }
 
+QPDFObjectHandle PdfEngine::Impl::wholePageCopy(ImportFile& imp, int pageNo) {
+  QPDFObjectHandle src = imp.pages[pageNo - 1];
+  // The first copy is the library's: it copies the page with everything it refers to.
+  if (imp.copiedWhole.insert(pageNo).second) return src;
+  // The library would give a page already in the output a shallow copy of the output page:
+  // its content array (with whatever was drawn on the first copy since) and its annotations
+  // would serve both. This copy is made from the input page instead; streams and resources it
+  // refers to are the ones already copied, and only the page and its annotations are new.
+  QPDF& in = *imp.pdf;
+  in.pushInheritedAttributesToPage();
+  QPDFObjectHandle page = src.shallowCopy();
+  page.removeKey("/Parent");
+  QPDFObjectHandle annots = src.getKey("/Annots");
+  if (annots.isArray()) {
+    std::map<QPDFObjGen, QPDFObjectHandle> fresh;
+    std::vector<QPDFObjectHandle> items;
+    for (QPDFObjectHandle annot : annots.aitems()) {
+      if (annot.isDictionary()) {
+        QPDFObjectHandle made = in.makeIndirectObject(annot.shallowCopy());
+        if (annot.isIndirect()) fresh.emplace(annot.getObjGen(), made);
+        annot = made;
+      }
+      items.push_back(annot);
+    }
+    // A comment and its pop-up, or a reply and its comment, point at each other's copies.
+    for (auto& annot : items) {
+      if (!annot.isDictionary()) continue;
+      for (const char* key : {"/Popup", "/Parent", "/IRT"}) {
+        QPDFObjectHandle target = annot.getKey(key);
+        if (!target.isIndirect()) continue;
+        auto found = fresh.find(target.getObjGen());
+        if (found != fresh.end()) annot.replaceKey(key, found->second);
+      }
+    }
+    page.replaceKey("/Annots", QPDFObjectHandle::newArray(items));
+  }
+  return doc->copyForeignObject(in.makeIndirectObject(page));
+}
+
 PdfEngine::PdfEngine() : d(std::make_unique<Impl>()) {}
 PdfEngine::~PdfEngine() {
   d->dropDocument();
@@ -400,17 +439,15 @@ int PdfEngine::ImportPDFFile(int destPage, double scaleX, double scaleY) {
   std::vector<QPDFObjectHandle> existing = d->doc->getAllPages();
   std::size_t dest = destPage < 1 ? 0 : static_cast<std::size_t>(destPage - 1);
   if (dest > existing.size()) dest = existing.size();
-  if (dest < existing.size()) {
-    QPDFObjectHandle before = existing[dest];
-    for (auto& p : imp->pages) d->doc->addPageAt(p, true, before);
-  } else {
-    for (auto& p : imp->pages) d->doc->addPage(p, false);
+  const int count = static_cast<int>(imp->pages.size());
+  for (int p = 1; p <= count; ++p) {
+    QPDFObjectHandle page = d->wholePageCopy(*imp, p);
+    if (dest < existing.size()) d->doc->addPageAt(page, true, existing[dest]);
+    else d->doc->addPage(page, false);
   }
   const auto& now = d->doc->getAllPages();
-  for (std::size_t i = 0; i < imp->pages.size(); ++i)
-    d->keepWhole(*imp->pdf, imp->pages[i], static_cast<long long>(i), now[dest + i]);
-  for (int p = 1; p <= static_cast<int>(imp->pages.size()); ++p) imp->copiedWhole.insert(p);
-  return static_cast<int>(imp->pages.size());
+  for (int p = 1; p <= count; ++p) d->keepWhole(*imp->pdf, imp->pages[p - 1], p - 1, now[dest + p - 1]);
+  return count;
   ENGINE_CATCH(-1)
 }
 
@@ -423,9 +460,8 @@ int PdfEngine::ImportPDFPage(int page, double scaleX, double scaleY) {
   if (!imp) return -1;
   if (!d->contentReadable(*imp, page)) return -1;
   d->flushPage(true);
-  d->doc->addPage(imp->pages[page - 1], false);
+  d->doc->addPage(d->wholePageCopy(*imp, page), false);
   d->keepWhole(*imp->pdf, imp->pages[page - 1], page - 1, d->doc->getAllPages().back());
-  imp->copiedWhole.insert(page);
   return static_cast<int>(d->doc->getAllPages().size());
   ENGINE_CATCH(-1)
 }

@@ -587,6 +587,9 @@ struct PdfEngine::Impl {
 
   // ---- Templates (pdf_engine_documents.cpp), shadings (pdf_engine_shadings.cpp) ----------
 
+  // What whole-page import adds to the output for input page `pageNo`: the input page itself
+  // the first time (the library copies it), a page of its own made from the input page after.
+  QPDFObjectHandle wholePageCopy(ImportFile& imp, int pageNo);
   int makeTemplate(ImportFile& imp, int pageNo);
   // Whether the page's content streams decode; otherwise false with DamagedContent, so every
   // kind of import gives a damaged page the same verdict.

@@ -20,14 +20,16 @@ bool isGoTo(QPDFObjectHandle action) {
   return action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo") && action.hasKey("/D");
 }
 
-// Settles destinations in the output: input page -> first output copy still in the document.
+// Settles destinations in the output: input page -> its first copy in the output's page order.
 class DestinationMap {
  public:
   explicit DestinationMap(const std::vector<WholePage>& pages, QPDF& out) {
-    std::set<QPDFObjGen> present;
-    for (const auto& p : out.getAllPages()) present.insert(p.getObjGen());
-    for (const auto& w : pages)
-      if (present.count(w.outPage.getObjGen())) map_.emplace(std::make_pair(w.src, w.srcPage), w.outPage);
+    std::map<QPDFObjGen, const WholePage*> copies;
+    for (const auto& w : pages) copies.emplace(w.outPage.getObjGen(), &w);
+    for (const auto& p : out.getAllPages()) {
+      auto found = copies.find(p.getObjGen());
+      if (found != copies.end()) map_.emplace(std::make_pair(found->second->src, found->second->srcPage), p);
+    }
   }
 
   bool has(QPDF* src, QPDFObjGen page) const { return map_.count({src, page}) > 0; }
@@ -63,6 +65,42 @@ class DestinationMap {
   std::map<std::pair<QPDF*, QPDFObjGen>, QPDFObjectHandle> map_;
   mutable std::map<QPDF*, std::unique_ptr<QPDFOutlineDocumentHelper>> outlines_;
 };
+
+// One page's label: its style (a name, or none for a prefix alone), prefix and number.
+struct PageLabel {
+  std::optional<std::string> style;
+  std::optional<std::string> prefix;
+  long long number = 1;
+
+  // Whether this page's label is what the entry of the page before gives it anyway.
+  bool continues(const PageLabel& before) const {
+    return style == before.style && prefix == before.prefix && number == before.number + 1;
+  }
+  QPDFObjectHandle dictionary() const {
+    QPDFObjectHandle made = QPDFObjectHandle::newDictionary();
+    if (style) made.replaceKey("/S", QPDFObjectHandle::newName(*style));
+    if (prefix) made.replaceKey("/P", QPDFObjectHandle::newString(*prefix));
+    if (number != 1) made.replaceKey("/St", QPDFObjectHandle::newInteger(number));
+    return made;
+  }
+};
+
+// The label an input gives its page `index` (0-based), or none when its labels leave the page
+// without one.
+std::optional<PageLabel> labelOf(QPDFPageLabelDocumentHelper& labels, long long index) {
+  QPDFObjectHandle label;
+  try {
+    label = labels.getLabelForPage(index);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!label.isDictionary()) return std::nullopt;
+  PageLabel made;
+  if (label.getKey("/S").isName()) made.style = label.getKey("/S").getName();
+  if (label.getKey("/P").isString()) made.prefix = label.getKey("/P").getStringValue();
+  if (label.getKey("/St").isInteger()) made.number = label.getKey("/St").getIntValue();
+  return made;
+}
 
 struct OutlineBuilder {
   QPDF& out;
@@ -269,52 +307,40 @@ void PdfEngine::Impl::finishWhole() {
     names.replaceKey("/Dests", doc->makeIndirectObject(tree));
   }
 
-  // Page labels, when an input had them: runs of pages copied in their order keep their labels,
-  // other pages count on from their place in the output.
-  bool labelled = false;
+  // Page labels, when a page of a labelled input is here: every page keeps the label its input
+  // gave it; pages from an input without labels (or with none for that page) and pages of our
+  // own are numbered by their place in the output. Entries go only where the numbering breaks.
   std::map<QPDF*, std::unique_ptr<QPDFPageLabelDocumentHelper>> labels;
   for (QPDF* src : sources) {
-    labels[src] = std::make_unique<QPDFPageLabelDocumentHelper>(*src);
-    labelled = labelled || labels[src]->hasPageLabels();
+    auto helper = std::make_unique<QPDFPageLabelDocumentHelper>(*src);
+    if (helper->hasPageLabels()) labels[src] = std::move(helper);
   }
-  if (!labelled) return;
+  if (labels.empty()) return;
   std::map<QPDFObjGen, const WholePage*> byOut;
   for (const auto& w : wholePages) byOut.emplace(w.outPage.getObjGen(), &w);
   const auto& pages = doc->getAllPages();
   std::vector<QPDFObjectHandle> nums;
-  auto own = [](QPDFObjectHandle label) {
-    QPDFObjectHandle made = QPDFObjectHandle::newDictionary();
-    if (label.getKey("/S").isName()) made.replaceKey("/S", QPDFObjectHandle::newName(label.getKey("/S").getName()));
-    if (label.getKey("/P").isString()) made.replaceKey("/P", stringCopy(label.getKey("/P")));
-    if (label.getKey("/St").isInteger()) made.replaceKey("/St", QPDFObjectHandle::newInteger(label.getKey("/St").getIntValue()));
-    return made;
-  };
-  const long long count = static_cast<long long>(pages.size());
-  for (long long i = 0; i < count;) {
+  std::optional<PageLabel> last;
+  bool kept = false;  // a page kept a label of its input
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    PageLabel label{"/D", std::nullopt, static_cast<long long>(i) + 1};
     auto found = byOut.find(pages[i].getObjGen());
-    if (found == byOut.end()) {
-      nums.push_back(QPDFObjectHandle::newInteger(i));
-      nums.push_back(QPDFObjectHandle::parse("<< /S /D /St " + std::to_string(i + 1) + " >>"));
-      while (i < count && !byOut.count(pages[i].getObjGen())) ++i;
-      continue;
+    if (found != byOut.end()) {
+      auto helper = labels.find(found->second->src);
+      if (helper != labels.end()) {
+        if (auto own = labelOf(*helper->second, found->second->srcIndex)) {
+          label = *own;
+          kept = true;
+        }
+      }
     }
-    const WholePage* first = found->second;
-    long long j = i + 1;
-    while (j < count) {
-      auto next = byOut.find(pages[j].getObjGen());
-      if (next == byOut.end() || next->second->src != first->src ||
-          next->second->srcIndex != first->srcIndex + (j - i))
-        break;
-      ++j;
+    if (!last || !label.continues(*last)) {
+      nums.push_back(QPDFObjectHandle::newInteger(static_cast<long long>(i)));
+      nums.push_back(label.dictionary());
     }
-    std::vector<QPDFObjectHandle> range;
-    labels[first->src]->getLabelsForPageRange(first->srcIndex, first->srcIndex + (j - i - 1), i, range);
-    for (std::size_t k = 0; k + 1 < range.size(); k += 2) {
-      nums.push_back(QPDFObjectHandle::newInteger(range[k].getIntValue()));
-      nums.push_back(own(range[k + 1]));
-    }
-    i = j;
+    last = label;
   }
+  if (!kept) return;
   QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
   tree.replaceKey("/Nums", QPDFObjectHandle::newArray(nums));
   doc->getRoot().replaceKey("/PageLabels", doc->makeIndirectObject(tree));

@@ -2,9 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/common.h"
+#include "pdf/pdf_engine.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +54,46 @@ TEST(AtomicWrite, FailureLeavesOldFileAlone) {
   EXPECT_FALSE(common::read_file(dir.file("none.txt"), content));
   EXPECT_FALSE(common::read_file(dir.path(), content));
   EXPECT_EQ(content, "kept");
+}
+
+// A write killed half-way leaves ".<name>.XXXXXX" beside its target; the next write of that
+// target clears exactly such files, and only those no write still holds.
+TEST(AtomicWrite, LeftoversOfTheTargetAreClearedByItsNextWrite) {
+  TempDir dir;
+  const std::string target = dir.file("pref.txt");
+  const std::vector<std::string> leftovers = {".pref.txt.AbC123", ".pref.txt.000000", ".pref.txt.zzzzzz"};
+  const std::vector<std::string> others = {
+      ".pref.txt.AbC12",  ".pref.txt.AbC1234", ".pref.txt.AbC-12", ".pref.txt.AbC123.bak",
+      "pref.txt.AbC123",  ".other.txt.AbC123", ".pref.tx.AbC123",  "..pref.txt.AbC123",
+      ".pref.txt.held12",  // a write of the same file still going on elsewhere
+  };
+  for (const auto& n : leftovers) testsupport::writeFile(dir.file(n), "half");
+  for (const auto& n : others) testsupport::writeFile(dir.file(n), "keep");
+  fs::create_directory(dir.file(".pref.txt.Dir123"));
+  testsupport::writeFile(dir.file("outside.txt"), "keep");
+  fs::create_symlink(dir.file("outside.txt"), dir.file(".pref.txt.Lnk123"));
+  const int held = ::open(dir.file(".pref.txt.held12").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  ASSERT_TRUE(common::write_file_atomic(target, "new\n"));
+  ::close(held);
+  std::set<std::string> names;
+  for (auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+  std::set<std::string> want(others.begin(), others.end());
+  want.insert({"pref.txt", ".pref.txt.Dir123", "outside.txt", ".pref.txt.Lnk123"});
+  EXPECT_EQ(names, want);
+  EXPECT_EQ(testsupport::readFile(target), "new\n");
+  EXPECT_EQ(testsupport::readFile(dir.file("outside.txt")), "keep");
+
+  // The engine's outputs go the same way.
+  testsupport::writeFile(dir.file(".job.pdf.Q1w2E3"), "%PDF-1.4 half");
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("job.pdf")));
+  ASSERT_TRUE(engine.Append());
+  ASSERT_TRUE(engine.CloseFile());
+  EXPECT_FALSE(fs::exists(dir.file(".job.pdf.Q1w2E3")));
+  EXPECT_TRUE(fs::exists(dir.file("job.pdf")));
 }
 
 TEST(ScriptStreams, WriteAppendAndReadAnyLineEnd) {

@@ -1,5 +1,8 @@
 // Broken inputs, unwritable outputs, abandoned documents and bad handles.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,24 +144,62 @@ TEST(EngineErrors, CloseFileThatCannotWriteLeavesNothing) {
   EXPECT_EQ(engine.LastError(), "a folder has that name");
   EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"taken.pdf"});
 
-  // A folder that cannot be written to (root writes through file modes, but not into /proc).
-  if (geteuid() == 0) {
-    ASSERT_TRUE(engine.CreateNewPDF("/proc/self/out.pdf"));
-    engine.Append();
-    EXPECT_FALSE(engine.CloseFile());
-    EXPECT_EQ(engine.LastErrorCode(), PdfError::WriteFailed);
-    return;
-  }
-  std::string locked = dir.subdir("locked");
-  writeFile(locked + "/out.pdf", "old");
-  chmod(locked.c_str(), 0555);
-  ASSERT_TRUE(engine.CreateNewPDF(locked + "/out.pdf"));
+  // A path through a file: no folder to write in, for root as for anyone.
+  writeFile(dir.file("plain.txt"), "x");
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("plain.txt/out.pdf")));
   engine.Append();
   EXPECT_FALSE(engine.CloseFile());
-  EXPECT_EQ(engine.LastErrorCode(), PdfError::WriteFailed);
-  chmod(locked.c_str(), 0755);
-  EXPECT_EQ(filesIn(locked), std::vector<std::string>{"out.pdf"});
-  EXPECT_EQ(readFile(locked + "/out.pdf"), "old");
+  EXPECT_EQ(engine.LastError(), "the folder does not exist");
+
+  // A folder that cannot be written to (root writes through file modes).
+  if (geteuid() != 0) {
+    std::string locked = dir.subdir("locked");
+    writeFile(locked + "/out.pdf", "old");
+    chmod(locked.c_str(), 0555);
+    ASSERT_TRUE(engine.CreateNewPDF(locked + "/out.pdf"));
+    engine.Append();
+    EXPECT_FALSE(engine.CloseFile());
+    EXPECT_EQ(engine.LastError(), "no permission to write in that folder");
+    chmod(locked.c_str(), 0755);
+    EXPECT_EQ(filesIn(locked), std::vector<std::string>{"out.pdf"});
+    EXPECT_EQ(readFile(locked + "/out.pdf"), "old");
+  }
+}
+
+// A write that fails half-way (here: a file size limit, which root is held to as well) keeps
+// the old output as it was and leaves nothing else.
+TEST(EngineErrors, AWriteFailingHalfWayKeepsTheOldOutput) {
+  TempDir dir;
+  const std::string input = writeNumberedPdf(dir.file("in.pdf"), 40);
+  const std::string out = dir.file("out.pdf");
+  writeFile(out, "old");
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Writing past the limit fails with EFBIG instead of ending the process.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    PdfEngine engine;
+    const std::string said = writeCopy(engine, input, out)
+                                 ? "written"
+                                 : engine.LastError() + (engine.HasDocument() ? " (document left open)" : "");
+    (void)!write(report[1], said.data(), said.size());
+    _exit(0);
+  }
+  close(report[1]);
+  std::string said;
+  char buf[256];
+  for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(said, "the disk is full");
+  EXPECT_EQ(readFile(out), "old");
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"in.pdf", "out.pdf"}));
 }
 
 TEST(EngineErrors, CloseFileReplacesAnOldOutputKeepingItsPermissions) {

@@ -1,6 +1,7 @@
 // Whole-page import keeps bookmarks, links, named destinations, page labels and form fields of
 // the pages that reach the output; templates keep what annotations show in print.
 #include <algorithm>
+#include <set>
 
 #include "engine_test_helpers.h"
 
@@ -95,6 +96,98 @@ TEST_F(EngineWhole, TemplatesShowWhatAnnotationsPrint) {
   // A page without printable annotations is placed as before: one form, its own content.
   EXPECT_EQ(pdf.pages[0].xobjects.size(), 1u);
   EXPECT_TRUE(pdf.links.empty());
+}
+
+// Every whole-page import of a page already in the output gives a page of its own: drawing on
+// one copy, before or after the next is made, shows on that copy only.
+TEST_F(EngineWhole, APageImportedAgainIsAPageOfItsOwn) {
+  auto stamp = [&](int page) {
+    ASSERT_TRUE(engine.EditPage(page));
+    ASSERT_TRUE(engine.SetFont("Helvetica", PdfEngine::StyleNormal, 12));
+    // Each at a height of its own, so that a stamp showing through another copy reads apart.
+    ASSERT_TRUE(engine.WriteText(300, 800 - 40 * page, "Copy " + std::to_string(page)));
+    ASSERT_TRUE(engine.EndPage());
+  };
+  // As numbered tickets are made: import, stamp, import the same page again, stamp.
+  for (int source : {2, 3, 2}) {
+    const int page = engine.ImportPDFPage(source);
+    ASSERT_GE(page, 1);
+    stamp(page);
+  }
+  // The whole file again, in front: its pages 2 and 3 are there a third time.
+  ASSERT_EQ(engine.ImportPDFFile(1), 4);
+  for (int page = 1; page <= 4; ++page) stamp(page);
+  const std::string out = dir.file("out.pdf");
+  InspectedPdf pdf = closeAndInspect(engine, out);
+  const std::vector<std::string> pages = {"Page 1", "Page 2", "Page 3", "Page 4", "Page 2", "Page 3", "Page 2"};
+  ASSERT_EQ(pdf.pageCount(), 7);
+  for (int page = 1; page <= 7; ++page) {
+    SCOPED_TRACE(page);
+    const std::string text = extractText(out, page);
+    EXPECT_NE(text.find(pages[page - 1]), std::string::npos) << text;
+    // Pages 1-4 were stamped with their numbers after the import, pages 5-7 with 1, 2, 3.
+    const int own = page <= 4 ? page : page - 4;
+    for (int n = 1; n <= 4; ++n)
+      EXPECT_EQ(text.find("Copy " + std::to_string(n)) != std::string::npos, n == own) << text;
+  }
+  // Each copy has its own annotations, naming their own page; the form field on page 2 is
+  // there once per copy.
+  std::set<int> annotations;
+  for (int page = 1; page <= 7; ++page) {
+    for (const auto& a : pdf.pages[page - 1].annotations) {
+      EXPECT_TRUE(annotations.insert(a.objectId).second) << a.subtype << " on page " << page;
+      EXPECT_EQ(a.owner, page) << a.subtype;
+    }
+  }
+  EXPECT_EQ(pdf.fieldNames.size(), 3u);
+  // Page 3's link leads to the named destination "end", page 4; page 2's to page 4 as well.
+  EXPECT_EQ(linkTargets(pdf), (std::vector<std::pair<int, int>>{{1, 3}, {2, 4}, {3, 4}, {5, 4}, {6, 4}, {7, 4}}));
+  // What the copies did not change, the input page's content stream, is written once.
+  auto original = [&](int page) { return pdf.pages[page - 1].contentIds.at(1); };
+  EXPECT_EQ(original(2), original(5));
+  EXPECT_EQ(original(2), original(7));
+  EXPECT_EQ(original(3), original(6));
+}
+
+// Bookmarks stay open or closed as they were, and a file that opens with its bookmarks shown
+// still does, also when another file comes first.
+TEST(EngineWholeOutlines, OpenAndClosedBookmarksAndTheOutlinePanelStay) {
+  TempDir dir;
+  FixtureOptions shown;
+  // "Parts" is closed over two items, one of them open over its own.
+  shown.parts.outlines = {{"Parts", 1, {{"Part 1", 1, {{"Detail", 2, {}, true}}, true}, {"Part 2", 3, {}, true}}, false},
+                          {"Index", 3, {{"Entry", 3, {}, true}}, true}};
+  shown.parts.pageMode = "UseOutlines";
+  writePdf(dir.file("shown.pdf"), numberedPages(3), shown);
+  FixtureOptions plain;
+  plain.parts.outlines = {{"Cover", 1, {{"Inside", 1, {}, true}}, false}};
+  writePdf(dir.file("plain.pdf"), numberedPages(1), plain);
+  struct Case {
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, int>> counts;  // /Count of every bookmark holding others
+    std::string pageMode;
+  };
+  const std::vector<Case> cases = {
+      {{"shown.pdf"}, {{"Parts", -2}, {"Part 1", 1}, {"Index", 1}}, "UseOutlines"},
+      {{"plain.pdf"}, {{"Cover", -1}}, ""},
+      {{"plain.pdf", "shown.pdf"}, {{"Cover", -1}, {"Parts", -2}, {"Part 1", 1}, {"Index", 1}}, "UseOutlines"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files.back() + " after " + c.files.front());
+    PdfEngine engine;
+    engine.SetUseGlobalImpFiles(true);
+    ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+    for (const auto& f : c.files) {
+      ASSERT_GE(engine.OpenImportFile(dir.file(f)), 0);
+      ASSERT_GE(engine.ImportPDFFile(engine.GetPageCount() + 1), 1);
+    }
+    InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+    std::vector<std::pair<std::string, int>> counts;
+    for (const auto& o : pdf.outlines)
+      if (o.count != 0) counts.emplace_back(o.title, o.count);
+    EXPECT_EQ(counts, c.counts);
+    EXPECT_EQ(pdf.pageMode, c.pageMode);
+  }
 }
 
 }  // namespace

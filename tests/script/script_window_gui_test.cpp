@@ -40,9 +40,12 @@ TEST_F(ScriptWindowTest, OpensWithTheListAndEverythingElseAtRest) {
 
 TEST_F(ScriptWindowTest, ListingAndLoading) {
   writeFile(dataFile("scripts/notes.txt"), "x");
+  // What a write of a.sts killed half-way left behind is not listed; other hidden files are.
+  writeFile(dataFile("scripts/.a.sts.Xy12Z9"), "rotate\n");
+  writeFile(dataFile("scripts/.b.sts"), "");
   addScript("a", "description~x\nsave\nwait\nCheck {sheet}|twice\nrecall\nDescription~first|second\n"
                  "rotate\na~{x}|b~{y}\n");
-  EXPECT_EQ(rows_of(w->scripts), (common::StringList{"Select a Script", "a", "notes"}));
+  EXPECT_EQ(rows_of(w->scripts), (common::StringList{"Select a Script", ".b", "a", "notes"}));
   EXPECT_EQ(w->seq_name, (common::StringList{"save", "wait", "recall", "rotate"}));
   EXPECT_EQ(w->seq_params, (common::StringList{"", "Check {sheet}|twice", "", "a~{x}|b~{y}"}));
   EXPECT_EQ(w->sequence->count(), 4);

@@ -127,6 +127,7 @@ int addOutlines(QPDF& pdf, QPDFObjectHandle parent, const std::vector<FixtureOut
 
 void addParts(QPDF& pdf, const FixtureParts& parts, const std::vector<QPDFObjectHandle>& pages, QPDFObjectHandle font) {
   QPDFObjectHandle root = pdf.getRoot();
+  if (!parts.pageMode.empty()) root.replaceKey("/PageMode", QPDFObjectHandle::newName("/" + parts.pageMode));
   if (!parts.outlines.empty()) {
     auto outlines = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
     outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(addOutlines(pdf, outlines, parts.outlines, pages)));
@@ -215,6 +216,7 @@ void addParts(QPDF& pdf, const FixtureParts& parts, const std::vector<QPDFObject
 void writeTo(QPDF& pdf, const std::string& path, const FixtureOptions& o) {
   QPDFWriter w(pdf, path.c_str());
   w.setStaticID(true);
+  if (o.objectStreams) w.setObjectStreamMode(qpdf_o_generate);
   if (!o.userPassword.empty() || !o.ownerPassword.empty()) {
     std::string owner = o.ownerPassword.empty() ? o.userPassword : o.ownerPassword;
     w.setR6EncryptionParameters(o.userPassword.c_str(), owner.c_str(), true, true, true, true, true, true,

@@ -91,6 +91,7 @@ struct FixtureParts {
   std::vector<FixtureLabel> labels;
   std::vector<std::pair<std::string, int>> namedDests;  // name tree entries
   std::vector<FixtureField> fields;
+  std::string pageMode;  // written to the catalog's /PageMode when set ("UseOutlines", ...)
 };
 
 struct FixtureOptions {
@@ -103,6 +104,8 @@ struct FixtureOptions {
   bool nestedPageTree = false;
   // The page content split into this many streams (/Contents becomes an array when > 1).
   int contentStreams = 1;
+  // Objects written in object streams (with a cross-reference stream), as most producers do.
+  bool objectStreams = false;
   // Encrypts with this user password (AES-256) when non-empty; owner password likewise.
   std::string userPassword;
   std::string ownerPassword;

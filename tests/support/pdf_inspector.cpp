@@ -731,6 +731,9 @@ InspectedPage inspectPage(QPDFPageObjectHelper helper) {
   p.rawRotate = rot.isNumber() ? int(std::lround(rot.getNumericValue())) : 0;
   p.rotate = ((p.rawRotate % 360) + 360) % 360;
 
+  p.objectId = page.getObjectID();
+  for (auto& stream : helper.getPageContents()) p.contentIds.push_back(stream.getObjectID());
+
   Pl_String pl("content", nullptr, p.content);
   try {
     helper.pipeContents(&pl);
@@ -834,6 +837,25 @@ InspectedPdf inspectPdf(const std::string& path, const std::string& password) {
         out.links.push_back({int(i) + 1, targetOf(numbers, annot.getObjectHandle(), odh)});
       }
     }
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      QPDFObjectHandle annots = QPDFObjectHandle(pages[i]).getKey("/Annots");
+      if (!annots.isArray()) continue;
+      for (auto annot : annots.aitems()) {
+        if (!annot.isDictionary()) continue;
+        InspectedAnnotation a;
+        a.objectId = annot.getObjectID();
+        if (annot.getKey("/Subtype").isName()) a.subtype = annot.getKey("/Subtype").getName().substr(1);
+        QPDFObjectHandle owner = annot.getKey("/P");
+        if (owner.isIndirect()) {
+          auto found = numbers.find(owner.getObjGen());
+          a.owner = found == numbers.end() ? -1 : found->second;
+        } else if (!owner.isNull()) {
+          a.owner = -1;
+        }
+        out.pages[i].annotations.push_back(a);
+      }
+    }
+    if (pdf.getRoot().getKey("/PageMode").isName()) out.pageMode = pdf.getRoot().getKey("/PageMode").getName().substr(1);
     QPDFPageLabelDocumentHelper labels(pdf);
     if (labels.hasPageLabels())
       for (std::size_t i = 0; i < pages.size(); ++i)

@@ -103,6 +103,13 @@ struct InspectedText {
   int xobject = -1;
 };
 
+// An annotation as a page lists it.
+struct InspectedAnnotation {
+  int objectId = 0;     // 0 when direct
+  std::string subtype;  // "Link", "Widget", ...
+  int owner = 0;        // the page its /P names (from 1); 0 without /P, -1 when /P is no page
+};
+
 struct InspectedPage {
   // Effective boxes with inheritance for media/crop (trim/bleed/art default to crop, crop to media).
   Box media, crop, trim, bleed, art;
@@ -116,6 +123,9 @@ struct InspectedPage {
   std::vector<InspectedGState> gstates;
   std::vector<InspectedText> texts;
   std::string content;  // the page's own content, decoded and concatenated
+  int objectId = 0;     // the page dictionary's object number
+  std::vector<int> contentIds;  // object numbers of its content streams, in order
+  std::vector<InspectedAnnotation> annotations;
 
   // Forms that invoke no other form: the imported pages inside any wrappers.
   std::vector<const PlacedXObject*> leafForms() const;
@@ -148,6 +158,7 @@ struct InspectedPdf {
   std::vector<std::string> pageLabels;      // per page; empty when the file has none
   std::vector<std::pair<std::string, int>> namedDests;  // sorted by name
   std::vector<std::string> fieldNames;      // terminal form fields, fully qualified
+  std::string pageMode;                     // the catalog's /PageMode without the slash
   int pageCount() const { return int(pages.size()); }
 };
 

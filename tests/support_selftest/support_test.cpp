@@ -2,10 +2,13 @@
 // each other and against QPDF itself here.
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include "support/fixtures.h"
+#include "support/job_documents.h"
 #include "support/pdf_inspector.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
@@ -189,6 +192,52 @@ TEST(Fixtures, BrokenInputsAreBroken) {
   InspectedPdf none = inspectPdf(dir.file("nopages.pdf"));
   EXPECT_TRUE(none.ok) << none.error;
   EXPECT_EQ(none.pageCount(), 0);
+}
+
+// The check of whole documents passes a job document as written and names what a faulty merge
+// would do to it.
+TEST(JobDocuments, TheCheckPassesTheSourceAndNamesEachFault) {
+  TempDir dir;
+  const JobSource a{"A", 3, JobAll};
+  const std::string path = writeJobPdf(dir.file("a.pdf"), a);
+  EXPECT_EQ(jobDocumentFaults(path, {a}), std::vector<std::string>{});
+  const InspectedPdf source = inspectPdf(path);
+  EXPECT_EQ(source.pageLabels, (std::vector<std::string>{"A-cover", "A-1", "A-2"}));
+  EXPECT_EQ(source.namedDests.size(), 3u);
+  EXPECT_EQ(source.fieldNames, (std::vector<std::string>{"Aname", "ticket"}));
+  ASSERT_EQ(source.pages[0].annotations.size(), 2u);  // the link and the field
+  EXPECT_EQ(source.pages[0].annotations[0].owner, 1);
+
+  struct Case {
+    std::string fault;
+    std::function<void(QPDF&)> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"labels", [](QPDF& q) { q.getRoot().removeKey("/PageLabels"); }},
+      {"leads to", [](QPDF& q) {
+         auto first = q.getRoot().getKey("/Outlines").getKey("/First");
+         first.replaceKey("/Dest", QPDFObjectHandle::newArray({q.getAllPages()[2], QPDFObjectHandle::newName("/Fit")}));
+       }},
+      {"is closed", [](QPDF& q) { q.getRoot().getKey("/Outlines").getKey("/First").replaceKey("/Count", QPDFObjectHandle::newInteger(-2)); }},
+      {"also serves", [](QPDF& q) {
+         QPDFObjectHandle page2 = q.getAllPages()[1];
+         page2.replaceKey("/Annots", QPDFObjectHandle::newArray({QPDFObjectHandle(q.getAllPages()[0]).getKey("/Annots").getArrayItem(0)}));
+       }},
+      {"fields", [](QPDF& q) { q.getRoot().removeKey("/AcroForm"); }},
+      {"destination", [](QPDF& q) { q.getRoot().removeKey("/Names"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    QPDF q;
+    q.processFile(path.c_str());
+    c.spoil(q);
+    const std::string spoiled = dir.file("spoiled.pdf");
+    QPDFWriter w(q, spoiled.c_str());
+    w.write();
+    std::string faults;
+    for (const auto& f : jobDocumentFaults(spoiled, {a})) faults += f + "\n";
+    EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
+  }
 }
 
 // Placed forms: a wrapper form turning an inner page form, the way imposition places a rotated page.

@@ -103,13 +103,28 @@ TEST_F(Removal, WhatCouldNotBeDeletedIsNamed) {
   EXPECT_FALSE(fs::exists(data / "scripts" / "a.sts"));
   EXPECT_TRUE(fs::exists(data / "scripts" / "full" / "x.sts"));
 
-  // Root deletes in read-only folders, so only another user sees this refusal.
-  if (geteuid() == 0) return;
+  // A named data file that cannot go (here a folder of that name with something in it, which
+  // root cannot remove either): named, and the data folder stays with it.
   fs::remove_all(data / "scripts");
-  writeFile((data / "defaults.txt").string(), "x");
-  fs::permissions(data, fs::perms::owner_write, fs::perm_options::remove);
+  all_named_files();
+  fs::remove(data / "pref.txt");
+  fs::create_directories(data / "pref.txt");
+  writeFile((data / "pref.txt" / "old").string(), "x");
   r = uninstall::remove_installation(data);
-  EXPECT_EQ(r.not_deleted, (std::vector<std::string>{"defaults.txt"}));
+  EXPECT_EQ(r.not_deleted, (std::vector<std::string>{"pref.txt"}));
+  EXPECT_EQ(uninstall::result_message(r), "Plivane was not completely uninstalled. These could not be deleted:\npref.txt");
+  EXPECT_FALSE(fs::exists(data / "defaults.txt"));
+  EXPECT_FALSE(fs::exists(data / "scripts"));
+  EXPECT_TRUE(fs::exists(data / "pref.txt" / "old"));
+
+  // Only another user sees a read-only folder refuse.
+  if (geteuid() != 0) {
+    fs::remove_all(data / "pref.txt");
+    writeFile((data / "defaults.txt").string(), "x");
+    fs::permissions(data, fs::perms::owner_write, fs::perm_options::remove);
+    r = uninstall::remove_installation(data);
+    EXPECT_EQ(r.not_deleted, (std::vector<std::string>{"defaults.txt"}));
+  }
 }
 
 }  // namespace

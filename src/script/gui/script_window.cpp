@@ -26,6 +26,7 @@
 #include "controls/get_input.h"
 #include "controls/help_windows.h"
 #include "controls/modal.h"
+#include "pdf/atomic_file.h"
 #include "script/line_breaks.h"
 #include "script/script_format.h"
 #include "ui/module_host.h"
@@ -325,8 +326,11 @@ void script::get_scripts() {
     scripts->addItem("Select a Script");
     std::vector<std::string> names;
     std::error_code ec;
-    for (fs::directory_iterator it(common::scripts_folder, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it(common::scripts_folder, ec), end; !ec && it != end; it.increment(ec)) {
+      // What a killed write of a script left behind is no script (the next write clears it).
+      if (atomic_file::is_temporary(it->path().filename().string())) continue;
       names.push_back(it->path().filename().string());
+    }
     // The platform lists a folder in no useful order; the operator finds names sorted.
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) {

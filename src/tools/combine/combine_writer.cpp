@@ -532,7 +532,9 @@ bool replace_span(const std::string& replace_page, int pages, Span& span) {
   long long a = 0, b = 0;
   if (!range_parts(replace_page, a, b)) return false;
   if (b == 0) b = pages;
-  if (a < 1 || a > b || b > pages) return false;
+  // A range typed downwards ("15-10") is taken as it stands: the pages between its ends come
+  // both before and after the second file.
+  if (a < 1 || a > pages || b < 1 || b > pages) return false;
   span.head = static_cast<int>(a - 1);
   span.tail = static_cast<int>(b + 1);
   return true;

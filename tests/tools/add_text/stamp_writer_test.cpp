@@ -10,6 +10,9 @@
 
 #include <cmath>
 #include <set>
+#include <sstream>
+#include <algorithm>
+#include <functional>
 
 #include "common/progress.h"
 #include "pdf/pdf_engine.h"
@@ -141,6 +144,77 @@ TEST_F(StampWriter, CopiesRepeatOnePageEachStampedWithTheNextNumber) {
   EXPECT_FALSE(run(s));
   EXPECT_EQ(ui.lastMessage(), "Page 9 is not in proof.pdf, which has 5 pages.");
   EXPECT_FALSE(fileExists(output_file));
+}
+
+// Numbered tickets: every copy of the page carries its own number (or data record) and none of
+// the others', read back page by page as a reader extracts it.
+TEST_F(StampWriter, EachTicketCarriesOnlyItsOwnStamp) {
+  std::vector<FixturePage> pages = numberedPages(3, 300, 200);
+  pages[1].text = "Admit one";
+  pages[1].crop = Box{10, 10, 290, 190};
+  FixtureOptions options;
+  options.objectStreams = true;
+  options.parts.fields = {FixtureField{2, "holder", "Guest", {20, 120, 200, 150}}};
+  options.parts.links = {FixtureLink{2, {20, 20, 80, 40}, 1, false, ""}};
+  options.parts.labels = {{1, "D", "T-", 1}};
+  writePdf(input, pages, options);
+  auto words = [](const std::string& text) {
+    std::vector<std::string> w;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) w.push_back(word);
+    std::sort(w.begin(), w.end());
+    return w;
+  };
+  const std::vector<std::string> ticket = words(extractText(input, 2));
+  ASSERT_EQ(ticket, (std::vector<std::string>{"Admit", "Guest", "one"}));
+  struct Case {
+    std::string name;
+    std::function<void(StampSettings&)> set;
+    std::vector<std::string> stamps;
+  };
+  const std::vector<Case> cases = {
+      {"numbers", [](StampSettings& s) { s.prefix_text = "No. "; s.digits = "3"; },
+       {"No. 001", "No. 002", "No. 003", "No. 004"}},
+      {"data records", [](StampSettings& s) {
+         s.prefix_text = "";
+         s.num_start = "";
+         s.field = "1";
+         s.filedata = {"Ann", "Bob", "Cyd", "Dee"};
+       },
+       {"Ann", "Bob", "Cyd", "Dee"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StampSettings s = settings();
+    s.selected = true;
+    s.pg_no = "2";
+    s.pg_qty = "4";
+    s.p_x = "150";
+    s.p_y = "60";
+    c.set(s);
+    ASSERT_TRUE(run(s)) << ui.lastMessage();
+    std::string report;
+    EXPECT_TRUE(qpdfCheck(output_file, &report)) << report;
+    ASSERT_EQ(pageCount(output_file), 4);
+    for (int page = 1; page <= 4; ++page) {
+      std::vector<std::string> want = ticket;
+      for (const auto& w : words(c.stamps[page - 1])) want.push_back(w);
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(words(extractText(output_file, page)), want) << "ticket " << page;
+    }
+    // Each ticket keeps a field and a link of its own.
+    const InspectedPdf result = inspectPdf(output_file);
+    std::set<int> annotations;
+    for (int page = 1; page <= 4; ++page) {
+      ASSERT_EQ(result.pages[page - 1].annotations.size(), 2u);
+      for (const auto& a : result.pages[page - 1].annotations) {
+        EXPECT_TRUE(annotations.insert(a.objectId).second) << a.subtype << " on ticket " << page;
+        EXPECT_EQ(a.owner, page);
+      }
+    }
+    EXPECT_EQ(result.fieldNames.size(), 4u);
+    EXPECT_EQ(result.pageLabels, (std::vector<std::string>{"T-2", "T-2", "T-2", "T-2"}));
+  }
 }
 
 TEST_F(StampWriter, RefusalsComeBeforeAnyOutput) {

@@ -157,6 +157,8 @@ TEST_F(CombineWriter, InsertsAndReplacesAtTypedPositions) {
       {Operation::Replace, "-2", S + seq("F", 3, 10)},
       {Operation::Replace, "1-10", S},
       {Operation::Replace, "2.9 - 4.1", Labels{"F1"} + S + seq("F", 5, 10)},
+      // Typed downwards: the pages between come before and after the second file.
+      {Operation::Replace, "6-3", seq("F", 1, 5) + S + seq("F", 4, 10)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -185,7 +187,7 @@ TEST_F(CombineWriter, RefusesPositionsOutsideTheFirstFile) {
       {Operation::Insert, "11", outside_insert},   {Operation::Insert, "5abc", not_number},
       {Operation::Insert, "-1", not_number},       {Operation::Insert, "x", not_number},
       {Operation::Replace, "0", outside_replace},  {Operation::Replace, "11", outside_replace},
-      {Operation::Replace, "6-3", outside_replace}, {Operation::Replace, "9-12", outside_replace},
+      {Operation::Replace, "12-9", outside_replace}, {Operation::Replace, "9-12", outside_replace},
       {Operation::Replace, "", not_range},         {Operation::Replace, "-", not_range},
       {Operation::Replace, "2-4-6", not_range},    {Operation::Replace, "a-b", not_range},
   };

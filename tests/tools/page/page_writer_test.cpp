@@ -8,6 +8,7 @@
 #include "common/progress.h"
 #include "pdf/pdf_engine.h"
 #include "support/fixtures.h"
+#include "support/job_documents.h"
 #include "support/pdf_inspector.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
@@ -110,6 +111,38 @@ TEST_F(PageWriter, BookmarksAndLinksFollowTheSurvivingPages) {
   r = inspectPdf(dir.file("book_Black.pdf"));
   EXPECT_EQ(link_targets(r), (std::vector<std::pair<int, int>>{{1, 3}, {2, 4}, {3, 4}}));
   EXPECT_EQ(r.fieldNames, std::vector<std::string>{"name"});
+}
+
+// Files with and without each part, through every operation that picks pages, a page twice
+// included.
+TEST_F(PageWriter, EveryKindOfFileKeepsItsPartsThroughEveryOperation) {
+  const std::vector<JobSource> sources = {
+      {"A", 4, JobAll}, {"B", 4, 0}, {"C", 4, JobLabels}, {"D", 4, JobOutlines | JobNames | JobLinks}, {"E", 4, JobFields},
+  };
+  struct Case {
+    char code;
+    std::string text, sections;
+    bool last_page = false;
+  };
+  const std::vector<Case> cases = {{'s', "2,2", ""},        {'s', "4,1,1", ""}, {'s', "3-1,2", ""},
+                                   {'d', "2", ""},          {'d', "1,4", ""},   {'r', "", ""},
+                                   {'e', "", ""},           {'i', "", "2"},     {'i', "", "", true},
+                                   {'c', "", "1"}};
+  for (const auto& source : sources) {
+    const std::string input = writeJobPdf(dir.file(source.letter + ".pdf"), source);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(source.letter + " " + c.code + " " + c.text);
+      pageops::SelectSettings s;
+      s.input = input;
+      s.code = c.code;
+      s.pages_text = c.text;
+      s.sections = c.sections;
+      s.last_page = c.last_page;  // the last page after every other: it comes three times
+      ASSERT_TRUE(pageops::write_selected(s, pdf, ui, Progress::none(), out)) << ui.lastMessage();
+      EXPECT_EQ(jobDocumentFaults(out.string(), sources), std::vector<std::string>{});
+    }
+  }
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(PageWriter, RefusalsLeaveAnOldOutputAlone) {

@@ -8,6 +8,7 @@
 #include "common/progress.h"
 #include "pdf/pdf_engine.h"
 #include "support/fixtures.h"
+#include "support/job_documents.h"
 #include "support/pdf_inspector.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
@@ -169,6 +170,33 @@ TEST(PageToolDocuments, BookmarksLinksLabelsAndFieldsFollowThePages) {
   ASSERT_TRUE(pagetools::write_duplicated(d, pdf, ui, Progress::none(), out));
   ASSERT_EQ(pageCount(out.string()), 2);
   for (int page : {1, 2}) EXPECT_NE(extractText(out.string(), page).find("Ada"), std::string::npos) << page;
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+// Blank pages between the pages of files with and without each part: the parts stay with their
+// pages, and in a labelled file the blank pages are numbered by their place.
+TEST(PageToolDocuments, BlankPagesKeepEveryKindOfFileWhole) {
+  TempDir dir;
+  const std::vector<JobSource> sources = {
+      {"A", 3, JobAll}, {"B", 3, 0}, {"C", 3, JobLabels}, {"D", 3, JobOutlines | JobNames | JobLinks}, {"E", 3, JobFields},
+  };
+  PdfEngine pdf;
+  ScriptedPrompter ui;
+  common::Path out;
+  for (const auto& source : sources) {
+    const std::string input = writeJobPdf(dir.file(source.letter + ".pdf"), source);
+    pagetools::BlankPageSettings s;
+    s.input = input;
+    s.fblanks = "1";
+    s.lblanks = "2";
+    s.ablanks = "1";
+    s.pg_after = "1,2";
+    s.pages = [](int) { return std::string(",1,2,"); };
+    SCOPED_TRACE(source.letter);
+    ASSERT_TRUE(pagetools::write_blank_pages(s, pdf, ui, Progress::none(), out));
+    EXPECT_EQ(pageCount(out.string()), 8);
+    EXPECT_EQ(jobDocumentFaults(out.string(), sources), std::vector<std::string>{});
+  }
   EXPECT_TRUE(ui.messages.empty());
 }
 
