@@ -24,6 +24,8 @@ using namespace writer;
 std::string settings_error(const StampSettings& s) {
   if (!is_page_spec(s.pg_no)) return page_spec_refusal(s.pg_no);
   if (!(common::val(s.text_size) > 0)) return "The text size must be more than 0 pt.";
+  if (start_digits(s.num_start) > kMaxStartDigits)
+    return "The Number Start must have " + std::to_string(kMaxStartDigits) + " digits or fewer.";
   if (copies_mode(s)) {
     const long long copies = count_of(s.pg_qty);
     if (copies < 1) return "The quantity must be 1 or more.";

@@ -155,6 +155,8 @@ TEST_F(StampWriter, RefusalsComeBeforeAnyOutput) {
        "The page selection \"pages 2\" is not a page list. Type All, Odd or Even, or page numbers and ranges such "
        "as 1,5-7,10 (8- runs to the last page, L-1 is the last page but one)."},
       {[](StampSettings& s) { s.text_size = "0"; }, "The text size must be more than 0 pt."},
+      {[](StampSettings& s) { s.num_start = "12345678901234567890"; }, "The Number Start must have 15 digits or fewer."},
+      {[](StampSettings& s) { s.num_start = "-1000000000000000"; }, "The Number Start must have 15 digits or fewer."},
       {[](StampSettings& s) {
          s.selected = true;
          s.pg_no = "1";
