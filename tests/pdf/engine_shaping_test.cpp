@@ -99,7 +99,8 @@ TEST(EngineShaping, JoinedLettersTakeTheirFormsFromTheWholeLine) {
   ASSERT_TRUE(e.CloseFile()) << e.LastError();
   e.FreePDF();
   std::string whole, alone;
-  for (const auto& t : testsupport::inspectPdf(out).pages.at(0).texts) (t.matrix.f > 650 ? whole : alone) += t.bytes;
+  const auto pdf = testsupport::inspectPdf(out);
+  for (const auto& t : pdf.pages.at(0).texts) (t.matrix.f > 650 ? whole : alone) += t.bytes;
   EXPECT_EQ(whole.size(), 6u);  // lam and alef drawn as one ligature
   EXPECT_EQ(alone.size(), 6u);
   EXPECT_NE(std::multiset<char>(whole.begin(), whole.end()), std::multiset<char>(alone.begin(), alone.end()));
