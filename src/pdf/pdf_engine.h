@@ -41,6 +41,13 @@ struct PdfPicture {
   bool empty() const { return width <= 0 || height <= 0; }
 };
 
+// One piece of a shaped line (PdfEngine::GetTextClusters).
+struct PdfTextCluster {
+  std::string text;   // its characters, in reading order
+  int reading = 0;    // its place in the line's reading order, from 0
+  double em = 0;      // its advance in points at a size of 1 point
+};
+
 // True when every pixel is grey (|r-g|, |g-b|, |r-b| <= tolerance). An empty picture is not grey.
 bool isGray(const PdfPicture& picture, int tolerance);
 
@@ -214,9 +221,12 @@ class PdfEngine {
   bool SetTextDrawMode(int mode);
   // Installed font families: Helvetica, Times, Courier first, then the others sorted.
   static std::vector<std::string> FontFamilies();
-  // The text cut into the pieces drawn one at a time (a character with its marks, a syllable
-  // of a script that joins them), in logical order, as the current font shapes it.
-  std::vector<std::string> GetTextClusters(const std::string& text);
+  // A line cut into the pieces drawn one at a time (a character with its marks, a syllable, a
+  // ligature), as the current font shapes the whole line: in the order drawn, left to right.
+  std::vector<PdfTextCluster> GetTextClusters(const std::string& text);
+  // Draws cluster `index` of GetTextClusters(text) at the current size with the glyphs the
+  // whole line's shaping chose (joined forms, ligatures), the start of its advance at (x, y).
+  bool WriteTextCluster(double x, double y, const std::string& text, int index);
 
   // ---- Transparency and shadings -------------------------------------------------------------
   int CreateExtGState(const PdfExtGState& gs);

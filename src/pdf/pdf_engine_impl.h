@@ -300,6 +300,14 @@ struct SavedState {
   std::uint32_t fontStyle = 0;
 };
 
+// Glyphs [first, end) of a shaped run, standing for its characters [from, to) (bytes of its
+// text): a character with its marks, a syllable, a ligature.
+struct RunCluster {
+  std::size_t first = 0, end = 0, from = 0, to = 0;
+};
+// The run's clusters in the order drawn (pdf_engine_shaping.cpp).
+std::vector<RunCluster> runClusters(const PdfShapedRun& run);
+
 }  // namespace pdf_engine_detail
 
 using namespace pdf_engine_detail;
@@ -560,6 +568,20 @@ struct PdfEngine::Impl {
   // graphics states left open are closed.
   void flushPage(bool end);
   bool setMediaSide(double value, bool width);
+
+  // ---- Text (pdf_engine_text.cpp, pdf_engine_shaping.cpp) -------------------------------
+
+  // Opens a text object unless one is open, with the current draw mode.
+  void beginText();
+  // Shows glyphs [first, end) of a shaped run at the current size from the pen set last;
+  // `actualText`, when given, is what they read back as.
+  void showGlyphs(const PdfShapedRun& run, std::size_t first, std::size_t end, const std::string* actualText);
+  // The same, the glyphs reading back as `text`.
+  void showSpan(const PdfShapedRun& run, std::size_t first, std::size_t end, const std::string& text);
+  // Shows clusters [first, end) of `clusters` (runClusters of the run) so that they read back
+  // as their characters.
+  void showClusters(const PdfShapedRun& run, const std::vector<RunCluster>& clusters, std::size_t first,
+                    std::size_t end);
 
   // ---- Paths (pdf_engine_pages.cpp) ------------------------------------------------------
 

@@ -37,6 +37,24 @@ std::string utf16Text(const std::string& utf8) {
   return hexString(bytes);
 }
 
+// The characters of valid UTF-8 text in reverse order.
+std::string reversedText(const std::string& utf8) {
+  std::string out;
+  std::size_t end = utf8.size();
+  for (std::size_t i = utf8.size(); i-- > 0;) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+    out.append(utf8, i, end - i);
+    end = i;
+  }
+  return out;
+}
+
+bool oneCharacter(const std::string& utf8) {
+  return !utf8.empty() && std::count_if(utf8.begin(), utf8.end(), [](char c) {
+                            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                          }) == 1;
+}
+
 }  // namespace
 
 // ---- Text ----------------------------------------------------------------------------------
@@ -78,62 +96,119 @@ double PdfEngine::GetDescent() const {
   return d->font->descent(d->fontSize);
 }
 
+void PdfEngine::Impl::beginText() {
+  // Text stays in one text object until something else is drawn, so that text drawn in a
+  // clipping mode clips as one shape.
+  if (!inText) {
+    content += "BT\n";
+    inText = true;
+    textHasGlyphs = false;
+    textFont = nullptr;
+    textModeSet = -1;
+  }
+  if (gs.textMode != textModeSet) {
+    content += std::to_string(gs.textMode) + " Tr\n";
+    textModeSet = gs.textMode;
+  }
+  if (gs.textMode >= 4) textClips = true;
+}
+
+void PdfEngine::Impl::showGlyphs(const PdfShapedRun& run, std::size_t first, std::size_t end,
+                                 const std::string* actualText) {
+  if (first >= end) return;
+  if (textFont != run.font || textSize != fontSize) {
+    auto& name = fontNames[run.font];
+    if (name.empty()) name = "/F" + std::to_string(fontNames.size());
+    std::string resName = resourceName("/Font", name, run.font->dictionary());
+    content += resName + " " + num(fontSize) + " Tf\n";
+    textFont = run.font;
+    textSize = fontSize;
+  }
+  if (actualText) content += "/Span << /ActualText " + utf16Text(*actualText) + " >> BDC\n";
+  // The pen moves exactly as GetTextWidth measured: the font's own width of a glyph is
+  // corrected to the shaped advance, and marks sit off the pen by their offsets.
+  double rise = 0;
+  std::string shows;
+  for (std::size_t i = first; i < end; ++i) {
+    const auto& g = run.glyphs[i];
+    const double r = g.yOffset * fontSize / 1000.0;
+    if (r != rise) {
+      if (!shows.empty()) content += "[" + shows + "] TJ\n";
+      shows.clear();
+      content += num(r) + " Ts\n";
+      rise = r;
+    }
+    if (g.xOffset != 0) shows += num(-g.xOffset) + " ";
+    shows += hexString(run.font->encodeGlyph(g));
+    const double adjust = run.font->glyphWidth(g.gid) + g.xOffset - g.advance;
+    if (std::fabs(adjust) > 1e-6) shows += " " + num(adjust) + " ";
+  }
+  if (!shows.empty()) content += "[" + shows + "] TJ\n";
+  if (rise != 0) content += "0 Ts\n";
+  if (actualText) content += "EMC\n";
+  textHasGlyphs = true;
+}
+
+void PdfEngine::Impl::showSpan(const PdfShapedRun& run, std::size_t first, std::size_t end, const std::string& text) {
+  // Readers place the text at the first glyph of its span and end it after the last: that is
+  // the glyphs that advance the pen. Marks around them (drawn off the pen) read as nothing.
+  static const std::string nothing;
+  std::size_t from = first;
+  while (from < end && run.glyphs[from].advance == 0) ++from;
+  if (from == end) {
+    showGlyphs(run, first, end, &text);
+    return;
+  }
+  std::size_t to = end;
+  while (run.glyphs[to - 1].advance == 0) --to;
+  showGlyphs(run, first, from, &nothing);
+  showGlyphs(run, from, to, &text);
+  showGlyphs(run, to, end, &nothing);
+}
+
+void PdfEngine::Impl::showClusters(const PdfShapedRun& run, const std::vector<RunCluster>& clusters,
+                                   std::size_t first, std::size_t end) {
+  if (first >= end) return;
+  auto text = [&](const RunCluster& c) { return run.utf8.substr(c.from, c.to - c.from); };
+  // Left to right: glyphs that are not the characters' own, one for one, carry the text itself
+  // so that it reads back in logical order.
+  if (!run.rtl) {
+    if (run.direct) {
+      showGlyphs(run, clusters[first].first, clusters[end - 1].end, nullptr);
+      return;
+    }
+    std::string actual;
+    for (std::size_t k = first; k < end; ++k) actual += text(clusters[k]);
+    showSpan(run, clusters[first].first, clusters[end - 1].end, actual);
+    return;
+  }
+  // Right to left, readers turn what is drawn back into logical order: a glyph standing for
+  // one character reads back through its own text; a cluster of several glyphs or characters
+  // (a letter with its marks, a ligature) carries its characters in the order drawn.
+  std::size_t plain = first;
+  for (std::size_t k = first; k < end; ++k) {
+    const RunCluster& c = clusters[k];
+    if (c.end - c.first == 1 && oneCharacter(text(c))) continue;
+    if (plain < k) showGlyphs(run, clusters[plain].first, c.first, nullptr);
+    showSpan(run, c.first, c.end, reversedText(text(c)));
+    plain = k + 1;
+  }
+  if (plain < end) showGlyphs(run, clusters[plain].first, clusters[end - 1].end, nullptr);
+}
+
 bool PdfEngine::WriteText(double x, double y, const std::string& text) {
   ENGINE_TRY
   if (!d->needPage()) return false;
   if (!d->font) return d->fail(PdfError::FontNotFound, "no font selected");
   if (!finite({x, y})) return d->fail(PdfError::Other, "coordinates must be numbers");
-  // Text stays in one text object until something else is drawn, so that text drawn in a
-  // clipping mode clips as one shape.
-  if (!d->inText) {
-    d->content += "BT\n";
-    d->inText = true;
-    d->textHasGlyphs = false;
-    d->textFont = nullptr;
-    d->textModeSet = -1;
-  }
-  if (d->gs.textMode != d->textModeSet) {
-    d->content += std::to_string(d->gs.textMode) + " Tr\n";
-    d->textModeSet = d->gs.textMode;
-  }
-  if (d->gs.textMode >= 4) d->textClips = true;
+  d->beginText();
   if (text.empty()) return true;
   d->content += "1 0 0 1 " + num(x) + " " + num(y) + " Tm\n";
-  // Characters the font lacks are drawn with a font that has them. Each run is shaped; the
-  // pen moves exactly as GetTextWidth measured: the font's own width of a glyph is corrected
-  // to the shaped advance, and marks sit off the pen by their offsets.
+  // Characters the font lacks are drawn with a font that has them.
   for (const auto& run : d->fonts->shaped(d->font, d->fontStyle, text)) {
-    if (d->textFont != run.font || d->textSize != d->fontSize) {
-      auto& name = d->fontNames[run.font];
-      if (name.empty()) name = "/F" + std::to_string(d->fontNames.size());
-      std::string resName = d->resourceName("/Font", name, run.font->dictionary());
-      d->content += resName + " " + num(d->fontSize) + " Tf\n";
-      d->textFont = run.font;
-      d->textSize = d->fontSize;
-    }
-    // Glyphs that are not the characters' own, one for one, carry the text itself so that it
-    // reads back in logical order; right-to-left runs read back through the glyphs' own text.
-    const bool actual = !run.direct && !run.rtl;
-    if (actual) d->content += "/Span << /ActualText " + utf16Text(run.utf8) + " >> BDC\n";
-    double rise = 0;
-    std::string shows = "[";
-    for (const auto& g : run.glyphs) {
-      const double r = g.yOffset * d->fontSize / 1000.0;
-      if (r != rise) {
-        shows += "] TJ\n" + num(r) + " Ts\n[";
-        rise = r;
-      }
-      if (g.xOffset != 0) shows += num(-g.xOffset) + " ";
-      shows += hexString(run.font->encodeGlyph(g));
-      const double adjust = run.font->glyphWidth(g.gid) + g.xOffset - g.advance;
-      if (std::fabs(adjust) > 1e-6) shows += " " + num(adjust) + " ";
-    }
-    shows += "] TJ\n";
-    if (rise != 0) shows += "0 Ts\n";
-    d->content += shows;
-    if (actual) d->content += "EMC\n";
+    const auto clusters = runClusters(run);
+    d->showClusters(run, clusters, 0, clusters.size());
   }
-  d->textHasGlyphs = true;
   return true;
   ENGINE_CATCH(false)
 }

@@ -185,27 +185,34 @@ class FtFont : public PdfFont {
     for (unsigned i = 0; i < n; ++i) starts.push_back(info[i].cluster);
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    std::vector<bool> given(starts.size(), false);
     for (unsigned i = 0; i < n; ++i) {
       PdfFont::Glyph g;
       g.gid = info[i].codepoint > 0xFFFF ? 0 : info[i].codepoint;
       g.advance = roundTo3(toGlyphSpace(pos[i].x_advance));
       g.xOffset = roundTo3(toGlyphSpace(pos[i].x_offset));
       g.yOffset = roundTo3(toGlyphSpace(pos[i].y_offset));
-      // The cluster's characters go with the first of its glyphs as drawn.
-      const auto at = std::lower_bound(starts.begin(), starts.end(), info[i].cluster) - starts.begin();
-      if (!given[at]) {
-        given[at] = true;
-        const std::size_t end = at + 1 < static_cast<long>(starts.size()) ? starts[at + 1] : utf8.size();
-        g.text = utf8.substr(info[i].cluster, end - info[i].cluster);
-        if (rtl) {
-          std::u32string cps = decodeUtf8(g.text);
-          std::reverse(cps.begin(), cps.end());
-          g.text.clear();
-          for (char32_t cp : cps) appendUtf8(g.text, cp);
-        }
-      }
+      g.cluster = info[i].cluster;
       out.push_back(std::move(g));
+    }
+    // The cluster's characters go with its first glyph as drawn that advances the pen (a base
+    // letter rather than its marks), so that the glyph that stands for them stands where they do.
+    for (std::size_t i = 0; i < out.size();) {
+      std::size_t end = i + 1;
+      while (end < out.size() && out[end].cluster == out[i].cluster) ++end;
+      std::size_t at = i;
+      while (at < end && out[at].advance == 0) ++at;
+      if (at == end) at = i;
+      const auto next = std::upper_bound(starts.begin(), starts.end(), out[i].cluster);
+      const std::size_t stop = next == starts.end() ? utf8.size() : *next;
+      std::string& text = out[at].text;
+      text = utf8.substr(out[i].cluster, stop - out[i].cluster);
+      if (rtl) {
+        std::u32string cps = decodeUtf8(text);
+        std::reverse(cps.begin(), cps.end());
+        text.clear();
+        for (char32_t cp : cps) appendUtf8(text, cp);
+      }
+      i = end;
     }
     hb_buffer_destroy(buf);
     const std::u32string cps = decodeUtf8(utf8);
@@ -228,24 +235,6 @@ class FtFont : public PdfFont {
       if (cps.size() > 1) texts_.emplace(g.gid, cps);  // a ligature reads back as its characters
     }
     return {static_cast<char>((g.gid >> 8) & 0xFF), static_cast<char>(g.gid & 0xFF)};
-  }
-
-  std::vector<std::string> clusters(const std::string& utf8) override {
-    std::vector<std::string> out;
-    if (utf8.empty()) return out;
-    hb_buffer_t* buf = shapedBuffer(utf8, HB_DIRECTION_INVALID);
-    unsigned n = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-    std::vector<unsigned> starts{0};
-    for (unsigned i = 0; i < n; ++i) starts.push_back(info[i].cluster);
-    hb_buffer_destroy(buf);
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-      const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : utf8.size();
-      out.push_back(utf8.substr(starts[k], end - starts[k]));
-    }
-    return out;
   }
 
   std::string encode(const std::string& utf8) override {
@@ -630,8 +619,10 @@ Dir direction(char32_t cp) {
 
 }  // namespace
 
-std::vector<PdfShapedRun> PdfFontSet::shaped(PdfFont* font, std::uint32_t style, const std::string& utf8) {
-  std::vector<PdfShapedRun> out;
+const std::vector<PdfShapedRun>& PdfFontSet::shaped(PdfFont* font, std::uint32_t style, const std::string& utf8) {
+  if (last_.font == font && last_.style == style && last_.utf8 == utf8) return last_.runs;
+  last_ = {font, style, utf8, {}};
+  std::vector<PdfShapedRun>& out = last_.runs;
   if (!font) return out;
   const std::u32string cps = decodeUtf8(utf8);
   bool paragraphRtl = false;
@@ -652,18 +643,25 @@ std::vector<PdfShapedRun> PdfFontSet::shaped(PdfFont* font, std::uint32_t style,
     if (runs.empty() || runs.back().first != rtl) runs.push_back({rtl, {}});
     appendUtf8(runs.back().second, cp);
   }
-  if (paragraphRtl) std::reverse(runs.begin(), runs.end());
+  std::vector<std::vector<PdfShapedRun>> shapedRuns;
+  std::size_t offset = 0;
   for (const auto& [rtl, text] : runs) {
-    std::vector<PdfTextRun> pieces = this->runs(font, style, text);
-    if (rtl) std::reverse(pieces.begin(), pieces.end());
-    for (auto& piece : pieces) {
+    auto& pieces = shapedRuns.emplace_back();
+    for (auto& piece : this->runs(font, style, text)) {
       PdfShapedRun r;
       r.font = piece.font;
       r.utf8 = std::move(piece.utf8);
+      r.offset = offset;
+      offset += r.utf8.size();
       r.glyphs = r.font->shape(r.utf8, rtl, r.direct);
       r.rtl = rtl;
-      out.push_back(std::move(r));
+      pieces.push_back(std::move(r));
     }
+    if (rtl) std::reverse(pieces.begin(), pieces.end());
+  }
+  if (paragraphRtl) std::reverse(shapedRuns.begin(), shapedRuns.end());
+  for (auto& pieces : shapedRuns) {
+    for (auto& r : pieces) out.push_back(std::move(r));
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,6 +40,7 @@ class PdfFont {
     unsigned gid = 0;
     double advance = 0, xOffset = 0, yOffset = 0;
     std::string text;
+    std::size_t cluster = 0;  // where its cluster's characters start in the shaped text (bytes)
   };
   // `utf8` shaped with HarfBuzz (kerning, ligatures, the forms a script needs), left to right
   // as drawn; `rtl` shapes it as a right-to-left run. `direct` tells whether the glyphs are
@@ -49,8 +51,6 @@ class PdfFont {
   virtual double glyphWidth(unsigned gid) = 0;
   // The two bytes that show a shaped glyph (records it for the subset and the text map).
   virtual std::string encodeGlyph(const Glyph& glyph) = 0;
-  // The text cut into clusters (a character with its marks, a syllable), in logical order.
-  virtual std::vector<std::string> clusters(const std::string& utf8) = 0;
 };
 
 // A piece of text and the font that draws it.
@@ -63,6 +63,7 @@ struct PdfTextRun {
 struct PdfShapedRun {
   PdfFont* font = nullptr;
   std::string utf8;  // the characters, in logical order
+  std::size_t offset = 0;  // where `utf8` starts in the line (bytes, after decoding)
   std::vector<PdfFont::Glyph> glyphs;
   bool direct = true;
   bool rtl = false;
@@ -83,8 +84,9 @@ class PdfFontSet {
   std::vector<PdfTextRun> runs(PdfFont* font, std::uint32_t style, const std::string& utf8);
   // `utf8` as drawn, left to right: cut into runs of one direction (right-to-left scripts
   // against the rest, the paragraph's direction from its first strong character), each cut by
-  // font coverage as runs() does and shaped.
-  std::vector<PdfShapedRun> shaped(PdfFont* font, std::uint32_t style, const std::string& utf8);
+  // font coverage as runs() does and shaped. The last line is kept, so measuring a line and
+  // then drawing it shapes it once; the result is valid until the next call.
+  const std::vector<PdfShapedRun>& shaped(PdfFont* font, std::uint32_t style, const std::string& utf8);
   // Embeds the subsets of every font used. Call once, before the document is written.
   void finish();
   // Installed families: "Helvetica", "Times", "Courier" first, then the others, sorted, unique.
@@ -95,5 +97,11 @@ class PdfFontSet {
   FT_LibraryRec_* ft_ = nullptr;
   std::map<std::string, std::unique_ptr<PdfFont>> fonts_;  // by face (file and index)
   std::map<std::string, PdfFont*> requests_;               // by family and style, misses too
+  struct LastLine {
+    PdfFont* font = nullptr;
+    std::uint32_t style = 0;
+    std::string utf8;
+    std::vector<PdfShapedRun> runs;
+  } last_;
   PdfFont* load(const FontFace& face);
 };

@@ -2,6 +2,8 @@
 // the pieces per-character drawing uses, and the text read back from the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,70 @@ TEST(EngineShaping, KerningIsMeasuredAsDrawn) {
   EXPECT_LT(e.GetTextWidth("AV"), e.GetTextWidth("A") + e.GetTextWidth("V") - 1);
 }
 
-TEST(EngineShaping, JoinedScriptsAreShapedAndReadBackInLogicalOrder) {
+// Glyphs drawn on a page (two bytes each), sorted: the same forms whatever their order.
+std::vector<std::string> glyphsShown(const testsupport::InspectedPage& page) {
+  std::vector<std::string> glyphs;
+  for (const auto& t : page.texts)
+    for (std::size_t i = 0; i + 1 < t.bytes.size(); i += 2) glyphs.push_back(t.bytes.substr(i, 2));
+  std::sort(glyphs.begin(), glyphs.end());
+  return glyphs;
+}
+
+std::string withoutBlanks(std::string text) {
+  std::erase(text, ' ');
+  return text;
+}
+
+// Lines shops stamp: joined letters and a ligature, vowel marks, Hebrew with points, right to
+// left with digits and Latin, and Latin with a ligature.
+const std::vector<std::string> kLines = {
+    kSalam,
+    "\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90 \xD8\xA7\xD9\x84\xD9\x84\xD9\x91\xD9\x8E\xD9\x87\xD9\x90",
+    "\xD7\xA9\xD7\x81\xD6\xB8\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D",
+    "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 2024 abc",
+    "Page 12 " + kSalam,
+    "office",
+};
+
+TEST(EngineShaping, WholeLinesAndTheirClustersReadBackInReadingOrder) {
+  testsupport::TempDir dir;
+  const std::string out = dir.file("lines.pdf");
+  PdfEngine e;
+  ASSERT_TRUE(e.CreateNewPDF(out));
+  const double size = 20;
+  for (const auto& line : kLines) {
+    // The whole line, then its clusters one at a time, each on a page of its own.
+    ASSERT_TRUE(e.Append());
+    ASSERT_TRUE(e.SetFont("DejaVu Sans", PdfEngine::StyleNormal, size));
+    ASSERT_TRUE(e.WriteText(50, 700, line));
+    ASSERT_TRUE(e.Append());
+    const auto clusters = e.GetTextClusters(line);
+    std::vector<double> x(clusters.size());
+    double pen = 50;
+    for (std::size_t i = 0; i < clusters.size(); ++i) {
+      x[i] = pen;
+      pen += clusters[i].em * size;
+    }
+    EXPECT_NEAR(pen - 50, e.GetTextWidth(line), 1e-9) << line;
+    // Drawn in reading order, as the stamp's per-character modes draw them.
+    for (int k = 0; k < static_cast<int>(clusters.size()); ++k)
+      for (std::size_t i = 0; i < clusters.size(); ++i)
+        if (clusters[i].reading == k) ASSERT_TRUE(e.WriteTextCluster(x[i], 700, line, static_cast<int>(i)));
+  }
+  ASSERT_TRUE(e.CloseFile()) << e.LastError();
+  e.FreePDF();
+  EXPECT_TRUE(testsupport::qpdfCheck(out));
+
+  const auto pdf = testsupport::inspectPdf(out);
+  for (std::size_t k = 0; k < kLines.size(); ++k) {
+    const int page = static_cast<int>(2 * k + 1);
+    EXPECT_EQ(testsupport::extractLetters(out, page), withoutBlanks(kLines[k])) << kLines[k];
+    EXPECT_EQ(testsupport::extractLetters(out, page + 1), withoutBlanks(kLines[k])) << kLines[k];
+    EXPECT_EQ(glyphsShown(pdf.pages.at(page)), glyphsShown(pdf.pages.at(page - 1))) << kLines[k];
+  }
+}
+
+TEST(EngineShaping, JoinedLettersTakeTheirFormsFromTheWholeLine) {
   testsupport::TempDir dir;
   const std::string out = dir.file("arabic.pdf");
   PdfEngine e;
@@ -29,40 +94,50 @@ TEST(EngineShaping, JoinedScriptsAreShapedAndReadBackInLogicalOrder) {
   ASSERT_TRUE(e.Append());
   ASSERT_TRUE(e.SetFont("DejaVu Sans", PdfEngine::StyleNormal, 20));
   ASSERT_TRUE(e.WriteText(50, 700, kSalam));
-  // The same letters one at a time, as an unshaped renderer would draw them.
-  double x = 50;
-  for (const std::string& letter : e.GetTextClusters(kSalam)) {
-    ASSERT_TRUE(e.WriteText(x, 600, letter));
-    x += e.GetTextWidth(letter);
-  }
-  ASSERT_TRUE(e.WriteText(50, 500, "Page 1 " + kSalam));
-  ASSERT_TRUE(e.WriteText(50, 400, "office"));
+  // The same letters shaped one at a time, as an unshaped renderer would draw them.
+  for (const auto& c : e.GetTextClusters(kSalam)) ASSERT_TRUE(e.WriteText(50, 600, c.text));
   ASSERT_TRUE(e.CloseFile()) << e.LastError();
   e.FreePDF();
-
-  const auto page = testsupport::inspectPdf(out).pages.at(0);
-  ASSERT_EQ(page.texts.size(), 7u);
-  std::string isolated;
-  for (int i = 1; i <= 4; ++i) isolated += page.texts[i].bytes;
-  EXPECT_EQ(page.texts[0].bytes.size(), 6u);  // lam and alef drawn as one ligature
-  EXPECT_NE(page.texts[0].bytes, isolated);  // joining forms, not the isolated letters
-  const std::string text = testsupport::extractText(out);
-  EXPECT_NE(text.find(kSalam), std::string::npos) << text;
-  EXPECT_NE(text.find("Page 1"), std::string::npos) << text;
-  EXPECT_LT(page.texts[6].bytes.size(), 12u);  // "ffi" or "fi" drawn as a ligature
-  EXPECT_NE(text.find("office"), std::string::npos) << text;
-  EXPECT_TRUE(testsupport::qpdfCheck(out));
+  std::string whole, alone;
+  const auto pdf = testsupport::inspectPdf(out);
+  for (const auto& t : pdf.pages.at(0).texts) (t.matrix.f > 650 ? whole : alone) += t.bytes;
+  EXPECT_EQ(whole.size(), 6u);  // lam and alef drawn as one ligature
+  EXPECT_EQ(alone.size(), 6u);
+  EXPECT_NE(std::multiset<char>(whole.begin(), whole.end()), std::multiset<char>(alone.begin(), alone.end()));
 }
 
-TEST(EngineShaping, ClustersKeepMarksWithTheirLetters) {
+TEST(EngineShaping, ClustersComeInTheOrderDrawnWithTheirReadingOrder) {
   PdfEngine e;
   ASSERT_TRUE(e.CreateNewPDF());
+  EXPECT_TRUE(e.GetTextClusters("a").empty());  // no font yet
   ASSERT_TRUE(e.SetFont("DejaVu Sans", PdfEngine::StyleNormal, 12));
-  // e with a combining acute, then x; an Arabic letter with a shadda.
-  EXPECT_EQ(e.GetTextClusters("e\xCC\x81x"), (std::vector<std::string>{"e\xCC\x81", "x"}));
-  EXPECT_EQ(e.GetTextClusters("\xD8\xB3\xD9\x91\xD8\xA7"),
-            (std::vector<std::string>{"\xD8\xB3\xD9\x91", "\xD8\xA7"}));
-  EXPECT_TRUE(e.GetTextClusters("").empty());
+  struct Case {
+    std::string text;
+    std::vector<std::string> drawn;  // left to right
+    std::vector<int> reading;
+  };
+  const std::string sin = "\xD8\xB3", shadda = "\xD9\x91", alef = "\xD8\xA7", meem = "\xD9\x85", lamAlef = "\xD9\x84" + alef;
+  const std::vector<Case> cases = {
+      {"e\xCC\x81x", {"e\xCC\x81", "x"}, {0, 1}},  // a letter keeps its combining mark
+      {sin + shadda + alef, {alef, sin + shadda}, {1, 0}},
+      {kSalam, {meem, lamAlef, sin}, {2, 1, 0}},
+      {"Page 12 " + kSalam, {"P", "a", "g", "e", " ", "1", "2", " ", meem, lamAlef, sin}, {0, 1, 2, 3, 4, 5, 6, 7, 10, 9, 8}},
+      {"", {}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> drawn;
+    std::vector<int> reading;
+    for (const auto& cluster : e.GetTextClusters(c.text)) {
+      drawn.push_back(cluster.text);
+      reading.push_back(cluster.reading);
+    }
+    EXPECT_EQ(drawn, c.drawn) << c.text;
+    EXPECT_EQ(reading, c.reading) << c.text;
+  }
+  ASSERT_TRUE(e.Append());
+  EXPECT_FALSE(e.WriteTextCluster(0, 0, kSalam, 3));
+  EXPECT_FALSE(e.WriteTextCluster(0, 0, kSalam, -1));
+  EXPECT_TRUE(e.WriteTextCluster(0, 0, kSalam, 2));
 }
 
 }  // namespace

@@ -958,6 +958,25 @@ std::string extractText(const std::string& path, int page) {
   return out;
 }
 
+std::string extractLetters(const std::string& path, int page) {
+  const std::string text = extractText(path, page);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == ' ' || c == '\n' || c == '\f') continue;
+    // U+200E, U+200F and U+202A..U+202E: E2 80 8E/8F, E2 80 AA..AE.
+    if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80) {
+      const unsigned char t = static_cast<unsigned char>(text[i + 2]);
+      if (t == 0x8E || t == 0x8F || (t >= 0xAA && t <= 0xAE)) {
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 bool qpdfCheck(const std::string& path, std::string* output) {
   std::string out;
   int rc = runProgram({"qpdf", "--check", path}, &out);

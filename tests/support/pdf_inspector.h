@@ -173,6 +173,9 @@ bool opensWithoutPassword(const std::string& path);
 
 // Text of all pages (page == 0) or one page (1-based), through `pdftotext -layout`.
 std::string extractText(const std::string& path, int page = 0);
+// The characters of extractText in the order read, without the blanks, line ends and
+// direction marks pdftotext puts between the pieces it finds.
+std::string extractLetters(const std::string& path, int page = 0);
 // Runs `qpdf --check`; true when it reports no errors or warnings. `output` gets its output.
 bool qpdfCheck(const std::string& path, std::string* output = nullptr);
 

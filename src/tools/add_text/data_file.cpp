@@ -2,10 +2,101 @@
 
 #include <cmath>
 
-#include "common/writer_support.h"
 #include "tools/add_text/stamp_text.h"
 
 namespace textstamp {
+
+namespace {
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool valid_utf8(const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  for (std::size_t i = 0, n = s.size(); i < n;) {
+    const unsigned char c = p[i];
+    int len = 0;
+    char32_t cp = 0, min = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F, min = 0x80;
+    else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F, min = 0x800;
+    else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07, min = 0x10000;
+    else return false;
+    if (i + len > n) return false;
+    for (int k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string from_utf16(const std::string& bytes, bool big_endian) {
+  std::string out;
+  auto unit = [&](std::size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(big_endian ? (a << 8) | b : (b << 8) | a);
+  };
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    char32_t cp = unit(i);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < bytes.size()) {
+      const char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // half a pair stands for no character
+    append_utf8(out, cp);
+  }
+  return out;
+}
+
+// Windows-1252: Latin-1 but for 0x80..0x9F; the five codes it leaves open stay as the
+// control characters Windows reads them as.
+std::string from_cp1252(const std::string& bytes) {
+  static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  std::string out;
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    append_utf8(out, c >= 0x80 && c <= 0x9F ? high[c - 0x80] : c);
+  }
+  return out;
+}
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+std::string data_text(const std::string& bytes) {
+  if (starts_with(bytes, "\xFF\xFE")) return from_utf16(bytes.substr(2), false);
+  if (starts_with(bytes, "\xFE\xFF")) return from_utf16(bytes.substr(2), true);
+  const std::string body = starts_with(bytes, "\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+  return valid_utf8(body) ? body : from_cp1252(body);
+}
 
 std::vector<std::string> data_records(const std::string& text) {
   std::vector<std::string> out;
@@ -27,48 +118,26 @@ std::vector<std::string> data_records(const std::string& text) {
   return out;
 }
 
-namespace {
-
-// A page cell as typed: digits with blanks around them, naming page 1 or later.
-bool page_number(const std::string& cell, std::int64_t& page) {
-  const auto first = cell.find_first_not_of(' ');
-  if (first == std::string::npos) return false;
-  const auto last = cell.find_last_not_of(' ');
-  const std::string t = cell.substr(first, last - first + 1);
-  if (t.size() > 10 || t.find_first_not_of("0123456789") != std::string::npos) return false;
-  page = std::stoll(t);
-  return page >= 1;
-}
-
-}  // namespace
-
-std::string read_data_file(const common::Path& file, const std::string& d_page, DataFile& out, bool& empty) {
+bool read_data_file(const common::Path& file, const std::string& d_page, DataFile& out) {
   out = {};
-  empty = false;
-  std::string text;
-  if (!common::read_file(file, text)) return "The data file " + writer::file_name(file) + " could not be read.";
-  out.records = data_records(text);
-  if (out.records.empty()) {
-    empty = true;
-    return {};
-  }
+  std::string bytes;
+  if (!common::read_file(file, bytes)) return false;
+  out.records = data_records(data_text(bytes));
+  if (out.records.empty()) return true;
   out.first_columns = out.records.front().empty() ? 0 : static_cast<int>(common::split(out.records.front(), '\t').size());
-  if (!d_page.empty()) {
-    const long long column = static_cast<long long>(std::trunc(common::val(d_page)));
-    for (std::size_t k = 0; k < out.records.size(); ++k) {
-      std::int64_t page = 0;
-      if (!page_number(record_cell(out.records[k], column), page)) {
-        DataFile none;
-        out = none;
-        return "Line " + std::to_string(k + 1) + " of " + writer::file_name(file) + " holds no page number in column " +
-               d_page + ".";
-      }
-      out.pages.push_back(page);
-      if (k > 0) out.page_list += ",";
-      out.page_list += std::to_string(page);
-    }
+  if (d_page.empty()) return true;
+  const std::int64_t column = whole_number(d_page);
+  std::vector<std::int64_t> listed;
+  for (const std::string& record : out.records) {
+    const std::int64_t page = whole_number(record_cell(record, column));
+    out.pages.push_back(page);
+    if (page >= 1) listed.push_back(page);
   }
-  return {};
+  for (std::size_t k = 0; k < listed.size(); ++k) out.page_list += (k ? "," : "") + std::to_string(listed[k]);
+  // Several records stay a list of pages even when only one of them names a page, so that the
+  // run stamps that page rather than copying it once per record.
+  if (listed.size() == 1 && out.records.size() > 1) out.page_list += "-" + std::to_string(listed[0]);
+  return true;
 }
 
 }  // namespace textstamp

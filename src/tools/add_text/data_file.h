@@ -10,19 +10,24 @@
 namespace textstamp {
 
 struct DataFile {
-  std::vector<std::string> records;     // one per line, without line ends
+  std::vector<std::string> records;     // one per line, without line ends, in UTF-8
   std::vector<std::int64_t> pages;      // with a page column: the page of each record
-  std::string page_list;                // with a page column: the pages joined by ","
+  std::string page_list;                // with a page column: the pages named, joined by ","
   int first_columns = 0;                // columns of the first record (0 for an empty line)
 };
+
+// The text of a data file as shops save them, in UTF-8: UTF-8 with or without its byte-order
+// mark, UTF-16 (little or big endian) after its byte-order mark, and anything else that is
+// not UTF-8 throughout as Windows-1252.
+std::string data_text(const std::string& bytes);
 
 // The records of `text`: lines end at LF, CR LF or CR; a line end at the very end starts no
 // further record.
 std::vector<std::string> data_records(const std::string& text);
 
-// Reads `file`. `d_page` is the page column as typed (empty: none). Returns "" and fills `out`
-// when the file was read and holds at least one record; otherwise the message to show ("" with
-// no records for an empty file, which counts as not read).
-std::string read_data_file(const common::Path& file, const std::string& d_page, DataFile& out, bool& empty);
+// Reads `file` into `out`; `d_page` is the page column as typed (empty: none). A page cell
+// that names no page (0 or below) is left out of the page list. False, with `out` empty, when
+// the file cannot be read.
+bool read_data_file(const common::Path& file, const std::string& d_page, DataFile& out);
 
 }  // namespace textstamp

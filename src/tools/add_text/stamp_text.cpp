@@ -1,5 +1,6 @@
 #include "tools/add_text/stamp_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,7 +13,7 @@ bool copies_mode(const StampSettings& s) {
 
 std::int64_t first_page_no(const StampSettings& s) {
   if (s.num_start.empty()) return 0;
-  return static_cast<std::int64_t>(std::trunc(common::val(s.num_start))) - 1;
+  return whole_number(s.num_start) - 1;
 }
 
 namespace {
@@ -44,7 +45,22 @@ std::string number_text(const StampSettings& s, std::int64_t page_no, double tot
     return t;
   }
   if (s.of_pages) return std::to_string(page_no) + " of " + total_text(total);
-  return padded(page_no, static_cast<long long>(std::trunc(common::val(s.digits))));
+  return padded(page_no, static_cast<long long>(std::clamp(std::trunc(common::val(s.digits)), -1.0, 10.0)));
+}
+
+int start_digits(const std::string& num_start) {
+  std::size_t i = num_start.find_first_not_of(" \t");
+  if (i == std::string::npos) return 0;
+  if (num_start[i] == '+' || num_start[i] == '-') ++i;
+  while (i < num_start.size() && num_start[i] == '0') ++i;
+  int digits = 0;
+  while (i < num_start.size() && num_start[i] >= '0' && num_start[i] <= '9') ++i, ++digits;
+  return digits;
+}
+
+std::int64_t whole_number(const std::string& text) {
+  const double v = std::trunc(common::val(text));
+  return std::fabs(v) < 1e18 ? static_cast<std::int64_t>(v) : 0;
 }
 
 std::string record_cell(const std::string& record, long long column) {
@@ -63,7 +79,7 @@ std::string stamp_text(const StampSettings& s, StampCounter& counter, double tot
   std::string text = s.prefix_text + number_text(s, counter.page_no, total);
   if (!s.filedata.empty()) {
     if (!s.num_start.empty()) text += " ";
-    const long long column = static_cast<long long>(std::trunc(common::val(s.field)));
+    const long long column = whole_number(s.field);
     if (!s.d_page.empty()) {
       for (std::size_t k = 0; k < s.filepage.size() && k < s.filedata.size(); ++k) {
         if (s.filepage[k] == counter.page_no) {

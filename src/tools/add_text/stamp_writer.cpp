@@ -1,5 +1,6 @@
 #include "tools/add_text/stamp_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -23,6 +24,8 @@ using namespace writer;
 std::string settings_error(const StampSettings& s) {
   if (!is_page_spec(s.pg_no)) return page_spec_refusal(s.pg_no);
   if (!(common::val(s.text_size) > 0)) return "The text size must be more than 0 pt.";
+  if (start_digits(s.num_start) > kMaxStartDigits)
+    return "The Number Start must have " + std::to_string(kMaxStartDigits) + " digits or fewer.";
   if (copies_mode(s)) {
     const long long copies = count_of(s.pg_qty);
     if (copies < 1) return "The quantity must be 1 or more.";
@@ -70,7 +73,8 @@ class Stamper {
   bool choose_font() {
     style_ = style_code(s_.font_type);
     const double size = common::val(s_.text_size);
-    for (const std::string& name : {s_.font_name, std::string("Helvetica"), std::string("Arial"), std::string("Courier")}) {
+    const std::array<std::string, 4> names{s_.font_name, "Helvetica", "Arial", "Courier"};
+    for (const std::string& name : names) {
       if (!name.empty() && pdf_.SetFont(name, style_, size, true, 39)) {
         font_ = name;
         return true;
@@ -95,6 +99,8 @@ class Stamper {
     if (flipped) align_ = swap_alignment(align_);
     step_ = common::val(s_.increase_by);
     for (const std::string& line : split_lines(text)) {
+      line_ = line;
+      clusters_.reset();
       size_ = common::val(s_.text_size);
       set_size();
       const double width = line_width(line);
@@ -109,6 +115,13 @@ class Stamper {
   }
 
  private:
+  // A cluster of the line drawn on its own: its place in the order drawn, its size, where its
+  // advance starts and how wide it is.
+  struct Piece {
+    int cluster = 0;
+    double size = 0, x = 0, width = 0;
+  };
+
   void check(bool ok) { ok_ = ok_ && ok; }
 
   // Sizes that have shrunk to nothing keep the last usable size, for measuring and drawing alike.
@@ -116,18 +129,51 @@ class Stamper {
     if (size_ > 0 && std::isfinite(size_)) check(pdf_.SetFont(font_, style_, size_, true, 39));
   }
 
+  // The current line's clusters as the whole line is shaped, in the order drawn.
+  const std::vector<PdfTextCluster>& clusters() {
+    if (!clusters_) clusters_ = pdf_.GetTextClusters(line_);
+    return *clusters_;
+  }
+
+  // The clusters in reading order, laid out left to right as the line is drawn: sizes grow
+  // along the reading order (a right-to-left word grows from its right end), and each cluster
+  // takes its pitch slot (with a Kern) or follows the one drawn before it at its own size.
+  std::vector<Piece> lay_out(bool grow) {
+    const auto& cs = clusters();
+    const bool pitched = !s_.p_kern.empty();
+    const double pitch = pitched ? common::length_pt(s_.p_kern) : 0;
+    std::vector<double> sizes(cs.size());
+    double size = common::val(s_.text_size), used = size;
+    for (double& at : sizes) {
+      at = used;
+      if (!grow) continue;
+      size += step_;
+      if (size > 0 && std::isfinite(size)) used = size;
+    }
+    std::vector<Piece> pieces;
+    double x = 0;
+    for (std::size_t j = 0; j < cs.size(); ++j) {
+      const auto k = std::min(static_cast<std::size_t>(std::max(cs[j].reading, 0)), cs.size() - 1);
+      Piece p{static_cast<int>(j), sizes[k], pitched ? static_cast<double>(j) * pitch : x, 0};
+      p.width = cs[j].em * p.size;
+      x += p.width;
+      pieces.push_back(p);
+    }
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [&](const Piece& a, const Piece& b) { return cs[a.cluster].reading < cs[b.cluster].reading; });
+    return pieces;
+  }
+
+  void draw_size(double size) {
+    size_ = size;
+    set_size();
+  }
+
   double line_width(const std::string& line) {
-    if (!s_.p_kern.empty()) return common::length_pt(s_.p_kern) * static_cast<double>(pdf_.GetTextClusters(line).size());
+    if (!s_.p_kern.empty()) return common::length_pt(s_.p_kern) * static_cast<double>(clusters().size());
     if (step_ == 0) return pdf_.GetTextWidth(line);
     double width = 0;
-    for (const auto& c : pdf_.GetTextClusters(line)) {
-      width += pdf_.GetTextWidth(c);
-      size_ += step_;
-      set_size();
-      progress_.yield();
-    }
-    size_ = common::val(s_.text_size);
-    set_size();
+    for (const Piece& p : lay_out(true)) width += p.width;
     return width;
   }
 
@@ -158,27 +204,19 @@ class Stamper {
       check(pdf_.WriteText(0, 0, line));
       return;
     }
-    double x = 0;
     if (s_.p_kern.empty()) {
-      for (const auto& c : pdf_.GetTextClusters(line)) {
-        check(pdf_.WriteText(x, 0, c));
-        x += pdf_.GetTextWidth(c);
-        size_ += step_;
-        set_size();
+      for (const Piece& p : lay_out(true)) {
+        draw_size(p.size);
+        check(pdf_.WriteTextCluster(p.x, 0, line, p.cluster));
         progress_.yield();
       }
       return;
     }
-    const double pitch = common::length_pt(s_.p_kern);
-    for (const auto& c : pdf_.GetTextClusters(line)) {
-      if (s_.kern_align == 0) check(pdf_.WriteText(x, 0, c));
-      else if (s_.kern_align == 1) check(pdf_.WriteText(x - pdf_.GetTextWidth(c) / 2, 0, c));
-      else if (s_.kern_align == 2) check(pdf_.WriteText(x - pdf_.GetTextWidth(c), 0, c));
-      x += pitch;
-      if (step_ != 0) {
-        size_ += step_;
-        set_size();
-      }
+    for (const Piece& p : lay_out(step_ != 0)) {
+      draw_size(p.size);
+      if (s_.kern_align == 0) check(pdf_.WriteTextCluster(p.x, 0, line, p.cluster));
+      else if (s_.kern_align == 1) check(pdf_.WriteTextCluster(p.x - p.width / 2, 0, line, p.cluster));
+      else if (s_.kern_align == 2) check(pdf_.WriteTextCluster(p.x - p.width, 0, line, p.cluster));
       progress_.yield();
     }
   }
@@ -200,21 +238,13 @@ class Stamper {
     opacity();
     check(pdf_.SetLineWidth(common::val(s_.stroke_width)));
     std::mt19937 generator{std::random_device{}()};
-    const double pitch = s_.p_kern.empty() ? 0 : common::length_pt(s_.p_kern);
-    double x = 0;
-    for (const auto& c : pdf_.GetTextClusters(line)) {
+    // With a Kern every cluster starts on its pitch point at the one size; otherwise the
+    // clusters follow one another, growing when asked.
+    for (const Piece& p : lay_out(s_.p_kern.empty() && step_ != 0)) {
       check(pdf_.SetFillColor(cmyk_or_random(fill, generator)));
       check(pdf_.SetStrokeColor(cmyk_or_random(stroke, generator)));
-      check(pdf_.WriteText(x, 0, c));
-      if (s_.p_kern.empty()) {
-        x += pdf_.GetTextWidth(c);
-        if (step_ != 0) {
-          size_ += step_;
-          set_size();
-        }
-      } else {
-        x += pitch;
-      }
+      draw_size(p.size);
+      check(pdf_.WriteTextCluster(p.x, 0, line, p.cluster));
       progress_.yield();
     }
   }
@@ -273,6 +303,8 @@ class Stamper {
   using ShadeKey = std::array<double, 16>;
   std::map<ShadeKey, int> shadings_;
   PdfMatrix frame_;
+  std::string line_;
+  std::optional<std::vector<PdfTextCluster>> clusters_;
   std::string align_;
   double stamp_x_ = 0, stamp_y_ = 0, size_ = 0, step_ = 0;
   bool ok_ = true;

@@ -141,7 +141,7 @@ TEST_F(AddTextWindow, PageChoiceAndItsShorthands) {
   EXPECT_FALSE(w->first_page->isChecked());
 }
 
-TEST_F(AddTextWindow, DataFileLoadsRefusesAndClears) {
+TEST_F(AddTextWindow, DataFileLoadsAsTheCellsReadWithoutAMessage) {
   open();
   writeFile(dir.file("pages.txt"), "3\tA\n5\tB\n7\tC\n");
   w->d_page->setText("1");
@@ -154,17 +154,44 @@ TEST_F(AddTextWindow, DataFileLoadsRefusesAndClears) {
   EXPECT_EQ(w->field->text(), "2");
   EXPECT_TRUE(w->odd_even->isSelected(3));
 
-  // A bad page cell, an empty file and a cancelled dialog leave the loaded data.
-  writeFile(dir.file("bad.txt"), "3\tA\nx\tB\n");
+  // A cancelled dialog, a file that cannot be read and an empty file drop the records and
+  // leave the page choice as the load set it.
   writeFile(dir.file("empty.txt"), "");
-  ui.answerOpenFile(dir.file("bad.txt"));
-  w->data_file_Action();
-  EXPECT_EQ(ui.lastMessage(), "Line 2 of bad.txt holds no page number in column 1.");
-  ui.answerOpenFile(dir.file("empty.txt"));
-  w->data_file_Action();
-  w->data_file_Action();
-  EXPECT_EQ(w->filedata.size(), 3u);
-  EXPECT_EQ(w->pg_no->text(), "3,5,7");
+  for (const std::string& chosen : {std::string(), dir.file("missing.txt"), dir.file("empty.txt")}) {
+    ui.answerOpenFile(dir.file("pages.txt"));
+    w->data_file_Action();
+    ui.answerOpenFile(chosen);
+    w->data_file_Action();
+    EXPECT_TRUE(w->filedata.empty()) << chosen;
+    EXPECT_TRUE(w->filepage.empty()) << chosen;
+    EXPECT_EQ(w->pg_no->text(), "3,5,7") << chosen;
+  }
+  EXPECT_FALSE(w->field->isVisibleTo(w));  // the empty file hides the column field
+  EXPECT_EQ(w->field->text(), "");
+
+  // Page cells read by their leading number.
+  struct Load {
+    std::string text, d_page;
+    std::vector<std::int64_t> filepage;
+    QString pg_no, field;
+  };
+  for (const auto& c : std::vector<Load>{
+           {"12abc\tA\n7.9\tB\nx\tC\n", "1", {12, 7, 0}, "12,7", "2"},
+           {"12\tx\ty\n", "1", {12}, "12", "3"},
+           {"12\tx\ty\n", "2", {0}, "", "1"},
+           {"12\tx\ty\n", "01", {12}, "12", "1"},
+           {"\xEF\xBB\xBF" "4\tA\r\n6\tB\r\n", "1", {4, 6}, "4,6", "2"},  // saved with a byte-order mark
+       }) {
+    writeFile(dir.file("cells.txt"), c.text);
+    w->d_page->setText(QString::fromStdString(c.d_page));
+    ui.answerOpenFile(dir.file("cells.txt"));
+    w->data_file_Action();
+    EXPECT_EQ(w->filepage, c.filepage) << c.text;
+    EXPECT_EQ(w->pg_no->text(), c.pg_no) << c.text;
+    EXPECT_EQ(w->field->text(), c.field) << c.text;
+  }
+  EXPECT_EQ(w->filedata.front(), "4\tA");
+  EXPECT_TRUE(ui.messages.empty());
 
   // Without a page column, "All" becomes page 1 copied once per record.
   w->PushButton4_Action();
@@ -176,6 +203,29 @@ TEST_F(AddTextWindow, DataFileLoadsRefusesAndClears) {
   EXPECT_EQ(w->pg_no->text(), "1");
   EXPECT_EQ(w->pg_qty->text(), "3");
   EXPECT_EQ(w->field->text(), "1");
+}
+
+TEST_F(AddTextWindow, TicketsFromASpreadsheetTextFile) {
+  open();
+  // Tab-delimited text as a spreadsheet saves it in Windows-1252, without a page column.
+  writeFile(dir.file("guests.txt"), "Caf\xE9 Z\xFCrich\t1\r\nNo\xEBl \x84Gro\xDF\x93\t2\r\n\x80 12,50 \x96 Ende\t3\r\n");
+  ui.answerOpenFile(dir.file("guests.txt"));
+  w->data_file_Action();
+  EXPECT_EQ(w->pg_qty->text(), "3");
+  w->prefix_text->setText("No. ");
+  common::input_files = {writeNumberedPdf(dir.file("ticket.pdf"), 1)};
+  w->do_action();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"ticket_text.pdf file created."});
+  const std::vector<std::string> tickets = {"No. 1 Caf\xC3\xA9 Z\xC3\xBCrich", "No. 2 No\xC3\xABl \xE2\x80\x9EGro\xC3\x9F\xE2\x80\x9C",
+                                            "No. 3 \xE2\x82\xAC 12,50 \xE2\x80\x93 Ende"};
+  const auto out = inspectPdf(dir.file("ticket_text.pdf"));
+  ASSERT_EQ(out.pageCount(), 3);
+  for (int p = 0; p < 3; ++p) {
+    std::string shown;
+    for (const auto& t : out.pages[p].texts) shown += t.text + "|";
+    EXPECT_NE(shown.find(tickets[p] + "|"), std::string::npos) << shown;
+  }
+  EXPECT_NE(extractText(dir.file("ticket_text.pdf"), 1).find(tickets[0]), std::string::npos);
 }
 
 TEST_F(AddTextWindow, GradientStopsSpreadAndTheKindInterlocks) {

@@ -28,6 +28,9 @@ TEST(StampText, NumberingAndDataFieldsPageByPage) {
       {"Page ", "1", "R", true, {}, "", "", {}, {"Page I of IV", "Page II of IV", "Page III of IV", "Page IV of IV"}},
       {"", "1", "r", false, {}, "", "", {}, {"i", "ii", "iii", "iv"}},
       {"COPY", "", "1", false, {}, "", "", {}, {"COPY", "COPY", "COPY", "COPY"}},
+      // The largest start number runs on exactly.
+      {"No. ", "999999999999998", "1", false, {}, "", "", {},
+       {"No. 999999999999998", "No. 999999999999999", "No. 1000000000000000", "No. 1000000000000001"}},
       // A Roman number of 0 or below prints nothing; digits 0 or below mean no padding.
       {"N", "-1", "R", false, {}, "", "", {}, {"N", "N", "NI", "NII"}},
       {"N", "0", "0", false, {}, "", "", {}, {"N0", "N1", "N2", "N3"}},
@@ -171,41 +174,93 @@ TEST(StampLayout, StopLocationsAccumulate) {
   EXPECT_EQ(spread_locations(3, false), (std::vector<std::string>{"0.00", "0.50", "1.00"}));
 }
 
-TEST(DataFile, RecordsPagesAndRefusals) {
+TEST(DataFile, RecordsAndTheirPageCells) {
   testsupport::TempDir dir;
   struct Case {
     std::string text, d_page;
     std::vector<std::string> records;
-    std::string page_list, error;
+    std::vector<std::int64_t> pages;
+    std::string page_list;
     int columns;
   };
   const std::vector<Case> cases = {
-      {"a\tb", "", {"a\tb"}, "", "", 2},
-      {"a\tb\n", "", {"a\tb"}, "", "", 2},
-      {"x\r\n\r\nz", "", {"x", "", "z"}, "", "", 1},
-      {"\nq\r", "", {"", "q"}, "", "", 0},
-      {"3\tA\n5\tB\n7\tC\n", "1", {"3\tA", "5\tB", "7\tC"}, "3,5,7", "", 2},
-      {"12\tx\t\n", "1", {"12\tx\t"}, "12", "", 3},
-      {"3\tA\nx\tB\n", "1", {}, "", "Line 2 of d.txt holds no page number in column 1.", 0},
-      {"A\t3\n", "0", {}, "", "Line 1 of d.txt holds no page number in column 0.", 0},
+      {"a\tb", "", {"a\tb"}, {}, "", 2},
+      {"a\tb\n", "", {"a\tb"}, {}, "", 2},
+      {"x\r\n\r\nz", "", {"x", "", "z"}, {}, "", 1},
+      {"\nq\r", "", {"", "q"}, {}, "", 0},
+      {"3\tA\n5\tB\n7\tC\n", "1", {"3\tA", "5\tB", "7\tC"}, {3, 5, 7}, "3,5,7", 2},
+      // A cell is read by its leading number; one that names no page is left out of the list.
+      {"12abc\tA\n7.9\tB\nx\tC\n -2\tD\n", "1", {"12abc\tA", "7.9\tB", "x\tC", " -2\tD"}, {12, 7, 0, -2}, "12,7", 2},
+      {"12\tx\ty\n", "2", {"12\tx\ty"}, {0}, "", 3},
+      {"A\t3\n", "0", {"A\t3"}, {0}, "", 2},
+      // Several records naming one page stay a list, so the run stamps that page.
+      {"3\tA\nx\tB\n99999999999999999999\tC\n", "1.8", {"3\tA", "x\tB", "99999999999999999999\tC"}, {3, 0, 0}, "3-3",
+       2},
+      {"4\tA\n", "1", {"4\tA"}, {4}, "4", 2},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(testsupport::writeFile(dir.file("d.txt"), c.text));
     DataFile data;
-    bool empty = true;
-    EXPECT_EQ(read_data_file(dir.file("d.txt"), c.d_page, data, empty), c.error) << c.text;
-    EXPECT_FALSE(empty);
+    EXPECT_TRUE(read_data_file(dir.file("d.txt"), c.d_page, data)) << c.text;
     EXPECT_EQ(data.records, c.records) << c.text;
+    EXPECT_EQ(data.pages, c.pages) << c.text;
     EXPECT_EQ(data.page_list, c.page_list) << c.text;
     EXPECT_EQ(data.first_columns, c.columns) << c.text;
   }
   ASSERT_TRUE(testsupport::writeFile(dir.file("e.txt"), ""));
   DataFile data;
-  bool empty = false;
-  EXPECT_EQ(read_data_file(dir.file("e.txt"), "", data, empty), "");
-  EXPECT_TRUE(empty);
-  EXPECT_EQ(read_data_file(dir.file("missing.txt"), "", data, empty),
-            "The data file missing.txt could not be read.");
+  EXPECT_TRUE(read_data_file(dir.file("e.txt"), "1", data));
+  EXPECT_TRUE(data.records.empty());
+  data.records = {"old"};
+  EXPECT_FALSE(read_data_file(dir.file("missing.txt"), "", data));
+  EXPECT_TRUE(data.records.empty());
+}
+
+// UTF-16 of UTF-8 text (characters of the Basic Multilingual Plane), with its byte-order mark.
+std::string utf16(const std::string& utf8, bool big_endian) {
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
+    unsigned cp = len == 1 ? c : len == 2 ? c & 0x1F : c & 0x0F;
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += len;
+    const char hi = static_cast<char>(cp >> 8), lo = static_cast<char>(cp & 0xFF);
+    out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
+TEST(DataFile, FilesAsShopsSaveThemGiveTheSameRecords) {
+  testsupport::TempDir dir;
+  // A page column, accents, the euro sign and typographic quotes and dashes.
+  const std::string text = "3\tCaf\xC3\xA9 \xE2\x80\x9EZo\xC3\xAB\xE2\x80\x9C\r\n5\t\xE2\x82\xAC 12,50 \xE2\x80\x94 \xC3\x9C\r\n";
+  const std::string cp1252 = "3\tCaf\xE9 \x84Zo\xEB\x93\r\n5\t\x80 12,50 \x97 \xDC\r\n";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"UTF-8", text},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + text},
+      {"UTF-16 LE", utf16(text, false)},
+      {"UTF-16 BE", utf16(text, true)},
+      {"Windows-1252", cp1252},
+  };
+  for (const auto& [name, bytes] : files) {
+    ASSERT_TRUE(testsupport::writeFile(dir.file("d.txt"), bytes));
+    DataFile data;
+    ASSERT_TRUE(read_data_file(dir.file("d.txt"), "1", data)) << name;
+    EXPECT_EQ(data.records, (std::vector<std::string>{"3\tCaf\xC3\xA9 \xE2\x80\x9EZo\xC3\xAB\xE2\x80\x9C",
+                                                      "5\t\xE2\x82\xAC 12,50 \xE2\x80\x94 \xC3\x9C"}))
+        << name;
+    EXPECT_EQ(data.pages, (std::vector<std::int64_t>{3, 5})) << name;
+    EXPECT_EQ(data.page_list, "3,5") << name;
+  }
+  // Every byte of Windows-1252 reads as a character, none as a replacement.
+  std::string high;
+  for (int c = 0x80; c <= 0xFF; ++c) high += static_cast<char>(c);
+  const std::string read = data_text(high);
+  EXPECT_EQ(read.find("\xEF\xBF\xBD"), std::string::npos);
+  EXPECT_EQ(data_records(read).size(), 1u);
+  // Beyond the Basic Multilingual Plane, UTF-16 pairs its units.
+  EXPECT_EQ(data_text(std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6)), "\xF0\x9F\x98\x80");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -27,9 +28,8 @@ using textstamp::StampSettings;
 namespace {
 
 // "Page 1" in Helvetica at 10 pt: P 667, a g e 556 each, space 278, 1 556 per 1000, with the
-// pair "Pa" kerned by -39 when the line is drawn whole; drawn character by character, unkerned.
+// pair "Pa" kerned by -39, also when it is drawn character by character.
 constexpr double kPage1Width = 31.30;
-constexpr double kPage1Unkerned = 31.69;
 
 class StampWriter : public ::testing::Test {
  protected:
@@ -229,6 +229,8 @@ TEST_F(StampWriter, RefusalsComeBeforeAnyOutput) {
        "The page selection \"pages 2\" is not a page list. Type All, Odd or Even, or page numbers and ranges such "
        "as 1,5-7,10 (8- runs to the last page, L-1 is the last page but one)."},
       {[](StampSettings& s) { s.text_size = "0"; }, "The text size must be more than 0 pt."},
+      {[](StampSettings& s) { s.num_start = "12345678901234567890"; }, "The Number Start must have 15 digits or fewer."},
+      {[](StampSettings& s) { s.num_start = "-1000000000000000"; }, "The Number Start must have 15 digits or fewer."},
       {[](StampSettings& s) {
          s.selected = true;
          s.pg_no = "1";
@@ -367,7 +369,7 @@ TEST_F(StampWriter, UnknownFontFallsBackAndPerCharacterModesKeepTheirText) {
   std::string all;
   for (const auto& t : page.texts) all += t.text;
   EXPECT_EQ(all, "Page 1");
-  EXPECT_NEAR(page.texts.back().matrix.e, 10 + kPage1Unkerned - 5.56, 0.01);
+  EXPECT_NEAR(page.texts.back().matrix.e, 10 + kPage1Width - 5.56, 0.01);
 
   // Pitched: every character's left edge on its pitch point.
   s.text_col = "0 0 0 1";
@@ -378,29 +380,116 @@ TEST_F(StampWriter, UnknownFontFallsBackAndPerCharacterModesKeepTheirText) {
   EXPECT_NEAR(page.texts[5].matrix.e, 110, 0.01);
 }
 
-TEST_F(StampWriter, ShapedStampsReadBackAndPerCharacterModesDrawWholeClusters) {
-  writePdf(input, {makePage(400, 600)});
-  const std::string salam = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";  // four joining letters
-  StampSettings s = settings();
-  s.font_name = "DejaVu Sans";
-  s.prefix_text = salam;
-  s.num_start = "";
-  ASSERT_TRUE(run(s)) << ui.lastMessage();
-  auto page = inspectPdf(output_file).pages.at(0);
-  ASSERT_EQ(page.texts.size(), 1u);
-  const std::string whole = page.texts[0].bytes;
-  EXPECT_NE(extractText(output_file).find(salam), std::string::npos);
+// The glyphs shown on a page (two bytes each), sorted: the same forms whatever their order.
+std::vector<std::string> glyphsShown(const InspectedPage& page) {
+  std::vector<std::string> glyphs;
+  for (const auto& t : page.texts)
+    for (std::size_t i = 0; i + 1 < t.bytes.size(); i += 2) glyphs.push_back(t.bytes.substr(i, 2));
+  std::sort(glyphs.begin(), glyphs.end());
+  return glyphs;
+}
 
-  // Random colours draw one cluster at a time (lam and alef, one ligature, are one cluster),
-  // each in its isolated form.
-  s.text_col = "Random";
-  ASSERT_TRUE(run(s));
-  page = inspectPdf(output_file).pages.at(0);
-  ASSERT_EQ(page.texts.size(), 3u);
-  std::string pieces;
-  for (const auto& t : page.texts) pieces += t.bytes;
-  EXPECT_EQ(whole.size(), pieces.size());
-  EXPECT_NE(whole, pieces);
+TEST_F(StampWriter, RightToLeftAndMixedTextReadsAsTheWholeLineInEveryMode) {
+  writePdf(input, {makePage(500, 300)});
+  struct Line {
+    std::string text;
+    bool rtl;  // read from the right
+    std::string font = "DejaVu Sans";
+  };
+  const std::vector<Line> lines = {
+      {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85", true},  // salam alaykum
+      {"\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90 \xD8\xA7\xD9\x84\xD9\x84\xD9\x91\xD9\x8E\xD9\x87\xD9\x90",
+       true},                                                                            // with vowel marks
+      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", true},         // Hebrew
+      {"Page 12 \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", false},                                   // Latin first
+      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 2024 abc", true},                                  // Hebrew first
+      {"Invoice 12 \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", false, "Helvetica"},  // Arabic from a fallback font
+  };
+  struct Mode {
+    std::string name;
+    std::function<void(StampSettings&)> set;
+    bool grows;
+  };
+  // Pitches near the letters' widths at 12 pt: pdftotext then neither runs overlapping letters
+  // together nor reads the words as columns.
+  const std::vector<Mode> modes = {
+      {"increase", [](StampSettings& s) { s.increase_by = "0.5"; }, true},
+      {"kern left", [](StampSettings& s) { s.p_kern = "7"; }, false},
+      {"kern centre",
+       [](StampSettings& s) {
+         s.p_kern = "7";
+         s.kern_align = 1;
+       },
+       false},
+      {"kern right growing",
+       [](StampSettings& s) {
+         s.p_kern = "7";
+         s.kern_align = 2;
+         s.increase_by = "0.2";
+       },
+       true},
+      {"random", [](StampSettings& s) { s.text_col = "Random"; }, false},
+      {"random increase",
+       [](StampSettings& s) {
+         s.text_col = "Random";
+         s.stroke_col = "Random";
+         s.increase_by = "0.5";
+       },
+       true},
+      {"random kern",
+       [](StampSettings& s) {
+         s.text_col = "Random";
+         s.p_kern = "7";
+       },
+       false},
+      {"gradient increase",
+       [](StampSettings& s) {
+         s.linear = true;
+         s.stops = {{"1 0 0 0", "0"}, {"0 1 0 0", "1"}};
+         s.increase_by = "0.5";
+       },
+       true},
+  };
+  for (const auto& line : lines) {
+    StampSettings base = settings();
+    base.font_name = line.font;
+    base.prefix_text = line.text;
+    base.num_start = "";
+    base.text_size = "12";
+    base.p_x = "250";
+    base.text_align = "Centre";
+    ASSERT_TRUE(run(base)) << ui.lastMessage();
+    const std::string whole = extractLetters(output_file);
+    ASSERT_EQ(whole, [&] {
+      std::string t = line.text;
+      std::erase(t, ' ');
+      return t;
+    }()) << "whole line";
+    const auto wholeGlyphs = glyphsShown(inspectPdf(output_file).pages.at(0));
+
+    for (const auto& mode : modes) {
+      StampSettings s = base;
+      mode.set(s);
+      ASSERT_TRUE(run(s)) << ui.lastMessage();
+      const std::string where = line.text + " / " + mode.name;
+      EXPECT_EQ(extractLetters(output_file), whole) << where;
+      const auto page = inspectPdf(output_file).pages.at(0);
+      // The joined forms and ligatures of the whole line, not each letter shaped alone.
+      EXPECT_EQ(glyphsShown(page), wholeGlyphs) << where;
+      if (!mode.grows) continue;
+      // Sizes grow in reading order: the smallest piece starts the line at its reading end.
+      const auto first = std::min_element(page.texts.begin(), page.texts.end(),
+                                          [](const auto& a, const auto& b) { return a.size < b.size; });
+      for (const auto& t : page.texts) {
+        if (&t == &*first || t.size == first->size) continue;
+        if (line.rtl) {
+          EXPECT_GT(first->matrix.e, t.matrix.e) << where;
+        } else {
+          EXPECT_LT(first->matrix.e, t.matrix.e) << where;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -386,25 +386,21 @@ void add_text::pg_no_TextChange() {
 // ---- Data file ----------------------------------------------------------------------------
 
 void add_text::data_file_Action() {
+  // The records of an earlier load go first, also when no file is chosen or read. The loader
+  // shows no message: a file that cannot be read loads nothing.
+  filedata.clear();
+  filepage.clear();
   const std::string chosen = prompter().openFile("", "", common::text_file_type().dialog_filter());
-  if (chosen.empty()) {
-    num_start->setFocus();
-    return;
-  }
   textstamp::DataFile data;
-  bool empty = false;
-  const std::string problem = textstamp::read_data_file(chosen, s_(d_page->text()), data, empty);
-  // A file that could not be read, or holds nothing, leaves the data loaded before.
-  if (!problem.empty()) prompter().message(problem);
-  if (!problem.empty() || empty) {
+  if (chosen.empty() || !textstamp::read_data_file(chosen, s_(d_page->text()), data)) {
     num_start->setFocus();
     return;
   }
   filedata = data.records;
-  filepage = data.pages;
   field_label->hide();
   field->hide();
   field->setText("");
+  if (filedata.empty()) return;
   datacount = static_cast<std::int64_t>(filedata.size());
   pg_qty->setText(QString::number(datacount));
   pg_qty->setVisible(true);
@@ -417,6 +413,7 @@ void add_text::data_file_Action() {
   if (d_page->text().isEmpty()) {
     pg_no->setEnabled(true);
   } else {
+    filepage = data.pages;
     pg_no->setText(q(data.page_list));
     pg_no->setEnabled(false);
   }
