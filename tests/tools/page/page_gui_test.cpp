@@ -183,10 +183,10 @@ TEST_F(PageWindow, AStepWritingSeveralFilesCannotHandOnToALaterStep) {
   common::input_files = {writeNumberedPdf(dir.file("a.pdf"), 2)};
   open();
   EXPECT_TRUE(pagetest::wait_until([&] { return w.isNull() || w->is_closed(); }));
-  EXPECT_EQ(ui.messages, std::vector<std::string>{
-                             "The page step \"Split into N Files\" writes several files, so no later step can "
-                             "work on its output."});
-  EXPECT_TRUE(common::script_step_failed);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(pagetest::failures(), std::vector<std::string>{"a.pdf at page: \"Split into N Files\" writes several "
+                                                           "files, so no later step can work on its output."});
+  EXPECT_TRUE(common::input_files.empty());
   EXPECT_FALSE(fileExists(dir.file("Pages from a")));
 }
 

@@ -215,7 +215,7 @@ TEST_F(SplitWindow, ReplayedStepRunsAndHandsOnItsOutput) {
   EXPECT_NEAR(out.pages[1].leafForms()[0]->pageBox.bottom, -100, 0.01);
 }
 
-TEST_F(SplitWindow, ScriptRefusalsStopTheStepBeforeAnyOutput) {
+TEST_F(SplitWindow, ScriptRefusalsFailTheStepBeforeAnyOutput) {
   std::string many = "parts~1";
   for (int i = 1; i < 1001; ++i) many += ",1";
   for (const std::string& line : {std::string("sides~0,0,0,1|pg_no~1;2"), many}) {
@@ -223,13 +223,14 @@ TEST_F(SplitWindow, ScriptRefusalsStopTheStepBeforeAnyOutput) {
     ASSERT_TRUE(common::script_in.open(dir.file("step.sts")));
     common::script_mode = "r";
     common::input_files = {writeNumberedPdf(dir.file("a.pdf"), 2)};
-    ui.clearRecords();
+    common::script_failures.clear();
     open();
     ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0], line == many ? "Split into 1001 parts: at most 1000 parts per page are possible."
-                                           : writer::page_spec_refusal("1;2"));
-    EXPECT_TRUE(common::script_step_failed);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(pagetest::failures(),
+              std::vector<std::string>{"a.pdf at split: " +
+                                       (line == many ? "Split into 1001 parts: at most 1000 parts per page are possible."
+                                                     : writer::page_spec_refusal("1;2"))});
     EXPECT_FALSE(fileExists(dir.file("a_split.pdf")));
     pagetest::flush_deletes();
     common::script_in.close();
