@@ -475,7 +475,8 @@ void script::PushButton9_Action() {
   std::string stayed;
   for (const common::Path& item : items) {
     std::error_code e;
-    fs::remove_all(item, e);  // a link is removed as a link
+    // A file, a link (never what it points to) or an empty folder; a folder with contents stays.
+    fs::remove(item, e);
     if (e || fs::exists(fs::symlink_status(item, e)))
       stayed += (stayed.empty() ? "" : ", ") + item.filename().string();
     yield_once();
