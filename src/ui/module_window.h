@@ -150,8 +150,9 @@ class ModuleWindow : public QDialog {
   static QRect on_tab(int x, int y, int w, int h);
   // Files that fail leave a recorded or replayed batch and the step goes on with the others;
   // in a script run each one is added to common::script_failures with its reason, which the
-  // runner names once its run has ended. A tool with a batch loop of its own uses these:
-  //
+  // runner names once its run has ended. The frame's batch loop is built on the helpers below,
+  // and a tool with a loop of its own calls them too.
+
   // Clears the step's failures; every batch loop starts with it.
   void start_run();
   // While recording, refuses a step whose parameter line could not carry one of its values

@@ -730,8 +730,7 @@ bool script::do_action() {
       std::string button = id;
       for (char& c : button) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       press(button);
-      if (button == "save") emptied_by_failures = false;
-      else if (!common::input_files.empty()) emptied_by_failures = false;
+      if (button == "save" || !common::input_files.empty()) emptied_by_failures = false;
     } else if (common::equals_ci(id, "continue")) {
       next_script = common::script_in.read_line();
       file_list->setRowCount(0);

@@ -357,7 +357,9 @@ TEST_F(CombineWindow, ReplayRebuildsTheListFromConstantsAndBatch) {
       EXPECT_TRUE(w->odd_even->isChecked());
       EXPECT_TRUE(w->last_pdf->isChecked());
     }
-    if (c.line.find("{page}") != std::string::npos) EXPECT_EQ(w->after->text(), "7");
+    if (c.line.find("{page}") != std::string::npos) {
+      EXPECT_EQ(w->after->text(), "7");
+    }
     EXPECT_TRUE(ui.messages.empty());
     w->close();
     pagetest::flush_deletes();
