@@ -247,6 +247,23 @@ TEST_F(ScriptRunTest, ABrokenFileLeavesTheRunAndEveryOtherFileReachesTheLastStep
   }
 }
 
+TEST_F(ScriptRunTest, AfterFailuresEmptiedTheBatchASaveStillMakesTheNextStepWait) {
+  const std::string d = dir("files");
+  testsupport::makeNotPdf(d + "/broken.pdf");
+  addScript("s", "rotate\nrotate_flip~1,0|rot~0\n"
+                 "duplicate\ntimes~2\n"  // nothing left to work on: passed over
+                 "save\n"
+                 "rotate\nrotate_flip~1,0|rot~0\n");  // an empty batch after "save": waits
+  list({d + "/broken.pdf"});
+  EmptyStepCloser hand({"rotate", "duplicate"});
+  prompter.clearRecords();
+  w->execute_button->click();
+  EXPECT_EQ(hand.closed, 1);
+  EXPECT_FALSE(module_host::isModuleOpen("duplicate"));
+  ASSERT_EQ(prompter.messages.size(), 1u);
+  EXPECT_NE(prompter.messages[0].find("broken.pdf at the rotate step: "), std::string::npos);
+}
+
 TEST_F(ScriptRunTest, RecordingRefusesATextTheStepLineCannotCarry) {
   w->new_script->setText("texts");
   w->add_button->click();
