@@ -65,7 +65,23 @@ void Writer::add(const std::string& key, const std::string& value) {
   line_ += value;
 }
 
+namespace {
+UnstorableValues* collector = nullptr;
+}  // namespace
+
+UnstorableValues::UnstorableValues() : previous_(collector) { collector = this; }
+
+UnstorableValues::~UnstorableValues() { collector = previous_; }
+
+std::string UnstorableValues::refusal() const {
+  if (values.empty()) return {};
+  return "The text \"" + values.front().second +
+         "\" holds \"|\" or \"~\", which a script step cannot keep: the step is not recorded and nothing "
+         "was written. Change the text and run the step again.";
+}
+
 Writer& Writer::text(const std::string& key, const std::string& value) {
+  if (collector && value.find_first_of("|~") != std::string::npos) collector->values.emplace_back(key, value);
   add(key, value);
   return *this;
 }
@@ -93,5 +109,29 @@ Writer& Writer::index(const std::string& key, int row) {
 }  // namespace step_params
 
 namespace common {
-bool script_step_failed = false;
+
+std::vector<ScriptFailure> script_failures;
+
+std::string script_failures_message(const std::vector<ScriptFailure>& failures) {
+  if (failures.empty()) return {};
+  std::size_t files = 0;
+  for (const ScriptFailure& f : failures) files += !f.file.empty();
+  std::string text = files == 0   ? "A script step could not be carried out:"
+                     : files == 1 ? "The script went on without this file, which could not be processed:"
+                                  : "The script went on without these files, which could not be processed:";
+  // Files that failed one step for one reason (a refused step) share a line.
+  for (std::size_t i = 0; i < failures.size();) {
+    std::size_t j = i;
+    std::string names;
+    for (; j < failures.size() && failures[j].step == failures[i].step && failures[j].reason == failures[i].reason; ++j)
+      if (!failures[j].file.empty()) names += (names.empty() ? "" : ", ") + failures[j].file.filename().string();
+    std::string reason = failures[i].reason;
+    for (char& c : reason)
+      if (c == '\n' || c == '\r') c = ' ';
+    text += "\n" + (names.empty() ? std::string("the ") : names + " at the ") + failures[i].step + " step: " + reason;
+    i = j;
+  }
+  return text;
 }
+
+}  // namespace common

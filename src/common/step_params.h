@@ -1,11 +1,14 @@
 #pragma once
 // The parameter line of a module window's script step: items "key~value" joined by "|".
-// Values are written as they stand and nothing is escaped, so a "|" or "~" typed into a field
-// splits its item when the line is read back; scripts already on disk rely on this form.
+// Values are written as they stand and nothing is escaped (scripts already on disk rely on this
+// form), so a value holding "|" or "~" cannot be carried: a recording refuses such a step.
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/common.h"
 
 namespace step_params {
 
@@ -45,11 +48,36 @@ class Writer {
   bool first_ = true;
 };
 
+// While one is alive, collects every text value a Writer is given that holds "|" or "~": the
+// line cannot carry such a value, so a recording refuses the step instead of writing it.
+class UnstorableValues {
+ public:
+  UnstorableValues();
+  ~UnstorableValues();
+  UnstorableValues(const UnstorableValues&) = delete;
+  UnstorableValues& operator=(const UnstorableValues&) = delete;
+  // The refusal naming the first such value, "" when there is none.
+  std::string refusal() const;
+  std::vector<std::pair<std::string, std::string>> values;  // key, value
+
+ private:
+  UnstorableValues* previous_;
+};
+
 }  // namespace step_params
 
 namespace common {
-// Set when a replayed or recorded step could not process one of its files (or refused its
-// settings): the step stopped at that file after its message, and the script runner stops
-// the run instead of going on with a stale or missing file. Each run of a step clears it first.
-extern bool script_step_failed;
+
+// A file a replayed step could not process. It left the batch and the run went on with the
+// other files; the runner names every such file once its outermost run has ended.
+struct ScriptFailure {
+  Path file;           // the file as the step got it; empty when the step had none
+  std::string step;    // the step's module name
+  std::string reason;  // the writer's messages, or the step's refusal
+};
+// The failures of the script run in progress, in the order they happened.
+extern std::vector<ScriptFailure> script_failures;
+// One text naming each failed file with its step and reason ("" when there are none).
+std::string script_failures_message(const std::vector<ScriptFailure>& failures);
+
 }  // namespace common

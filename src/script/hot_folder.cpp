@@ -27,6 +27,7 @@ std::optional<common::Path> Watch::ready_job(const Folders& folders) {
     const auto time = fs::last_write_time(p, e);
     if (e) continue;
     now[name] = {size, time};
+    if (auto r = refused_.find(name); r != refused_.end() && r->second == now[name]) continue;
     auto before = seen_.find(name);
     if (before != seen_.end() && before->second == now[name]) stable.emplace_back(time, p);
   }
@@ -57,29 +58,30 @@ bool move_file(const common::Path& from, const common::Path& to) {
 
 std::optional<Job> Watch::take(const Folders& folders, const common::Path& file, std::string& error) {
   const std::string name = file.filename().string();
+  // A job that cannot be taken is offered again only once it has changed, so that one fault
+  // is told once rather than at every look.
+  auto refuse = [&](const std::string& why) {
+    if (auto s = seen_.find(name); s != seen_.end()) refused_[name] = s->second;
+    error = why;
+    return std::nullopt;
+  };
   std::error_code ec;
   Job job;
   for (fs::directory_iterator it(folders.temp, ec), end; !ec && it != end; it.increment(ec))
     job.temp_before.insert(it->path().filename().string());
-  if (ec) {
-    error = "The hot folder " + folders.temp.string() + " cannot be read, so " + name + " was not taken.";
-    return std::nullopt;
-  }
+  if (ec) return refuse("The hot folder " + folders.temp.string() + " cannot be read, so " + name + " was not taken.");
   // The copy first: a job never leaves the input folder without one.
   const common::Path kept = folders.ok / name;
   const common::Path part = folders.ok / ("." + name + ".part");
   if (!fs::copy_file(file, part, fs::copy_options::overwrite_existing, ec) || (fs::rename(part, kept, ec), ec)) {
     fs::remove(part, ec);
-    error = "Unable to copy " + name + " into " + folders.ok.string() + ".";
-    return std::nullopt;
+    return refuse("Unable to copy " + name + " into " + folders.ok.string() + ".");
   }
   job.file = folders.temp / name;
   job.temp_before.erase(name);
-  if (!move_file(file, job.file)) {
-    error = "Unable to move " + name + " into " + folders.temp.string() + ". Its copy is in " +
-            folders.ok.string() + ".";
-    return std::nullopt;
-  }
+  if (!move_file(file, job.file))
+    return refuse("Unable to move " + name + " into " + folders.temp.string() + ". Its copy is in " +
+                  folders.ok.string() + ".");
   seen_.erase(name);
   return job;
 }
@@ -96,6 +98,16 @@ bool Watch::finish(const Folders& folders, const Job& job, const common::Path& r
     if (!job.temp_before.count(it->path().filename().string())) written.push_back(it->path());
   for (const common::Path& p : written) fs::remove_all(p, ec);  // never follows a link
   return true;
+}
+
+void Watch::abandon(const Folders& folders, const Job& job) {
+  std::error_code ec;
+  std::vector<common::Path> written;
+  for (fs::directory_iterator it(folders.temp, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!job.temp_before.count(name) && name != job.file.filename().string()) written.push_back(it->path());
+  }
+  for (const common::Path& p : written) fs::remove_all(p, ec);  // never follows a link
 }
 
 }  // namespace hot_folder

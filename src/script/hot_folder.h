@@ -36,7 +36,7 @@ class Watch {
 
   // Copies the job into "hot1_ok" (replacing a copy of the same name) and moves it into
   // "hot_temp". On failure returns nothing and sets `error` to a message; a job whose copy
-  // failed stays where it was.
+  // failed stays where it was, and is not offered again until it changes.
   std::optional<Job> take(const Folders& folders, const common::Path& file, std::string& error);
 
   // Moves the result into "hot1_out" (replacing a file of the same name), then removes the job
@@ -44,8 +44,14 @@ class Watch {
   // message when the result could not be moved (the working folder is then left as it is).
   bool finish(const Folders& folders, const Job& job, const common::Path& result, std::string& error);
 
+  // A job whose run failed: it stays in "hot_temp" (its copy is in "hot1_ok"); what its run
+  // wrote beside it is removed.
+  void abandon(const Folders& folders, const Job& job);
+
  private:
-  std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> seen_;
+  using Stamp = std::pair<std::uintmax_t, std::filesystem::file_time_type>;
+  std::map<std::string, Stamp> seen_;
+  std::map<std::string, Stamp> refused_;  // jobs that could not be taken, as they were then
 };
 
 // Moves a file, across file systems too, replacing a file of the same name at `to`.

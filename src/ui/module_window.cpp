@@ -1,5 +1,7 @@
 #include "ui/module_window.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -292,13 +294,6 @@ void ModuleWindow::help_button_Action() {
 }
 
 // ---------------------------------------------------------------------------------------------
-void ModuleWindow::step_failed() {
-  if (!mode_is("r")) return;
-  common::script_step_failed = true;
-  common::script_wait = false;
-  close();
-}
-
 std::string ModuleWindow::result_message(int written, const std::string& last_output) const {
   std::string text = written == 1 ? one_file_message(last_output) : several_files_message(written);
   auto list = [](const std::vector<std::string>& names) {
@@ -313,29 +308,32 @@ std::string ModuleWindow::result_message(int written, const std::string& last_ou
 
 namespace {
 
-// Holds back a writer's messages in a script run, so that a failed file ends the run with one
-// message that also names the step. Questions and dialogs still reach the operator, through the
-// Prompter in force before (the silent one when none was installed).
+// Holds back a writer's messages in a script run, so that a failed file's messages become its
+// reason in the run's failures instead of boxes the run would wait on. Questions and dialogs
+// still reach the operator, through the Prompter in force before (the silent one when none was
+// installed).
 class HeldMessages : public PassingPrompter {
  public:
   HeldMessages() : PassingPrompter(prompter()), previous_(installPrompter(this)) {}
-  ~HeldMessages() override { installPrompter(previous_); }
+  ~HeldMessages() override { restore(); }
   HeldMessages(const HeldMessages&) = delete;
   HeldMessages& operator=(const HeldMessages&) = delete;
   void message(const std::string& text) override { texts.push_back(text); }
-  // Shows what was held and then `extra`, in one box.
-  void release(const std::string& extra) {
-    installPrompter(previous_);
-    std::string text;
-    for (const std::string& t : texts) text += (text.empty() ? "" : "\n") + t;
-    if (!extra.empty()) text += (text.empty() ? "" : "\n\n") + extra;
-    if (!text.empty()) inner_.message(text);
-    texts.clear();
+  // What was held, in one text.
+  std::string text() const {
+    std::string all;
+    for (const std::string& t : texts) all += (all.empty() ? "" : "\n") + t;
+    return all;
   }
+  // Shows what was held, one box each, as it would have been shown.
   void pass() {
-    installPrompter(previous_);
+    restore();
     for (const std::string& t : texts) inner_.message(t);
     texts.clear();
+  }
+  void restore() {
+    if (previous_ != this) installPrompter(previous_);
+    previous_ = this;
   }
   std::vector<std::string> texts;
 
@@ -345,59 +343,115 @@ class HeldMessages : public PassingPrompter {
 
 }  // namespace
 
-void ModuleWindow::do_action() {
-  common::script_step_failed = false;
+bool ModuleWindow::refuses_recording() {
+  if (!mode_is("n")) return false;
+  step_params::UnstorableValues unstorable;
+  (void)script_params();
+  const std::string refusal = unstorable.refusal();
+  if (refusal.empty()) return false;
+  prompter().message(refusal);
+  return true;
+}
+
+void ModuleWindow::refuse_step(const std::string& reason) { refuse_step(reason, common::input_files); }
+
+void ModuleWindow::refuse_step(const std::string& reason, const common::PathList& files) {
+  if (!mode_is("r")) {
+    prompter().message(reason);
+    return;
+  }
+  // The run goes on without these files; the runner names them when it ends.
+  if (files.empty()) common::script_failures.push_back({common::Path(), module_name(), reason});
+  for (const common::Path& f : files) common::script_failures.push_back({f, module_name(), reason});
+  common::input_files.clear();
+  common::script_wait = false;
+  close();
+}
+
+void ModuleWindow::fail_entry(std::size_t i, const std::string& reason) {
+  const common::Path file = i < common::input_files.size() ? common::input_files[i] : common::Path();
+  failed_entries_.push_back(i);
+  failed_.push_back(file.empty() ? "entry " + std::to_string(i + 1) : file.filename().string());
+  if (mode_is("r")) common::script_failures.push_back({file, module_name(), reason});
+}
+
+bool ModuleWindow::write_entry(std::size_t i, const std::function<bool()>& write, const std::string& failure_note) {
+  if (!mode_is("r")) {
+    const bool ok = write();
+    if (!ok) {
+      if (!failure_note.empty()) prompter().message(failure_note);
+      fail_entry(i, failure_note);
+    }
+    return ok;
+  }
+  HeldMessages held;
+  const bool ok = write();
+  if (ok) {
+    held.pass();
+    return true;
+  }
+  held.restore();
+  std::string reason = held.text();
+  if (!failure_note.empty()) reason += (reason.empty() ? "" : "\n") + failure_note;
+  fail_entry(i, reason.empty() ? "it could not be processed." : reason);
+  return false;
+}
+
+void ModuleWindow::drop_failed_entries() {
+  if (common::script_mode.empty()) return;
+  std::vector<std::size_t> gone = failed_entries_;
+  std::sort(gone.begin(), gone.end());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+    if (*it < common::input_files.size())
+      common::input_files.erase(common::input_files.begin() + static_cast<std::ptrdiff_t>(*it));
+  failed_entries_.clear();
+}
+
+void ModuleWindow::start_run() {
   failed_.clear();
   unchanged_.clear();
+  failed_entries_.clear();
+}
+
+void ModuleWindow::do_action() {
+  start_run();
+  if (refuses_recording()) return;
   if (const std::string refusal = settings_error(); !refusal.empty()) {
-    prompter().message(refusal);
-    step_failed();
+    refuse_step(refusal);
     return;
   }
   int written = 0;
   common::Path written_out;
   // The viewer shows what this run wrote, never an output left from an earlier run.
   last_written.clear();
-  // Files that failed while recording leave the batch, so later steps see only real outputs.
-  std::vector<std::size_t> dropped;
   for (std::size_t i = 0; i < common::input_files.size(); ++i) {
     pdf_in = common::input_files[i];
     pdf_file->clear();
     pdf_file->repaint();
-    if (pdf_in.empty()) return;
+    if (pdf_in.empty()) {
+      if (!mode_is("r")) return;
+      fail_entry(i, "entry " + std::to_string(i + 1) + " of the batch names no file.");
+      continue;
+    }
     if (shows_file_name()) {
       pdf_file->setText(QString::fromStdString(pdf_in.filename().string()));
       pdf_file->repaint();
     }
     output_unchanged = false;
-    bool ok;
-    if (mode_is("r")) {
-      HeldMessages held;
-      ok = write_file();
-      if (!ok) {
-        held.release("The script stopped at the " + module_name() + " step: " + pdf_in.filename().string() +
-                     " could not be processed.");
-        step_failed();
-        return;
-      }
-      held.pass();
-    } else {
-      ok = write_file();
-    }
+    const bool ok = write_entry(i, [this] { return write_file(); });
     if (ok && output_unchanged) unchanged_.push_back(writer::no_page_changed_message(pdf_in));
     if (ok) {
       ++written;
       written_out = pdf_out;
       last_written = pdf_out;
-    } else {
-      failed_.push_back(pdf_in.filename().string());
-      if (stops_on_failure()) return;
+    } else if (stops_on_failure() && common::script_mode.empty()) {
+      return;
     }
     if (i + 1 == common::input_files.size() && !mode_is("r") && written > 0)
       prompter().message(result_message(written, written_out.filename().string()));
     if (!common::script_mode.empty()) {
       if (ok) common::input_files[i] = pdf_out;
-      else dropped.push_back(i);
     } else {
       action_button->setText(action_caption());
       action_button->repaint();
@@ -407,8 +461,7 @@ void ModuleWindow::do_action() {
     }
     yield_once();
   }
-  for (auto it = dropped.rbegin(); it != dropped.rend(); ++it)
-    common::input_files.erase(common::input_files.begin() + static_cast<std::ptrdiff_t>(*it));
+  drop_failed_entries();
   finish_run();
 }
 

@@ -126,7 +126,7 @@ class ModuleWindow : public QDialog {
   // False for a tool that takes no input files (no drops, no dialog, runs on an empty batch).
   virtual bool takes_files() const { return true; }
   virtual bool shows_file_name() const { return true; }
-  // True when a failed file ends the whole run even outside scripts.
+  // True when a failed file ends an interactive run (recorded and replayed runs go on).
   virtual bool stops_on_failure() const { return false; }
   // A refusal message for settings no file can be written with; checked before the batch.
   virtual std::string settings_error() { return {}; }
@@ -148,9 +148,29 @@ class ModuleWindow : public QDialog {
   Progress& feedback();
   // Window coordinates (as the forms give them) to the tab page's coordinates.
   static QRect on_tab(int x, int y, int w, int h);
-  // In a script run, a step that could not process its file stops: the runner is told and a
-  // replayed step's window closes. Recording goes on with the next file.
-  void step_failed();
+  // Files that fail leave a recorded or replayed batch and the step goes on with the others;
+  // in a script run each one is added to common::script_failures with its reason, which the
+  // runner names once its run has ended. The frame's batch loop is built on the helpers below,
+  // and a tool with a loop of its own calls them too.
+
+  // Clears the step's failures; every batch loop starts with it.
+  void start_run();
+  // While recording, refuses a step whose parameter line could not carry one of its values
+  // (after the message); true when refused.
+  bool refuses_recording();
+  // Runs `write` for entry `i` of the batch. In a script run the writer's messages are held: a
+  // failure makes them (with `failure_note` after them) the file's reason, a success shows them.
+  // Outside runs `failure_note` is shown after a failure.
+  bool write_entry(std::size_t i, const std::function<bool()>& write, const std::string& failure_note = {});
+  // Entry `i` of the batch failed at this step.
+  void fail_entry(std::size_t i, const std::string& reason);
+  // Takes the failed entries out of a recorded or replayed batch; call after the loop.
+  void drop_failed_entries();
+  // A step that can process none of its files (refused settings): outside script runs the
+  // operator is told; in a run every file of the batch (or of `files`) fails with `reason`, the
+  // batch is emptied and the window closes, and the run goes on with its later steps.
+  void refuse_step(const std::string& reason);
+  void refuse_step(const std::string& reason, const common::PathList& files);
   // Whether the script mode is `mode` ("n" recording, "r" replaying), in either case.
   static bool mode_is(const char* mode);
   // Set by write_file (a writer's `unchanged` out-parameter) when the output was written but
@@ -173,6 +193,7 @@ class ModuleWindow : public QDialog {
   // written unchanged.
   std::string result_message(int written, const std::string& last_output) const;
   std::vector<std::string> failed_;     // names of the files not written
+  std::vector<std::size_t> failed_entries_;  // their places in the batch
   std::vector<std::string> unchanged_;  // notes on outputs their selection left unchanged
   bool opened_ = false;
   bool closed_ = false;

@@ -2,6 +2,7 @@
 // and moved in, and the working folder is left as it was after the result went out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "script/hot_folder.h"
@@ -90,4 +91,36 @@ TEST_F(HotFolderTest, FailuresSayWhereTheJobIs) {
   EXPECT_EQ(error, "Unable to move the result of job.pdf into " + folders.output.string() + ". The job is left in " +
                        folders.temp.string() + " and its copy is in " + folders.ok.string() + ".");
   EXPECT_TRUE(fileExists(job->file.string()));
+}
+
+TEST_F(HotFolderTest, AJobThatCannotBeTakenIsOfferedAgainOnlyOnceItChanges) {
+  writeFile((folders.input / "job.pdf").string(), "job");
+  fs::remove_all(folders.ok);
+  EXPECT_FALSE(watch.ready_job(folders));
+  ASSERT_EQ(watch.ready_job(folders), folders.input / "job.pdf");
+  std::string error;
+  EXPECT_FALSE(watch.take(folders, folders.input / "job.pdf", error));
+  // The same fault would come back at every look: the job waits until it is replaced.
+  fs::create_directories(folders.ok);
+  EXPECT_FALSE(watch.ready_job(folders));
+  EXPECT_FALSE(watch.ready_job(folders));
+  writeFile((folders.input / "job.pdf").string(), "job, sent again");
+  EXPECT_FALSE(watch.ready_job(folders));
+  EXPECT_EQ(watch.ready_job(folders), folders.input / "job.pdf");
+}
+
+TEST_F(HotFolderTest, AnAbandonedJobStaysAndWhatItsRunWroteGoes) {
+  writeFile((folders.temp / "earlier.pdf").string(), "a job that failed before");
+  writeFile((folders.input / "job.pdf").string(), "job");
+  std::string error;
+  const auto job = watch.take(folders, folders.input / "job.pdf", error);
+  ASSERT_TRUE(job) << error;
+  writeFile((folders.temp / "job_rotated.pdf").string(), "half way");
+  watch.abandon(folders, *job);
+  std::vector<std::string> temp;
+  for (const auto& e : fs::directory_iterator(folders.temp)) temp.push_back(e.path().filename().string());
+  std::sort(temp.begin(), temp.end());
+  EXPECT_EQ(temp, (std::vector<std::string>{"earlier.pdf", "job.pdf", "keep.txt"}));
+  EXPECT_EQ(readFile((folders.ok / "job.pdf").string()), "job");
+  EXPECT_TRUE(fs::is_empty(folders.output));
 }

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "script_window_fixture.h"
 #include "imposition/ups/gui/ups_window.h"
@@ -18,12 +20,19 @@
 #include "tools/pagetools/gui/blank_page_window.h"
 #include "tools/pagetools/gui/duplicate_window.h"
 #include "tools/pagetools/gui/rotate_window.h"
+#include "tools/add_text/gui/add_text_window.h"
+#include "tools/split/gui/split_window.h"
 
 namespace fs = std::filesystem;
 using testsupport::fileExists;
 using testsupport::readFile;
 using testsupport::writeFile;
 using testsupport::writeNumberedPdf;
+using testsupport::writePdf;
+using testsupport::writeStructuredPdf;
+using testsupport::makePage;
+using testsupport::FixturePage;
+using testsupport::Box;
 
 using ScriptRunTest = ScriptWindowTest;
 
@@ -137,28 +146,180 @@ TEST_F(ScriptRunTest, ImpositionStepAndSpecialStepsReplay) {
   EXPECT_TRUE(common::saved_files.empty());
 }
 
-TEST_F(ScriptRunTest, AFailedFileStopsTheRunItsBatchesAndItsChain) {
+// A tool window a run opened on an empty batch waits for the operator; this hand closes such
+// windows and counts them, so that a run that should have passed them over cannot hang a test.
+class EmptyStepCloser {
+ public:
+  explicit EmptyStepCloser(std::initializer_list<const char*> modules) : modules_(modules) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (const char* m : modules_) {
+        auto* step = qobject_cast<ModuleWindow*>(module_host::moduleWindow(m));
+        if (step && !step->is_closed() && common::input_files.empty()) {
+          ++closed;
+          step->close();
+        }
+      }
+    });
+    timer_.start(30);
+  }
+  int closed = 0;
+
+ private:
+  std::vector<const char*> modules_;
+  QTimer timer_;
+};
+
+TEST_F(ScriptRunTest, ABrokenFileLeavesTheRunAndEveryOtherFileReachesTheLastStep) {
+  // Record a quarter turn, a blank first page and every page twice, by hand on one file.
+  w->new_script->setText("three");
+  w->add_button->click();
+  w->record_button->click();
+  ASSERT_EQ(common::script_mode, "n");
+  common::input_files = {writeNumberedPdf(dir("hand") + "/proof.pdf", 2, 400, 600)};
+  {
+    rotate* r = rotate_instance();
+    r->show();
+    r->do_action();
+    r->close();
+    blank_page* b = blank_page_instance();
+    b->show();
+    b->fblanks->setText("1");
+    b->do_action();
+    b->close();
+    duplicate* d = duplicate_instance();
+    d->show();
+    d->times->setText("2");
+    d->do_action();
+    d->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  launcher->menu(199)->click();  // STOP SCRIPT
+  reopen();
+  addScript("each", "continue\nthree|1\n", false);
+
+  // Five jobs shaped as they come: bookmarks, links, labels and a form; a crop box on a turned
+  // page; plain pages; and a damaged file in the middle.
+  auto jobs = [](const std::string& d) {
+    writeStructuredPdf(d + "/a.pdf");
+    FixturePage turned = makePage(842, 595, 90);
+    turned.crop = Box{20, 20, 822, 575};
+    writePdf(d + "/b.pdf", {turned, makePage(595, 842)});
+    testsupport::makeTruncated(d + "/broken.pdf");
+    writeNumberedPdf(d + "/d.pdf", 3, 300, 500);
+    writeNumberedPdf(d + "/e.pdf", 1);
+    std::vector<std::string> listed;
+    for (const char* n : {"a", "b", "broken", "d", "e"}) listed.push_back(d + "/" + n + ".pdf");
+    return listed;
+  };
+  const std::map<std::string, int> pages = {{"a", 4}, {"b", 2}, {"d", 3}, {"e", 1}};
+
+  struct Case {
+    const char* name;
+    const char* script;  // "three" runs all files at once; "each" chains to it one file at a time
+  };
+  for (const Case c : {Case{"whole", "three"}, Case{"one at a time", "each"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string d = dir(c.name);
+    choose_script(c.script);
+    w->PushButton5->click();
+    list(jobs(d));
+    EmptyStepCloser hand({"rotate", "blank_page", "duplicate"});
+    prompter.clearRecords();
+    w->execute_button->click();
+
+    EXPECT_EQ(hand.closed, 0);  // the broken file's later steps were passed over, not opened to wait
+    ASSERT_EQ(prompter.messages.size(), 1u) << prompter.lastMessage();
+    EXPECT_EQ(prompter.messages[0].rfind("The script went on without this file, which could not be processed:\n"
+                                         "broken.pdf at the rotate step: ",
+                                         0),
+              0u)
+        << prompter.messages[0];
+    for (const auto& [name, n] : pages) {
+      const std::string out = d + "/" + name + "_rotated_blank_duplicated.pdf";
+      ASSERT_TRUE(fileExists(out)) << out;
+      const testsupport::InspectedPdf doc = testsupport::inspectPdf(out);
+      EXPECT_EQ(doc.pageCount(), 2 * (n + 1)) << out;
+      EXPECT_TRUE(doc.pages[1].texts.size() > 0 || doc.pages[1].leafForms().size() > 0) << out;
+    }
+    EXPECT_FALSE(fileExists(d + "/broken_rotated.pdf"));
+    EXPECT_EQ(common::script_mode, "");
+    EXPECT_TRUE(common::open_modules.empty());
+  }
+}
+
+TEST_F(ScriptRunTest, AfterFailuresEmptiedTheBatchASaveStillMakesTheNextStepWait) {
   const std::string d = dir("files");
   testsupport::makeNotPdf(d + "/broken.pdf");
-  writeNumberedPdf(d + "/good.pdf", 2);
-  writeNumberedPdf(d + "/later.pdf", 2);
-  addScript("next", "info\nnext ran\n", false);
-  addScript("turn", "rotate\nrotate_flip~1,0|rot~0\nduplicate\ntimes~2\ncontinue\nnext|\n");
-  list({d + "/good.pdf", d + "/broken.pdf", d + "/later.pdf", d + "/good.pdf"});
-  w->no_files->setText("2");
-  common::view_imposed = true;
+  addScript("s", "rotate\nrotate_flip~1,0|rot~0\n"
+                 "duplicate\ntimes~2\n"  // nothing left to work on: passed over
+                 "save\n"
+                 "rotate\nrotate_flip~1,0|rot~0\n");  // an empty batch after "save": waits
+  list({d + "/broken.pdf"});
+  EmptyStepCloser hand({"rotate", "duplicate"});
   prompter.clearRecords();
   w->execute_button->click();
+  EXPECT_EQ(hand.closed, 1);
+  EXPECT_FALSE(module_host::isModuleOpen("duplicate"));
   ASSERT_EQ(prompter.messages.size(), 1u);
-  EXPECT_NE(prompter.messages[0].find("The script stopped at the rotate step: broken.pdf could not be processed."),
-            std::string::npos)
-      << prompter.messages[0];
-  EXPECT_FALSE(fileExists(d + "/good_rotated_duplicated.pdf"));  // the step after the failure never ran
-  EXPECT_FALSE(fileExists(d + "/later_rotated.pdf"));            // nor the next batch
-  EXPECT_EQ(w->scripts->currentText(), "turn");                  // nor the chain
-  EXPECT_EQ(common::script_mode, "");
-  EXPECT_TRUE(common::view_imposed);
-  EXPECT_TRUE(common::open_modules.empty());
+  EXPECT_NE(prompter.messages[0].find("broken.pdf at the rotate step: "), std::string::npos);
+}
+
+TEST_F(ScriptRunTest, RecordingRefusesATextTheStepLineCannotCarry) {
+  w->new_script->setText("texts");
+  w->add_button->click();
+  w->record_button->click();
+  ASSERT_EQ(common::script_mode, "n");
+  const std::string d = dir("files");
+  writeStructuredPdf(d + "/a.pdf");
+  struct Case {
+    const char* text;
+    std::function<ModuleWindow*(const QString&)> set;  // opens the window with the text typed
+    const char* output;
+  };
+  const std::vector<Case> cases = {
+      {"Job A|B~C",
+       [](const QString& t) {
+         ups_window* u = ups_instance();
+         u->show();
+         u->auto_->setChecked(true);
+         u->job_desc->setText(t);
+         return static_cast<ModuleWindow*>(u);
+       },
+       "a_ups.pdf"},
+      {"Cut|here",
+       [](const QString& t) {
+         split* sp = split_instance();
+         sp->show();
+         sp->desc->setText(t);
+         return static_cast<ModuleWindow*>(sp);
+       },
+       "a_split.pdf"},
+      {"No~1",
+       [](const QString& t) {
+         add_text* a = add_text_instance();
+         a->show();
+         a->prefix_text->setText(t);
+         return static_cast<ModuleWindow*>(a);
+       },
+       "a_text.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    common::input_files = {d + "/a.pdf"};
+    ModuleWindow* tool = c.set(QString::fromUtf8(c.text));
+    prompter.clearRecords();
+    tool->do_action();
+    EXPECT_EQ(prompter.messages, std::vector<std::string>{
+                                     "The text \"" + std::string(c.text) +
+                                     "\" holds \"|\" or \"~\", which a script step cannot keep: the step is not "
+                                     "recorded and nothing was written. Change the text and run the step again."});
+    EXPECT_FALSE(fileExists(d + "/" + c.output));
+    EXPECT_EQ(common::input_files, common::PathList{d + "/a.pdf"});
+    tool->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  launcher->menu(199)->click();  // STOP SCRIPT
+  EXPECT_EQ(readFile(dataFile("scripts/texts.sts")), "Description~No description available\n");
 }
 
 TEST_F(ScriptRunTest, ChainsRunNestedAndCyclesAreRefused) {
@@ -291,22 +452,82 @@ TEST_F(HotFolderRun, AJobLandsInTheOutputWithItsCopyKept) {
   EXPECT_TRUE(w->check_input->isActive());
 }
 
-TEST_F(HotFolderRun, AFailingJobStopsTheWatchAndIsLostNowhere) {
-  testsupport::makeNotPdf(hot + "/hot1_in/bad.pdf");
+TEST_F(HotFolderRun, AFailingJobStaysWhileTheWatchGoesOnToTheNext) {
+  addScript("turn twice", "rotate\nrotate_flip~1,0|rot~0\nduplicate\ntimes~2\n");
+  testsupport::makeTruncated(hot + "/hot1_in/bad.pdf");
   const std::string original = readFile(hot + "/hot1_in/bad.pdf");
   w->hot_action();
   prompter.clearRecords();
   w->hot_action();
-  ASSERT_EQ(prompter.messages.size(), 2u);
-  EXPECT_NE(prompter.messages[0].find("The script stopped at the rotate step: bad.pdf"), std::string::npos);
-  EXPECT_EQ(prompter.messages[1], "The hot-folder job bad.pdf did not run through. It is left in " + hot +
-                                      "/hot_temp and its copy is in " + hot + "/hot1_ok.\nThe hot-folder watch has stopped.");
-  EXPECT_FALSE(w->check_input->isActive());
-  EXPECT_EQ(w->PushButton10->text(), "Enable Hot Folders");
+  // No box waits for someone to click it: the reason is in the failures window.
+  EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
+  ASSERT_TRUE(w->hot_failures);
+  EXPECT_TRUE(w->hot_failures->isVisible());
+  EXPECT_FALSE(w->hot_failures->isModal());
+  const std::string reported = w->hot_failures_text->toPlainText().toStdString();
+  EXPECT_NE(reported.find("The hot-folder job bad.pdf was not processed. It is left in " + hot +
+                          "/hot_temp and its copy is in " + hot + "/hot1_ok."),
+            std::string::npos)
+      << reported;
+  EXPECT_NE(reported.find("bad.pdf at the rotate step: "), std::string::npos) << reported;
+  EXPECT_TRUE(w->check_input->isActive());
+  EXPECT_EQ(w->PushButton10->text(), "Disable Hot Folders");
   EXPECT_EQ(entries("hot_temp"), (std::vector<std::string>{"bad.pdf", "keep.txt"}));
   EXPECT_EQ(readFile(hot + "/hot_temp/bad.pdf"), original);
   EXPECT_EQ(readFile(hot + "/hot1_ok/bad.pdf"), original);
   EXPECT_TRUE(entries("hot1_out").empty());
+
+  // The next job runs through; the failed one stays where it is.
+  writeStructuredPdf(hot + "/hot1_in/good.pdf");
+  w->hot_action();
+  w->hot_action();
+  EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
+  EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"good_rotated_duplicated.pdf"});
+  EXPECT_EQ(testsupport::inspectPdf(hot + "/hot1_out/good_rotated_duplicated.pdf").pageCount(), 8);
+  EXPECT_EQ(entries("hot_temp"), (std::vector<std::string>{"bad.pdf", "keep.txt"}));
+  EXPECT_EQ(entries("hot1_ok"), (std::vector<std::string>{"bad.pdf", "good.pdf"}));
+  EXPECT_TRUE(w->check_input->isActive());
+  EXPECT_EQ(w->hot_failures_text->toPlainText().toStdString(), reported);  // nothing more went wrong
+}
+
+TEST_F(HotFolderRun, ATickDuringARunWaitsForTheRunToEnd) {
+  const std::string d = dir("files");
+  writeNumberedPdf(d + "/mine.pdf", 2);
+  writeNumberedPdf(hot + "/hot1_in/job.pdf", 1);
+  addScript("mine", "wait\n\nrotate\nrotate_flip~1,0|rot~0\nduplicate\ntimes~2\n");
+  list({d + "/mine.pdf"});
+  // While the operator's run waits on its rotate step, the watch ticks many times.
+  w->check_input->setInterval(20);
+  QElapsedTimer waiting;
+  QTimer operator_hand;
+  QObject::connect(&operator_hand, &QTimer::timeout, [&] {
+    for (const char* m : {"duplicate", "rotate"}) {
+      auto* step = qobject_cast<ModuleWindow*>(module_host::moduleWindow(m));
+      if (step && waiting.isValid() && waiting.elapsed() > 3000) step->close();  // a run gone astray
+      if (!step || step->action_button->text() != "RESUME") continue;
+      if (std::string(m) == "rotate" && !waiting.isValid()) waiting.start();
+      if (std::string(m) == "duplicate" || waiting.elapsed() > 400) step->action_button->click();
+      return;
+    }
+  });
+  operator_hand.start(30);
+  w->execute_button->click();
+  operator_hand.stop();
+  w->check_input->setInterval(1000);
+  EXPECT_GT(waiting.elapsed(), 400);
+  EXPECT_EQ(entries("hot1_in"), std::vector<std::string>{"job.pdf"});
+  EXPECT_TRUE(entries("hot1_out").empty());
+  EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});
+  // The operator's run did all its steps.
+  EXPECT_EQ(common::input_files, common::PathList{d + "/mine_rotated_duplicated.pdf"});
+  EXPECT_TRUE(common::open_modules.empty());
+
+  // After the run, the job is taken at the next ticks (by a script that does not pause).
+  choose_script("turn");
+  w->hot_action();
+  w->hot_action();
+  EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"job_rotated.pdf"});
+  EXPECT_TRUE(entries("hot1_in").empty());
 }
 
 TEST_F(HotFolderRun, NoScriptChosenLeavesTheJobWaiting) {

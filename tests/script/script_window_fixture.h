@@ -16,7 +16,7 @@ class ScriptWindowTest : public LauncherTest {
   void SetUp() override {
     LauncherTest::SetUp();
     qputenv("XDG_DESKTOP_DIR", QByteArray::fromStdString(tmp.subdir("Desktop")));
-    common::script_step_failed = false;
+    common::script_failures.clear();
     ModuleWindow::viewer() = [this](const common::Path& f) { viewed.push_back(f); };
     open();
     module_host::setBlockingOpen(true);  // the runner waits for each step's window

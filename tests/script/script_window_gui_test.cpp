@@ -108,6 +108,26 @@ TEST_F(ScriptWindowTest, AddingAndDeleting) {
   EXPECT_EQ(prompter.lastMessage(), "All scripts deleted.");
   EXPECT_TRUE(fs::is_empty(dataFile("scripts")));
   EXPECT_EQ(rows_of(w->scripts), common::StringList{"Select a Script"});
+
+  // Files, links and empty folders go; a folder with contents stays with everything in it, and
+  // a link's target is never touched.
+  const std::string outside = tmp.subdir("outside");
+  writeFile(outside + "/keep.sts", "rotate\nrot~0\n");
+  writeFile(dataFile("scripts/a.sts"), "");
+  fs::create_directory(dataFile("scripts/kept"));
+  writeFile(dataFile("scripts/kept/inner.sts"), "save\n");
+  fs::create_directory(dataFile("scripts/empty"));
+  fs::create_directory_symlink(outside, dataFile("scripts/linked"));
+  fs::create_symlink(outside + "/keep.sts", dataFile("scripts/shortcut.sts"));
+  prompter.clearRecords();
+  prompter.answer(true);
+  w->PushButton9->click();
+  EXPECT_EQ(prompter.lastMessage(), "These scripts could not be deleted: kept.");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dataFile("scripts"))) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"kept"});
+  EXPECT_EQ(readFile(dataFile("scripts/kept/inner.sts")), "save\n");
+  EXPECT_EQ(readFile(outside + "/keep.sts"), "rotate\nrot~0\n");
 }
 
 TEST_F(ScriptWindowTest, ExportWritesTheWindowsCopyAndImportAddsANewScript) {
@@ -142,6 +162,36 @@ TEST_F(ScriptWindowTest, ExportWritesTheWindowsCopyAndImportAddsANewScript) {
   w->import_button->click();
   EXPECT_EQ(prompter.messages, std::vector<std::string>{"Unable to import script file exported.txt"});
   EXPECT_EQ(w->scripts->count(), rows);
+}
+
+TEST_F(ScriptWindowTest, ModifyParamsTurnsTheParameterRowsIntoTheStepsLine) {
+  addScript("p", "rotate\nrotate_flip~1,0|rot~0\ninfo\nhi\n");
+  auto fill = [&](const std::vector<std::pair<std::string, std::string>>& rows) {
+    w->params->setRowCount(0);
+    for (const auto& [key, value] : rows) {
+      const int r = w->params->rowCount();
+      w->params->insertRow(r);
+      w->params->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(key)));
+      w->params->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(value)));
+    }
+    w->params_CellTextChange();
+  };
+  // Each row keeps its key; an "Info" row is the message alone.
+  w->sequence->setCurrentRow(0);
+  fill({{"rotate_flip", "0,1"}, {"rot", "2"}});
+  ASSERT_TRUE(w->mod_params->isEnabled());
+  w->mod_params->click();
+  EXPECT_EQ(w->seq_params, (common::StringList{"rotate_flip~0,1|rot~2", "hi"}));
+  EXPECT_FALSE(w->mod_params->isEnabled());
+  EXPECT_TRUE(w->modify_script->isEnabled());
+  w->sequence->setCurrentRow(1);
+  fill({{"info", "hello"}});
+  w->mod_params->click();
+  EXPECT_EQ(w->seq_params, (common::StringList{"rotate_flip~0,1|rot~2", "hello"}));
+
+  prompter.answer(true);
+  w->modify_script->click();
+  EXPECT_EQ(readFile(dataFile("scripts/p.sts")), "rotate\nrotate_flip~0,1|rot~2\ninfo\nhello\n");
 }
 
 TEST_F(ScriptWindowTest, EditorRemovesMovesAndRewrites) {

@@ -79,7 +79,7 @@ class Frame : public ::testing::Test {
     common::script_mode.clear();
     common::script_wait = false;
     common::view_imposed = false;
-    common::script_step_failed = false;
+    common::script_failures.clear();
     common::open_modules = {"probe"};
     ModuleWindow::viewer() = [this](const common::Path& p) { viewed.push_back(p); };
     w = new probe;
@@ -272,18 +272,26 @@ TEST_F(Frame, EmptyBatchInAReplayLeavesTheWindowOpen) {
   EXPECT_TRUE(w->seen.empty());
 }
 
-TEST_F(Frame, AFailedFileStopsAScriptRunWithOneMessageNamingStepAndFile) {
+TEST_F(Frame, AScriptRunGoesPastFailedFilesAndKeepsTheirReasons) {
   common::script_mode = "r";
   common::input_files = batch({"a.pdf", "b.pdf", "c.pdf"});
+  common::input_files.insert(common::input_files.begin() + 2, common::Path());  // an entry without a file
   w->results = {true, false, true};
   w->writer_message = "Unable to open b.pdf : the file is not a PDF or is damaged.";
   w->do_action();
-  EXPECT_EQ(w->seen.size(), 2u);
-  EXPECT_TRUE(common::script_step_failed);
-  EXPECT_EQ(common::input_files, (std::vector<common::Path>{dir.file("a_probed.pdf"), dir.file("b.pdf"), dir.file("c.pdf")}));
-  EXPECT_TRUE(w->is_closed());
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"Unable to open b.pdf : the file is not a PDF or is damaged.\n\n"
-                                                  "The script stopped at the probe step: b.pdf could not be processed."});
+  EXPECT_EQ(w->seen.size(), 3u);
+  // Only outputs go on to the next step; no box waits on the operator.
+  EXPECT_EQ(common::input_files, (std::vector<common::Path>{dir.file("a_probed.pdf"), dir.file("c_probed.pdf")}));
+  EXPECT_TRUE(ui.messages.empty());
+  ASSERT_EQ(common::script_failures.size(), 2u);
+  EXPECT_EQ(common::script_failures[0].file, common::Path(dir.file("b.pdf")));
+  EXPECT_EQ(common::script_failures[0].step, "probe");
+  EXPECT_EQ(common::script_failures[0].reason, w->writer_message);
+  EXPECT_EQ(common::script_failures[1].reason, "entry 3 of the batch names no file.");
+  EXPECT_EQ(common::script_failures_message(common::script_failures),
+            "The script went on without this file, which could not be processed:\n"
+            "b.pdf at the probe step: Unable to open b.pdf : the file is not a PDF or is damaged.\n"
+            "the probe step: entry 3 of the batch names no file.");
 }
 
 TEST_F(Frame, RecordingGoesPastAFailedFileAndRecordsTheStep) {
@@ -295,7 +303,7 @@ TEST_F(Frame, RecordingGoesPastAFailedFileAndRecordsTheStep) {
   w->do_action();
   common::script_out.close();
   EXPECT_EQ(w->seen.size(), 3u);
-  EXPECT_FALSE(common::script_step_failed);
+  EXPECT_TRUE(common::script_failures.empty());
   EXPECT_EQ(readFile(dir.file("s.sts")), "probe\nlevel~2|name~x\n");
   EXPECT_EQ(ui.messages, (std::vector<std::string>{
                              "Unable to open bad.pdf : the file is not a PDF or is damaged.",
@@ -349,13 +357,19 @@ TEST_F(Frame, RefusedSettingsRunNothing) {
   EXPECT_EQ(ui.messages, std::vector<std::string>{"Bad settings."});
   EXPECT_TRUE(w->seen.empty());
   EXPECT_FALSE(fileExists(dir.file("a_probed.pdf")));
-  EXPECT_FALSE(common::script_step_failed);  // outside scripts the operator just corrects it
+  EXPECT_TRUE(common::script_failures.empty());  // outside scripts the operator just corrects it
 
+  // In a script run every file of the batch fails with the refusal; the run goes on without them.
+  ui.clearRecords();
   common::script_mode = "r";
+  common::input_files = batch({"a.pdf", "b.pdf"});
   w->do_action();
-  EXPECT_TRUE(common::script_step_failed);
+  EXPECT_TRUE(ui.messages.empty());
   EXPECT_TRUE(w->is_closed());
-  EXPECT_EQ(common::input_files, batch({"a.pdf"}));
+  EXPECT_TRUE(common::input_files.empty());
+  EXPECT_EQ(common::script_failures_message(common::script_failures),
+            "The script went on without these files, which could not be processed:\n"
+            "a.pdf, b.pdf at the probe step: Bad settings.");
 }
 
 TEST_F(Frame, ViewerOpensTheLastOutputWritten) {

@@ -479,7 +479,8 @@ void script::PushButton9_Action() {
   std::string stayed;
   for (const common::Path& item : items) {
     std::error_code e;
-    fs::remove_all(item, e);  // a link is removed as a link
+    // A file, a link (never what it points to) or an empty folder; a folder with contents stays.
+    fs::remove(item, e);
     if (e || fs::exists(fs::symlink_status(item, e)))
       stayed += (stayed.empty() ? "" : ", ") + item.filename().string();
     yield_once();
@@ -646,7 +647,11 @@ void script::do_script() {
 }
 
 void script::run_files(const common::PathList& files, const std::string& no_files_text) {
-  if (run_depth_ == 0) run_stopped_ = false;
+  const bool outermost = run_depth_ == 0;
+  if (outermost) {
+    run_stopped_ = false;
+    common::script_failures.clear();
+  }
   common::script_var_values.clear();
   common::script_var_names.clear();
   common::input_files.clear();
@@ -681,6 +686,9 @@ void script::run_files(const common::PathList& files, const std::string& no_file
   }
   --run_depth_;
   chain_.pop_back();
+  // The files that failed, named once the whole run is over; a hot-folder job tells its own.
+  if (outermost && !hot_job_running_ && !common::script_failures.empty())
+    prompter().message(common::script_failures_message(common::script_failures));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -698,20 +706,25 @@ bool script::do_action() {
   common::view_imposed = false;
   common::script_mode = "r";
   next_script.clear();
-  bool failed = false;
+  // Set while failures have left the batch empty: later tool steps have nothing to work on and
+  // are passed over instead of waiting for the operator. An empty batch that "save" made still
+  // waits.
+  bool emptied_by_failures = false;
+  bool emptied_at_continue = false;
   auto press = [](const std::string& button) {
     if (launcher_steps().press) launcher_steps().press(button);
   };
   while (!common::script_in.eof()) {
     const std::string id = common::script_in.read_line();
     if (script_format::is_tool_step(id)) {
-      if (!module_host::isModuleOpen(id)) {
-        common::script_step_failed = false;
+      if (emptied_by_failures && common::input_files.empty()) {
+        (void)common::script_in.read_line();  // the step's parameter line
+        common::script_wait = false;          // a pause was for this step
+      } else if (!module_host::isModuleOpen(id)) {
+        const std::size_t failures_before = common::script_failures.size();
         module_host::openModuleWindow(id);
-        if (common::script_step_failed) {
-          failed = true;
-          break;
-        }
+        if (!common::input_files.empty()) emptied_by_failures = false;
+        else if (common::script_failures.size() > failures_before) emptied_by_failures = true;
       }
     } else if (common::equals_ci(id, "info") || common::equals_ci(id, "wait")) {
       const std::string message = common::script_in.read_line();
@@ -721,22 +734,21 @@ bool script::do_action() {
       std::string button = id;
       for (char& c : button) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       press(button);
+      if (button == "save" || !common::input_files.empty()) emptied_by_failures = false;
     } else if (common::equals_ci(id, "continue")) {
       next_script = common::script_in.read_line();
       file_list->setRowCount(0);
       for (const common::Path& f : common::input_files) add_file_row(f);
       refresh_execute();
+      emptied_at_continue = emptied_by_failures && common::input_files.empty();
     }
     yield_once();
   }
   common::script_in.close();
   common::script_mode.clear();
   common::view_imposed = view;
-  if (failed) {
-    run_stopped_ = true;
-    return false;
-  }
-  if (!next_script.empty()) chain_to(next_script);
+  // A chain whose files all failed before its "continue" step has nothing to work on.
+  if (!next_script.empty() && !emptied_at_continue) chain_to(next_script);
   return !run_stopped_;
 }
 
@@ -778,19 +790,19 @@ void script::PushButton10_Action() {
 void script::check_input_Action() { hot_action(); }
 
 void script::hot_action() {
+  // Never inside a run (the operator's own): the job would share its batch and script stream.
+  // It waits for a tick after the run.
+  if (run_depth_ > 0 || !common::script_mode.empty()) return;
   // A job waits until a script is chosen whose file is there.
   if (!chosen_script_exists()) return;
   const std::optional<common::Path> ready = watch_.ready_job(hot);
   if (!ready) return;
   check_input->stop();
-  auto stop_watch = [this](const std::string& why) {
-    PushButton10->setText("Enable Hot Folders");
-    prompter().message(why + "\nThe hot-folder watch has stopped.");
-  };
   std::string error;
   const std::optional<hot_folder::Job> job = watch_.take(hot, *ready, error);
   if (!job) {
-    stop_watch(error);
+    hot_failed(error);
+    check_input->start();
     return;
   }
   // The job runs alone; the files listed in the window stay as they are.
@@ -799,7 +811,9 @@ void script::hot_action() {
   const common::Path own_file = common::script_file;
   const int own_row = scripts->currentIndex();
   common::base_file = job->file;
+  hot_job_running_ = true;
   run_files({job->file}, "");
+  hot_job_running_ = false;
   if (scripts->currentIndex() != own_row) choose_script_row(own_row);
   common::script_file = own_file;
   file_list->setRowCount(0);
@@ -808,16 +822,34 @@ void script::hot_action() {
   refresh_execute();
 
   const std::string name = job->file.filename().string();
-  if (run_stopped_ || common::input_files.empty()) {
-    stop_watch("The hot-folder job " + name + " did not run through. It is left in " + hot.temp.string() +
-               " and its copy is in " + hot.ok.string() + ".");
-    return;
-  }
-  if (!watch_.finish(hot, *job, common::input_files.front(), error)) {
-    stop_watch(error);
-    return;
+  if (run_stopped_ || !common::script_failures.empty() || common::input_files.empty()) {
+    // The job stays for the operator; what its run wrote beside it goes.
+    watch_.abandon(hot, *job);
+    std::string why = common::script_failures_message(common::script_failures);
+    if (why.empty()) why = "Its run wrote no file.";
+    hot_failed("The hot-folder job " + name + " was not processed. It is left in " + hot.temp.string() +
+               " and its copy is in " + hot.ok.string() + ".\n" + why);
+  } else if (!watch_.finish(hot, *job, common::input_files.front(), error)) {
+    hot_failed(error);
   }
   check_input->start();
+}
+
+void script::hot_failed(const std::string& why) {
+  // Unattended: a box would hold the watch until someone clicks it, so the failures collect in
+  // a window of their own while the watch goes on.
+  if (!hot_failures) {
+    hot_failures = new QDialog(this);
+    hot_failures->setWindowTitle("Hot-folder jobs not processed");
+    hot_failures->setModal(false);
+    hot_failures->resize(600, 300);
+    hot_failures_text = new QPlainTextEdit(hot_failures);
+    hot_failures_text->setReadOnly(true);
+    hot_failures_text->setGeometry(10, 10, 580, 280);
+  }
+  hot_failures_text->appendPlainText(q(why + "\n"));
+  hot_failures->show();
+  hot_failures->raise();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -90,6 +90,9 @@ class script : public QDialog {
   QPushButton* help_button;
   QLabel* copyright_label;
   QTimer* check_input;
+  // The hot-folder jobs that failed, collected while the watch goes on; made at the first one.
+  QDialog* hot_failures = nullptr;
+  QPlainTextEdit* hot_failures_text = nullptr;
 
   // ---- Handlers ----
   void scripts_Change();
@@ -128,8 +131,8 @@ class script : public QDialog {
   // ---- Methods ----
   void get_scripts();
   void load_script();
-  // Runs the chosen script once over common::input_files; false when the run stopped (a
-  // failed step, a missing script file or a refused chain).
+  // Runs the chosen script once over common::input_files; false when the run stopped (a missing
+  // script file or a refused chain). Files that fail leave the batch and the run goes on.
   bool do_action();
   void hot_action();
   void do_script();
@@ -171,12 +174,15 @@ class script : public QDialog {
   // The run over given files, in batches of `no_files_text`.
   void run_files(const common::PathList& files, const std::string& no_files_text);
   void chain_to(const std::string& step);
+  // Adds a failed hot-folder job to the failures window and shows it.
+  void hot_failed(const std::string& why);
 
   bool opened_ = false;
   bool closed_ = false;
   bool loading_ = false;
   int run_depth_ = 0;
-  bool run_stopped_ = false;          // a step failed: later batches and chains do not run
+  bool run_stopped_ = false;          // the script file went or a chain looped: nothing more runs
+  bool hot_job_running_ = false;      // the run is a hot-folder job's
   common::StringList chain_;          // scripts of the runs now in progress, outermost first
   hot_folder::Watch watch_;
 };

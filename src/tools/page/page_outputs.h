@@ -7,9 +7,10 @@
 
 namespace pageops {
 
-// Starts the next output document; the import file stays open. False after a message.
-inline bool start_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
-  if (pdf.CreateNewPDF(output.string())) return true;
+// Starts the next output document, written to `file` (a staged copy of `output`, or `output`
+// itself when empty); the import file stays open. False after a message naming `output`.
+inline bool start_output(PdfEngine& pdf, Prompter& ui, const common::Path& output, const common::Path& file = {}) {
+  if (pdf.CreateNewPDF((file.empty() ? output : file).string())) return true;
   ui.message("Unable to create " + writer::file_name(output) + " : " + pdf.LastError());
   return false;
 }

@@ -76,7 +76,8 @@ SplitPlan split_plan(const std::string& spec, int page_count);
 common::Path split_folder(const common::Path& input);
 
 // Writes every part into the split folder. An existing folder is replaced after the operator
-// agrees, and only once the typed ranges are known to be good. `written` gets the files.
+// agrees, and only once the whole new folder is written; a failure part-way keeps the old one.
+// `written` gets the files.
 bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                  std::vector<common::Path>& written);
 
@@ -91,7 +92,9 @@ struct SeparationSettings {
 std::vector<bool> black_pages(const std::vector<bool>& grey, bool back);
 
 // Judges every page once and writes "<name>_Black.pdf" and "<name>_Color.pdf"; an output
-// that would hold no page is not written (and the operator is told). `written` gets the files.
+// that would hold no page is not written (and the operator is told). The earlier pair is
+// replaced as a whole once the new outputs are written: an old file of either name that the
+// run did not write again is removed. `written` gets the files.
 bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                      std::vector<common::Path>& written);
 

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #endif
 
+#include "common/output_set.h"
 #include "common/progress.h"
 #include "common/prompter.h"
 #include "pdf/pdf_engine.h"
@@ -75,16 +76,24 @@ bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, 
   int blacks = 0;
   for (bool b : black) blacks += b;
 
+  // The two outputs replace an earlier pair together, once both are written: an old black
+  // file never stays beside a new colour file, nor the reverse.
+  common::OutputSet set(black_out.parent_path(), {{black_out.filename().string()}, {colour_out.filename().string()}});
+  if (std::string why; !set.begin(why)) {
+    ui.message(why);
+    return false;
+  }
+  std::vector<common::Path> parts;
   // One output: the pages whose verdict is `want`.
   auto write_part = [&](const common::Path& out, bool want) {
-    if (!start_output(pdf, ui, out)) return false;
+    if (!start_output(pdf, ui, out, set.staged(out.filename().string()))) return false;
     for (int p = 1; p <= n; ++p) {
       progress.setValue(p);
       if (black[p - 1] == want && pdf.ImportPDFPage(p, 1.0, 1.0) < 1) return write_failed(pdf, ui, out);
       progress.yield();
     }
     if (!end_output(pdf, ui, out)) return false;
-    written.push_back(out);
+    parts.push_back(out);
     return true;
   };
 
@@ -105,6 +114,13 @@ bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, 
   }
   guard.commit();
   pdf.FreePDF();
+  std::string why;
+  if (!set.commit(why)) {
+    ui.message(why);
+    return false;
+  }
+  if (!why.empty()) ui.message(why);
+  written = parts;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/output_set.h"
 #include "common/progress.h"
 #include "common/prompter.h"
 #include "pdf/pdf_engine.h"
@@ -116,34 +117,32 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
       return false;
     }
     if (!ui.askYesNo("Over write " + folder.string() + " ?")) return false;
-    if (!common::delete_folder_tree(folder)) {
-      ui.message("Unable to delete " + folder.string());
-      return false;
-    }
   }
-  if (!fs::create_directory(folder, ec) || ec) {
+  // The new folder is written under a staging name and takes the old one's place only once
+  // every part is in it: a failure part-way keeps the old folder and leaves nothing new.
+  common::OutputSet set(folder.parent_path(), {{folder.filename().string(), true}});
+  std::string why;
+  if (!set.begin(why)) {
+    ui.message(why);
+    return false;
+  }
+  const common::Path staged = set.staged(folder.filename().string());
+  if (!fs::create_directory(staged, ec) || ec) {
     ui.message("Unable to create the folder " + folder.string());
     return false;
   }
 
-  // A failure part-way takes away what this run wrote, so no half split is left.
-  auto undo = [&] {
-    std::error_code e;
-    for (const auto& f : written) fs::remove(f, e);
-    fs::remove(folder, e);
-    written.clear();
-    return false;
-  };
-
   SizelessNote unsized;
+  std::vector<common::Path> parts;
   for (const SplitPart& part : plan.parts) {
-    const common::Path out = folder / (base + "_" + part.tag + ".pdf");
+    const std::string file = base + "_" + part.tag + ".pdf";
+    const common::Path out = folder / file;
     if (part.pages.empty()) {
       ui.message(name + " has no " + (part.tag == "Portrait" ? "portrait" : "landscape") + " page: " +
                  file_name(out) + " was not written.");
       continue;
     }
-    if (!start_output(pdf, ui, out)) return undo();
+    if (!start_output(pdf, ui, out, staged / file)) return false;
     progress.caption(plan.orientation || part.tag.find('-') == std::string::npos
                          ? std::string("Splitting pages")
                          : "Splitting pages " + part.tag);
@@ -168,17 +167,20 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
       } else {
         ok = pdf.ImportPDFPage(p, 1.0, 1.0) >= 1;
       }
-      if (!ok) {
-        write_failed(pdf, ui, out);
-        return undo();
-      }
+      if (!ok) return write_failed(pdf, ui, out);
       progress.yield();
     }
-    if (!end_output(pdf, ui, out)) return undo();
-    written.push_back(out);
+    if (!end_output(pdf, ui, out)) return false;
+    parts.push_back(out);
   }
   guard.commit();
   pdf.FreePDF();
+  if (!set.commit(why)) {
+    ui.message(why);
+    return false;
+  }
+  if (!why.empty()) ui.message(why);
+  written = parts;
   progress.caption("Extract PDF");
   progress.setVisible(false);
   unsized.tell(ui, s.input);

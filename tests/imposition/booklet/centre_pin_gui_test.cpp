@@ -317,28 +317,25 @@ TEST_F(CentrePinWindow, SaysWhatTheStepCannotCarry) {
   }
 }
 
-TEST_F(CentrePinWindow, ScriptRunStopsAtAMissingOrFailedFile) {
+TEST_F(CentrePinWindow, ScriptRunGoesPastAMissingOrFailedFile) {
   open();
   common::script_mode = "r";
-  common::input_files = {writeNumberedPdf(dir.file("a.pdf"), 8, 200, 300), common::Path()};
+  common::input_files = {common::Path(), writeNumberedPdf(dir.file("a.pdf"), 8, 200, 300)};
   w->do_action();
-  EXPECT_EQ(ui.messages,
-            std::vector<std::string>{"The script stopped at the centre_pin step: entry 2 of the batch names no file."});
-  EXPECT_TRUE(common::script_step_failed);
-  EXPECT_TRUE(fileExists(dir.file("a_imposed.pdf")));
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(pagetest::failures(), std::vector<std::string>{" at centre_pin: entry 1 of the batch names no file."});
+  EXPECT_EQ(common::input_files, common::PathList{dir.file("a_imposed.pdf")});
 
-  // A file that cannot be imposed: the writer's message, then where the run stopped.
-  ui.clearRecords();
-  common::script_step_failed = false;
+  // A file that cannot be imposed leaves the batch with the writer's message as its reason.
+  common::script_failures.clear();
   makeNotPdf(dir.file("bad.pdf"));
   common::input_files = {dir.file("bad.pdf"), dir.file("a.pdf")};
   open();
   w->do_action();
-  EXPECT_TRUE(common::script_step_failed);
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"Unable to open bad.pdf : the file is not a PDF or is damaged.\n\n"
-                                                  "The script stopped at the centre_pin step: bad.pdf could not be "
-                                                  "processed."});
-  EXPECT_EQ(common::input_files[1], common::Path(dir.file("a.pdf")));
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(pagetest::failures(), std::vector<std::string>{
+                                      "bad.pdf at centre_pin: Unable to open bad.pdf : the file is not a PDF or is damaged."});
+  EXPECT_EQ(common::input_files, common::PathList{dir.file("a_imposed.pdf")});
 }
 
 }  // namespace

@@ -71,20 +71,20 @@ TEST_F(SsPerfectWindow, AScriptStepConvertsItsBatch) {
     EXPECT_EQ(shown, std::to_string(k + 1));
   }
   EXPECT_TRUE(ui.all.empty());
-  EXPECT_FALSE(common::script_step_failed);
+  EXPECT_TRUE(common::script_failures.empty());
 }
 
-TEST_F(SsPerfectWindow, AFileThatCannotBeConvertedStopsTheRun) {
+TEST_F(SsPerfectWindow, AFileThatCannotBeConvertedLeavesTheRun) {
   open();
   common::script_mode = "r";
   makeNotPdf(dir.file("bad.pdf"));
   common::input_files = {dir.file("bad.pdf"), writeNumberedPdf(dir.file("good.pdf"), 2)};
   w->do_action();
-  EXPECT_TRUE(common::script_step_failed);
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_NE(ui.messages[0].find("The script stopped at the ss_perfect step: bad.pdf could not be processed."),
-            std::string::npos);
-  EXPECT_FALSE(fileExists(dir.file("good_perfect.pdf")));
+  EXPECT_TRUE(ui.messages.empty());
+  ASSERT_EQ(common::script_failures.size(), 1u);
+  EXPECT_EQ(common::script_failures[0].file, common::Path(dir.file("bad.pdf")));
+  EXPECT_EQ(common::script_failures[0].step, "ss_perfect");
+  EXPECT_EQ(common::input_files, common::PathList{dir.file("good_perfect.pdf")});
 }
 
 }  // namespace

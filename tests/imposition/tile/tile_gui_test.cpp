@@ -119,7 +119,7 @@ TEST_F(TileWindow, ReplayedStepWinsOverTheOpeningAndRuns) {
   EXPECT_EQ(out.pages[3].texts.at(0).text, "PAGE : 2     ROW : 1     COLUMN : 2     BACK");
 }
 
-TEST_F(TileWindow, ScriptRefusalStopsTheStep) {
+TEST_F(TileWindow, ScriptRefusalFailsTheStepsFiles) {
   writeFile(dir.file("step.sts"), "prt_wd~400|sh_wd~300\n");
   ASSERT_TRUE(common::script_in.open(dir.file("step.sts")));
   common::script_mode = "r";
@@ -127,9 +127,10 @@ TEST_F(TileWindow, ScriptRefusalStopsTheStep) {
   common::input_files = {writeNumberedPdf(dir.file("a.pdf"), 1)};
   open();
   ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
-  EXPECT_EQ(ui.messages, std::vector<std::string>{
-                             "The Print Size 400 pt x 1275.59 pt is larger than the Sheet Size 300 pt x 1346.46 pt."});
-  EXPECT_TRUE(common::script_step_failed);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(pagetest::failures(),
+            std::vector<std::string>{
+                "a.pdf at tile: The Print Size 400 pt x 1275.59 pt is larger than the Sheet Size 300 pt x 1346.46 pt."});
   EXPECT_FALSE(fileExists(dir.file("a_tile.pdf")));
 }
 

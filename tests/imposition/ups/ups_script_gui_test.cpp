@@ -224,7 +224,7 @@ TEST_F(UpsRun, ReplayReadsKeysAndVariablesAndIgnoresOddValues) {
   }
 }
 
-TEST_F(UpsRun, ReplayedRefusalFailsTheStepWithOneMessage) {
+TEST_F(UpsRun, ReplayedRefusalFailsTheBatchAndTheRunGoesOn) {
   const std::string a = pdf("a.pdf");
   common::input_files = {a};
   common::open_modules = {"ups"};
@@ -232,10 +232,10 @@ TEST_F(UpsRun, ReplayedRefusalFailsTheStepWithOneMessage) {
   // The replay itself asks nothing: a script run must not wait on a box.
   EXPECT_TRUE(ui.messages.empty());
   ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"Rows and Columns should be more than 0"});
-  EXPECT_TRUE(common::script_step_failed);
+  EXPECT_TRUE(ui.messages.empty());  // the runner names the failures at the end of the run
+  EXPECT_EQ(pagetest::failures(), std::vector<std::string>{"a.pdf at ups: Rows and Columns should be more than 0"});
   EXPECT_FALSE(fileExists(dir.file("a_ups.pdf")));
-  EXPECT_EQ(common::input_files, std::vector<common::Path>{a});
+  EXPECT_TRUE(common::input_files.empty());
 }
 
 TEST_F(UpsRun, RefusalsLeaveNoOutput) {
@@ -408,7 +408,7 @@ TEST_F(UpsRun, RecordedStepReplayedGivesTheSameOutput) {
     open();
     ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
     common::script_in.close();
-    EXPECT_FALSE(common::script_step_failed);
+    EXPECT_TRUE(common::script_failures.empty());
     ASSERT_EQ(common::input_files, std::vector<common::Path>{second + "/in_ups.pdf"});
     const std::string recorded = sheets_of(first + "/in_ups.pdf");
     EXPECT_GT(recorded.size(), 20u);

@@ -261,7 +261,7 @@ TEST_F(CombineWindow, APageCopiedUnchangedIsNamedAfterTheResult) {
   replay("back_ground~1");
   ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
   EXPECT_EQ(ui.messages, Strings{note});
-  EXPECT_FALSE(common::script_step_failed);
+  EXPECT_TRUE(pagetest::failures().empty());
   EXPECT_EQ(common::input_files, std::vector<common::Path>{dir.file("b_Merged.pdf")});
 }
 
@@ -383,7 +383,9 @@ TEST_F(CombineWindow, ReplayRebuildsTheListFromConstantsAndBatch) {
       EXPECT_TRUE(w->odd_even->isChecked());
       EXPECT_TRUE(w->last_pdf->isChecked());
     }
-    if (c.line.find("{page}") != std::string::npos) EXPECT_EQ(w->after->text(), "7");
+    if (c.line.find("{page}") != std::string::npos) {
+      EXPECT_EQ(w->after->text(), "7");
+    }
     EXPECT_TRUE(ui.messages.empty());
     w->close();
     pagetest::flush_deletes();
@@ -400,37 +402,40 @@ TEST_F(CombineWindow, ReplayRunsTheStepAndHandsOnTheOutput) {
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(common::input_files, std::vector<common::Path>{dir.file("a_Combined.pdf")});
   EXPECT_EQ(labels(dir.file("a_Combined.pdf")), (Strings{"A1", "B1", "A2", "B2"}));
-  EXPECT_FALSE(common::script_step_failed);
+  EXPECT_TRUE(common::script_failures.empty());
 }
 
-TEST_F(CombineWindow, ReplayStopsAtAFileWithOneMessage) {
+TEST_F(CombineWindow, AFailedReplayFailsItsWholeBatch) {
   write_lettered(dir.file("a.pdf"), "A", 2);
   write_lettered(dir.file("l.pdf"), "L", 1);
   common::input_files = files({"a.pdf", "gone.pdf", "l.pdf"});
   replay("last_pdf~1");
   ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
-  EXPECT_EQ(ui.messages, Strings{"Unable to open gone.pdf : the file cannot be found or read.\n\n"
-                                 "The script stopped at the combine step."});
-  EXPECT_TRUE(common::script_step_failed);
+  EXPECT_TRUE(ui.messages.empty());
+  // Every file of the batch went into the one output that could not be made.
+  const std::string why = "combine: Unable to open gone.pdf : the file cannot be found or read.";
+  EXPECT_EQ(pagetest::failures(), (Strings{"a.pdf at " + why, "gone.pdf at " + why, "l.pdf at " + why}));
   EXPECT_TRUE(common::input_files.empty());
 }
 
-TEST_F(CombineWindow, ReplayStopsWhenTheBatchIsShort) {
+TEST_F(CombineWindow, ReplayFailsWhenTheBatchIsShort) {
   write_lettered(dir.file("a.pdf"), "A", 1);
   common::input_files = files({"a.pdf"});
   replay("file_list~^^@^^@^^");
   ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
-  EXPECT_EQ(ui.messages, Strings{"The combine step takes 3 files from the batch, but the batch holds 1."});
-  EXPECT_TRUE(common::script_step_failed);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(pagetest::failures(),
+            Strings{"a.pdf at combine: The combine step takes 3 files from the batch, but the batch holds 1."});
   EXPECT_FALSE(fileExists(dir.file("a_Combined.pdf")));
 
-  // A step that cannot run on its batch is refused, naming the step.
-  ui.clearRecords();
+  // A step that cannot run on its batch is refused for the batch.
+  common::script_failures.clear();
   common::input_files = files({"a.pdf"});
   common::script_in.close();
   replay("last_replace~1|replace_page~1");
   ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
-  EXPECT_EQ(ui.messages, Strings{"Two files should be selected.\n\nThe script stopped at the combine step."});
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(pagetest::failures(), Strings{"a.pdf at combine: Two files should be selected."});
 
   // An empty batch runs nothing: the window waits for the operator.
   ui.clearRecords();

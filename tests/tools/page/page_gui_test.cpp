@@ -176,6 +176,27 @@ TEST_F(PageWindow, ReplayedStepAppliesItsItemsInLineOrderAndRuns) {
   EXPECT_EQ(pagetest::source_order(inspectPdf(dir.file("a_Calendar.pdf"))), (std::vector<int>{1, 2, 3, 4}));
 }
 
+TEST_F(PageWindow, AReplayedStepGoesPastAFileItCannotWork) {
+  writeFile(dir.file("step.sts"), "even_odd~0,0,0,1,0,0,0,0,0|\n");
+  ASSERT_TRUE(common::script_in.open(dir.file("step.sts")));
+  common::script_mode = "r";
+  writeStructuredPdf(dir.file("a.pdf"));
+  makeEncrypted(dir.file("locked.pdf"));
+  writePdf(dir.file("c.pdf"), pagetest::sized_pages(3));
+  common::input_files = {dir.file("a.pdf"), dir.file("locked.pdf"), dir.file("c.pdf")};
+  open();
+  EXPECT_TRUE(pagetest::wait_until([&] { return w.isNull() || w->is_closed(); }));
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(common::input_files, (std::vector<common::Path>{dir.file("a_Reverse.pdf"), dir.file("c_Reverse.pdf")}));
+  EXPECT_EQ(pagetest::source_order(inspectPdf(dir.file("c_Reverse.pdf"))), (std::vector<int>{3, 2, 1}));
+  ASSERT_EQ(common::script_failures.size(), 1u);
+  EXPECT_EQ(common::script_failures[0].file, common::Path(dir.file("locked.pdf")));
+  EXPECT_EQ(common::script_failures[0].step, "page");
+  // The writer's own message, then the window's.
+  EXPECT_NE(common::script_failures[0].reason.find("\nUnable to reverse pages in locked.pdf"), std::string::npos)
+      << common::script_failures[0].reason;
+}
+
 TEST_F(PageWindow, AStepWritingSeveralFilesCannotHandOnToALaterStep) {
   writeFile(dir.file("step.sts"), "even_odd~0,0,0,0,0,0,1,0,0|ex_pages~1|\nrotate\nrot~0\n");
   ASSERT_TRUE(common::script_in.open(dir.file("step.sts")));
@@ -183,10 +204,10 @@ TEST_F(PageWindow, AStepWritingSeveralFilesCannotHandOnToALaterStep) {
   common::input_files = {writeNumberedPdf(dir.file("a.pdf"), 2)};
   open();
   EXPECT_TRUE(pagetest::wait_until([&] { return w.isNull() || w->is_closed(); }));
-  EXPECT_EQ(ui.messages, std::vector<std::string>{
-                             "The page step \"Split into N Files\" writes several files, so no later step can "
-                             "work on its output."});
-  EXPECT_TRUE(common::script_step_failed);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(pagetest::failures(), std::vector<std::string>{"a.pdf at page: \"Split into N Files\" writes several "
+                                                           "files, so no later step can work on its output."});
+  EXPECT_TRUE(common::input_files.empty());
   EXPECT_FALSE(fileExists(dir.file("Pages from a")));
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/progress.h"
@@ -215,6 +216,33 @@ TEST_F(PageWriter, SplitsIntoAFolderAndReplacesItOnlyWhenAllowed) {
   EXPECT_EQ(readFile(dir.file("Pages from Other")), "keep me");
 }
 
+TEST_F(PageWriter, ASplitThatFailsPartWayKeepsTheOldFolder) {
+  const std::string input = writeStructuredPdf(dir.file("Brochure.pdf"));
+  const std::string folder = dir.file("Pages from Brochure");
+  std::vector<common::Path> written;
+  ASSERT_TRUE(pageops::write_split({input, "2"}, pdf, ui, Progress::none(), written));
+  const std::string first = readFile(folder + "/Brochure_1-2.pdf");
+
+  // The second file's name is too long for the file system: the first was already written.
+  ui.answer(true);
+  ui.clearRecords();
+  const std::string spec = "1-1,2-2" + std::string(300, 'x');
+  EXPECT_FALSE(pageops::write_split({input, spec}, pdf, ui, Progress::none(), written));
+  EXPECT_EQ(ui.questions, std::vector<std::string>{"Over write " + folder + " ?"});
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_NE(ui.messages[0].find("the name is too long"), std::string::npos) << ui.messages[0];
+  // The old folder is as it was, and nothing of the failed run is left.
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Brochure_1-2.pdf", "Brochure_3-4.pdf"}));
+  EXPECT_EQ(readFile(folder + "/Brochure_1-2.pdf"), first);
+  std::vector<std::string> beside;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) beside.push_back(e.path().filename().string());
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"Brochure.pdf", "Pages from Brochure"}));
+}
+
 TEST_F(PageWriter, SplitsByShapeOnTurnedPages) {
   const std::string input = dir.file("mix.pdf");
   FixturePage sideways = makePage(842, 595, 90);  // shown upright
@@ -279,14 +307,51 @@ TEST_F(PageWriter, SeparatesGreyFromColourJudgingEachPageOnce) {
   EXPECT_TRUE(qpdfCheck(dir.file("brochure_Black.pdf")));
   EXPECT_TRUE(ui.messages.empty());
 
-  // With "Include Back" each leaf holds colour, so nothing is black: no black file.
-  std::filesystem::remove(dir.file("brochure_Black.pdf"));
+  // With "Include Back" each leaf holds colour, so nothing is black: no black file, and the
+  // one the first run wrote goes with the old pair.
   ASSERT_TRUE(pageops::write_separated({input, true}, pdf, ui, Progress::none(), written));
   EXPECT_EQ(written, std::vector<common::Path>{dir.file("brochure_Color.pdf")});
   EXPECT_FALSE(fileExists(dir.file("brochure_Black.pdf")));
   EXPECT_EQ(source_order(inspectPdf(dir.file("brochure_Color.pdf"))), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(ui.messages,
             std::vector<std::string>{"No page of brochure.pdf is black and white: brochure_Black.pdf was not written."});
+}
+
+// Files in one folder as jobs come in: the same name again with other pages, and another job.
+TEST_F(PageWriter, ASeparationRunAgainReplacesItsWholePairAndNoOtherJobs) {
+  const std::string job = dir.file("job.pdf");
+  std::vector<common::Path> written;
+  auto separate = [&](const std::string& input) {
+    ui.clearRecords();
+    return pageops::write_separated({input, false}, pdf, ui, Progress::none(), written);
+  };
+  write_mixed(job);
+  ASSERT_TRUE(separate(job));
+  writeStructuredPdf(dir.file("other.pdf"));  // black text only
+  ASSERT_TRUE(separate(dir.file("other.pdf")));
+  const std::string other_black = readFile(dir.file("other_Black.pdf"));
+
+  // The next job of that name is all colour: its colour file replaces the old one, and the old
+  // black file (another job's pages) goes.
+  FixturePage red = makePage(300, 300);
+  red.rects.push_back({{0, 0, 300, 300}, Colour::cmyk(0, 1, 1, 0), {}});
+  writePdf(job, {red, red, red});
+  ASSERT_TRUE(separate(job));
+  EXPECT_FALSE(fileExists(dir.file("job_Black.pdf")));
+  EXPECT_EQ(inspectPdf(dir.file("job_Color.pdf")).pageCount(), 3);
+
+  // Then one in black only: the colour file of the earlier job goes.
+  writeStructuredPdf(job);
+  ASSERT_TRUE(separate(job));
+  EXPECT_FALSE(fileExists(dir.file("job_Color.pdf")));
+  const InspectedPdf black = inspectPdf(dir.file("job_Black.pdf"));
+  EXPECT_EQ(black.pageCount(), 4);
+  EXPECT_EQ(black.pageLabels, (std::vector<std::string>{"i", "ii", "1", "2"}));
+
+  // The other job's output was never touched, and no work file is left in the folder.
+  EXPECT_EQ(readFile(dir.file("other_Black.pdf")), other_black);
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 TEST_F(PageWriter, SeparationOfAnOddCountJudgesTheLastPageAlone) {

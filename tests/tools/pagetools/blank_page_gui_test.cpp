@@ -74,7 +74,7 @@ TEST_F(BlankPageWindow, StepRecordsEveryFieldAndReplaysInLineOrder) {
   }
 }
 
-TEST_F(BlankPageWindow, AFileThatIsNoMultipleEndsTheRun) {
+TEST_F(BlankPageWindow, AFileThatIsNoMultipleEndsAnInteractiveRunOnly) {
   open();
   w->vblanks->setText("1");
   w->vpage->setText("4");
@@ -90,6 +90,31 @@ TEST_F(BlankPageWindow, AFileThatIsNoMultipleEndsTheRun) {
   EXPECT_EQ(ui.messages, std::vector<std::string>{"2 files created with blank pages."});
   EXPECT_EQ(pageCount(dir.file("eight_blank.pdf")), 10);
   EXPECT_TRUE(w->pdf_file->text().isEmpty());
+
+  // Recorded and replayed runs go on past such a file: it leaves the batch.
+  for (const char* mode : {"n", "r"}) {
+    SCOPED_TRACE(mode);
+    std::filesystem::remove(dir.file("eight_blank.pdf"));
+    ui.clearRecords();
+    common::script_failures.clear();
+    common::script_mode = mode;
+    if (common::script_mode == "n") {
+      ASSERT_TRUE(common::script_out.open(dir.file("rec.sts"), false));
+    }
+    common::input_files = {dir.file("ten.pdf"), dir.file("eight.pdf")};
+    w->do_action();
+    common::script_out.close();
+    common::script_mode.clear();
+    EXPECT_EQ(common::input_files, common::PathList{dir.file("eight_blank.pdf")});
+    EXPECT_EQ(pageCount(dir.file("eight_blank.pdf")), 10);
+    if (std::string(mode) == "n") {
+      EXPECT_EQ(readFile(dir.file("rec.sts")).substr(0, 11), "blank_page\n");
+    } else {
+      EXPECT_TRUE(ui.messages.empty());
+      EXPECT_EQ(pagetest::failures(),
+                std::vector<std::string>{"ten.pdf at blank_page: Number of pages not multiples of 4"});
+    }
+  }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ inline void reset_run_state() {
   common::script_mode.clear();
   common::script_wait = false;
   common::view_imposed = false;
-  common::script_step_failed = false;
+  common::script_failures.clear();
   common::script_var_names.clear();
   common::script_var_values.clear();
   common::open_modules.clear();
@@ -27,6 +27,14 @@ inline void reset_run_state() {
   common::script_out.close();
   if (common::unit.empty()) common::unit = "mm";
   ModuleWindow::viewer() = [](const common::Path&) {};
+}
+
+// The script run's failures, one "file at step: reason" each (no file name for a step without).
+inline std::vector<std::string> failures() {
+  std::vector<std::string> out;
+  for (const common::ScriptFailure& f : common::script_failures)
+    out.push_back(f.file.filename().string() + " at " + f.step + ": " + f.reason);
+  return out;
 }
 
 inline bool wait_until(const std::function<bool()>& done, int ms = 3000) {

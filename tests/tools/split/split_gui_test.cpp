@@ -215,7 +215,50 @@ TEST_F(SplitWindow, ReplayedStepRunsAndHandsOnItsOutput) {
   EXPECT_NEAR(out.pages[1].leafForms()[0]->pageBox.bottom, -100, 0.01);
 }
 
-TEST_F(SplitWindow, ScriptRefusalsStopTheStepBeforeAnyOutput) {
+TEST_F(SplitWindow, AReplayedStepWritesWhatTheRecordedRunWrote) {
+  // Parts of their own sizes with one left out, on a book with bookmarks, links, labels and a
+  // form: the replay must not come back as four equal parts.
+  const std::string recorded = dir.subdir("recorded"), replayed = dir.subdir("replayed");
+  writeStructuredPdf(recorded + "/book.pdf");
+  writeStructuredPdf(replayed + "/book.pdf");
+  open();
+  w->hor_ver->member(1)->click();
+  w->split_into->setText("4");
+  w->parts->item(1, 0)->setText("-1");
+  w->parts->item(3, 0)->setText("2");
+  ASSERT_EQ(rows(), (std::vector<std::string>{"1", "-1", "1", "2"}));
+  common::script_mode = "n";
+  ASSERT_TRUE(common::script_out.open(dir.file("rec.sts"), false));
+  common::input_files = {recorded + "/book.pdf"};
+  w->do_action();
+  common::script_out.close();
+  common::script_mode.clear();
+  ASSERT_NE(readFile(dir.file("rec.sts")).find("|parts~1,-1,1,2|"), std::string::npos);
+  w->close();
+  pagetest::flush_deletes();
+
+  ASSERT_TRUE(common::script_in.open(dir.file("rec.sts")));
+  ASSERT_EQ(common::script_in.read_line(), "split");
+  common::script_mode = "r";
+  common::input_files = {replayed + "/book.pdf"};
+  ui.clearRecords();
+  open();
+  ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
+  EXPECT_TRUE(ui.messages.empty()) << ui.lastMessage();
+  ASSERT_EQ(common::input_files, std::vector<common::Path>{replayed + "/book_split.pdf"});
+  const InspectedPdf by_hand = inspectPdf(recorded + "/book_split.pdf");
+  const InspectedPdf by_script = inspectPdf(replayed + "/book_split.pdf");
+  ASSERT_EQ(by_hand.pageCount(), 12);  // three parts of each of the four pages
+  ASSERT_EQ(by_script.pageCount(), by_hand.pageCount());
+  for (int p = 0; p < by_hand.pageCount(); ++p) {
+    EXPECT_EQ(by_script.pages[p].media, by_hand.pages[p].media) << p;
+    EXPECT_NEAR(by_script.pages[p].leafForms().at(0)->pageBox.bottom, by_hand.pages[p].leafForms().at(0)->pageBox.bottom,
+                0.01)
+        << p;
+  }
+}
+
+TEST_F(SplitWindow, ScriptRefusalsFailTheStepBeforeAnyOutput) {
   std::string many = "parts~1";
   for (int i = 1; i < 1001; ++i) many += ",1";
   for (const std::string& line : {std::string("sides~0,0,0,1|pg_no~1;2"), many}) {
@@ -223,13 +266,14 @@ TEST_F(SplitWindow, ScriptRefusalsStopTheStepBeforeAnyOutput) {
     ASSERT_TRUE(common::script_in.open(dir.file("step.sts")));
     common::script_mode = "r";
     common::input_files = {writeNumberedPdf(dir.file("a.pdf"), 2)};
-    ui.clearRecords();
+    common::script_failures.clear();
     open();
     ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0], line == many ? "Split into 1001 parts: at most 1000 parts per page are possible."
-                                           : writer::page_spec_refusal("1;2"));
-    EXPECT_TRUE(common::script_step_failed);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(pagetest::failures(),
+              std::vector<std::string>{"a.pdf at split: " +
+                                       (line == many ? "Split into 1001 parts: at most 1000 parts per page are possible."
+                                                     : writer::page_spec_refusal("1;2"))});
     EXPECT_FALSE(fileExists(dir.file("a_split.pdf")));
     pagetest::flush_deletes();
     common::script_in.close();

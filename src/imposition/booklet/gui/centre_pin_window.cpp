@@ -1,5 +1,4 @@
 #include "imposition/booklet/gui/centre_pin_window.h"
-#include "imposition/booklet/gui/missing_entry.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -347,7 +346,6 @@ void centre_pin::do_action() {
                          "3 mm section marks in no set colour.");
   }
   ModuleWindow::do_action();
-  if (missing_entry_stops_run(module_name())) step_failed();
 }
 
 void centre_pin::set_defaults() {

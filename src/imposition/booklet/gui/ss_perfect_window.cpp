@@ -1,5 +1,4 @@
 #include "imposition/booklet/gui/ss_perfect_window.h"
-#include "imposition/booklet/gui/missing_entry.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -96,11 +95,6 @@ bool ss_perfect::write_file() {
   action_button->setText(action_caption());
   action_button->repaint();
   return ok;
-}
-
-void ss_perfect::do_action() {
-  ModuleWindow::do_action();
-  if (missing_entry_stops_run(module_name())) step_failed();
 }
 
 void ss_perfect::set_defaults() {

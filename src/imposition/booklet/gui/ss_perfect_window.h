@@ -25,8 +25,6 @@ class ss_perfect : public ModuleWindow {
   void ss_or_perfect_Action(int index);
   void hor_ver_Action(int index);
 
-  void do_action() override;
-
   std::string module_name() const override { return "ss_perfect"; }
   booklet::ReadingOrderSettings settings() const;
 

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr const char* kStopped = "\n\nThe script stopped at the combine step.";
-
 void yield_once() { QThread::yieldCurrentThread(); }
 
 std::vector<common::Path> dropped_files(const QMimeData* data) {
@@ -444,7 +442,7 @@ std::string combine::failure_message() const {
 }
 
 void combine::do_action() {
-  common::script_step_failed = false;
+  start_run();
   file_names.clear();
   if (mode_is("n")) {
     recount();
@@ -455,7 +453,6 @@ void combine::do_action() {
         file_names.clear();
         prompter().message("The constant file " + row_name(r) +
                            " cannot be recorded: its name or folder holds one of the characters | ~ @ ^.");
-        step_failed();
         return;
       } else {
         file_names.push_back(row_name(r) + "^" + row_path(r));
@@ -463,31 +460,29 @@ void combine::do_action() {
       yield_once();
     }
   }
+  if (refuses_recording()) return;
   const combining::Operation op = chosen_operation();
   const combining::CombineSettings s = settings();
   // Bad settings leave the list and the boxes as they are.
   if (const std::string refusal = combining::settings_error(op, s); !refusal.empty()) {
-    prompter().message(mode_is("r") ? refusal + kStopped : refusal);
-    step_failed();
+    refuse_step(refusal);
     return;
   }
+  const common::PathList batch = common::input_files;
   common::input_files.clear();
   last_written.clear();
   CountingPrompter ui(prompter(), mode_is("r"));
   combining::CombineResult result;
   const bool ok = combining::write(op, s, common::engine(), ui, feedback(), result);
   if (mode_is("r") && (!ok || ui.messages > 0)) {
-    // A file that failed stops the script: later steps would work on a missing or stale file.
+    // A file left out or a failed output: the batch's files go no further, since later steps
+    // would work on a missing or incomplete file.
     const std::string cause = ui.held.empty() ? failure_message() : ui.held;
-    prompter().message(cause + kStopped);
     file_list->setRowCount(0);
-    step_failed();
+    refuse_step(cause, batch);
     return;
   }
-  if (result.refused) {
-    step_failed();
-    return;
-  }
+  if (result.refused) return;
   const int rows = row_count();
   if (ok) {
     pdf_out = result.output;
@@ -501,7 +496,6 @@ void combine::do_action() {
   file_list->setRowCount(0);
   if (mode_is("n")) write_script();
   do_clear();
-  if (!ok) step_failed();
   if (common::script_wait) {
     close();
     common::script_wait = false;
@@ -515,8 +509,7 @@ void combine::script_button_Action() {
   // The list takes no files of its own, yet a replayed step still needs a batch.
   if (common::input_files.empty()) return;
   if (!load_error_.empty()) {
-    prompter().message(load_error_);
-    step_failed();
+    refuse_step(load_error_);
     return;
   }
   ModuleWindow::script_button_Action();

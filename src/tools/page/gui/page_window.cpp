@@ -220,48 +220,44 @@ bool page::later_step_follows() {
 }
 
 void page::do_action() {
-  common::script_step_failed = false;
+  start_run();
   last_written.clear();
+  if (refuses_recording()) return;
   const bool several_outputs = ex_index == 6 || ex_index == 8;
   if (several_outputs && mode_is("r") && later_step_follows()) {
     // These write a folder or two files: no one file can go on to the next step.
-    prompter().message(std::string("The page step \"") +
-                       (ex_index == 6 ? "Split into N Files" : "Separate B&W and Color Pages") +
-                       "\" writes several files, so no later step can work on its output.");
-    step_failed();
+    refuse_step(std::string("\"") + (ex_index == 6 ? "Split into N Files" : "Separate B&W and Color Pages") +
+                "\" writes several files, so no later step can work on its output.");
     return;
   }
   separated_ = 0;
   separated_name_.clear();
-  std::vector<std::size_t> dropped;
   for (std::size_t i = 0; i < common::input_files.size(); ++i) {
     cfn = static_cast<int>(i);
     pdf_in = common::input_files[i];
     pdf_file->clear();
     pdf_file->repaint();
-    if (pdf_in.empty()) return;
+    if (pdf_in.empty()) {
+      if (!mode_is("r")) return;
+      fail_entry(i, "entry " + std::to_string(i + 1) + " of the batch names no file.");
+      continue;
+    }
     const std::string name = pdf_in.filename().string();
     pdf_file->setText(QString::fromStdString(name));
     pdf_file->repaint();
 
     const int op = ex_index;
-    bool ok = false;
-    if (op == 6) ok = get_split_pages();
-    else if (op == 8) ok = bw_color();
-    else if (op >= 0 && op < 9) ok = get_select_pages(kCodes[op]);
+    const bool ok = write_entry(
+        i,
+        [&] {
+          if (op == 6) return get_split_pages();
+          if (op == 8) return bw_color();
+          return op >= 0 && op < 9 && get_select_pages(kCodes[op]);
+        },
+        kMessages[op].failure + name);
     const bool last = i + 1 == common::input_files.size();
 
-    if (!ok) {
-      if (mode_is("r")) {
-        prompter().message(kMessages[op].failure + name + "\n\nThe script stopped at the page step: " + name +
-                           " could not be processed.");
-        step_failed();
-        return;
-      }
-      prompter().message(kMessages[op].failure + name);
-      // A failed file leaves a recorded batch, so later steps see only real outputs.
-      if (!common::script_mode.empty()) dropped.push_back(i);
-    } else {
+    if (ok) {
       if (!several_outputs) last_written = pdf_out;
       if (op == 8) {
         ++separated_;
@@ -286,8 +282,7 @@ void page::do_action() {
     }
     QThread::yieldCurrentThread();
   }
-  for (auto it = dropped.rbegin(); it != dropped.rend(); ++it)
-    common::input_files.erase(common::input_files.begin() + static_cast<std::ptrdiff_t>(*it));
+  drop_failed_entries();
   finish_run();
 }
 

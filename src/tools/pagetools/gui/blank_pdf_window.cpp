@@ -53,11 +53,12 @@ pagetools::BlankPdfSettings blank_pdf::settings() const {
 std::string blank_pdf::settings_error() { return pagetools::blank_pdf_settings_error(settings()); }
 
 void blank_pdf::do_action() {
-  common::script_step_failed = false;
-  // Refused before the batch is touched or a file name is asked for.
+  start_run();
+  if (refuses_recording()) return;
+  // Refused before the batch is touched or a file name is asked for. The step makes a new
+  // file, so in a script run no file of the batch goes on past a refusal.
   if (const std::string refusal = settings_error(); !refusal.empty()) {
-    prompter().message(refusal);
-    step_failed();
+    refuse_step(refusal, {});
     return;
   }
   common::input_files.clear();
@@ -67,15 +68,19 @@ void blank_pdf::do_action() {
   // A name typed without the extension still gets a PDF the desktop recognises.
   if (!common::pdf_file_type().matches(common::Path(chosen))) chosen += ".pdf";
   pdf_out = common::Path(chosen);
-  if (!pagetools::write_blank_pdf(settings(), common::engine(), prompter(), feedback())) {
-    step_failed();
+  common::input_files.push_back(pdf_out);
+  if (!write_entry(0, [this] { return pagetools::write_blank_pdf(settings(), common::engine(), prompter(), feedback()); })) {
+    common::input_files.clear();
+    if (mode_is("r")) {
+      common::script_wait = false;
+      close();
+    }
     return;
   }
   last_written = pdf_out;
   if (!mode_is("r")) prompter().message("PDF " + pdf_out.filename().string() + " file created.");
-  if (!common::script_mode.empty()) {
-    common::input_files.push_back(pdf_out);
-  } else {
+  if (common::script_mode.empty()) {
+    common::input_files.clear();
     action_button->setText("Create BLANK PDF");
     action_button->repaint();
   }

@@ -455,9 +455,11 @@ void split::apply_script_item(const step_params::Item& item) {
       script_parts_ = static_cast<long long>(rows.size());
       return;
     }
+    // The count first: in the Parts type its change rebuilds the list as that many plain parts,
+    // which must not replace the recorded cells (a part left out, a part of its own size).
+    split_into->setText(QString::number(rows.size()));
     clear_rows();
     for (const std::string& r : rows) append_row(q(r));
-    split_into->setText(QString::number(rows.size()));
     parts->repaint();
   } else if (item.is("cover")) {
     cover->setChecked(step_params::flag(item.value));

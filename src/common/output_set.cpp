@@ -1,0 +1,126 @@
+#include "common/output_set.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "pdf/atomic_file.h"
+
+namespace common {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A new hidden folder in `folder`; empty, with `err` set, when none could be made.
+Path hidden_folder(const Path& folder, int& err) {
+  std::string pattern = (folder / ".plivane-XXXXXX").string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!::mkdtemp(name.data())) {
+    err = errno;
+    return {};
+  }
+  return Path(name.data());
+}
+
+// symlink_status: a link is an entry of its own, never what it points to.
+fs::file_status entry(const Path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec);
+}
+
+}  // namespace
+
+OutputSet::OutputSet(Path folder, std::vector<Member> members)
+    : folder_(std::move(folder)), members_(std::move(members)) {}
+
+OutputSet::~OutputSet() {
+  if (staging_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(staging_, ec);  // never follows a link
+}
+
+bool OutputSet::begin(std::string& why) {
+  why.clear();
+  for (const Member& m : members_) {
+    const fs::file_status st = entry(folder_ / m.name);
+    if (!fs::exists(st)) continue;
+    if (m.folder && !fs::is_directory(st) && !fs::is_symlink(st)) {
+      why = (folder_ / m.name).string() + " is a file, not a folder.";
+      return false;
+    }
+    if (!m.folder && fs::is_directory(st)) {
+      why = "Unable to write " + m.name + " : a folder has that name.";
+      return false;
+    }
+  }
+  int err = 0;
+  staging_ = hidden_folder(folder_, err);
+  if (staging_.empty()) {
+    why = "Unable to write in " + folder_.string() + " : " + atomic_file::reason(err) + ".";
+    return false;
+  }
+  return true;
+}
+
+Path OutputSet::staged(const std::string& name) const { return staging_ / name; }
+
+bool OutputSet::commit(std::string& why) {
+  why.clear();
+  if (staging_.empty()) {
+    why = "Nothing was written.";
+    return false;
+  }
+  int err = 0;
+  const Path old = hidden_folder(folder_, err);
+  if (old.empty()) {
+    why = "Unable to replace the earlier outputs in " + folder_.string() + " : " + atomic_file::reason(err) + ".";
+    return false;
+  }
+  std::vector<std::string> aside, placed;
+  auto put_back = [&] {
+    std::error_code ec;
+    for (const std::string& n : placed) fs::rename(folder_ / n, staging_ / n, ec);
+    for (const std::string& n : aside) fs::rename(old / n, folder_ / n, ec);
+    fs::remove(old, ec);
+  };
+  // The old set goes aside whole before any new member comes in, so that a failure can put
+  // every old member back.
+  for (const Member& m : members_) {
+    if (!fs::exists(entry(folder_ / m.name))) continue;
+    std::error_code ec;
+    fs::rename(folder_ / m.name, old / m.name, ec);
+    if (ec) {
+      why = "Unable to replace " + m.name + " : " + atomic_file::reason(ec.value()) + ".";
+      put_back();
+      return false;
+    }
+    aside.push_back(m.name);
+  }
+  for (const Member& m : members_) {
+    if (!fs::exists(entry(staging_ / m.name))) continue;
+    std::error_code ec;
+    fs::rename(staging_ / m.name, folder_ / m.name, ec);
+    if (ec) {
+      why = "Unable to write " + m.name + " : " + atomic_file::reason(ec.value()) + ".";
+      put_back();
+      return false;
+    }
+    placed.push_back(m.name);
+  }
+  std::error_code ec;
+  fs::remove_all(old, ec);  // never follows a link
+  if (ec || fs::exists(entry(old))) {
+    std::string names;
+    for (const std::string& n : aside) names += (names.empty() ? "" : ", ") + n;
+    why = "The earlier " + names + " could not be removed completely; what is left of it is in " + old.string() + ".";
+  }
+  fs::remove_all(staging_, ec);
+  staging_.clear();
+  return true;
+}
+
+}  // namespace common

@@ -1,0 +1,167 @@
+// A set of outputs replaced together: the old set stays until the whole new one is written,
+// members the new run did not write go with it, and nothing of a failed run is left behind.
+#include "common/output_set.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+// Every entry of the folder, hidden ones included, sorted.
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+using Members = std::vector<common::OutputSet::Member>;
+const Members kPair = {{"job_Black.pdf"}, {"job_Color.pdf"}};
+
+TEST(OutputSet, TheNewSetReplacesTheOldOneWhole) {
+  TempDir dir;
+  const std::string d = dir.subdir("jobs");
+  writeFile(d + "/job_Black.pdf", "old black");
+  writeFile(d + "/job_Color.pdf", "old colour");
+  writeFile(d + "/other_Black.pdf", "another job");
+  {
+    common::OutputSet set(d, kPair);
+    std::string why;
+    ASSERT_TRUE(set.begin(why)) << why;
+    writeFile(set.staged("job_Color.pdf").string(), "new colour");
+    // Until the commit the old pair is what a reader finds.
+    EXPECT_EQ(readFile(d + "/job_Black.pdf"), "old black");
+    EXPECT_EQ(readFile(d + "/job_Color.pdf"), "old colour");
+    ASSERT_TRUE(set.commit(why)) << why;
+    EXPECT_EQ(why, "");
+  }
+  // The new run wrote no black file, so the old one is gone with its partner.
+  EXPECT_EQ(entries(d), (std::vector<std::string>{"job_Color.pdf", "other_Black.pdf"}));
+  EXPECT_EQ(readFile(d + "/job_Color.pdf"), "new colour");
+  EXPECT_EQ(readFile(d + "/other_Black.pdf"), "another job");
+}
+
+TEST(OutputSet, ARunThatStopsPartWayKeepsTheOldSetAndLeavesNothing) {
+  TempDir dir;
+  const std::string d = dir.subdir("jobs");
+  writeFile(d + "/job_Black.pdf", "old black");
+  writeFile(d + "/job_Color.pdf", "old colour");
+  {
+    common::OutputSet set(d, kPair);
+    std::string why;
+    ASSERT_TRUE(set.begin(why)) << why;
+    writeFile(set.staged("job_Black.pdf").string(), "new black");  // then the colour file fails
+  }
+  EXPECT_EQ(entries(d), (std::vector<std::string>{"job_Black.pdf", "job_Color.pdf"}));
+  EXPECT_EQ(readFile(d + "/job_Black.pdf"), "old black");
+  EXPECT_EQ(readFile(d + "/job_Color.pdf"), "old colour");
+}
+
+TEST(OutputSet, AFolderIsSwappedInWholeAndLinksAreNeverFollowed) {
+  TempDir dir;
+  const std::string d = dir.subdir("jobs");
+  const std::string elsewhere = dir.subdir("elsewhere");
+  writeFile(elsewhere + "/keep.pdf", "not ours");
+  dir.subdir("jobs/Pages from book");
+  writeFile(d + "/Pages from book/book_1-3.pdf", "old");
+  fs::create_directory_symlink(elsewhere, d + "/Pages from book/linked");
+
+  const Members folder = {{"Pages from book", true}};
+  common::OutputSet set(d, folder);
+  std::string why;
+  ASSERT_TRUE(set.begin(why)) << why;
+  fs::create_directory(set.staged("Pages from book"));
+  writeFile((set.staged("Pages from book") / "book_1.pdf").string(), "new");
+  ASSERT_TRUE(set.commit(why)) << why;
+  EXPECT_EQ(entries(d), std::vector<std::string>{"Pages from book"});
+  EXPECT_EQ(entries(d + "/Pages from book"), std::vector<std::string>{"book_1.pdf"});
+  EXPECT_EQ(readFile(elsewhere + "/keep.pdf"), "not ours");
+
+  // A link where the folder goes is replaced as a link; what it points to stays.
+  fs::remove_all(d + "/Pages from book");
+  fs::create_directory_symlink(elsewhere, d + "/Pages from book");
+  common::OutputSet again(d, folder);
+  ASSERT_TRUE(again.begin(why)) << why;
+  fs::create_directory(again.staged("Pages from book"));
+  ASSERT_TRUE(again.commit(why)) << why;
+  EXPECT_FALSE(fs::is_symlink(d + "/Pages from book"));
+  EXPECT_EQ(entries(elsewhere), std::vector<std::string>{"keep.pdf"});
+}
+
+TEST(OutputSet, ANameTakenByTheOtherKindIsRefusedAndKept) {
+  TempDir dir;
+  const std::string d = dir.subdir("jobs");
+  dir.subdir("jobs/job_Color.pdf");
+  writeFile(d + "/job_Color.pdf/notes.txt", "mine");
+  writeFile(d + "/Pages from book", "a file");
+  std::string why;
+  common::OutputSet pair(d, kPair);
+  EXPECT_FALSE(pair.begin(why));
+  EXPECT_EQ(why, "Unable to write job_Color.pdf : a folder has that name.");
+  common::OutputSet folder(d, {{"Pages from book", true}});
+  EXPECT_FALSE(folder.begin(why));
+  EXPECT_EQ(why, d + "/Pages from book is a file, not a folder.");
+  EXPECT_EQ(entries(d), (std::vector<std::string>{"Pages from book", "job_Color.pdf"}));
+  EXPECT_EQ(readFile(d + "/job_Color.pdf/notes.txt"), "mine");
+}
+
+// An old member that cannot be moved: the immutable flag (root only).
+class Immovable {
+ public:
+  explicit Immovable(const std::string& file) : file_(file) { ok_ = set(true); }
+  ~Immovable() {
+    if (ok_) set(false);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool set(bool on) {
+    const int fd = ::open(file_.c_str(), O_RDONLY);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) ::close(fd);
+    return done;
+  }
+  std::string file_;
+  bool ok_ = false;
+};
+
+TEST(OutputSet, ACommitThatCannotMoveTheOldSetPutsEverythingBack) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file immovable";
+  TempDir dir;
+  const std::string d = dir.subdir("jobs");
+  writeFile(d + "/job_Black.pdf", "old black");
+  writeFile(d + "/job_Color.pdf", "old colour");
+  std::string why;
+  {
+    common::OutputSet set(d, kPair);
+    ASSERT_TRUE(set.begin(why)) << why;
+    writeFile(set.staged("job_Black.pdf").string(), "new black");
+    writeFile(set.staged("job_Color.pdf").string(), "new colour");
+    Immovable held(d + "/job_Color.pdf");
+    if (!held.ok()) GTEST_SKIP() << "cannot set the immutable flag here";
+    EXPECT_FALSE(set.commit(why));
+  }
+  EXPECT_EQ(why, "Unable to replace job_Color.pdf : no permission to write in that folder.");
+  EXPECT_EQ(entries(d), (std::vector<std::string>{"job_Black.pdf", "job_Color.pdf"}));
+  EXPECT_EQ(readFile(d + "/job_Black.pdf"), "old black");
+  EXPECT_EQ(readFile(d + "/job_Color.pdf"), "old colour");
+}
+
+}  // namespace
