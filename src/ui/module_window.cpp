@@ -19,6 +19,7 @@
 #include "controls/help_windows.h"
 #include "controls/modal.h"
 #include "ui/passing_prompter.h"
+#include "ui/run_events.h"
 
 namespace {
 
@@ -128,28 +129,67 @@ std::vector<bool> RadioGroup::flags() const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The writers' feedback on the action button and the progress bar, repainted at once since no
-// event loop runs during a batch.
+// The writers' feedback on the action button and the progress bar. No event loop runs during
+// a batch: what changed is painted by run_events, paced, so a long run costs no more than its
+// writer.
 class ModuleWindow::ButtonProgress : public Progress {
  public:
   explicit ButtonProgress(ModuleWindow* w) : w_(w) {}
   void caption(const std::string& text) override {
     w_->action_button->setText(QString::fromStdString(text));
-    w_->action_button->repaint();
+    pace_.tick();
   }
   void setMaximum(int max) override { w_->progress->setMaximum(max); }
   void setValue(int value) override {
-    w_->progress->setValue(value);
-    w_->progress->repaint();
+    show_value(value);
+    pace_.tick();
   }
   void setVisible(bool visible) override {
     w_->progress->setVisible(visible);
     if (visible) w_->progress->raise();
   }
-  void yield() override { yield_once(); }
+  void yield() override { pace_.tick(); }
+  // The bar shows the write on a scale of 100 and then goes back to what the writer left.
+  void writing(int percent) override {
+    QProgressBar* bar = w_->progress;
+    if (!writing_) {
+      writing_ = true;
+      before_ = {!bar->isHidden(), bar->maximum(), bar->value()};
+      bar->setMaximum(100);
+      setVisible(true);
+    }
+    show_value(percent);
+    if (percent < 100) {
+      pace_.tick();
+      return;
+    }
+    writing_ = false;
+    bar->setMaximum(before_.maximum);
+    bar->setValue(before_.value);
+    setVisible(before_.visible);
+  }
+  // Paints what changed now.
+  void refresh() { pace_.now(); }
+  // Paints what changed, paced.
+  void tick() { pace_.tick(); }
 
  private:
+  // The bar would repaint itself at once for every visible step; it is painted with the next
+  // round of events instead.
+  void show_value(int value) {
+    QProgressBar* bar = w_->progress;
+    if (bar->value() == value) return;
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true);
+  }
   ModuleWindow* w_;
+  run_events::Pacer pace_;
+  bool writing_ = false;
+  struct {
+    bool visible;
+    int maximum, value;
+  } before_{};
 };
 
 ModuleWindow::ModuleWindow(const QString& title, const QString& tab_caption, QWidget* parent)
@@ -230,12 +270,13 @@ Progress& ModuleWindow::feedback() { return *progress_feedback_; }
 
 QRect ModuleWindow::on_tab(int x, int y, int w, int h) { return QRect(x - 48, y - 46, w, h); }
 
+
 bool ModuleWindow::mode_is(const char* mode) { return common::equals_ci(common::script_mode, mode); }
 
 // ---------------------------------------------------------------------------------------------
 void ModuleWindow::action_button_Action() {
   if (!takes_files() || common::script_wait) {
-    do_action();
+    run();
     return;
   }
   const std::vector<std::string> files =
@@ -247,7 +288,7 @@ void ModuleWindow::action_button_Action() {
     common::input_files.push_back(common::Path(f));
     yield_once();
   }
-  do_action();
+  run();
 }
 
 void ModuleWindow::action_button_DragEnter(const QMimeData* data) {
@@ -268,7 +309,7 @@ void ModuleWindow::action_button_DropObject(const QMimeData* data) {
     common::input_files.push_back(to_path(url.toLocalFile()));
     yield_once();
   }
-  do_action();
+  run();
 }
 
 void ModuleWindow::Timer1_Action() {
@@ -282,13 +323,25 @@ void ModuleWindow::script_button_Action() {
     action_button->repaint();
     return;
   }
-  do_action();
+  run();
   close();
 }
 
 void ModuleWindow::help_button_Action() {
   help_ = help_window();
   if (help_) show_modal(*help_);
+}
+
+void ModuleWindow::run() {
+  // What the dialog just closed left to repaint is painted before the run starts.
+  progress_feedback_->refresh();
+  {
+    WriteProgress shown(common::engine(), feedback());
+    do_action();
+  }
+  // Input that came during the run's last stretch is thrown away too, not run afterwards. A
+  // window the run closed is left alone: handing events over could delete it under its caller.
+  if (!closed_) progress_feedback_->refresh();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -363,12 +416,9 @@ void ModuleWindow::do_action() {
   for (std::size_t i = 0; i < common::input_files.size(); ++i) {
     pdf_in = common::input_files[i];
     pdf_file->clear();
-    pdf_file->repaint();
     if (pdf_in.empty()) return;
-    if (shows_file_name()) {
-      pdf_file->setText(QString::fromStdString(pdf_in.filename().string()));
-      pdf_file->repaint();
-    }
+    if (shows_file_name()) pdf_file->setText(QString::fromStdString(pdf_in.filename().string()));
+    progress_feedback_->tick();
     output_unchanged = false;
     bool ok;
     if (mode_is("r")) {
@@ -391,7 +441,10 @@ void ModuleWindow::do_action() {
       last_written = pdf_out;
     } else {
       failed_.push_back(pdf_in.filename().string());
-      if (stops_on_failure()) return;
+      if (stops_on_failure()) {
+        if (common::script_mode.empty()) reset_controls();
+        return;
+      }
     }
     if (i + 1 == common::input_files.size() && !mode_is("r") && written > 0)
       prompter().message(result_message(written, written_out.filename().string()));
@@ -399,17 +452,20 @@ void ModuleWindow::do_action() {
       if (ok) common::input_files[i] = pdf_out;
       else dropped.push_back(i);
     } else {
-      action_button->setText(action_caption());
-      action_button->repaint();
-      progress->setValue(0);
-      progress->hide();
-      extra_reset();
+      reset_controls();
     }
-    yield_once();
+    progress_feedback_->tick();
   }
   for (auto it = dropped.rbegin(); it != dropped.rend(); ++it)
     common::input_files.erase(common::input_files.begin() + static_cast<std::ptrdiff_t>(*it));
   finish_run();
+}
+
+void ModuleWindow::reset_controls() {
+  action_button->setText(action_caption());
+  progress->setValue(0);
+  progress->hide();
+  extra_reset();
 }
 
 void ModuleWindow::finish_run() {

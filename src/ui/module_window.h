@@ -159,6 +159,8 @@ class ModuleWindow : public QDialog {
   // The steps after the last file: empty the file field, close a resumed step, record the
   // step, open the last output.
   void finish_run();
+  // The action button's idle caption, the bar hidden at 0, and the tool's extra reset.
+  void reset_controls();
   // The output written last in the current run, for the viewer.
   common::Path last_written;
 
@@ -169,6 +171,9 @@ class ModuleWindow : public QDialog {
  private:
   void Event_Open();
   void Event_Close();
+  // A run from the button, a drop or a replayed step: do_action with the engine's writing
+  // reported and the operator's input during it thrown away.
+  void run();
   // The result message of a run: the tool's own text, then the files that failed and those
   // written unchanged.
   std::string result_message(int written, const std::string& last_output) const;
