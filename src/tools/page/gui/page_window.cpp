@@ -11,6 +11,7 @@
 #include "controls/help_windows.h"
 #include "controls/select_on_focus.h"
 #include "tools/page/page_writer.h"
+#include "ui/passing_prompter.h"
 
 void page_field::keyReleaseEvent(QKeyEvent* event) {
   QLineEdit::keyReleaseEvent(event);
@@ -41,6 +42,41 @@ constexpr Messages kMessages[] = {
     {"", "Unable to split pages in "},
     {" created with re-ordered pages.", "Unable to re-order pages in calendar format in "},
     {"", "Unable to separate B&W and Color pages in "},
+};
+
+// Counts what a writer says while it lives; with `hold` (a script run) it keeps the messages
+// back, so that a failed file ends in one box, and passes them on when the file went through.
+class WriterMessages : public PassingPrompter {
+ public:
+  explicit WriterMessages(bool hold) : PassingPrompter(prompter()), hold_(hold), previous_(installPrompter(this)) {}
+  ~WriterMessages() override { restore(); }
+  WriterMessages(const WriterMessages&) = delete;
+  WriterMessages& operator=(const WriterMessages&) = delete;
+  void message(const std::string& text) override {
+    ++count;
+    if (hold_) held_.push_back(text);
+    else inner_.message(text);
+  }
+  void restore() {
+    if (installed_) installPrompter(previous_);
+    installed_ = false;
+  }
+  void pass() {
+    for (const std::string& text : held_) inner_.message(text);
+    held_.clear();
+  }
+  std::string joined() const {
+    std::string text;
+    for (const std::string& t : held_) text += (text.empty() ? "" : "\n") + t;
+    return text;
+  }
+  int count = 0;
+
+ private:
+  bool hold_;
+  Prompter* previous_;
+  bool installed_ = true;
+  std::vector<std::string> held_;
 };
 
 }  // namespace
@@ -246,22 +282,27 @@ void page::do_action() {
 
     const int op = ex_index;
     bool ok = false;
+    WriterMessages said(mode_is("r"));
     if (op == 6) ok = get_split_pages();
     else if (op == 8) ok = bw_color();
     else if (op >= 0 && op < 9) ok = get_select_pages(kCodes[op]);
+    said.restore();
     const bool last = i + 1 == common::input_files.size();
 
     if (!ok) {
+      // One message per failed file: the writer's own, which names the file and the cause, or
+      // the operation's when the writer said nothing.
+      const std::string cause = said.count == 0 ? kMessages[op].failure + name : said.joined();
       if (mode_is("r")) {
-        prompter().message(kMessages[op].failure + name + "\n\nThe script stopped at the page step: " + name +
-                           " could not be processed.");
+        prompter().message(cause + "\n\nThe script stopped at the page step: " + name + " could not be processed.");
         step_failed();
         return;
       }
-      prompter().message(kMessages[op].failure + name);
+      if (said.count == 0) prompter().message(cause);
       // A failed file leaves a recorded batch, so later steps see only real outputs.
       if (!common::script_mode.empty()) dropped.push_back(i);
     } else {
+      said.pass();
       if (!several_outputs) last_written = pdf_out;
       if (op == 8) {
         ++separated_;
