@@ -1,6 +1,7 @@
 #include "ui/module_window.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QFont>
@@ -9,10 +10,12 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 #include "common/prompter.h"
 #include "common/writer_support.h"
@@ -237,7 +240,9 @@ ModuleWindow::ModuleWindow(const QString& title, const QString& tab_caption, QWi
   copyright_label->setGeometry(605, 560, 241, 20);
   copyright_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   script_button = new QPushButton("SCRIPT", this);
-  script_button->setGeometry(50, 7, 80, 20);
+  // On the tab bar's row, after the tab, as HELP is at its other end: the one window that
+  // shows it must not draw it over the tab.
+  script_button->setGeometry(TabPanel1->x() + TabPanel1->tabBar()->tabRect(0).right() + 10, 20, 80, 19);
   script_button->setVisible(false);
 
   Timer1 = new QTimer(this);
@@ -270,6 +275,29 @@ Progress& ModuleWindow::feedback() { return *progress_feedback_; }
 
 QRect ModuleWindow::on_tab(int x, int y, int w, int h) { return QRect(x - 48, y - 46, w, h); }
 
+void ModuleWindow::fit_text(QLabel* label) {
+  // The tab page's width in its own coordinates (the window's 48 to 844, as on_tab has it).
+  constexpr int kTabWidth = 796, kEdge = 4;
+  const QFontMetrics fm = label->fontMetrics();
+  const int slack = 2 * label->margin() + 2 * label->frameWidth() + 4;
+  QRect r = label->geometry();
+  if (!label->wordWrap()) {
+    const int need = fm.horizontalAdvance(label->text()) + slack;
+    if (need <= r.width()) return;
+    const bool centred = label->alignment() & Qt::AlignHCenter;
+    const int centre = r.center().x();
+    const int room = centred ? 2 * std::min(centre - kEdge, kTabWidth - kEdge - centre) : kTabWidth - kEdge - r.left();
+    const int width = std::min(need, std::max(room, r.width()));
+    if (centred) r.moveLeft(centre - width / 2);
+    r.setWidth(width);
+    if (need > width) label->setWordWrap(true);
+  }
+  if (label->wordWrap()) {
+    const QRect lines = fm.boundingRect(QRect(0, 0, r.width() - slack, 10000), Qt::TextWordWrap, label->text());
+    r.setHeight(std::max(r.height(), lines.height() + slack));
+  }
+  label->setGeometry(r);
+}
 
 bool ModuleWindow::mode_is(const char* mode) { return common::equals_ci(common::script_mode, mode); }
 

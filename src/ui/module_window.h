@@ -148,6 +148,10 @@ class ModuleWindow : public QDialog {
   Progress& feedback();
   // Window coordinates (as the forms give them) to the tab page's coordinates.
   static QRect on_tab(int x, int y, int w, int h);
+  // Makes a label on the tab as wide as its text needs at its font, growing about its centre
+  // when centred and to the right otherwise, never past the tab's edges; a text still too long
+  // wraps onto more lines below. Call it once the label has its text and font.
+  static void fit_text(QLabel* label);
   // In a script run, a step that could not process its file stops: the runner is told and a
   // replayed step's window closes. Recording goes on with the next file.
   void step_failed();
