@@ -178,10 +178,16 @@ class ModuleWindow::ButtonProgress : public Progress {
 
  private:
   // The bar would repaint itself at once for every visible step; it is painted with the next
-  // round of events instead.
+  // round of events instead. A step smaller than a pixel waits for a later one: for a fast
+  // writer even the bar's own test for that costs as much as a page.
   void show_value(int value) {
     QProgressBar* bar = w_->progress;
-    if (bar->value() == value) return;
+    const int low = bar->minimum(), span = bar->maximum() - low, old = bar->value();
+    if (old == value) return;
+    if (span > 0 && value > low && value < bar->maximum() && old > low && old < bar->maximum()) {
+      const qint64 width = bar->width();
+      if ((value - low) * width / span == (old - low) * width / span) return;
+    }
     bar->setUpdatesEnabled(false);
     bar->setValue(value);
     bar->setUpdatesEnabled(true);
