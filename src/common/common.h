@@ -114,6 +114,8 @@ extern const std::string start_pdf_hex;  // the 334-byte start PDF, 668 upper-ca
 Path data_folder();
 // The XDG desktop directory (XDG_DESKTOP_DIR from user-dirs.dirs, else ~/Desktop).
 Path desktop_folder();
+// Where file dialogs start: the desktop folder when it exists, else the home folder.
+Path dialog_folder();
 
 // ---------------------------------------------------------------------------------------------
 // Presets and fonts.

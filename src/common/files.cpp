@@ -154,4 +154,10 @@ Path desktop_folder() {
   return home_folder() / "Desktop";
 }
 
+Path dialog_folder() {
+  std::error_code ec;
+  const Path desktop = desktop_folder();
+  return std::filesystem::is_directory(desktop, ec) ? desktop : home_folder();
+}
+
 }  // namespace common

@@ -7,6 +7,7 @@
 // Pages are numbered from 1. Handles are >= 0; a negative handle means failure.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +98,9 @@ class PdfEngine {
   // target, so a failure leaves no partial output and an old file untouched). False when the
   // file cannot be written (LastError tells) or there is no document.
   bool CloseFile();
+  // Called while CloseFile writes the file, with how far it got from 0 to 100; a write that
+  // stops part way ends with 100 too, so a caller showing it can finish. Empty: not reported.
+  void SetWriteProgress(std::function<void(int percent)> report);
   // Releases the output document and every import file; the engine then serves the next writer.
   void FreePDF();
   // Drops the output document without writing anything and closes the import files.

@@ -321,6 +321,7 @@ struct PdfEngine::Impl {
   std::string minVersion = "1.4";
   int colorSpace = DeviceRGB;
   bool transparency = false;
+  std::function<void(int)> writeProgress;
 
   // Import files. Closed ones stay alive while the output document may still read from them.
   std::map<int, ImportFile> imports;

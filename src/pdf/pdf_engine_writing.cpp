@@ -60,10 +60,35 @@ class FdOutput : public Pipeline {
   std::size_t used_ = 0;
 };
 
+// Passes the writer's progress on, and ends it at 100 however the write ends.
+class WriteReport {
+ public:
+  explicit WriteReport(const std::function<void(int)>& report) : report_(report) {}
+  ~WriteReport() {
+    if (last_ >= 0 && last_ < 100) report_(100);
+  }
+  WriteReport(const WriteReport&) = delete;
+  WriteReport& operator=(const WriteReport&) = delete;
+  void attach(QPDFWriter& w) {
+    if (!report_) return;
+    w.registerProgressReporter(std::make_shared<QPDFWriter::FunctionProgressReporter>([this](int percent) {
+      last_ = percent;
+      report_(percent);
+    }));
+  }
+
+ private:
+  const std::function<void(int)>& report_;
+  int last_ = -1;
+};
+
 }  // namespace
+
+void PdfEngine::SetWriteProgress(std::function<void(int percent)> report) { d->writeProgress = std::move(report); }
 
 bool PdfEngine::CloseFile() {
   if (!d->needDoc()) return false;
+  WriteReport report(d->writeProgress);
   try {
     d->flushPage(true);
     if (d->doc->getAllPages().empty()) {
@@ -82,6 +107,7 @@ bool PdfEngine::CloseFile() {
       QPDFWriter w(*d->doc);
       w.setOutputMemory();
       configure(w);
+      report.attach(w);
       w.write();
       auto buffer = w.getBufferSharedPointer();
       d->memory.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
@@ -97,6 +123,7 @@ bool PdfEngine::CloseFile() {
               QPDFWriter w(*d->doc);
               w.setOutputPipeline(&out);
               configure(w);
+              report.attach(w);
               w.write();
               out.flush();
             } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QFont>
@@ -11,16 +12,19 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 #include "common/prompter.h"
 #include "common/writer_support.h"
 #include "controls/help_windows.h"
 #include "controls/modal.h"
 #include "ui/passing_prompter.h"
+#include "ui/run_events.h"
 
 namespace {
 
@@ -130,28 +134,73 @@ std::vector<bool> RadioGroup::flags() const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The writers' feedback on the action button and the progress bar, repainted at once since no
-// event loop runs during a batch.
+// The writers' feedback on the action button and the progress bar. No event loop runs during
+// a batch: what changed is painted by run_events, paced, so a long run costs no more than its
+// writer.
 class ModuleWindow::ButtonProgress : public Progress {
  public:
   explicit ButtonProgress(ModuleWindow* w) : w_(w) {}
   void caption(const std::string& text) override {
     w_->action_button->setText(QString::fromStdString(text));
-    w_->action_button->repaint();
+    pace_.tick();
   }
   void setMaximum(int max) override { w_->progress->setMaximum(max); }
   void setValue(int value) override {
-    w_->progress->setValue(value);
-    w_->progress->repaint();
+    show_value(value);
+    pace_.tick();
   }
   void setVisible(bool visible) override {
     w_->progress->setVisible(visible);
     if (visible) w_->progress->raise();
   }
-  void yield() override { yield_once(); }
+  void yield() override { pace_.tick(); }
+  // The bar shows the write on a scale of 100 and then goes back to what the writer left.
+  void writing(int percent) override {
+    QProgressBar* bar = w_->progress;
+    if (!writing_) {
+      writing_ = true;
+      before_ = {!bar->isHidden(), bar->maximum(), bar->value()};
+      bar->setMaximum(100);
+      setVisible(true);
+    }
+    show_value(percent);
+    if (percent < 100) {
+      pace_.tick();
+      return;
+    }
+    writing_ = false;
+    bar->setMaximum(before_.maximum);
+    bar->setValue(before_.value);
+    setVisible(before_.visible);
+  }
+  // Paints what changed now.
+  void refresh() { pace_.now(); }
+  // Paints what changed, paced.
+  void tick() { pace_.tick(); }
 
  private:
+  // The bar would repaint itself at once for every visible step; it is painted with the next
+  // round of events instead. A step smaller than a pixel waits for a later one: for a fast
+  // writer even the bar's own test for that costs as much as a page.
+  void show_value(int value) {
+    QProgressBar* bar = w_->progress;
+    const int low = bar->minimum(), span = bar->maximum() - low, old = bar->value();
+    if (old == value) return;
+    if (span > 0 && value > low && value < bar->maximum() && old > low && old < bar->maximum()) {
+      const qint64 width = bar->width();
+      if ((value - low) * width / span == (old - low) * width / span) return;
+    }
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true);
+  }
   ModuleWindow* w_;
+  run_events::Pacer pace_;
+  bool writing_ = false;
+  struct {
+    bool visible;
+    int maximum, value;
+  } before_{};
 };
 
 ModuleWindow::ModuleWindow(const QString& title, const QString& tab_caption, QWidget* parent)
@@ -199,7 +248,9 @@ ModuleWindow::ModuleWindow(const QString& title, const QString& tab_caption, QWi
   copyright_label->setGeometry(605, 560, 241, 20);
   copyright_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   script_button = new QPushButton("SCRIPT", this);
-  script_button->setGeometry(50, 7, 80, 20);
+  // On the tab bar's row, after the tab, as HELP is at its other end: the one window that
+  // shows it must not draw it over the tab.
+  script_button->setGeometry(TabPanel1->x() + TabPanel1->tabBar()->tabRect(0).right() + 10, 20, 80, 19);
   script_button->setVisible(false);
 
   Timer1 = new QTimer(this);
@@ -232,12 +283,36 @@ Progress& ModuleWindow::feedback() { return *progress_feedback_; }
 
 QRect ModuleWindow::on_tab(int x, int y, int w, int h) { return QRect(x - 48, y - 46, w, h); }
 
+void ModuleWindow::fit_text(QLabel* label) {
+  // The tab page's width in its own coordinates (the window's 48 to 844, as on_tab has it).
+  constexpr int kTabWidth = 796, kEdge = 4;
+  const QFontMetrics fm = label->fontMetrics();
+  const int slack = 2 * label->margin() + 2 * label->frameWidth() + 4;
+  QRect r = label->geometry();
+  if (!label->wordWrap()) {
+    const int need = fm.horizontalAdvance(label->text()) + slack;
+    if (need <= r.width()) return;
+    const bool centred = label->alignment() & Qt::AlignHCenter;
+    const int centre = r.center().x();
+    const int room = centred ? 2 * std::min(centre - kEdge, kTabWidth - kEdge - centre) : kTabWidth - kEdge - r.left();
+    const int width = std::min(need, std::max(room, r.width()));
+    if (centred) r.moveLeft(centre - width / 2);
+    r.setWidth(width);
+    if (need > width) label->setWordWrap(true);
+  }
+  if (label->wordWrap()) {
+    const QRect lines = fm.boundingRect(QRect(0, 0, r.width() - slack, 10000), Qt::TextWordWrap, label->text());
+    r.setHeight(std::max(r.height(), lines.height() + slack));
+  }
+  label->setGeometry(r);
+}
+
 bool ModuleWindow::mode_is(const char* mode) { return common::equals_ci(common::script_mode, mode); }
 
 // ---------------------------------------------------------------------------------------------
 void ModuleWindow::action_button_Action() {
   if (!takes_files() || common::script_wait) {
-    do_action();
+    run();
     return;
   }
   const std::vector<std::string> files =
@@ -249,7 +324,7 @@ void ModuleWindow::action_button_Action() {
     common::input_files.push_back(common::Path(f));
     yield_once();
   }
-  do_action();
+  run();
 }
 
 void ModuleWindow::action_button_DragEnter(const QMimeData* data) {
@@ -270,7 +345,7 @@ void ModuleWindow::action_button_DropObject(const QMimeData* data) {
     common::input_files.push_back(to_path(url.toLocalFile()));
     yield_once();
   }
-  do_action();
+  run();
 }
 
 void ModuleWindow::Timer1_Action() {
@@ -284,13 +359,25 @@ void ModuleWindow::script_button_Action() {
     action_button->repaint();
     return;
   }
-  do_action();
+  run();
   close();
 }
 
 void ModuleWindow::help_button_Action() {
   help_ = help_window();
   if (help_) show_modal(*help_);
+}
+
+void ModuleWindow::run() {
+  // What the dialog just closed left to repaint is painted before the run starts.
+  progress_feedback_->refresh();
+  {
+    WriteProgress shown(common::engine(), feedback());
+    do_action();
+  }
+  // Input that came during the run's last stretch is thrown away too, not run afterwards. A
+  // window the run closed is left alone: handing events over could delete it under its caller.
+  if (!closed_) progress_feedback_->refresh();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -314,11 +401,16 @@ namespace {
 // installed).
 class HeldMessages : public PassingPrompter {
  public:
-  HeldMessages() : PassingPrompter(prompter()), previous_(installPrompter(this)) {}
+  // With `hold` the messages are kept back; without, they are shown at once and only counted.
+  explicit HeldMessages(bool hold = true) : PassingPrompter(prompter()), hold_(hold), previous_(installPrompter(this)) {}
   ~HeldMessages() override { restore(); }
   HeldMessages(const HeldMessages&) = delete;
   HeldMessages& operator=(const HeldMessages&) = delete;
-  void message(const std::string& text) override { texts.push_back(text); }
+  void message(const std::string& text) override {
+    ++count;
+    if (hold_) texts.push_back(text);
+    else inner_.message(text);
+  }
   // What was held, in one text.
   std::string text() const {
     std::string all;
@@ -336,8 +428,10 @@ class HeldMessages : public PassingPrompter {
     previous_ = this;
   }
   std::vector<std::string> texts;
+  int count = 0;
 
  private:
+  bool hold_;
   Prompter* previous_;
 };
 
@@ -376,23 +470,23 @@ void ModuleWindow::fail_entry(std::size_t i, const std::string& reason) {
 }
 
 bool ModuleWindow::write_entry(std::size_t i, const std::function<bool()>& write, const std::string& failure_note) {
-  if (!mode_is("r")) {
-    const bool ok = write();
-    if (!ok) {
-      if (!failure_note.empty()) prompter().message(failure_note);
-      fail_entry(i, failure_note);
-    }
-    return ok;
-  }
-  HeldMessages held;
+  // One message per failed file: the writer's own, which names the file and the cause, or the
+  // failure note when the writer said nothing. In a script run they become the file's reason.
+  const bool run = mode_is("r");
+  HeldMessages said(run);
   const bool ok = write();
   if (ok) {
-    held.pass();
+    said.pass();
     return true;
   }
-  held.restore();
-  std::string reason = held.text();
-  if (!failure_note.empty()) reason += (reason.empty() ? "" : "\n") + failure_note;
+  said.restore();
+  if (!run) {
+    if (said.count == 0 && !failure_note.empty()) prompter().message(failure_note);
+    fail_entry(i, failure_note);
+    return false;
+  }
+  std::string reason = said.text();
+  if (reason.empty()) reason = failure_note;
   fail_entry(i, reason.empty() ? "it could not be processed." : reason);
   return false;
 }
@@ -428,16 +522,13 @@ void ModuleWindow::do_action() {
   for (std::size_t i = 0; i < common::input_files.size(); ++i) {
     pdf_in = common::input_files[i];
     pdf_file->clear();
-    pdf_file->repaint();
     if (pdf_in.empty()) {
       if (!mode_is("r")) return;
       fail_entry(i, "entry " + std::to_string(i + 1) + " of the batch names no file.");
       continue;
     }
-    if (shows_file_name()) {
-      pdf_file->setText(QString::fromStdString(pdf_in.filename().string()));
-      pdf_file->repaint();
-    }
+    if (shows_file_name()) pdf_file->setText(QString::fromStdString(pdf_in.filename().string()));
+    progress_feedback_->tick();
     output_unchanged = false;
     const bool ok = write_entry(i, [this] { return write_file(); });
     if (ok && output_unchanged) unchanged_.push_back(writer::no_page_changed_message(pdf_in));
@@ -446,6 +537,7 @@ void ModuleWindow::do_action() {
       written_out = pdf_out;
       last_written = pdf_out;
     } else if (stops_on_failure() && common::script_mode.empty()) {
+      reset_controls();
       return;
     }
     if (i + 1 == common::input_files.size() && !mode_is("r") && written > 0)
@@ -453,16 +545,19 @@ void ModuleWindow::do_action() {
     if (!common::script_mode.empty()) {
       if (ok) common::input_files[i] = pdf_out;
     } else {
-      action_button->setText(action_caption());
-      action_button->repaint();
-      progress->setValue(0);
-      progress->hide();
-      extra_reset();
+      reset_controls();
     }
-    yield_once();
+    progress_feedback_->tick();
   }
   drop_failed_entries();
   finish_run();
+}
+
+void ModuleWindow::reset_controls() {
+  action_button->setText(action_caption());
+  progress->setValue(0);
+  progress->hide();
+  extra_reset();
 }
 
 void ModuleWindow::finish_run() {

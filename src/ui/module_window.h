@@ -171,6 +171,10 @@ class ModuleWindow : public QDialog {
   // batch is emptied and the window closes, and the run goes on with its later steps.
   void refuse_step(const std::string& reason);
   void refuse_step(const std::string& reason, const common::PathList& files);
+  // Makes a label on the tab as wide as its text needs at its font, growing about its centre
+  // when centred and to the right otherwise, never past the tab's edges; a text still too long
+  // wraps onto more lines below. Call it once the label has its text and font.
+  static void fit_text(QLabel* label);
   // Whether the script mode is `mode` ("n" recording, "r" replaying), in either case.
   static bool mode_is(const char* mode);
   // Set by write_file (a writer's `unchanged` out-parameter) when the output was written but
@@ -179,6 +183,8 @@ class ModuleWindow : public QDialog {
   // The steps after the last file: empty the file field, close a resumed step, record the
   // step, open the last output.
   void finish_run();
+  // The action button's idle caption, the bar hidden at 0, and the tool's extra reset.
+  void reset_controls();
   // The output written last in the current run, for the viewer.
   common::Path last_written;
 
@@ -189,6 +195,9 @@ class ModuleWindow : public QDialog {
  private:
   void Event_Open();
   void Event_Close();
+  // A run from the button, a drop or a replayed step: do_action with the engine's writing
+  // reported and the operator's input during it thrown away.
+  void run();
   // The result message of a run: the tool's own text, then the files that failed and those
   // written unchanged.
   std::string result_message(int written, const std::string& last_output) const;

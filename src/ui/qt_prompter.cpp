@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "common/common.h"
 
 namespace {
 
@@ -15,6 +18,13 @@ std::string s(const QString& q) { return q.toStdString(); }
 QWidget* owner() {
   if (QWidget* w = QApplication::activeModalWidget()) return w;
   return QApplication::activeWindow();
+}
+
+// Every dialog starts in a folder that exists, with its name field empty: handed a folder
+// that does not exist, the dialog would start in its parent with the folder's name typed in.
+QString startIn(const std::string& dir) {
+  if (!dir.empty() && QFileInfo(q(dir)).isDir()) return q(dir);
+  return q(common::dialog_folder().string());
 }
 
 QString boxTitle() {
@@ -49,22 +59,22 @@ bool QtPrompter::askYesNo(const std::string& text) {
 std::vector<std::string> QtPrompter::openFiles(const std::string& title, const std::string& startDir,
                                                const std::string& filter) {
   std::vector<std::string> out;
-  for (const QString& f : QFileDialog::getOpenFileNames(owner(), q(title), q(startDir), q(filter)))
+  for (const QString& f : QFileDialog::getOpenFileNames(owner(), q(title), startIn(startDir), q(filter)))
     out.push_back(s(f));
   return out;
 }
 
 std::string QtPrompter::openFile(const std::string& title, const std::string& startDir,
                                  const std::string& filter) {
-  return s(QFileDialog::getOpenFileName(owner(), q(title), q(startDir), q(filter)));
+  return s(QFileDialog::getOpenFileName(owner(), q(title), startIn(startDir), q(filter)));
 }
 
 std::string QtPrompter::saveFile(const std::string& title, const std::string& startDir,
                                  const std::string& suggestedName, const std::string& filter) {
-  const QString start = startDir.empty() ? q(suggestedName) : QDir(q(startDir)).filePath(q(suggestedName));
-  return s(QFileDialog::getSaveFileName(owner(), q(title), start, q(filter)));
+  return s(QFileDialog::getSaveFileName(owner(), q(title), QDir(startIn(startDir)).filePath(q(suggestedName)),
+                                        q(filter)));
 }
 
 std::string QtPrompter::chooseFolder(const std::string& title, const std::string& startDir) {
-  return s(QFileDialog::getExistingDirectory(owner(), q(title), q(startDir)));
+  return s(QFileDialog::getExistingDirectory(owner(), q(title), startIn(startDir)));
 }

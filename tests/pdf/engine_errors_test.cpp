@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
 
 #include "engine_test_helpers.h"
 
@@ -200,6 +201,40 @@ TEST(EngineErrors, AWriteFailingHalfWayKeepsTheOldOutput) {
   EXPECT_EQ(said, "the disk is full");
   EXPECT_EQ(readFile(out), "old");
   EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"in.pdf", "out.pdf"}));
+}
+
+// Writing is reported from 0 to 100; a write that stops part way still ends at 100, so a bar
+// showing it is finished, and leaves nothing behind.
+TEST(EngineErrors, WriteProgressEndsAtHundredWhateverBecomesOfTheWrite) {
+  TempDir dir;
+  const std::string in = writeNumberedPdf(dir.file("in.pdf"), 300);
+  PdfEngine engine;
+  std::vector<int> seen;
+  bool fail = false;
+  engine.SetWriteProgress([&](int percent) {
+    seen.push_back(percent);
+    if (fail && percent >= 30 && percent < 100) throw std::runtime_error("the disk is full");
+  });
+  ASSERT_TRUE(writeCopy(engine, in, dir.file("out.pdf")));
+  EXPECT_GE(seen.size(), 20u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 100);
+  EXPECT_EQ(pageCount(dir.file("out.pdf")), 300);
+
+  seen.clear();
+  fail = true;
+  EXPECT_FALSE(writeCopy(engine, in, dir.file("cut.pdf")));
+  EXPECT_EQ(engine.LastErrorCode(), PdfError::WriteFailed);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_LT(seen[seen.size() - 2], 100);
+  EXPECT_EQ(seen.back(), 100);
+  EXPECT_FALSE(fileExists(dir.file("cut.pdf")));
+
+  // Without a report nothing is called.
+  engine.SetWriteProgress({});
+  seen.clear();
+  ASSERT_TRUE(writeCopy(engine, in, dir.file("quiet.pdf")));
+  EXPECT_TRUE(seen.empty());
 }
 
 TEST(EngineErrors, CloseFileReplacesAnOldOutputKeepingItsPermissions) {

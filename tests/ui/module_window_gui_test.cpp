@@ -7,9 +7,12 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <deque>
@@ -33,6 +36,8 @@ class probe : public ModuleWindow {
   std::string writer_message;  // shown by a failing writer
   std::vector<common::Path> seen;
   std::string refusal;
+  // The writer's own work between its caption and its result.
+  std::function<void(Progress&)> work;
   int loaded = 0;
   std::vector<std::string> items;
 
@@ -45,6 +50,7 @@ class probe : public ModuleWindow {
     pdf_out = common::output_path(pdf_in, "_probed.pdf");
     feedback().setVisible(true);
     feedback().caption("Writing probed PDF");
+    if (work) work(feedback());
     const bool ok = results.empty() || results.front();
     if (!results.empty()) results.pop_front();
     if (ok) writeFile(pdf_out.string(), "%PDF-1.4\n");
@@ -61,6 +67,19 @@ class probe : public ModuleWindow {
   }
   void apply_script_item(const step_params::Item& item) override { items.push_back(item.key + "=" + item.value); }
   std::string script_params() const override { return "level~2|name~x"; }
+};
+
+// Counts the paints a widget gets.
+class Paints : public QObject {
+ public:
+  explicit Paints(QWidget* w) { w->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++count;
+    return false;
+  }
 };
 
 bool wait_until(const std::function<bool()>& done, int ms = 2000) {
@@ -320,6 +339,49 @@ TEST_F(Frame, AnOutputWrittenUnchangedIsNamedInTheResult) {
   w->do_action();
   EXPECT_EQ(ui.messages, std::vector<std::string>{"2 Probed files created.\n\nNo page of short.pdf matched the page "
                                                   "selection, so no page was changed."});
+}
+
+// The operator's input during a run is thrown away, not kept for afterwards: a second click on
+// the action button starts no second run and Escape does not close the window. No timer fires
+// while the run lasts, though the window is painted meanwhile.
+TEST_F(Frame, InputDuringARunIsThrownAwayAndNoTimerFires) {
+  auto files = batch({"long.pdf"});
+  QTimer timer;
+  timer.setSingleShot(true);
+  bool fired = false, fired_during_run = false;
+  QObject::connect(&timer, &QTimer::timeout, [&] { fired = true; });
+  Paints paints(w->progress);
+  int painted = 0;
+  w->work = [&](Progress& progress) {
+    timer.start(1);
+    const QPoint middle = w->action_button->rect().center();
+    const QPoint global = w->action_button->mapToGlobal(middle);
+    QCoreApplication::postEvent(w->action_button, new QMouseEvent(QEvent::MouseButtonPress, middle, global,
+                                                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(w->action_button, new QMouseEvent(QEvent::MouseButtonRelease, middle, global,
+                                                                  Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    progress.setMaximum(100);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; t.elapsed() < 300; ++i) {
+      progress.setValue(i % 100);
+      progress.yield();
+      QThread::msleep(1);
+    }
+    painted = paints.count;
+    fired_during_run = fired;
+  };
+  ui.answerOpenFiles({files[0].string()});
+  w->action_button->click();
+  EXPECT_FALSE(fired_during_run);
+  EXPECT_GT(painted, 0);
+  EXPECT_TRUE(wait_until([&] { return fired; }));
+  QApplication::processEvents();
+  EXPECT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(w->seen.size(), 1u);
+  EXPECT_FALSE(w->is_closed());
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Probed long_probed.pdf file created."});
 }
 
 TEST_F(Frame, RealDragAndDropEventsOnTheActionButton) {

@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
 
+#include "common/common.h"
+#include "support/temp_dir.h"
 #include "ui/qt_prompter.h"
 
 namespace {
@@ -79,4 +84,70 @@ TEST(QtPrompter, MessageShowsTheTextWithOk) {
   p.message("Unable to install application.");
   EXPECT_EQ(text, "Unable to install application.");
   EXPECT_TRUE(hasOk);
+}
+
+namespace {
+
+// Sets an environment variable for the life of the object, then puts the old value back.
+class EnvValue {
+ public:
+  EnvValue(const char* name, const std::string& value) : name_(name), had_(qEnvironmentVariableIsSet(name)) {
+    old_ = qgetenv(name);
+    if (value.empty()) qunsetenv(name);
+    else qputenv(name, QByteArray::fromStdString(value));
+  }
+  ~EnvValue() {
+    if (had_) qputenv(name_, old_);
+    else qunsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray old_;
+};
+
+struct Opened {
+  std::string folder;
+  std::string typed;
+};
+
+// Runs `open` (which shows a file dialog) and tells the folder the dialog started in and what its
+// name field held; the dialog is cancelled.
+Opened dialogStart(const std::function<void()>& open) {
+  Opened seen;
+  QTimer::singleShot(0, [&seen] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    seen.folder = QDir(d->directory()).canonicalPath().toStdString();
+    if (auto* name = d->findChild<QLineEdit*>("fileNameEdit")) seen.typed = name->text().toStdString();
+    d->reject();
+  });
+  open();
+  return seen;
+}
+
+}  // namespace
+
+TEST(QtPrompter, DialogsStartOnTheDesktopElseAtHomeWithNothingTyped) {
+  testsupport::TempDir home;
+  const std::string homePath = QDir(QString::fromStdString(home.path())).canonicalPath().toStdString();
+  EnvValue h("HOME", home.path()), config("XDG_CONFIG_HOME", home.path() + "/config"), desktop("XDG_DESKTOP_DIR", "");
+  QtPrompter p;
+  const std::string filter = "PDF (*.pdf)";
+  const std::vector<std::pair<const char*, std::function<void()>>> dialogs = {
+      {"open files", [&] { p.openFiles("Select PDF files", common::desktop_folder().string(), filter); }},
+      {"open file", [&] { p.openFile("", "", filter); }},
+      {"save", [&] { p.saveFile("", common::desktop_folder().string(), "Untitled.pdf", filter); }},
+  };
+  for (bool withDesktop : {false, true}) {
+    if (withDesktop) home.subdir("Desktop");
+    const std::string start = withDesktop ? homePath + "/Desktop" : homePath;
+    for (const auto& [what, open] : dialogs) {
+      SCOPED_TRACE(std::string(what) + (withDesktop ? " with a desktop" : " without a desktop"));
+      const Opened seen = dialogStart(open);
+      EXPECT_EQ(seen.folder, start);
+      EXPECT_EQ(seen.typed, std::string(what) == "save" ? "Untitled.pdf" : "");
+    }
+  }
 }

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include "../../tools/pagetools/window_test_helpers.h"
@@ -95,6 +97,28 @@ TEST_F(TileWindow, RecordsTheStepAndReportsTheBatch) {
             "tile\nset_names~-1|sh_wd~320.00|sh_ht~475.00|prt_wd~315.00|prt_ht~450.00|overlap~10.00|info_space~|"
             "duplex~0|auto_rotate~1\n");
   EXPECT_EQ(common::input_files, std::vector<common::Path>{dir.file("a_tile.pdf")});
+}
+
+// A file whose pages all fit the sheet: each page is named, nothing is written (an earlier
+// output stays as it was), the run says once that no file was written, and the window is idle.
+TEST_F(TileWindow, AFileWithNothingToTileSaysSoOnce) {
+  FixtureOptions options;
+  options.parts.labels = {{1, "r"}};
+  options.parts.outlines = {{"Cover", 1}};
+  std::vector<FixturePage> pages = {makePage(595, 842), makePage(842, 595, 90), makePage(420, 595)};
+  pages[2].crop = Box{10, 10, 410, 585};
+  writePdf(dir.file("leaflet.pdf"), pages, options);
+  writeFile(dir.file("leaflet_tile.pdf"), "earlier output");
+  open();
+  ui.answerOpenFiles({dir.file("leaflet.pdf")});
+  w->action_button->click();
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Page 1 does not need tiling.", "Page 2 does not need tiling.",
+                                                   "Page 3 does not need tiling.",
+                                                   "No page of leaflet.pdf needs tiling, so nothing was written."}));
+  EXPECT_EQ(readFile(dir.file("leaflet_tile.pdf")), "earlier output");
+  EXPECT_EQ(w->action_button->text(), "Tiled Pages");
+  EXPECT_TRUE(w->progress->isHidden());
+  EXPECT_TRUE(w->pdf_file->text().isEmpty());
 }
 
 TEST_F(TileWindow, ReplayedStepWinsOverTheOpeningAndRuns) {

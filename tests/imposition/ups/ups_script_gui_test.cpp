@@ -289,6 +289,43 @@ TEST_F(UpsRun, RefusalsLeaveNoOutput) {
   EXPECT_EQ(common::input_files, std::vector<common::Path>{dir.file("earlier.pdf")});
 }
 
+// A refusal that comes once the writer has shown its steps ("Reading page sizes." on the
+// button, the bar) still leaves the button and the bar idle, and no output.
+TEST_F(UpsRun, RefusalInTheWriterLeavesTheButtonIdle) {
+  // Remembers what the button and the bar showed when the refusal came.
+  struct Watching : ScriptedPrompter {
+    std::function<std::string()> shown;
+    std::vector<std::string> states;
+    void message(const std::string& text) override {
+      states.push_back(shown());
+      ScriptedPrompter::message(text);
+    }
+  } watching;
+  std::vector<FixturePage> pages = numberedPages(4, 200, 300);
+  pages[3] = makePage(300, 200);
+  writePdf(dir.file("mixed.pdf"), pages);
+  writeFile(dir.file("mixed_ups.pdf"), "old output");
+  open();
+  watching.shown = [&] {
+    return w->action_button->text().toStdString() + (w->progress->isHidden() ? "" : " + bar");
+  };
+  for (QCheckBox* side : {w->turn, w->tumble}) {
+    SCOPED_TRACE(side->text().toStdString());
+    side->setChecked(true);
+    watching.clearRecords();
+    watching.states.clear();
+    watching.answerOpenFiles({dir.file("mixed.pdf")});
+    w->action_button->click();
+    EXPECT_EQ(watching.messages, std::vector<std::string>{"Pages 3 and 4 are of different sizes."});
+    EXPECT_EQ(watching.states, std::vector<std::string>{"Reading page sizes. + bar"});
+    EXPECT_EQ(w->action_button->text().toStdString(), "Impose Pages");
+    EXPECT_TRUE(w->progress->isHidden());
+    EXPECT_EQ(w->progress->value(), 0);
+    EXPECT_EQ(readFile(dir.file("mixed_ups.pdf")), "old output");
+    side->setChecked(false);
+  }
+}
+
 // A paused step resumes only with usable sizes, and then without a dialog.
 TEST_F(UpsRun, PausedStepChecksTheSizesBeforeResuming) {
   const std::string a = pdf("a.pdf");

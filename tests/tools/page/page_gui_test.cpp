@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,7 +119,6 @@ TEST_F(PageWindow, TellsTheOutcomeOfEveryFileAndGoesOn) {
   EXPECT_EQ(ui.messages, (std::vector<std::string>{
                              "a.pdf created with selected pages.",
                              "Unable to open missing.pdf : the file cannot be found or read.",
-                             "Unable to select pages in missing.pdf",
                              "c.pdf created with selected pages.",
                          }));
   EXPECT_EQ(common::input_files[0], common::Path(dir.file("a_Selected.pdf")));
@@ -142,6 +143,51 @@ TEST_F(PageWindow, TellsTheOutcomeOfEveryFileAndGoesOn) {
   EXPECT_EQ(ui.messages, std::vector<std::string>{
                              "e.pdf split and saved as separated PDFs in a folder named 'Pages from e'"});
   EXPECT_TRUE(fileExists(dir.file("Pages from e/e_2-2.pdf")));
+}
+
+// A file that fails is told once: by the writer, which names the file and the cause, or by the
+// operation's own message when the writer had nothing to say (a folder the operator chose to keep).
+TEST_F(PageWindow, AFailedFileIsToldInOneMessage) {
+  makeTruncated(dir.file("truncated.pdf"));
+  writeNumberedPdf(dir.file("kept.pdf"), 4);
+  std::filesystem::create_directories(dir.file("Pages from kept"));
+  const struct {
+    int operation;
+    const char* file;
+    const char* mode;
+    std::string message;
+  } cases[] = {
+      {0, "truncated.pdf", "", "Unable to open truncated.pdf : the file is not a PDF or is damaged."},
+      {5, "truncated.pdf", "", "Unable to open truncated.pdf : the file is not a PDF or is damaged."},
+      {6, "truncated.pdf", "", "Unable to open truncated.pdf : the file is not a PDF or is damaged."},
+      {7, "truncated.pdf", "", "Unable to open truncated.pdf : the file is not a PDF or is damaged."},
+      {6, "kept.pdf", "", "Unable to split pages in kept.pdf"},
+      // In a script run the one message is the file's reason, named when the run ends.
+      {0, "truncated.pdf", "r", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.operation) + " " + c.file + " " + c.mode);
+    open();
+    w->even_odd->select(c.operation);
+    if (c.operation == 6) w->ex_pages->setText("2");
+    common::script_mode = c.mode;
+    common::input_files = {dir.file(c.file)};
+    ui.clearRecords();
+    ui.answer(false);  // keep the old split folder
+    w->do_action();
+    if (c.message.empty()) {
+      EXPECT_TRUE(ui.messages.empty());
+      EXPECT_EQ(pagetest::failures(), std::vector<std::string>{
+                                          "truncated.pdf at page: Unable to open truncated.pdf : the file is not a PDF or is damaged."});
+    } else {
+      EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
+    }
+    common::script_mode.clear();
+    if (w) w->close();
+    pagetest::flush_deletes();
+  }
+  EXPECT_FALSE(fileExists(dir.file("truncated_Selected.pdf")));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("Pages from kept")));
 }
 
 TEST_F(PageWindow, RecordsItsStep) {
@@ -192,9 +238,8 @@ TEST_F(PageWindow, AReplayedStepGoesPastAFileItCannotWork) {
   ASSERT_EQ(common::script_failures.size(), 1u);
   EXPECT_EQ(common::script_failures[0].file, common::Path(dir.file("locked.pdf")));
   EXPECT_EQ(common::script_failures[0].step, "page");
-  // The writer's own message, then the window's.
-  EXPECT_NE(common::script_failures[0].reason.find("\nUnable to reverse pages in locked.pdf"), std::string::npos)
-      << common::script_failures[0].reason;
+  // The writer's own message, and no second one from the window.
+  EXPECT_EQ(common::script_failures[0].reason, "Unable to open locked.pdf : the PDF is password protected.");
 }
 
 TEST_F(PageWindow, AStepWritingSeveralFilesCannotHandOnToALaterStep) {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <algorithm>
+#include <set>
 
 #include "controls/help_windows.h"
 #include "controls/modal.h"
@@ -27,6 +30,19 @@ using namespace testsupport;
 namespace {
 
 class RotateWindow : public pagetest::WindowTest<rotate, rotate_instance> {};
+
+// Counts the paints a widget gets.
+class Paints : public QObject {
+ public:
+  explicit Paints(QWidget* w) { w->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
 
 TEST_F(RotateWindow, OpensInRotateModeWithAllPages) {
   open();
@@ -285,6 +301,57 @@ TEST_F(RotateWindow, RunsFilesChosenInTheOpenDialog) {
 
   w->close();
   EXPECT_TRUE(common::open_modules.empty());
+}
+
+// A long job through the window: the bar also moves while the file is written, and the window
+// is painted a few dozen times a second however many pages go by.
+TEST_F(RotateWindow, ALongRunShowsTheWriteAndPaintsByTimeNotByPage) {
+  const int n = 3000;
+  std::vector<FixturePage> pages = numberedPages(n);
+  for (int i = 0; i < n; i += 7) pages[i].rotate = 90;
+  for (int i = 3; i < n; i += 5) pages[i].crop = Box{20, 30, 560, 800};
+  FixtureOptions options;
+  options.parts.labels = {{1, "r"}, {5, "D", "", 1}};
+  options.parts.outlines = {{"Front", 1}, {"Middle", n / 2}, {"Back", n}};
+  writePdf(dir.file("catalogue.pdf"), pages, options);
+  open();
+
+  // What the bar shows while the caption reads "Writing rotated PDF".
+  std::vector<int> writing;
+  bool shown_while_writing = true;
+  QObject::connect(w->progress, &QProgressBar::valueChanged, [&](int value) {
+    if (w->action_button->text() != "Writing rotated PDF" || w->progress->maximum() != 100) return;
+    writing.push_back(value);
+    shown_while_writing = shown_while_writing && !w->progress->isHidden();
+  });
+  Paints bar(w->progress), button(w->action_button);
+  ui.answerOpenFiles({dir.file("catalogue.pdf")});
+  QElapsedTimer clock;
+  clock.start();
+  w->action_button->click();
+  const qint64 ms = clock.elapsed();
+
+  ASSERT_EQ(ui.messages, std::vector<std::string>{"Rotated catalogue_rotated.pdf file created."});
+  // Paced: one round of paints per 40 ms at most, and a few more around the run's ends.
+  EXPECT_LE(bar.count, ms / 40 + 4) << ms << " ms";
+  EXPECT_LE(button.count, ms / 40 + 4) << ms << " ms";
+  ASSERT_GE(std::set<int>(writing.begin(), writing.end()).size(), 10u);
+  EXPECT_EQ(writing.back(), 100);
+  EXPECT_TRUE(std::is_sorted(writing.begin(), writing.end()));
+  EXPECT_TRUE(shown_while_writing);
+  EXPECT_EQ(w->action_button->text(), "Rotate Pages");
+  EXPECT_TRUE(w->progress->isHidden());
+
+  const InspectedPdf out = inspectPdf(dir.file("catalogue_rotated.pdf"));
+  ASSERT_EQ(out.pageCount(), n);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(out.pages[i].rotate, i % 7 == 0 ? 180 : 90) << "page " << i + 1;
+    ASSERT_EQ(out.pages[i].hasCrop, i % 5 == 3) << "page " << i + 1;
+  }
+  EXPECT_EQ(out.pageLabels[3], "iv");
+  EXPECT_EQ(out.pageLabels[n - 1], std::to_string(n - 4));
+  ASSERT_EQ(out.outlines.size(), 3u);
+  EXPECT_EQ(out.outlines[2].page, n);
 }
 
 }  // namespace

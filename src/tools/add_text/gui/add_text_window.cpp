@@ -171,6 +171,7 @@ add_text::add_text() : ModuleWindow("Add Text", "ADD TEXT") {
   progress->setParent(action_button);
   progress->setGeometry(11, 53, 374, 20);
   Label11->setGeometry(on_tab(248, 482, 396, 20));
+  fit_text(Label11);
 
   // The data block, right edge.
   data_file = widget_at<QPushButton>(tab, "Data File", on_tab(700, 274, 100, 22));

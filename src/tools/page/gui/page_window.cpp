@@ -51,7 +51,8 @@ page::page() : ModuleWindow("Document Pages", "DOCUMENT PAGES") {
   connect_select_on_focus(ex_pages);
   Label13 = new QLabel(kListHint, tab);
   Label13->setGeometry(on_tab(70, 281, 760, 20));
-  Label13->setAlignment(Qt::AlignCenter);
+  // Centred across; the long split hint takes a second line below.
+  Label13->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label13->setWordWrap(true);
   QFont small = Label13->font();
   small.setPointSize(10);
@@ -122,6 +123,7 @@ void page::even_odd_Action(int i) {
     case 6:
       field(true);
       Label13->setText(kSplitHint);
+      fit_text(Label13);
       ex_pages->setFocus();
       break;
     case 8:

@@ -88,6 +88,7 @@ resize::resize() : ModuleWindow("Resize Pages", "RESIZE PAGES") {
   QFont f12 = Label16->font();
   f12.setPointSize(12);
   Label16->setFont(f12);
+  fit_text(Label16);
 
   Label14 = label("Cut Mark Length", tab, on_tab(150, 262, 110, 20), right);
   cut_mark_length = new measure(tab);
