@@ -1,7 +1,12 @@
 // Whole-page import keeps bookmarks, links, named destinations, page labels and form fields of
 // the pages that reach the output; templates keep what annotations show in print.
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <set>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "engine_test_helpers.h"
 
@@ -187,6 +192,60 @@ TEST(EngineWholeOutlines, OpenAndClosedBookmarksAndTheOutlinePanelStay) {
       if (o.count != 0) counts.emplace_back(o.title, o.count);
     EXPECT_EQ(counts, c.counts);
     EXPECT_EQ(pdf.pageMode, c.pageMode);
+  }
+}
+
+// A page copied whole keeps its boxes however small they are, and shows in a reader at the
+// size it showed at before; only a page with no media box a reader can read gets one.
+TEST(EngineWholeBoxes, APageIsCopiedWithTheBoxesItHas) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::function<void(FixturePage&)> make;
+    const char* box;  // written over the page's /MediaBox when set
+    Box copied;
+  };
+  const std::vector<Case> cases = {
+      {"no media box", [](FixturePage& p) { p.noMedia = true; }, nullptr, {0, 0, 612, 792}},
+      {"a media box of text", [](FixturePage&) {}, "(A4)", {0, 0, 612, 792}},
+      {"a media box of three numbers", [](FixturePage&) {}, "[0 0 300]", {0, 0, 612, 792}},
+      {"a zero media box", [](FixturePage& p) { p.media = Box{0, 0, 0, 0}; }, nullptr, {0, 0, 0, 0}},
+      {"a media box under a point", [](FixturePage& p) { p.media = Box{0, 0, 0.5, 0.5}; }, nullptr, {0, 0, 0.5, 0.5}},
+      {"a tiny media box under a crop box", [](FixturePage& p) { p.media = Box{0, 0, 0.5, 0.5}; p.crop = Box{0, 0, 300, 300}; },
+       nullptr, {0, 0, 0.5, 0.5}},
+      {"a media box from the page tree", [](FixturePage&) {}, nullptr, {10, 20, 310, 420}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixturePage page = makePage(300, 400);
+    page.text = "Page 1";
+    c.make(page);
+    FixtureOptions o;
+    const bool inherited = c.copied.left == 10;
+    if (inherited) o.inheritedMedia = Box{10, 20, 310, 420};
+    const std::string input = dir.file("in.pdf");
+    writePdf(input, {page, makePage(200, 200)}, o);
+    if (c.box) {
+      QPDF pdf;
+      pdf.processFile(input.c_str());
+      QPDFObjectHandle first = pdf.getAllPages()[0];
+      first.replaceKey("/MediaBox", QPDFObjectHandle::parse(c.box));
+      QPDFWriter w(pdf, dir.file("edited.pdf").c_str());
+      w.write();
+      std::filesystem::rename(dir.file("edited.pdf"), input);
+    }
+    for (int whole = 0; whole < 2; ++whole) {
+      PdfEngine engine;
+      ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+      ASSERT_GE(engine.OpenImportFile(input), 0);
+      ASSERT_EQ(whole ? engine.ImportPDFFile(1) : engine.ImportPDFPage(1), whole ? 2 : 1);
+      InspectedPdf out = closeAndInspect(engine, dir.file("out.pdf"));
+      EXPECT_EQ(out.pages[0].media, c.copied);
+      // A reader shows the copy as it showed the page.
+      const RenderedPage before = renderPage(input, 1), after = renderPage(dir.file("out.pdf"), 1);
+      EXPECT_EQ(after.width, before.width);
+      EXPECT_EQ(after.height, before.height);
+    }
   }
 }
 
