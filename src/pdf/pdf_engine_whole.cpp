@@ -193,10 +193,9 @@ QPDFAcroFormDocumentHelper& PdfEngine::Impl::formsOf(QPDF& src) {
 
 void PdfEngine::Impl::keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long srcIndex, QPDFObjectHandle outPage) {
   wholePages.push_back({&src, srcPage.getObjGen(), srcIndex, outPage});
-  // A page must have a media box: one without any a reader can read gets 612 x 792, the size
-  // readers show such a page at, so it looks as it did. A box the page has, however small, is
-  // kept: a page copied whole is copied unchanged, never given a size it did not have.
-  if (!rectOf(pageAttribute(outPage, "/MediaBox", true))) outPage.replaceKey("/MediaBox", sharedRect(PdfRect{0, 0, 612, 792}));
+  // Its boxes stay as they are, a missing or unusable media box included: readers show the copy
+  // as they showed the page, and a later step still finds that it has no size instead of taking
+  // a size it was never given.
   shareBoxes(outPage);
   if (outPage.getKey("/Type").isNameAndEquals("/Page")) outPage.replaceKey("/Type", name("/Page"));
 

@@ -43,7 +43,7 @@ struct Kind {
 };
 const std::vector<Kind>& kinds() {
   static const std::vector<Kind> all = {
-      // A page needs a media box: one without gets the one readers show it with.
+      // Read back as readers show a page without a media box.
       {"no media box", false, [](FixturePage& p) { p.noMedia = true; }, Box{0, 0, 612, 792}},
       {"zero media box", false, [](FixturePage& p) { p.media = Box{0, 0, 0, 0}; }, Box{0, 0, 0, 0}},
       {"media box under a point wide", false, [](FixturePage& p) { p.media = Box{0, 0, 0.5, 792}; },
