@@ -237,9 +237,10 @@ TEST(EngineWholeBoxes, APageIsCopiedWithTheBoxesItHas) {
       pdf.processFile(input.c_str());
       QPDFObjectHandle first = pdf.getAllPages()[0];
       first.replaceKey("/MediaBox", QPDFObjectHandle::parse(c.box));
-      QPDFWriter w(pdf, dir.file("edited.pdf").c_str());
+      const std::string edited = dir.file("edited.pdf");
+      QPDFWriter w(pdf, edited.c_str());
       w.write();
-      std::filesystem::rename(dir.file("edited.pdf"), input);
+      std::filesystem::rename(edited, input);
     }
     for (int whole = 0; whole < 2; ++whole) {
       PdfEngine engine;
