@@ -5,6 +5,11 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "pdf/atomic_file.h"
 
@@ -14,16 +19,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A new hidden folder in `folder`; empty, with `err` set, when none could be made.
-Path hidden_folder(const Path& folder, int& err) {
-  std::string pattern = (folder / ".plivane-XXXXXX").string();
+// A new hidden folder in `folder` named like a temporary file of `member` (".<member>.XXXXXX"),
+// so that one a killed run left is known as a leftover of this set. Its descriptor, locked,
+// goes to `lock` and marks a run still using it. Empty, with `err` set, when none could be made.
+Path hidden_folder(const Path& folder, const std::string& member, int& lock, int& err) {
+  std::string pattern = (folder / ("." + member + ".XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (!::mkdtemp(name.data())) {
     err = errno;
     return {};
   }
+  lock = ::open(name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (lock >= 0) ::flock(lock, LOCK_EX | LOCK_NB);
   return Path(name.data());
+}
+
+void unlock(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Removes the staging folders that runs of this set left when they were killed: folders named
+// exactly as hidden_folder names them, not links, and not locked by a run still going on.
+void clear_leftovers(const Path& folder, const std::string& member) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir))
+    if (atomic_file::is_temporary(e->d_name, member)) names.push_back(e->d_name);
+  const int at = ::dirfd(dir);
+  for (const std::string& name : names) {
+    const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;  // a file or a link: not one of ours
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      std::error_code ec;
+      fs::remove_all(folder / name, ec);  // never follows a link
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 // symlink_status: a link is an entry of its own, never what it points to.
@@ -38,9 +73,11 @@ OutputSet::OutputSet(Path folder, std::vector<Member> members)
     : folder_(std::move(folder)), members_(std::move(members)) {}
 
 OutputSet::~OutputSet() {
-  if (staging_.empty()) return;
-  std::error_code ec;
-  fs::remove_all(staging_, ec);  // never follows a link
+  if (!staging_.empty()) {
+    std::error_code ec;
+    fs::remove_all(staging_, ec);  // never follows a link
+  }
+  unlock(lock_);
 }
 
 bool OutputSet::begin(std::string& why) {
@@ -57,8 +94,13 @@ bool OutputSet::begin(std::string& why) {
       return false;
     }
   }
+  if (members_.empty()) {
+    why = "Nothing was written.";
+    return false;
+  }
+  clear_leftovers(folder_, members_.front().name);
   int err = 0;
-  staging_ = hidden_folder(folder_, err);
+  staging_ = hidden_folder(folder_, members_.front().name, lock_, err);
   if (staging_.empty()) {
     why = "Unable to write in " + folder_.string() + " : " + atomic_file::reason(err) + ".";
     return false;
@@ -74,8 +116,12 @@ bool OutputSet::commit(std::string& why) {
     why = "Nothing was written.";
     return false;
   }
-  int err = 0;
-  const Path old = hidden_folder(folder_, err);
+  int err = 0, old_lock = -1;
+  const Path old = hidden_folder(folder_, members_.front().name, old_lock, err);
+  struct Unlock {
+    int& fd;
+    ~Unlock() { unlock(fd); }
+  } unlock_old{old_lock};
   if (old.empty()) {
     why = "Unable to replace the earlier outputs in " + folder_.string() + " : " + atomic_file::reason(err) + ".";
     return false;
@@ -120,6 +166,7 @@ bool OutputSet::commit(std::string& why) {
   }
   fs::remove_all(staging_, ec);
   staging_.clear();
+  unlock(lock_);
   return true;
 }
 

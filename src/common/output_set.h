@@ -25,9 +25,10 @@ class OutputSet {
   OutputSet(const OutputSet&) = delete;
   OutputSet& operator=(const OutputSet&) = delete;
 
-  // Makes the staging folder. False with `why` in plain words, also when a member's name is
-  // taken by something of the other kind (a folder where a file goes, or the reverse), which
-  // is never deleted.
+  // Makes the staging folder (".<first member>.XXXXXX" beside the set), first removing such
+  // folders that runs of this set left when they were killed. False with `why` in plain words,
+  // also when a member's name is taken by something of the other kind (a folder where a file
+  // goes, or the reverse), which is never deleted.
   bool begin(std::string& why);
   // Where the new member `name` is written until the commit.
   Path staged(const std::string& name) const;
@@ -41,6 +42,7 @@ class OutputSet {
   Path folder_;
   std::vector<Member> members_;
   Path staging_;
+  int lock_ = -1;  // the staging folder, locked while this run uses it
 };
 
 }  // namespace common

@@ -193,10 +193,9 @@ QPDFAcroFormDocumentHelper& PdfEngine::Impl::formsOf(QPDF& src) {
 
 void PdfEngine::Impl::keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long srcIndex, QPDFObjectHandle outPage) {
   wholePages.push_back({&src, srcPage.getObjGen(), srcIndex, outPage});
-  // A page without a usable media box gets the size viewers show it at, so no output page is
-  // left without one.
-  auto media = rectOf(pageAttribute(outPage, "/MediaBox", true));
-  if (!media || media->width() < 1 || media->height() < 1) outPage.replaceKey("/MediaBox", sharedRect(shownBox(srcPage)));
+  // Its boxes stay as they are, a missing or unusable media box included: readers show the copy
+  // as they showed the page, and a later step still finds that it has no size instead of taking
+  // a size it was never given.
   shareBoxes(outPage);
   if (outPage.getKey("/Type").isNameAndEquals("/Page")) outPage.replaceKey("/Type", name("/Page"));
 

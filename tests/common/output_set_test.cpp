@@ -164,4 +164,55 @@ TEST(OutputSet, ACommitThatCannotMoveTheOldSetPutsEverythingBack) {
   EXPECT_EQ(readFile(d + "/job_Color.pdf"), "old colour");
 }
 
+TEST(OutputSet, WhatAKilledRunLeftIsClearedAtTheNextWriteOfTheSet) {
+  TempDir dir;
+  const std::string d = dir.subdir("jobs");
+  const std::string elsewhere = dir.subdir("elsewhere");
+  writeFile(elsewhere + "/keep.pdf", "not ours");
+  writeFile(d + "/job_Black.pdf", "old black");
+  // A run killed while staging, and one killed while its old set stood aside.
+  dir.subdir("jobs/.job_Black.pdf.a1B2c3");
+  writeFile(d + "/.job_Black.pdf.a1B2c3/job_Color.pdf", "half written");
+  fs::create_directory_symlink(elsewhere, d + "/.job_Black.pdf.a1B2c3/linked");
+  dir.subdir("jobs/.job_Black.pdf.Zz9Yy8");
+  // Names that only look alike, a link and a file of the leftover's shape stay.
+  const std::vector<std::string> kept = {".job_Black.pdf.abc", ".job_Black.pdf.a1B2c3d", ".job_Color.pdf.a1B2c3",
+                                         ".other.pdf.a1B2c3", ".job_Black.pdf.Q1w2E3"};
+  for (std::size_t i = 0; i + 1 < kept.size(); ++i) dir.subdir("jobs/" + kept[i]);
+  fs::create_directory_symlink(elsewhere, d + "/" + kept.back());
+  writeFile(d + "/.job_Black.pdf.F1l2E3", "a file");
+
+  common::OutputSet set(d, kPair);
+  std::string why;
+  ASSERT_TRUE(set.begin(why)) << why;
+  writeFile(set.staged("job_Color.pdf").string(), "new colour");
+  ASSERT_TRUE(set.commit(why)) << why;
+
+  std::vector<std::string> expected = kept;
+  expected.push_back(".job_Black.pdf.F1l2E3");
+  expected.push_back("job_Color.pdf");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(d), expected);
+  EXPECT_EQ(readFile(elsewhere + "/keep.pdf"), "not ours");
+}
+
+TEST(OutputSet, TheStagingOfARunStillGoingOnIsLeftAlone) {
+  TempDir dir;
+  const std::string d = dir.subdir("jobs");
+  std::string why;
+  common::OutputSet first(d, kPair);
+  ASSERT_TRUE(first.begin(why)) << why;
+  writeFile(first.staged("job_Black.pdf").string(), "first black");
+  {
+    common::OutputSet second(d, kPair);
+    ASSERT_TRUE(second.begin(why)) << why;
+    writeFile(second.staged("job_Color.pdf").string(), "second colour");
+    ASSERT_TRUE(second.commit(why)) << why;
+  }
+  ASSERT_TRUE(first.commit(why)) << why;
+  // The later commit replaces the earlier set whole.
+  EXPECT_EQ(entries(d), std::vector<std::string>{"job_Black.pdf"});
+  EXPECT_EQ(readFile(d + "/job_Black.pdf"), "first black");
+}
+
 }  // namespace

@@ -39,13 +39,16 @@ struct Kind {
   const char* name;
   bool sized;
   std::function<void(FixturePage&)> make;
+  Box copied;  // the media box of the page copied whole
 };
 const std::vector<Kind>& kinds() {
   static const std::vector<Kind> all = {
-      {"no media box", false, [](FixturePage& p) { p.noMedia = true; }},
-      {"zero media box", false, [](FixturePage& p) { p.media = Box{0, 0, 0, 0}; }},
-      {"media box under a point wide", false, [](FixturePage& p) { p.media = Box{0, 0, 0.5, 792}; }},
-      {"crop box of nothing, media box usable", true, [](FixturePage& p) { p.crop = Box{0, 0, 0.4, 0.4}; }},
+      // Read back as readers show a page without a media box.
+      {"no media box", false, [](FixturePage& p) { p.noMedia = true; }, Box{0, 0, 612, 792}},
+      {"zero media box", false, [](FixturePage& p) { p.media = Box{0, 0, 0, 0}; }, Box{0, 0, 0, 0}},
+      {"media box under a point wide", false, [](FixturePage& p) { p.media = Box{0, 0, 0.5, 792}; },
+       Box{0, 0, 0.5, 792}},
+      {"crop box of nothing, media box usable", true, [](FixturePage& p) { p.crop = Box{0, 0, 0.4, 0.4}; }, {}},
   };
   return all;
 }
@@ -331,9 +334,8 @@ TEST_F(PageSizes, PageByPageWritersCopyAPageWithoutASizeUnchangedAndNameIt) {
       for (int p : w.from_page_3) {
         ASSERT_LE(p, result.pageCount());
         const InspectedPage& copy = result.pages[p - 1];
-        // Its own content, unturned, with nothing placed, stamped or drawn; whole pages
-        // without a usable media box get the one viewers show them with.
-        EXPECT_EQ(copy.media, (Box{0, 0, 612, 792})) << p;
+        // Its own content and boxes, unturned, with nothing placed, stamped or drawn.
+        EXPECT_EQ(copy.media, kind.copied) << p;
         EXPECT_EQ(copy.rawRotate, 0) << p;
         EXPECT_TRUE(copy.xobjects.empty() && copy.paths.empty()) << p;
         ASSERT_EQ(copy.texts.size(), 1u) << p;

@@ -1,7 +1,12 @@
 // Whole-page import keeps bookmarks, links, named destinations, page labels and form fields of
 // the pages that reach the output; templates keep what annotations show in print.
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <set>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "engine_test_helpers.h"
 
@@ -187,6 +192,79 @@ TEST(EngineWholeOutlines, OpenAndClosedBookmarksAndTheOutlinePanelStay) {
       if (o.count != 0) counts.emplace_back(o.title, o.count);
     EXPECT_EQ(counts, c.counts);
     EXPECT_EQ(pdf.pageMode, c.pageMode);
+  }
+}
+
+// The /MediaBox of page 1 as written, on the page or up its page tree; "" when there is none.
+std::string mediaBoxAsWritten(const std::string& path) {
+  QPDF pdf;
+  pdf.processFile(path.c_str());
+  for (QPDFObjectHandle node = pdf.getAllPages()[0]; node.isDictionary(); node = node.getKey("/Parent"))
+    if (node.hasKey("/MediaBox")) return node.getKey("/MediaBox").unparseResolved();
+  return "";
+}
+
+// A page copied whole keeps its boxes, however small or broken, and a reader shows it at the
+// size it showed before: a page without a size is never given one.
+TEST(EngineWholeBoxes, APageIsCopiedWithTheBoxesItHas) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::function<void(FixturePage&)> make;
+    const char* box;     // written over the page's /MediaBox when set
+    const char* copied;  // the copy's /MediaBox as written
+  };
+  const std::vector<Case> cases = {
+      {"no media box", [](FixturePage& p) { p.noMedia = true; }, nullptr, ""},
+      {"a media box of text", [](FixturePage&) {}, "(A4)", "(A4)"},
+      {"a media box of three numbers", [](FixturePage&) {}, "[0 0 300]", "[ 0 0 300 ]"},
+      {"a zero media box", [](FixturePage& p) { p.media = Box{0, 0, 0, 0}; }, nullptr, "[ 0 0 0 0 ]"},
+      {"a tiny media box under a crop box", [](FixturePage& p) { p.media = Box{0, 0, 0.5, 0.5}; p.crop = Box{0, 0, 300, 300}; },
+       nullptr, "[ 0 0 0.5 0.5 ]"},
+      {"a media box from the page tree", [](FixturePage& p) { p.noMedia = true; }, nullptr, "[ 10 20 310 420 ]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixturePage page = makePage(300, 400);
+    page.text = "Page 1";
+    c.make(page);
+    FixtureOptions o;
+    if (std::string(c.copied) == "[ 10 20 310 420 ]") o.inheritedMedia = Box{10, 20, 310, 420};
+    const std::string input = dir.file("in.pdf");
+    writePdf(input, {page, makePage(200, 200)}, o);
+    if (c.box) {
+      QPDF pdf;
+      pdf.processFile(input.c_str());
+      QPDFObjectHandle first = pdf.getAllPages()[0];
+      first.replaceKey("/MediaBox", QPDFObjectHandle::parse(c.box));
+      const std::string edited = dir.file("edited.pdf");
+      QPDFWriter w(pdf, edited.c_str());
+      w.write();
+      std::filesystem::rename(edited, input);
+    }
+    for (int whole = 0; whole < 2; ++whole) {
+      PdfEngine engine;
+      ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+      ASSERT_GE(engine.OpenImportFile(input), 0);
+      ASSERT_EQ(whole ? engine.ImportPDFFile(1) : engine.ImportPDFPage(1), whole ? 2 : 1);
+      closeAndInspect(engine, dir.file("out.pdf"));
+      EXPECT_EQ(mediaBoxAsWritten(dir.file("out.pdf")), c.copied);
+      // A reader shows the copy as it showed the page.
+      const RenderedPage before = renderPage(input, 1), after = renderPage(dir.file("out.pdf"), 1);
+      EXPECT_EQ(after.width, before.width);
+      EXPECT_EQ(after.height, before.height);
+      // And the engine still finds no size where there was none.
+      double w = 0, h = 0;
+      PdfEngine again;
+      ASSERT_GE(again.OpenImportFile(dir.file("out.pdf")), 0);
+      ASSERT_GE(engine.OpenImportFile(input), 0);
+      EXPECT_EQ(again.GetInBBox(1, PdfEngine::MediaBox).has_value(), engine.GetInBBox(1, PdfEngine::MediaBox).has_value());
+      again.GetInShownSize(1, w, h);
+      double iw = 0, ih = 0;
+      engine.GetInShownSize(1, iw, ih);
+      EXPECT_EQ(w, iw);
+      EXPECT_EQ(h, ih);
+    }
   }
 }
 

@@ -490,6 +490,25 @@ TEST_F(HotFolderRun, AFailingJobStaysWhileTheWatchGoesOnToTheNext) {
   EXPECT_EQ(w->hot_failures_text->toPlainText().toStdString(), reported);  // nothing more went wrong
 }
 
+TEST_F(HotFolderRun, WhatAJobsRunSaysGoesToTheWindowNotToABox) {
+  // A page without a size is copied unchanged, and said so; a message step says its text.
+  addScript("turn and tell", "rotate\nrotate_flip~1,0|rot~0\ninfo\nTurned\n");
+  testsupport::FixturePage bare = makePage(300, 400);
+  bare.noMedia = true;
+  writePdf(hot + "/hot1_in/job.pdf", {bare, makePage(300, 400)});
+  w->hot_action();
+  prompter.clearRecords();
+  w->hot_action();
+  EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
+  EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"job_rotated.pdf"});
+  ASSERT_TRUE(w->hot_failures);
+  EXPECT_FALSE(w->hot_failures->isModal());
+  EXPECT_EQ(w->hot_failures_text->toPlainText().toStdString(),
+            "The hot-folder job job.pdf was processed; its run said:\n"
+            "Page 1 of job.pdf has no width or height and was copied unchanged.\nTurned\n");
+  EXPECT_TRUE(w->check_input->isActive());
+}
+
 TEST_F(HotFolderRun, ATickDuringARunWaitsForTheRunToEnd) {
   const std::string d = dir("files");
   writeNumberedPdf(d + "/mine.pdf", 2);

@@ -30,6 +30,7 @@
 #include "script/line_breaks.h"
 #include "script/script_format.h"
 #include "ui/module_host.h"
+#include "ui/passing_prompter.h"
 
 namespace fs = std::filesystem;
 using line_breaks::FromBars;
@@ -789,6 +790,25 @@ void script::PushButton10_Action() {
 
 void script::check_input_Action() { hot_action(); }
 
+namespace {
+
+// A hot-folder job runs unattended: what its steps tell the operator is kept for the hot-folder
+// window instead of boxes that would hold the watch until someone clicks them.
+class HotJobMessages : public PassingPrompter {
+ public:
+  HotJobMessages() : PassingPrompter(prompter()), previous_(installPrompter(this)) {}
+  ~HotJobMessages() override { installPrompter(previous_); }
+  HotJobMessages(const HotJobMessages&) = delete;
+  HotJobMessages& operator=(const HotJobMessages&) = delete;
+  void message(const std::string& text) override { said += (said.empty() ? "" : "\n") + text; }
+  std::string said;
+
+ private:
+  Prompter* previous_;
+};
+
+}  // namespace
+
 void script::hot_action() {
   // Never inside a run (the operator's own): the job would share its batch and script stream.
   // It waits for a tick after the run.
@@ -811,9 +831,14 @@ void script::hot_action() {
   const common::Path own_file = common::script_file;
   const int own_row = scripts->currentIndex();
   common::base_file = job->file;
-  hot_job_running_ = true;
-  run_files({job->file}, "");
-  hot_job_running_ = false;
+  std::string said;
+  {
+    HotJobMessages messages;
+    hot_job_running_ = true;
+    run_files({job->file}, "");
+    hot_job_running_ = false;
+    said = messages.said;
+  }
   if (scripts->currentIndex() != own_row) choose_script_row(own_row);
   common::script_file = own_file;
   file_list->setRowCount(0);
@@ -827,20 +852,23 @@ void script::hot_action() {
     watch_.abandon(hot, *job);
     std::string why = common::script_failures_message(common::script_failures);
     if (why.empty()) why = "Its run wrote no file.";
+    if (!said.empty()) why += "\n" + said;
     hot_failed("The hot-folder job " + name + " was not processed. It is left in " + hot.temp.string() +
                " and its copy is in " + hot.ok.string() + ".\n" + why);
   } else if (!watch_.finish(hot, *job, common::input_files.front(), error)) {
     hot_failed(error);
+  } else if (!said.empty()) {
+    hot_failed("The hot-folder job " + name + " was processed; its run said:\n" + said);
   }
   check_input->start();
 }
 
 void script::hot_failed(const std::string& why) {
-  // Unattended: a box would hold the watch until someone clicks it, so the failures collect in
-  // a window of their own while the watch goes on.
+  // Unattended: a box would hold the watch until someone clicks it, so the failures (and what
+  // the runs of jobs said) collect in a window of their own while the watch goes on.
   if (!hot_failures) {
     hot_failures = new QDialog(this);
-    hot_failures->setWindowTitle("Hot-folder jobs not processed");
+    hot_failures->setWindowTitle("Hot-folder jobs");
     hot_failures->setModal(false);
     hot_failures->resize(600, 300);
     hot_failures_text = new QPlainTextEdit(hot_failures);

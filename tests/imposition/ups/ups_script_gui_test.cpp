@@ -371,6 +371,23 @@ TEST_F(UpsRun, FailedFileInABatch) {
   EXPECT_EQ(ui.messages[1], "2 files imposed.\n\nNot processed (see the messages before): b.pdf.");
   EXPECT_EQ(common::input_files, (std::vector<common::Path>{dir.file("a_ups.pdf"), dir.file("c_ups.pdf")}));
   EXPECT_EQ(readFile(dir.file("rec.sts")).rfind("ups\nplate_names~0|", 0), 0u);
+
+  // One file written before the failed one: the result tells of that file.
+  ui.clearRecords();
+  common::script_mode.clear();
+  common::input_files = {a};
+  w->do_action();
+  ASSERT_EQ(ui.messages.size(), 1u);
+  const std::string told = ui.messages[0];
+  EXPECT_EQ(told.rfind("a_ups.pdf file created with ", 0), 0u) << told;
+  ui.clearRecords();
+  common::script_mode = "n";
+  ASSERT_TRUE(common::script_out.open(dir.file("rec.sts"), false));
+  common::input_files = {a, dir.file("b.pdf")};
+  w->do_action();
+  common::script_out.close();
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[1], told + "\n\nNot processed (see the messages before): b.pdf.");
 }
 
 TEST_F(UpsRun, BatchOfFilesGivesOneMessage) {

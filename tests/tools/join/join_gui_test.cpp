@@ -102,6 +102,18 @@ TEST_F(JoinWindow, MessagesCountTheFilesWritten) {
             (std::vector<std::string>{"Join pages: page 3 of the group \"1,3\" is not in c.pdf, which has 2 pages.",
                                       "2 files joined\n\nNot processed (see the messages before): c.pdf."}));
   EXPECT_FALSE(fileExists(dir.file("c_joined.pdf")));
+
+  // The one file written is named, also when a later file of the batch failed.
+  ui.clearRecords();
+  w->jpages->clear();
+  testsupport::FixturePage bare = testsupport::makePage(300, 400);
+  bare.noMedia = true;
+  testsupport::writePdf(dir.file("e.pdf"), {bare, testsupport::makePage(300, 400)});
+  common::input_files = {dir.file("a.pdf"), dir.file("e.pdf")};
+  w->do_action();
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Page 1 of e.pdf has no size.",
+                                                   "Joined file a_joined.pdf created.\n\nNot processed (see the "
+                                                   "messages before): e.pdf."}));
 }
 
 TEST_F(JoinWindow, RecordsItsEighteenItems) {

@@ -230,6 +230,14 @@ TEST(PageToolDocuments, APageWithoutMediaBoxIsCopiedUnchangedNeverGivenASize) {
     EXPECT_EQ(result.pages[0].rawRotate, 0);
     EXPECT_TRUE(result.pages[0].xobjects.empty());
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Page 1 of bare.pdf has no width or height and was copied unchanged."});
+    // The copy has no size either, so a later step does not take one for it.
+    pagetools::BlankPageSettings next;
+    next.input = out;
+    next.fblanks = "1";
+    ui.clearRecords();
+    common::Path padded;
+    EXPECT_FALSE(pagetools::write_blank_pages(next, pdf, ui, Progress::none(), padded));
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Page 1 of " + out.filename().string() + " has no size."});
   }
 
   // A blank page would take page 1's size, which it has not.

@@ -170,7 +170,7 @@ TEST_F(ResizeWriter, PagesWithoutASizeAreCopiedUnchanged) {
   m.left = "10";
   InspectedPdf r = check(resizing::write_margins(m, pdf, ui, Progress::none(), out));
   EXPECT_NEAR(r.pages[0].media.width(), 110, 0.01);
-  EXPECT_NEAR(r.pages[1].media.width(), 612, 0.01);  // copied whole, at the size viewers show
+  EXPECT_NEAR(r.pages[1].media.width(), 0, 0.01);  // copied whole, its box as it was
 
   resizing::SetSizeSettings z;
   z.input = input;
@@ -179,14 +179,14 @@ TEST_F(ResizeWriter, PagesWithoutASizeAreCopiedUnchanged) {
   resizing::Survey survey;
   r = check(resizing::write_set_size(z, pdf, ui, Progress::none(), out, survey));
   EXPECT_NEAR(survey.max_wd, 100, 0.01);  // the page without a size takes no part
-  EXPECT_NEAR(r.pages[1].media.width(), 612, 0.01);  // copied whole, at the size viewers show
+  EXPECT_NEAR(r.pages[1].media.width(), 0, 0.01);  // copied whole, its box as it was
 
   resizing::BleedSettings b;
   b.input = input;
   b.left = "5";
   r = check(resizing::write_bleed(b, pdf, ui, Progress::none(), out));
   EXPECT_NEAR(r.pages[0].media.width(), 105, 0.01);
-  EXPECT_NEAR(r.pages[1].media.width(), 612, 0.01);  // copied whole, at the size viewers show
+  EXPECT_NEAR(r.pages[1].media.width(), 0, 0.01);  // copied whole, its box as it was
   EXPECT_EQ(ui.messages, (std::vector<std::string>{note, note, note}));
 }
 

@@ -226,7 +226,7 @@ TEST_F(ScaleWriter, PagesWithoutASizeAreCopiedUnchanged) {
   const InspectedPdf r = run(s);
   ASSERT_EQ(r.pageCount(), 2);
   EXPECT_NEAR(r.pages[0].media.width(), 200, 0.01);
-  EXPECT_NEAR(r.pages[1].media.width(), 612, 0.01);  // copied whole, at the size viewers show
+  EXPECT_NEAR(r.pages[1].media.width(), 0, 0.01);  // copied whole, its box as it was
   EXPECT_EQ(ui.messages, std::vector<std::string>{"Page 2 of flyer.pdf has no width or height and was copied unchanged."});
 
   // To the largest page: the page without a size takes no part, so page 1 stays as it is.

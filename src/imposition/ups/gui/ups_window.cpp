@@ -655,6 +655,7 @@ bool ups_window::write_file() {
   job.pdf_in = pdf_in;
   const bool ok = ups::write_file(job, common::engine(), prompter(), feedback());
   pdf_out = job.pdf_out;
+  if (ok) written_job_ = job;
   // After a failure the button and the bar go back to idle, whatever the script mode.
   if (!ok) reset_idle();
   return ok;
@@ -673,11 +674,12 @@ void ups_window::do_action() {
   if (common::equals_ci(common::script_mode, "n")) reset_idle();
 }
 
+// Told of the last file written: a later file of a recorded batch may have failed.
 std::string ups_window::one_file_message(const std::string& /*output_name*/) const {
-  return ups::result_message(job, 1);
+  return ups::result_message(written_job_, 1);
 }
 
-std::string ups_window::several_files_message(int count) const { return ups::result_message(job, count); }
+std::string ups_window::several_files_message(int count) const { return ups::result_message(written_job_, count); }
 
 // ---------------------------------------------------------------------------------------------
 // The script step.

@@ -46,6 +46,7 @@ class ups_window : public ModuleWindow {
   // The job in hand: what the run reads from the controls, the plate from load_plate, and
   // what the driver computes for the last file (grid, totals, output).
   ups::UpsJob job;
+  ups::UpsJob written_job_;  // the job of the last file written, for the result message
 
   // ---- Presets and grid
   QLabel* Label2;

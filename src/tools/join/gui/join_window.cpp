@@ -220,7 +220,10 @@ bool join::write_pdf() {
   return joining::write_joined(s, common::engine(), prompter(), feedback(), pdf_out, mess);
 }
 
-std::string join::one_file_message(const std::string&) const { return mess; }
+// Named from the file written: `mess` holds what the last file of the batch gave, a failure too.
+std::string join::one_file_message(const std::string& last_output) const {
+  return "Joined file " + last_output + " created.";
+}
 
 std::string join::several_files_message(int count) const { return std::to_string(count) + " files joined"; }
 
