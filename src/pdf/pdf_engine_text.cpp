@@ -1,4 +1,5 @@
 #include "pdf/pdf_engine_impl.h"
+#include "pdf/utf8.h"
 
 namespace {
 
@@ -13,19 +14,13 @@ std::string hexString(const std::string& bytes) {
 }
 
 // A PDF text string in UTF-16 with its byte-order mark.
-std::string utf16Text(const std::string& utf8) {
+std::string utf16Text(const std::string& text) {
   std::string bytes = "\xFE\xFF";
-  for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-    if (i + len > utf8.size()) len = 1;
-    char32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += len;
-    auto unit = [&](unsigned u) {
-      bytes += static_cast<char>(u >> 8);
-      bytes += static_cast<char>(u & 0xFF);
-    };
+  auto unit = [&](unsigned u) {
+    bytes += static_cast<char>(u >> 8);
+    bytes += static_cast<char>(u & 0xFF);
+  };
+  for (char32_t cp : utf8::decode(text)) {
     if (cp >= 0x10000) {
       cp -= 0x10000;
       unit(0xD800 + (cp >> 10));
@@ -37,23 +32,7 @@ std::string utf16Text(const std::string& utf8) {
   return hexString(bytes);
 }
 
-// The characters of valid UTF-8 text in reverse order.
-std::string reversedText(const std::string& utf8) {
-  std::string out;
-  std::size_t end = utf8.size();
-  for (std::size_t i = utf8.size(); i-- > 0;) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
-    out.append(utf8, i, end - i);
-    end = i;
-  }
-  return out;
-}
-
-bool oneCharacter(const std::string& utf8) {
-  return !utf8.empty() && std::count_if(utf8.begin(), utf8.end(), [](char c) {
-                            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-                          }) == 1;
-}
+bool oneCharacter(const std::string& text) { return utf8::decode(text).size() == 1; }
 
 }  // namespace
 
@@ -190,7 +169,7 @@ void PdfEngine::Impl::showClusters(const PdfShapedRun& run, const std::vector<Ru
     const RunCluster& c = clusters[k];
     if (c.end - c.first == 1 && oneCharacter(text(c))) continue;
     if (plain < k) showGlyphs(run, clusters[plain].first, c.first, nullptr);
-    showSpan(run, c.first, c.end, reversedText(text(c)));
+    showSpan(run, c.first, c.end, utf8::reversed(text(c)));
     plain = k + 1;
   }
   if (plain < end) showGlyphs(run, clusters[plain].first, clusters[end - 1].end, nullptr);

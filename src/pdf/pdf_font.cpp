@@ -18,68 +18,9 @@
 #include <unordered_map>
 
 #include "pdf/font_resolve.h"
+#include "pdf/utf8.h"
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes UTF-8; every byte that does not start a well-formed sequence becomes U+FFFD.
-std::u32string decodeUtf8(const std::string& s) {
-  std::u32string out;
-  out.reserve(s.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = p[i];
-    int len = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (c < 0x80) {
-      out.push_back(c);
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4, cp = c & 0x07, min = 0x10000;
-    }
-    bool ok = len > 0 && i + len <= n;
-    for (int k = 1; ok && k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (ok) {
-      out.push_back(cp);
-      i += len;
-    } else {
-      out.push_back(kReplacement);
-      ++i;
-    }
-  }
-  return out;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // The weight sits in the high bits of a style code (700 bold); bit 0 asks for italic.
 bool isBold(std::uint32_t style) { return ((style >> 20) & 0xFFF) >= 600; }
@@ -161,7 +102,7 @@ class FtFont : public PdfFont {
 
   double width(const std::string& utf8, double size) override {
     double total = 0;
-    for (char32_t cp : decodeUtf8(utf8)) total += glyph(cp).width;
+    for (char32_t cp : utf8::decode(utf8)) total += glyph(cp).width;
     return total * size / 1000.0;
   }
 
@@ -204,18 +145,12 @@ class FtFont : public PdfFont {
       if (at == end) at = i;
       const auto next = std::upper_bound(starts.begin(), starts.end(), out[i].cluster);
       const std::size_t stop = next == starts.end() ? utf8.size() : *next;
-      std::string& text = out[at].text;
-      text = utf8.substr(out[i].cluster, stop - out[i].cluster);
-      if (rtl) {
-        std::u32string cps = decodeUtf8(text);
-        std::reverse(cps.begin(), cps.end());
-        text.clear();
-        for (char32_t cp : cps) appendUtf8(text, cp);
-      }
+      const std::string text = utf8.substr(out[i].cluster, stop - out[i].cluster);
+      out[at].text = rtl ? utf8::reversed(text) : text;
       i = end;
     }
     hb_buffer_destroy(buf);
-    const std::u32string cps = decodeUtf8(utf8);
+    const std::u32string cps = utf8::decode(utf8);
     if (rtl || out.size() != cps.size()) direct = false;
     for (std::size_t i = 0; direct && i < out.size(); ++i) {
       if (out[i].gid != glyph(cps[i]).gid || out[i].xOffset != 0 || out[i].yOffset != 0) direct = false;
@@ -226,7 +161,7 @@ class FtFont : public PdfFont {
   double glyphWidth(unsigned gid) override { return advance(gid); }
 
   std::string encodeGlyph(const PdfFont::Glyph& g) override {
-    const std::u32string cps = decodeUtf8(g.text);
+    const std::u32string cps = utf8::decode(g.text);
     auto it = used_.find(g.gid);
     if (cps.size() == 1) {
       if (it == used_.end() || it->second == 0) used_[g.gid] = cps[0];
@@ -239,7 +174,7 @@ class FtFont : public PdfFont {
 
   std::string encode(const std::string& utf8) override {
     std::string out;
-    for (char32_t cp : decodeUtf8(utf8)) {
+    for (char32_t cp : utf8::decode(utf8)) {
       const Glyph& g = glyph(cp);
       out.push_back(static_cast<char>((g.gid >> 8) & 0xFF));
       out.push_back(static_cast<char>(g.gid & 0xFF));
@@ -567,7 +502,7 @@ PdfFont* PdfFontSet::load(const FontFace& face) {
 std::vector<PdfTextRun> PdfFontSet::runs(PdfFont* font, std::uint32_t style, const std::string& utf8) {
   std::vector<PdfTextRun> out;
   if (!font) return out;
-  for (char32_t cp : decodeUtf8(utf8)) {
+  for (char32_t cp : utf8::decode(utf8)) {
     PdfFont* use = font;
     if (!font->covers(cp)) {
       auto face = resolveFallbackFace(cp, isBold(style), isItalic(style));
@@ -575,7 +510,7 @@ std::vector<PdfTextRun> PdfFontSet::runs(PdfFont* font, std::uint32_t style, con
       if (other && other->covers(cp)) use = other;
     }
     if (out.empty() || out.back().font != use) out.push_back({use, {}});
-    appendUtf8(out.back().utf8, cp);
+    utf8::append(out.back().utf8, cp);
   }
   return out;
 }
@@ -624,7 +559,7 @@ const std::vector<PdfShapedRun>& PdfFontSet::shaped(PdfFont* font, std::uint32_t
   last_ = {font, style, utf8, {}};
   std::vector<PdfShapedRun>& out = last_.runs;
   if (!font) return out;
-  const std::u32string cps = decodeUtf8(utf8);
+  const std::u32string cps = utf8::decode(utf8);
   bool paragraphRtl = false;
   for (char32_t cp : cps) {
     const Dir d = direction(cp);
@@ -641,7 +576,7 @@ const std::vector<PdfShapedRun>& PdfFontSet::shaped(PdfFont* font, std::uint32_t
     if (d == Dir::Right) rtl = true;
     else if (d == Dir::Left || d == Dir::Number) rtl = false;
     if (runs.empty() || runs.back().first != rtl) runs.push_back({rtl, {}});
-    appendUtf8(runs.back().second, cp);
+    utf8::append(runs.back().second, cp);
   }
   std::vector<std::vector<PdfShapedRun>> shapedRuns;
   std::size_t offset = 0;

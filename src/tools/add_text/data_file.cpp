@@ -2,54 +2,12 @@
 
 #include <cmath>
 
+#include "pdf/utf8.h"
 #include "tools/add_text/stamp_text.h"
 
 namespace textstamp {
 
 namespace {
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-bool valid_utf8(const std::string& s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  for (std::size_t i = 0, n = s.size(); i < n;) {
-    const unsigned char c = p[i];
-    int len = 0;
-    char32_t cp = 0, min = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F, min = 0x80;
-    else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F, min = 0x800;
-    else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07, min = 0x10000;
-    else return false;
-    if (i + len > n) return false;
-    for (int k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
 
 std::string from_utf16(const std::string& bytes, bool big_endian) {
   std::string out;
@@ -67,7 +25,7 @@ std::string from_utf16(const std::string& bytes, bool big_endian) {
       }
     }
     if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // half a pair stands for no character
-    append_utf8(out, cp);
+    utf8::append(out, cp);
   }
   return out;
 }
@@ -82,7 +40,7 @@ std::string from_cp1252(const std::string& bytes) {
   std::string out;
   for (char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
-    append_utf8(out, c >= 0x80 && c <= 0x9F ? high[c - 0x80] : c);
+    utf8::append(out, c >= 0x80 && c <= 0x9F ? high[c - 0x80] : c);
   }
   return out;
 }
@@ -95,7 +53,7 @@ std::string data_text(const std::string& bytes) {
   if (starts_with(bytes, "\xFF\xFE")) return from_utf16(bytes.substr(2), false);
   if (starts_with(bytes, "\xFE\xFF")) return from_utf16(bytes.substr(2), true);
   const std::string body = starts_with(bytes, "\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
-  return valid_utf8(body) ? body : from_cp1252(body);
+  return utf8::valid(body) ? body : from_cp1252(body);
 }
 
 std::vector<std::string> data_records(const std::string& text) {
