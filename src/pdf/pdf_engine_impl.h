@@ -300,14 +300,6 @@ struct SavedState {
   std::uint32_t fontStyle = 0;
 };
 
-// Glyphs [first, end) of a shaped run, standing for its characters [from, to) (bytes of its
-// text): a character with its marks, a syllable, a ligature.
-struct RunCluster {
-  std::size_t first = 0, end = 0, from = 0, to = 0;
-};
-// The run's clusters in the order drawn (pdf_engine_shaping.cpp).
-std::vector<RunCluster> runClusters(const PdfShapedRun& run);
-
 }  // namespace pdf_engine_detail
 
 using namespace pdf_engine_detail;
@@ -579,9 +571,9 @@ struct PdfEngine::Impl {
   void showGlyphs(const PdfShapedRun& run, std::size_t first, std::size_t end, const std::string* actualText);
   // The same, the glyphs reading back as `text`.
   void showSpan(const PdfShapedRun& run, std::size_t first, std::size_t end, const std::string& text);
-  // Shows clusters [first, end) of `clusters` (runClusters of the run) so that they read back
+  // Shows clusters [first, end) of `clusters` (the run's clusters()) so that they read back
   // as their characters.
-  void showClusters(const PdfShapedRun& run, const std::vector<RunCluster>& clusters, std::size_t first,
+  void showClusters(const PdfShapedRun& run, const std::vector<PdfGlyphCluster>& clusters, std::size_t first,
                     std::size_t end);
 
   // ---- Paths (pdf_engine_pages.cpp) ------------------------------------------------------

@@ -2,30 +2,6 @@
 
 // ---- Clusters of a shaped line ----------------------------------------------------------------
 
-namespace pdf_engine_detail {
-
-// Glyphs of one cluster lie together (the shaping keeps clusters monotone), and a cluster's
-// characters run up to the next cluster of its run.
-std::vector<RunCluster> runClusters(const PdfShapedRun& run) {
-  std::vector<RunCluster> out;
-  const auto& glyphs = run.glyphs;
-  std::vector<std::size_t> starts;
-  for (const auto& g : glyphs) starts.push_back(g.cluster);
-  std::sort(starts.begin(), starts.end());
-  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  for (std::size_t i = 0; i < glyphs.size();) {
-    std::size_t end = i + 1;
-    while (end < glyphs.size() && glyphs[end].cluster == glyphs[i].cluster) ++end;
-    const std::size_t from = glyphs[i].cluster;
-    const auto next = std::upper_bound(starts.begin(), starts.end(), from);
-    out.push_back({i, end, from, next == starts.end() ? run.utf8.size() : *next});
-    i = end;
-  }
-  return out;
-}
-
-}  // namespace pdf_engine_detail
-
 namespace {
 
 // A cluster of a shaped line: cluster `index` of run `run`.
@@ -35,11 +11,11 @@ struct LineCluster {
 
 // The line's clusters in the order drawn, and each run's clusters.
 std::vector<LineCluster> lineClusters(const std::vector<PdfShapedRun>& runs,
-                                      std::vector<std::vector<RunCluster>>& perRun) {
+                                      std::vector<std::vector<PdfGlyphCluster>>& perRun) {
   std::vector<LineCluster> out;
   perRun.clear();
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    perRun.push_back(runClusters(runs[r]));
+    perRun.push_back(runs[r].clusters());
     for (std::size_t k = 0; k < perRun.back().size(); ++k) out.push_back({r, k});
   }
   return out;
@@ -54,7 +30,7 @@ std::vector<PdfTextCluster> PdfEngine::GetTextClusters(const std::string& text) 
     return {};
   }
   const auto& runs = d->fonts->shaped(d->font, d->fontStyle, text);
-  std::vector<std::vector<RunCluster>> perRun;
+  std::vector<std::vector<PdfGlyphCluster>> perRun;
   const auto clusters = lineClusters(runs, perRun);
   // Reading order is the order of the characters in the line.
   auto start = [&](const LineCluster& c) { return runs[c.run].offset + perRun[c.run][c.index].from; };
@@ -64,7 +40,7 @@ std::vector<PdfTextCluster> PdfEngine::GetTextClusters(const std::string& text) 
   std::vector<PdfTextCluster> out;
   for (const auto& c : clusters) {
     const PdfShapedRun& run = runs[c.run];
-    const RunCluster& rc = perRun[c.run][c.index];
+    const PdfGlyphCluster& rc = perRun[c.run][c.index];
     PdfTextCluster t;
     t.text = run.utf8.substr(rc.from, rc.to - rc.from);
     t.reading = static_cast<int>(std::lower_bound(starts.begin(), starts.end(), start(c)) - starts.begin());
@@ -81,7 +57,7 @@ bool PdfEngine::WriteTextCluster(double x, double y, const std::string& text, in
   if (!d->font) return d->fail(PdfError::FontNotFound, "no font selected");
   if (!finite({x, y})) return d->fail(PdfError::Other, "coordinates must be numbers");
   const auto& runs = d->fonts->shaped(d->font, d->fontStyle, text);
-  std::vector<std::vector<RunCluster>> perRun;
+  std::vector<std::vector<PdfGlyphCluster>> perRun;
   const auto clusters = lineClusters(runs, perRun);
   if (index < 0 || index >= static_cast<int>(clusters.size()))
     return d->fail(PdfError::Other, "the text has no such cluster");

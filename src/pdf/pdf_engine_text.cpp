@@ -145,10 +145,10 @@ void PdfEngine::Impl::showSpan(const PdfShapedRun& run, std::size_t first, std::
   showGlyphs(run, to, end, &nothing);
 }
 
-void PdfEngine::Impl::showClusters(const PdfShapedRun& run, const std::vector<RunCluster>& clusters,
+void PdfEngine::Impl::showClusters(const PdfShapedRun& run, const std::vector<PdfGlyphCluster>& clusters,
                                    std::size_t first, std::size_t end) {
   if (first >= end) return;
-  auto text = [&](const RunCluster& c) { return run.utf8.substr(c.from, c.to - c.from); };
+  auto text = [&](const PdfGlyphCluster& c) { return run.utf8.substr(c.from, c.to - c.from); };
   // Left to right: glyphs that are not the characters' own, one for one, carry the text itself
   // so that it reads back in logical order.
   if (!run.rtl) {
@@ -166,7 +166,7 @@ void PdfEngine::Impl::showClusters(const PdfShapedRun& run, const std::vector<Ru
   // (a letter with its marks, a ligature) carries its characters in the order drawn.
   std::size_t plain = first;
   for (std::size_t k = first; k < end; ++k) {
-    const RunCluster& c = clusters[k];
+    const PdfGlyphCluster& c = clusters[k];
     if (c.end - c.first == 1 && oneCharacter(text(c))) continue;
     if (plain < k) showGlyphs(run, clusters[plain].first, c.first, nullptr);
     showSpan(run, c.first, c.end, utf8::reversed(text(c)));
@@ -185,7 +185,7 @@ bool PdfEngine::WriteText(double x, double y, const std::string& text) {
   d->content += "1 0 0 1 " + num(x) + " " + num(y) + " Tm\n";
   // Characters the font lacks are drawn with a font that has them.
   for (const auto& run : d->fonts->shaped(d->font, d->fontStyle, text)) {
-    const auto clusters = runClusters(run);
+    const auto clusters = run.clusters();
     d->showClusters(run, clusters, 0, clusters.size());
   }
   return true;

@@ -122,10 +122,6 @@ class FtFont : public PdfFont {
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-    std::vector<unsigned> starts;
-    for (unsigned i = 0; i < n; ++i) starts.push_back(info[i].cluster);
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     for (unsigned i = 0; i < n; ++i) {
       PdfFont::Glyph g;
       g.gid = info[i].codepoint > 0xFFFF ? 0 : info[i].codepoint;
@@ -137,17 +133,12 @@ class FtFont : public PdfFont {
     }
     // The cluster's characters go with its first glyph as drawn that advances the pen (a base
     // letter rather than its marks), so that the glyph that stands for them stands where they do.
-    for (std::size_t i = 0; i < out.size();) {
-      std::size_t end = i + 1;
-      while (end < out.size() && out[end].cluster == out[i].cluster) ++end;
-      std::size_t at = i;
-      while (at < end && out[at].advance == 0) ++at;
-      if (at == end) at = i;
-      const auto next = std::upper_bound(starts.begin(), starts.end(), out[i].cluster);
-      const std::size_t stop = next == starts.end() ? utf8.size() : *next;
-      const std::string text = utf8.substr(out[i].cluster, stop - out[i].cluster);
+    for (const PdfGlyphCluster& c : glyphClusters(out, utf8.size())) {
+      std::size_t at = c.first;
+      while (at < c.end && out[at].advance == 0) ++at;
+      if (at == c.end) at = c.first;
+      const std::string text = utf8.substr(c.from, c.to - c.from);
       out[at].text = rtl ? utf8::reversed(text) : text;
-      i = end;
     }
     hb_buffer_destroy(buf);
     const std::u32string cps = utf8::decode(utf8);
@@ -511,6 +502,23 @@ std::vector<PdfTextRun> PdfFontSet::runs(PdfFont* font, std::uint32_t style, con
     }
     if (out.empty() || out.back().font != use) out.push_back({use, {}});
     utf8::append(out.back().utf8, cp);
+  }
+  return out;
+}
+
+std::vector<PdfGlyphCluster> glyphClusters(const std::vector<PdfFont::Glyph>& glyphs, std::size_t textSize) {
+  std::vector<std::size_t> starts;
+  for (const auto& g : glyphs) starts.push_back(g.cluster);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::vector<PdfGlyphCluster> out;
+  for (std::size_t i = 0; i < glyphs.size();) {
+    std::size_t end = i + 1;
+    while (end < glyphs.size() && glyphs[end].cluster == glyphs[i].cluster) ++end;
+    const std::size_t from = glyphs[i].cluster;
+    const auto next = std::upper_bound(starts.begin(), starts.end(), from);
+    out.push_back({i, end, from, next == starts.end() ? textSize : *next});
+    i = end;
   }
   return out;
 }

@@ -33,9 +33,9 @@ class PdfFont {
   virtual bool covers(char32_t cp) = 0;
 
   // One shaped glyph: its id, where the pen goes after it and how far it sits off the pen, in
-  // glyph space (1/1000 em), and the characters it stands for ("" for the further glyphs of a
-  // cluster drawn with several; in a right-to-left run, in the order drawn, since readers put
-  // right-to-left text back into logical order themselves).
+  // glyph space (1/1000 em), and the characters it stands for (its cluster's, given to the
+  // first of its glyphs that advances the pen, "" for the others; in a right-to-left run in the
+  // order drawn, since readers put right-to-left text back into logical order themselves).
   struct Glyph {
     unsigned gid = 0;
     double advance = 0, xOffset = 0, yOffset = 0;
@@ -53,6 +53,16 @@ class PdfFont {
   virtual std::string encodeGlyph(const Glyph& glyph) = 0;
 };
 
+// Glyphs [first, end) of a shaped text that stand for its characters [from, to) (bytes): a
+// character with its marks, a syllable, a ligature.
+struct PdfGlyphCluster {
+  std::size_t first = 0, end = 0, from = 0, to = 0;
+};
+// The clusters of `glyphs`, shaped from a text of `textSize` bytes, in the order drawn: the
+// glyphs of a cluster lie together (shaping keeps clusters monotone), and its characters run up
+// to those of the next cluster of the text.
+std::vector<PdfGlyphCluster> glyphClusters(const std::vector<PdfFont::Glyph>& glyphs, std::size_t textSize);
+
 // A piece of text and the font that draws it.
 struct PdfTextRun {
   PdfFont* font = nullptr;
@@ -68,6 +78,7 @@ struct PdfShapedRun {
   bool direct = true;
   bool rtl = false;
   double width(double size) const;  // the sum of the advances at `size` points
+  std::vector<PdfGlyphCluster> clusters() const { return glyphClusters(glyphs, utf8.size()); }
 };
 
 class PdfFontSet {
