@@ -5,7 +5,6 @@
 #include <system_error>
 #include <utility>
 #include <vector>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -38,27 +37,6 @@ Path hidden_folder(const Path& folder, const std::string& member, int& lock, int
 void unlock(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
-}
-
-// Removes the staging folders that runs of this set left when they were killed: folders named
-// exactly as hidden_folder names them, not links, and not locked by a run still going on.
-void clear_leftovers(const Path& folder, const std::string& member) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir))
-    if (atomic_file::is_temporary(e->d_name, member)) names.push_back(e->d_name);
-  const int at = ::dirfd(dir);
-  for (const std::string& name : names) {
-    const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;  // a file or a link: not one of ours
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      std::error_code ec;
-      fs::remove_all(folder / name, ec);  // never follows a link
-    }
-    ::close(fd);
-  }
-  ::closedir(dir);
 }
 
 // symlink_status: a link is an entry of its own, never what it points to.
@@ -98,7 +76,7 @@ bool OutputSet::begin(std::string& why) {
     why = "Nothing was written.";
     return false;
   }
-  clear_leftovers(folder_, members_.front().name);
+  atomic_file::clear_leftovers(folder_.string(), members_.front().name, atomic_file::Leftover::Folder);
   int err = 0;
   staging_ = hidden_folder(folder_, members_.front().name, lock_, err);
   if (staging_.empty()) {

@@ -39,12 +39,7 @@ bool is_temporary(std::string_view file_name, std::string_view target_name) {
   return true;
 }
 
-namespace {
-
-// Removes what earlier writes of `target_name` in `dir` left behind when they were killed.
-// A writer holds a lock on its temporary file until it is renamed or removed, so a write of
-// the same target going on in another program is left alone.
-void clear_leftovers(const std::string& dir, const std::string& target_name) {
+void clear_leftovers(const std::string& dir, const std::string& target_name, Leftover kind) {
   DIR* folder = ::opendir(dir.c_str());
   if (!folder) return;
   std::vector<std::string> names;
@@ -53,16 +48,21 @@ void clear_leftovers(const std::string& dir, const std::string& target_name) {
   const int at = ::dirfd(folder);
   for (const std::string& name : names) {
     const int fd = ::openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
+    if (fd < 0) continue;  // a link: not one of ours
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      ::unlinkat(at, name.c_str(), 0);
+    const bool ours =
+        ::fstat(fd, &st) == 0 && (kind == Leftover::Folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+    // A writer holds a lock on what it writes until that is renamed or removed, so a write of
+    // the same target going on in another program is left alone.
+    if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      std::error_code ec;
+      if (kind == Leftover::File) ::unlinkat(at, name.c_str(), 0);
+      else std::filesystem::remove_all(std::filesystem::path(dir) / name, ec);  // never follows a link
+    }
     ::close(fd);
   }
   ::closedir(folder);
 }
-
-}  // namespace
 
 bool replace(const std::string& target, const Fill& fill, std::string& why) {
   namespace fs = std::filesystem;
@@ -73,7 +73,7 @@ bool replace(const std::string& target, const Fill& fill, std::string& why) {
   }
   fs::path path(target);
   fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  clear_leftovers(dir.string(), path.filename().string());
+  clear_leftovers(dir.string(), path.filename().string(), Leftover::File);
   std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');

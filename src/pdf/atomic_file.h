@@ -26,4 +26,11 @@ std::string reason(int error_number);
 // for any target.
 bool is_temporary(std::string_view file_name, std::string_view target_name = {});
 
+// What writes of `target_name` in `dir` that never finished (the program was killed) left:
+// entries named as its temporary files, of the one kind given (a file `replace` made, or a
+// folder a set of outputs was staged in), removed unless a write still going on holds their
+// lock. Links and entries of the other kind stay.
+enum class Leftover { File, Folder };
+void clear_leftovers(const std::string& dir, const std::string& target_name, Leftover kind);
+
 }  // namespace atomic_file
