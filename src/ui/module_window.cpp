@@ -17,7 +17,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <algorithm>
 
 #include "common/prompter.h"
 #include "common/writer_support.h"
@@ -392,50 +391,6 @@ std::string ModuleWindow::result_message(int written, const std::string& last_ou
   for (const std::string& note : unchanged_) text += "\n\n" + note;
   return text;
 }
-
-namespace {
-
-// Holds back a writer's messages in a script run, so that a failed file's messages become its
-// reason in the run's failures instead of boxes the run would wait on. Questions and dialogs
-// still reach the operator, through the Prompter in force before (the silent one when none was
-// installed).
-class HeldMessages : public PassingPrompter {
- public:
-  // With `hold` the messages are kept back; without, they are shown at once and only counted.
-  explicit HeldMessages(bool hold = true) : PassingPrompter(prompter()), hold_(hold), previous_(installPrompter(this)) {}
-  ~HeldMessages() override { restore(); }
-  HeldMessages(const HeldMessages&) = delete;
-  HeldMessages& operator=(const HeldMessages&) = delete;
-  void message(const std::string& text) override {
-    ++count;
-    if (hold_) texts.push_back(text);
-    else inner_.message(text);
-  }
-  // What was held, in one text.
-  std::string text() const {
-    std::string all;
-    for (const std::string& t : texts) all += (all.empty() ? "" : "\n") + t;
-    return all;
-  }
-  // Shows what was held, one box each, as it would have been shown.
-  void pass() {
-    restore();
-    for (const std::string& t : texts) inner_.message(t);
-    texts.clear();
-  }
-  void restore() {
-    if (previous_ != this) installPrompter(previous_);
-    previous_ = this;
-  }
-  std::vector<std::string> texts;
-  int count = 0;
-
- private:
-  bool hold_;
-  Prompter* previous_;
-};
-
-}  // namespace
 
 bool ModuleWindow::refuses_recording() {
   if (!mode_is("n")) return false;

@@ -790,25 +790,6 @@ void script::PushButton10_Action() {
 
 void script::check_input_Action() { hot_action(); }
 
-namespace {
-
-// A hot-folder job runs unattended: what its steps tell the operator is kept for the hot-folder
-// window instead of boxes that would hold the watch until someone clicks them.
-class HotJobMessages : public PassingPrompter {
- public:
-  HotJobMessages() : PassingPrompter(prompter()), previous_(installPrompter(this)) {}
-  ~HotJobMessages() override { installPrompter(previous_); }
-  HotJobMessages(const HotJobMessages&) = delete;
-  HotJobMessages& operator=(const HotJobMessages&) = delete;
-  void message(const std::string& text) override { said += (said.empty() ? "" : "\n") + text; }
-  std::string said;
-
- private:
-  Prompter* previous_;
-};
-
-}  // namespace
-
 void script::hot_action() {
   // Never inside a run (the operator's own): the job would share its batch and script stream.
   // It waits for a tick after the run.
@@ -831,13 +812,15 @@ void script::hot_action() {
   const common::Path own_file = common::script_file;
   const int own_row = scripts->currentIndex();
   common::base_file = job->file;
+  // The job runs unattended: what its steps tell the operator is kept for the hot-folder window
+  // instead of boxes that would hold the watch until someone clicks them.
   std::string said;
   {
-    HotJobMessages messages;
+    HeldMessages messages;
     hot_job_running_ = true;
     run_files({job->file}, "");
     hot_job_running_ = false;
-    said = messages.said;
+    said = messages.text();
   }
   if (scripts->currentIndex() != own_row) choose_script_row(own_row);
   common::script_file = own_file;

@@ -28,24 +28,6 @@ std::vector<common::Path> dropped_files(const QMimeData* data) {
   return files;
 }
 
-// Passes everything on and counts the messages, so the run knows whether the writer has
-// already told the operator why it stopped. In a script run it holds the messages back, so a
-// failure ends the run with one message that also names the step.
-class CountingPrompter : public PassingPrompter {
- public:
-  CountingPrompter(Prompter& inner, bool hold) : PassingPrompter(inner), hold_(hold) {}
-  int messages = 0;
-  std::string held;
-  void message(const std::string& text) override {
-    ++messages;
-    if (hold_) held += (held.empty() ? "" : "\n") + text;
-    else inner_.message(text);
-  }
-
- private:
-  bool hold_;
-};
-
 // The step's format has no escaping: these characters would cut a stored constant file.
 bool storable(const std::string& text) { return text.find_first_of("|~@^") == std::string::npos; }
 
@@ -471,13 +453,17 @@ void combine::do_action() {
   const common::PathList batch = common::input_files;
   common::input_files.clear();
   last_written.clear();
-  CountingPrompter ui(prompter(), mode_is("r"));
+  // The writer's messages are counted, so the window knows whether the writer has already told
+  // the operator why it stopped; in a script run they are held back to become the batch's reason.
+  HeldMessages ui(mode_is("r"));
   combining::CombineResult result;
   const bool ok = combining::write(op, s, common::engine(), ui, feedback(), result);
-  if (mode_is("r") && (!ok || ui.messages > 0)) {
+  ui.restore();
+  if (mode_is("r") && (!ok || ui.count > 0)) {
     // A file left out or a failed output: the batch's files go no further, since later steps
     // would work on a missing or incomplete file.
-    const std::string cause = ui.held.empty() ? failure_message() : ui.held;
+    const std::string held = ui.text();
+    const std::string cause = held.empty() ? failure_message() : held;
     file_list->setRowCount(0);
     refuse_step(cause, batch);
     return;
@@ -490,7 +476,7 @@ void combine::do_action() {
     common::input_files.push_back(result.output);
     if (!mode_is("r")) prompter().message(success_message(result, rows));
     for (const std::string& note : result.notes) prompter().message(note);
-  } else if (ui.messages == 0) {
+  } else if (ui.count == 0) {
     prompter().message(failure_message());
   }
   file_list->setRowCount(0);
