@@ -23,15 +23,6 @@ TEST(EngineShaping, KerningIsMeasuredAsDrawn) {
   EXPECT_LT(e.GetTextWidth("AV"), e.GetTextWidth("A") + e.GetTextWidth("V") - 1);
 }
 
-// Glyphs drawn on a page (two bytes each), sorted: the same forms whatever their order.
-std::vector<std::string> glyphsShown(const testsupport::InspectedPage& page) {
-  std::vector<std::string> glyphs;
-  for (const auto& t : page.texts)
-    for (std::size_t i = 0; i + 1 < t.bytes.size(); i += 2) glyphs.push_back(t.bytes.substr(i, 2));
-  std::sort(glyphs.begin(), glyphs.end());
-  return glyphs;
-}
-
 std::string withoutBlanks(std::string text) {
   std::erase(text, ' ');
   return text;
@@ -82,7 +73,7 @@ TEST(EngineShaping, WholeLinesAndTheirClustersReadBackInReadingOrder) {
     const int page = static_cast<int>(2 * k + 1);
     EXPECT_EQ(testsupport::extractLetters(out, page), withoutBlanks(kLines[k])) << kLines[k];
     EXPECT_EQ(testsupport::extractLetters(out, page + 1), withoutBlanks(kLines[k])) << kLines[k];
-    EXPECT_EQ(glyphsShown(pdf.pages.at(page)), glyphsShown(pdf.pages.at(page - 1))) << kLines[k];
+    EXPECT_EQ(pdf.pages.at(page).glyphsShown(), pdf.pages.at(page - 1).glyphsShown()) << kLines[k];
   }
 }
 

@@ -94,6 +94,20 @@ Box InspectedPath::bounds() const {
   return b;
 }
 
+Point PlacedXObject::head() const {
+  Point p;
+  matrix.apply((bbox.left + bbox.right) / 2, bbox.top, &p.x, &p.y);
+  return p;
+}
+
+std::vector<std::string> InspectedPage::glyphsShown() const {
+  std::vector<std::string> glyphs;
+  for (const auto& t : texts)
+    for (std::size_t i = 0; i + 1 < t.bytes.size(); i += 2) glyphs.push_back(t.bytes.substr(i, 2));
+  std::sort(glyphs.begin(), glyphs.end());
+  return glyphs;
+}
+
 std::vector<const PlacedXObject*> InspectedPage::leafForms() const {
   std::vector<const PlacedXObject*> out;
   for (const auto& x : xobjects)

@@ -56,6 +56,8 @@ struct PlacedXObject {
   int parent = -1;           // index (in InspectedPage::xobjects) of the form invoking it
   bool leaf = false;         // a form that invokes no other form ("page form")
   int paths = 0;             // number of painted paths inside (not counting nested forms)
+  // Where the middle of the box's top edge lands on the page: the head of the page a form shows.
+  Point head() const;
 };
 
 struct InspectedPath {
@@ -132,6 +134,9 @@ struct InspectedPage {
   std::vector<const PlacedXObject*> topLevel() const;  // depth 0
   std::vector<const InspectedPath*> strokedPaths() const;
   std::vector<const InspectedPath*> filledPaths() const;
+  // The glyph codes its texts show (two bytes each, as the engine's fonts write them), sorted:
+  // the same forms give the same list whatever order they are drawn in.
+  std::vector<std::string> glyphsShown() const;
 };
 
 // Document parts that refer to pages; page numbers from 1, 0 for none.

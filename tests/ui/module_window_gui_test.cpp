@@ -18,6 +18,7 @@
 #include <deque>
 
 #include "common/common.h"
+#include "support/gui/paints.h"
 #include "support/gui/scripted_prompter.h"
 #include "support/temp_dir.h"
 
@@ -67,19 +68,6 @@ class probe : public ModuleWindow {
   }
   void apply_script_item(const step_params::Item& item) override { items.push_back(item.key + "=" + item.value); }
   std::string script_params() const override { return "level~2|name~x"; }
-};
-
-// Counts the paints a widget gets.
-class Paints : public QObject {
- public:
-  explicit Paints(QWidget* w) { w->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++count;
-    return false;
-  }
 };
 
 bool wait_until(const std::function<bool()>& done, int ms = 2000) {

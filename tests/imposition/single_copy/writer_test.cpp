@@ -205,11 +205,6 @@ TEST_F(SingleCopyWriter, DuplexBacksBackUpTheirFrontsHeadToHead) {
        }},
       {"every page turned", 300, 200, [](SingleCopyJob& j) { j.auto_rotate = true; }},
   };
-  auto head_of = [](const PlacedXObject& f) {
-    Point p;
-    f.matrix.apply((f.bbox.left + f.bbox.right) / 2, f.bbox.top, &p.x, &p.y);
-    return p;
-  };
   for (const Case& c : cases) {
     for (bool flip : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (flip ? ", flip back" : ""));
@@ -229,7 +224,7 @@ TEST_F(SingleCopyWriter, DuplexBacksBackUpTheirFrontsHeadToHead) {
         const Box& fb = f->pageBox;
         EXPECT_NEAR(b->pageBox.left, 500 - fb.right, 0.01) << front_page;
         EXPECT_NEAR(b->pageBox.bottom, fb.bottom, 0.01) << front_page;
-        const Point hf = head_of(*f), hb = head_of(*b);
+        const Point hf = f->head(), hb = b->head();
         const Point want = flip ? Point{fb.left + fb.right - hf.x, fb.bottom + fb.top - hf.y} : hf;
         EXPECT_NEAR(500 - hb.x, want.x, 0.01) << front_page;
         EXPECT_NEAR(hb.y, want.y, 0.01) << front_page;

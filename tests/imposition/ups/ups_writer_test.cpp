@@ -183,11 +183,6 @@ TEST_F(UpsWriter, DuplexBacksBackUpTheirFrontsHeadToHead) {
       {"extra row beside a turned grid", 200, 150, 1050, 1470,
        [](UpsJob& j) { j.mixed = true; j.auto_rotate = true; j.yg = "10"; }, "l"},
   };
-  auto head_of = [](const PlacedXObject& f) {
-    Point p;
-    f.matrix.apply((f.bbox.left + f.bbox.right) / 2, f.bbox.top, &p.x, &p.y);
-    return p;
-  };
   for (const Case& c : cases) {
     for (bool flip : {false, true}) {
       SCOPED_TRACE(c.name + (flip ? ", flip back" : ""));
@@ -208,7 +203,7 @@ TEST_F(UpsWriter, DuplexBacksBackUpTheirFrontsHeadToHead) {
         for (const PlacedXObject* cand : back)
           if (near_box(cand->pageBox, c.sheet_w - fb.right, fb.bottom, c.sheet_w - fb.left, fb.top)) b = cand;
         ASSERT_NE(b, nullptr) << fb.left << "," << fb.bottom;
-        const Point hf = head_of(*f), hb = head_of(*b);
+        const Point hf = f->head(), hb = b->head();
         const Point seen{c.sheet_w - hb.x, hb.y};  // the back's head, seen through the sheet
         const Point want = flip ? Point{fb.left + fb.right - hf.x, fb.bottom + fb.top - hf.y} : hf;
         EXPECT_NEAR(seen.x, want.x, 0.01) << fb.left << "," << fb.bottom;

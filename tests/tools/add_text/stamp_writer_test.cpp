@@ -380,15 +380,6 @@ TEST_F(StampWriter, UnknownFontFallsBackAndPerCharacterModesKeepTheirText) {
   EXPECT_NEAR(page.texts[5].matrix.e, 110, 0.01);
 }
 
-// The glyphs shown on a page (two bytes each), sorted: the same forms whatever their order.
-std::vector<std::string> glyphsShown(const InspectedPage& page) {
-  std::vector<std::string> glyphs;
-  for (const auto& t : page.texts)
-    for (std::size_t i = 0; i + 1 < t.bytes.size(); i += 2) glyphs.push_back(t.bytes.substr(i, 2));
-  std::sort(glyphs.begin(), glyphs.end());
-  return glyphs;
-}
-
 TEST_F(StampWriter, RightToLeftAndMixedTextReadsAsTheWholeLineInEveryMode) {
   writePdf(input, {makePage(500, 300)});
   struct Line {
@@ -465,7 +456,7 @@ TEST_F(StampWriter, RightToLeftAndMixedTextReadsAsTheWholeLineInEveryMode) {
       std::erase(t, ' ');
       return t;
     }()) << "whole line";
-    const auto wholeGlyphs = glyphsShown(inspectPdf(output_file).pages.at(0));
+    const auto wholeGlyphs = inspectPdf(output_file).pages.at(0).glyphsShown();
 
     for (const auto& mode : modes) {
       StampSettings s = base;
@@ -475,7 +466,7 @@ TEST_F(StampWriter, RightToLeftAndMixedTextReadsAsTheWholeLineInEveryMode) {
       EXPECT_EQ(extractLetters(output_file), whole) << where;
       const auto page = inspectPdf(output_file).pages.at(0);
       // The joined forms and ligatures of the whole line, not each letter shaped alone.
-      EXPECT_EQ(glyphsShown(page), wholeGlyphs) << where;
+      EXPECT_EQ(page.glyphsShown(), wholeGlyphs) << where;
       if (!mode.grows) continue;
       // Sizes grow in reading order: the smallest piece starts the line at its reading end.
       const auto first = std::min_element(page.texts.begin(), page.texts.end(),

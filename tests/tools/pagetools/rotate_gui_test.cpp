@@ -18,6 +18,7 @@
 #include "common/writer_support.h"
 #include "controls/page_list.h"
 #include "support/fixtures.h"
+#include "support/gui/paints.h"
 #include "support/gui/scripted_prompter.h"
 #include "support/pdf_inspector.h"
 #include "support/temp_dir.h"
@@ -30,19 +31,6 @@ using namespace testsupport;
 namespace {
 
 class RotateWindow : public pagetest::WindowTest<rotate, rotate_instance> {};
-
-// Counts the paints a widget gets.
-class Paints : public QObject {
- public:
-  explicit Paints(QWidget* w) { w->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++count;
-    return false;
-  }
-};
 
 TEST_F(RotateWindow, OpensInRotateModeWithAllPages) {
   open();
