@@ -60,9 +60,13 @@ TEST(EngineShaping, WholeLinesAndTheirClustersReadBackInReadingOrder) {
     }
     EXPECT_NEAR(pen - 50, e.GetTextWidth(line), 1e-9) << line;
     // Drawn in reading order, as the stamp's per-character modes draw them.
-    for (int k = 0; k < static_cast<int>(clusters.size()); ++k)
-      for (std::size_t i = 0; i < clusters.size(); ++i)
-        if (clusters[i].reading == k) ASSERT_TRUE(e.WriteTextCluster(x[i], 700, line, static_cast<int>(i)));
+    for (int k = 0; k < static_cast<int>(clusters.size()); ++k) {
+      for (std::size_t i = 0; i < clusters.size(); ++i) {
+        if (clusters[i].reading == k) {
+          ASSERT_TRUE(e.WriteTextCluster(x[i], 700, line, static_cast<int>(i)));
+        }
+      }
+    }
   }
   ASSERT_TRUE(e.CloseFile()) << e.LastError();
   e.FreePDF();

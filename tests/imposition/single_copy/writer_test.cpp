@@ -270,7 +270,7 @@ TEST_F(SingleCopyWriter, AutomaticSheetHoldsTheLargestPage) {
   pages[2].crop = Box{10, 10, 210, 310};
   FixtureOptions options;
   options.parts.outlines = {{"One", 1, {}}, {"Four", 4, {}}};
-  options.parts.labels = {{1, "A"}};
+  options.parts.labels = {{1, "A", "", 1}};
   writePdf(input, pages, options);
   SingleCopyJob j = job();
   j.auto_ = true;

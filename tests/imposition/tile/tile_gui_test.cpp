@@ -103,8 +103,8 @@ TEST_F(TileWindow, RecordsTheStepAndReportsTheBatch) {
 // output stays as it was), the run says once that no file was written, and the window is idle.
 TEST_F(TileWindow, AFileWithNothingToTileSaysSoOnce) {
   FixtureOptions options;
-  options.parts.labels = {{1, "r"}};
-  options.parts.outlines = {{"Cover", 1}};
+  options.parts.labels = {{1, "r", "", 1}};
+  options.parts.outlines = {{"Cover", 1, {}, true}};
   std::vector<FixturePage> pages = {makePage(595, 842), makePage(842, 595, 90), makePage(420, 595)};
   pages[2].crop = Box{10, 10, 410, 585};
   writePdf(dir.file("leaflet.pdf"), pages, options);

@@ -125,8 +125,12 @@ TEST_F(TileWriter, WorkedExampleUpright) {
     Guides g = guides(page);
     EXPECT_EQ(g.vertical, want[i].vertical);
     EXPECT_EQ(g.horizontal, want[i].horizontal);
-    if (g.vertical) EXPECT_NEAR(g.at_x, 20 + 500, 0.01);
-    if (g.horizontal) EXPECT_NEAR(g.at_y, 20 + 740, 0.01);
+    if (g.vertical) {
+      EXPECT_NEAR(g.at_x, 20 + 500, 0.01);
+    }
+    if (g.horizontal) {
+      EXPECT_NEAR(g.at_y, 20 + 740, 0.01);
+    }
     ASSERT_EQ(page.texts.size(), 1u);
     EXPECT_EQ(page.texts[0].text, want[i].label);
     EXPECT_NEAR(page.texts[0].matrix.e, 551.34, 0.01);
@@ -243,7 +247,9 @@ TEST_F(TileWriter, DuplexBacksLieBehindTheirFronts) {
       }
       EXPECT_GT(page, 1000);
       EXPECT_LE(apart, 40) << "pixels whose front and back differ";
-      if (i == 0) EXPECT_GT(squares, 100);
+      if (i == 0) {
+        EXPECT_GT(squares, 100);
+      }
     }
   }
 }

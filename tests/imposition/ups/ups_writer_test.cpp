@@ -105,7 +105,9 @@ TEST_F(UpsWriter, StepAndRepeatFillsEachSheetWithOnePage) {
           const PlacedXObject* f = at(page, x, y);
           ASSERT_NE(f, nullptr) << x << "," << y;
           EXPECT_TRUE(near_box(f->pageBox, x, y, x + c.cw, y + c.ch));
-          if (!turned_input) EXPECT_NEAR(f->matrix.b, c.b, 0.001);
+          if (!turned_input) {
+            EXPECT_NEAR(f->matrix.b, c.b, 0.001);
+          }
         }
       std::set<int> on_page;
       for (auto* f : forms(page)) on_page.insert(f->objectId);
@@ -319,8 +321,11 @@ void expect_all_on_the_page(const InspectedPage& page) {
            b.top <= m.top + 0.01;
   };
   for (const PlacedXObject* f : page.leafForms()) EXPECT_TRUE(inside(f->pageBox)) << f->pageBox.left;
-  for (const InspectedPath* p : page.strokedPaths())
-    if (p->xobject < 0) EXPECT_TRUE(inside(p->bounds())) << p->bounds().left << "," << p->bounds().bottom;
+  for (const InspectedPath* p : page.strokedPaths()) {
+    if (p->xobject < 0) {
+      EXPECT_TRUE(inside(p->bounds())) << p->bounds().left << "," << p->bounds().bottom;
+    }
+  }
 }
 
 TEST_F(UpsWriter, AutomaticSheetHoldsTheLargestPageOfAMixedFile) {
@@ -336,7 +341,7 @@ TEST_F(UpsWriter, AutomaticSheetHoldsTheLargestPageOfAMixedFile) {
   pages[1].rotate = 90;
   FixtureOptions options;
   options.parts.outlines = {{"One", 1, {}}, {"Three", 3, {}}};
-  options.parts.labels = {{1, "r"}};
+  options.parts.labels = {{1, "r", "", 1}};
   options.parts.fields = {{2, "name", "Ada"}};
   writePdf(input, pages, options);
   UpsJob j = job(850, 1150);

@@ -225,8 +225,11 @@ TEST_F(AddTextWindow, TicketsFromASpreadsheetTextFile) {
     for (const auto& t : out.pages[p].texts) shown += t.text + "|";
     EXPECT_NE(shown.find(tickets[p] + "|"), std::string::npos) << shown;
     // Each copy is a page of its own: no ticket shows under another's stamp.
-    for (int q = 0; q < 3; ++q)
-      if (q != p) EXPECT_EQ(shown.find(tickets[q]), std::string::npos) << p << ": " << shown;
+    for (int q = 0; q < 3; ++q) {
+      if (q != p) {
+        EXPECT_EQ(shown.find(tickets[q]), std::string::npos) << p << ": " << shown;
+      }
+    }
   }
   EXPECT_NE(extractText(dir.file("ticket_text.pdf"), 1).find(tickets[0]), std::string::npos);
 }

@@ -244,7 +244,7 @@ TEST_F(JoinWriter, CutMarksStandOutsideTheGroup) {
 
 // "None", what the window opens with, prints the marks in registration colour: each one shows.
 TEST_F(JoinWriter, CutMarksInColourNoneShowInRegistration) {
-  for (const std::string& colour : {"None", "none"}) {
+  for (const char* colour : {"None", "none"}) {
     SCOPED_TRACE(colour);
     JoinSettings s = two_pages("1,2");
     s.bleed = "3";

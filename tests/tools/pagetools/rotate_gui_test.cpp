@@ -299,8 +299,8 @@ TEST_F(RotateWindow, ALongRunShowsTheWriteAndPaintsByTimeNotByPage) {
   for (int i = 0; i < n; i += 7) pages[i].rotate = 90;
   for (int i = 3; i < n; i += 5) pages[i].crop = Box{20, 30, 560, 800};
   FixtureOptions options;
-  options.parts.labels = {{1, "r"}, {5, "D", "", 1}};
-  options.parts.outlines = {{"Front", 1}, {"Middle", n / 2}, {"Back", n}};
+  options.parts.labels = {{1, "r", "", 1}, {5, "D", "", 1}};
+  options.parts.outlines = {{"Front", 1, {}, true}, {"Middle", n / 2, {}, true}, {"Back", n, {}, true}};
   writePdf(dir.file("catalogue.pdf"), pages, options);
   open();
 

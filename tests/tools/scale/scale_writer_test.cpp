@@ -63,7 +63,9 @@ TEST(ScalePlacement, FivePlacementsOnA4) {
     EXPECT_NEAR(p.y, c.y, 0.01);
     EXPECT_NEAR(p.w, c.w, 0.01);
     EXPECT_NEAR(p.h, c.h, 0.01);
-    if (c.kind == Placement::Repeat) EXPECT_EQ(p.copies, c.copies);
+    if (c.kind == Placement::Repeat) {
+      EXPECT_EQ(p.copies, c.copies);
+    }
     EXPECT_EQ(p.fill, c.fill);
   }
   EXPECT_NEAR((842 - 842 * s) / 2, -174.77, 0.005);
