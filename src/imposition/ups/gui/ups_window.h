@@ -189,8 +189,7 @@ class ups_window : public ModuleWindow {
  protected:
   QString action_caption() const override { return "Impose Pages"; }
   QString open_dialog_title() const override { return "Select PDF files to be modified"; }
-  // Outside scripts a failed file ends the run; while recording the batch goes on.
-  bool stops_on_failure() const override { return common::script_mode.empty(); }
+  bool stops_on_failure() const override { return true; }
   std::string settings_error() override;
   bool write_file() override;
   std::string one_file_message(const std::string& output_name) const override;
