@@ -75,13 +75,13 @@ UnstorableValues::~UnstorableValues() { collector = previous_; }
 
 std::string UnstorableValues::refusal() const {
   if (values.empty()) return {};
-  return "The text \"" + values.front().second +
+  return "The text \"" + values.front() +
          "\" holds \"|\" or \"~\", which a script step cannot keep: the step is not recorded and nothing "
          "was written. Change the text and run the step again.";
 }
 
 Writer& Writer::text(const std::string& key, const std::string& value) {
-  if (collector && value.find_first_of("|~") != std::string::npos) collector->values.emplace_back(key, value);
+  if (collector && value.find_first_of("|~") != std::string::npos) collector->values.push_back(value);
   add(key, value);
   return *this;
 }

@@ -3,7 +3,6 @@
 // Values are written as they stand and nothing is escaped (scripts already on disk rely on this
 // form), so a value holding "|" or "~" cannot be carried: a recording refuses such a step.
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +57,7 @@ class UnstorableValues {
   UnstorableValues& operator=(const UnstorableValues&) = delete;
   // The refusal naming the first such value, "" when there is none.
   std::string refusal() const;
-  std::vector<std::pair<std::string, std::string>> values;  // key, value
+  std::vector<std::string> values;
 
  private:
   UnstorableValues* previous_;
