@@ -16,6 +16,14 @@ long long floor_count(double num, double den) {
   return static_cast<long long>(std::clamp(q, -1e9, 1e9));
 }
 
+void largest_page(const std::vector<double>& widths, const std::vector<double>& heights, double& w, double& h) {
+  w = h = 0;
+  for (std::size_t p = 1; p < widths.size() && p < heights.size(); ++p) {
+    w = std::max(w, widths[p]);
+    h = std::max(h, heights[p]);
+  }
+}
+
 double mark_room(bool cut_marks, double bll, double blo) {
   return cut_marks && bll + blo > 0 ? bll + blo : 0;
 }

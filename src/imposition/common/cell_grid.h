@@ -3,6 +3,7 @@
 // grid, and the copy size after fit to page and scaling. Counts are 64-bit and bounded, and
 // a count that cannot be made (a zero divisor, a value that is not a number) is 0.
 #include <string>
+#include <vector>
 
 namespace imposition {
 
@@ -19,6 +20,10 @@ inline long long fit_count(double extent, double gap, double cell) {
 inline double run_length(long long n, double cell, double gap) {
   return static_cast<double>(n) * cell + static_cast<double>(n - 1) * gap;
 }
+
+// The widest and the highest of the pages in `widths` and `heights` (element 0 unused, as the
+// writers number pages from 1): an automatic sheet sized for them holds every page.
+void largest_page(const std::vector<double>& widths, const std::vector<double>& heights, double& w, double& h);
 
 // The margin that centres such a run on `sheet`.
 inline double centred_margin(double sheet, long long n, double cell, double gap) {

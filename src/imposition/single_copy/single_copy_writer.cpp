@@ -1,6 +1,5 @@
 #include "imposition/single_copy/single_copy_writer.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "common/progress.h"
@@ -133,10 +132,7 @@ bool write_single_copy(SingleCopyJob& job, PdfEngine& pdf, Prompter& ui, Progres
   }
 
   double largest_w = 0, largest_h = 0;
-  for (int i = 1; i <= n; ++i) {
-    largest_w = std::max(largest_w, p_w[i]);
-    largest_h = std::max(largest_h, p_h[i]);
-  }
+  imposition::largest_page(p_w, p_h, largest_w, largest_h);
   const LayoutOutcome layout = sheet_layout(job, n, p_w[1], p_h[1], largest_w, largest_h);
   job.found_scale = layout.found_scale;
   if (!layout.error.empty()) {

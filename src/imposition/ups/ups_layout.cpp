@@ -1,6 +1,5 @@
 #include "imposition/ups/ups_layout.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "common/writer_support.h"
@@ -59,14 +58,6 @@ void typed_margins(const UpsJob& j, bool gripper, double& plm, double& pbm) {
 }
 
 }  // namespace
-
-void largest_page(const UpsJob& j, int n, double& w, double& h) {
-  w = h = 0;
-  for (int p = 1; p <= n && p < static_cast<int>(j.p_w.size()); ++p) {
-    w = std::max(w, j.p_w[p]);
-    h = std::max(h, j.p_h[p]);
-  }
-}
 
 std::string plate_fit_error(const UpsJob& j) {
   if (j.plate_index < 1) return {};

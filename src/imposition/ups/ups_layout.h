@@ -17,8 +17,6 @@ inline constexpr const char* kTooManyCells = "A sheet can hold at most 10,000 ce
 // sized for the typed columns x rows of a page page_w x page_h: the file's widest and highest,
 // so that every page fits.
 void prepare_sheet(UpsJob& job, double page_w, double page_h);
-// The widest and the highest of pages 1 to n of p_w, p_h.
-void largest_page(const UpsJob& job, int n, double& w, double& h);
 // "" or the refusal when a plate is chosen and the sheet does not lie on it.
 std::string plate_fit_error(const UpsJob& job);
 

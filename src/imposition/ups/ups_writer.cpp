@@ -234,7 +234,7 @@ bool write_work(UpsJob& j, bool tumble, PdfEngine& pdf, Prompter& ui, Progress& 
     if (p > 1 && (differ(j.p_w[p], j.p_w[1]) || differ(j.p_h[p], j.p_h[1]))) return refused(ui, size_message(p));
   }
   double widest = 0, highest = 0;
-  largest_page(j, n, widest, highest);
+  imposition::largest_page(j.p_w, j.p_h, widest, highest);
   prepare_sheet(j, widest, highest);
   if (writer::refuse(ui, sheet_size_refusal(j))) return false;
   if (std::string refusal = plate_fit_error(j); !refusal.empty()) return refused(ui, refusal);
@@ -342,7 +342,7 @@ bool write_pdf(UpsJob& j, PdfEngine& pdf, Prompter& ui, Progress& progress) {
       if (differ(j.p_w[p], j.p_w[p - 1]) || differ(j.p_h[p], j.p_h[p - 1])) return refused(ui, size_message(p));
   }
   double widest = 0, highest = 0;
-  largest_page(j, n, widest, highest);
+  imposition::largest_page(j.p_w, j.p_h, widest, highest);
   prepare_sheet(j, widest, highest);
   if (writer::refuse(ui, sheet_size_refusal(j))) return false;
   if (std::string refusal = plate_fit_error(j); !refusal.empty()) return refused(ui, refusal);
