@@ -41,9 +41,7 @@ TEST(AtomicWrite, ReplacesWholeFileAndLeavesNoTemporary) {
   std::string content;
   EXPECT_TRUE(common::read_file(path, content));
   EXPECT_EQ(content, "second\n");
-  int entries = 0;
-  for (auto& e : fs::directory_iterator(dir.path())) (void)e, ++entries;
-  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(testsupport::namesIn(dir.path()).size(), 1u);
 }
 
 TEST(AtomicWrite, FailureLeavesOldFileAlone) {
@@ -78,11 +76,10 @@ TEST(AtomicWrite, LeftoversOfTheTargetAreClearedByItsNextWrite) {
 
   ASSERT_TRUE(common::write_file_atomic(target, "new\n"));
   ::close(held);
-  std::set<std::string> names;
-  for (auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+  const std::vector<std::string> names = testsupport::namesIn(dir.path());
   std::set<std::string> want(others.begin(), others.end());
   want.insert({"pref.txt", ".pref.txt.Dir123", "outside.txt", ".pref.txt.Lnk123"});
-  EXPECT_EQ(names, want);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), want);
   EXPECT_EQ(testsupport::readFile(target), "new\n");
   EXPECT_EQ(testsupport::readFile(dir.file("outside.txt")), "keep");
 

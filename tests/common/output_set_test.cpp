@@ -13,19 +13,12 @@
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using testsupport::namesIn;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
 namespace {
-
-// Every entry of the folder, hidden ones included, sorted.
-std::vector<std::string> entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 using Members = std::vector<common::OutputSet::Member>;
 const Members kPair = {{"job_Black.pdf"}, {"job_Color.pdf"}};
@@ -48,7 +41,7 @@ TEST(OutputSet, TheNewSetReplacesTheOldOneWhole) {
     EXPECT_EQ(why, "");
   }
   // The new run wrote no black file, so the old one is gone with its partner.
-  EXPECT_EQ(entries(d), (std::vector<std::string>{"job_Color.pdf", "other_Black.pdf"}));
+  EXPECT_EQ(namesIn(d), (std::vector<std::string>{"job_Color.pdf", "other_Black.pdf"}));
   EXPECT_EQ(readFile(d + "/job_Color.pdf"), "new colour");
   EXPECT_EQ(readFile(d + "/other_Black.pdf"), "another job");
 }
@@ -64,7 +57,7 @@ TEST(OutputSet, ARunThatStopsPartWayKeepsTheOldSetAndLeavesNothing) {
     ASSERT_TRUE(set.begin(why)) << why;
     writeFile(set.staged("job_Black.pdf").string(), "new black");  // then the colour file fails
   }
-  EXPECT_EQ(entries(d), (std::vector<std::string>{"job_Black.pdf", "job_Color.pdf"}));
+  EXPECT_EQ(namesIn(d), (std::vector<std::string>{"job_Black.pdf", "job_Color.pdf"}));
   EXPECT_EQ(readFile(d + "/job_Black.pdf"), "old black");
   EXPECT_EQ(readFile(d + "/job_Color.pdf"), "old colour");
 }
@@ -85,8 +78,8 @@ TEST(OutputSet, AFolderIsSwappedInWholeAndLinksAreNeverFollowed) {
   fs::create_directory(set.staged("Pages from book"));
   writeFile((set.staged("Pages from book") / "book_1.pdf").string(), "new");
   ASSERT_TRUE(set.commit(why)) << why;
-  EXPECT_EQ(entries(d), std::vector<std::string>{"Pages from book"});
-  EXPECT_EQ(entries(d + "/Pages from book"), std::vector<std::string>{"book_1.pdf"});
+  EXPECT_EQ(namesIn(d), std::vector<std::string>{"Pages from book"});
+  EXPECT_EQ(namesIn(d + "/Pages from book"), std::vector<std::string>{"book_1.pdf"});
   EXPECT_EQ(readFile(elsewhere + "/keep.pdf"), "not ours");
 
   // A link where the folder goes is replaced as a link; what it points to stays.
@@ -97,7 +90,7 @@ TEST(OutputSet, AFolderIsSwappedInWholeAndLinksAreNeverFollowed) {
   fs::create_directory(again.staged("Pages from book"));
   ASSERT_TRUE(again.commit(why)) << why;
   EXPECT_FALSE(fs::is_symlink(d + "/Pages from book"));
-  EXPECT_EQ(entries(elsewhere), std::vector<std::string>{"keep.pdf"});
+  EXPECT_EQ(namesIn(elsewhere), std::vector<std::string>{"keep.pdf"});
 }
 
 TEST(OutputSet, ANameTakenByTheOtherKindIsRefusedAndKept) {
@@ -113,7 +106,7 @@ TEST(OutputSet, ANameTakenByTheOtherKindIsRefusedAndKept) {
   common::OutputSet folder(d, {{"Pages from book", true}});
   EXPECT_FALSE(folder.begin(why));
   EXPECT_EQ(why, d + "/Pages from book is a file, not a folder.");
-  EXPECT_EQ(entries(d), (std::vector<std::string>{"Pages from book", "job_Color.pdf"}));
+  EXPECT_EQ(namesIn(d), (std::vector<std::string>{"Pages from book", "job_Color.pdf"}));
   EXPECT_EQ(readFile(d + "/job_Color.pdf/notes.txt"), "mine");
 }
 
@@ -159,7 +152,7 @@ TEST(OutputSet, ACommitThatCannotMoveTheOldSetPutsEverythingBack) {
     EXPECT_FALSE(set.commit(why));
   }
   EXPECT_EQ(why, "Unable to replace job_Color.pdf : no permission to write in that folder.");
-  EXPECT_EQ(entries(d), (std::vector<std::string>{"job_Black.pdf", "job_Color.pdf"}));
+  EXPECT_EQ(namesIn(d), (std::vector<std::string>{"job_Black.pdf", "job_Color.pdf"}));
   EXPECT_EQ(readFile(d + "/job_Black.pdf"), "old black");
   EXPECT_EQ(readFile(d + "/job_Color.pdf"), "old colour");
 }
@@ -192,7 +185,7 @@ TEST(OutputSet, WhatAKilledRunLeftIsClearedAtTheNextWriteOfTheSet) {
   expected.push_back(".job_Black.pdf.F1l2E3");
   expected.push_back("job_Color.pdf");
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(entries(d), expected);
+  EXPECT_EQ(namesIn(d), expected);
   EXPECT_EQ(readFile(elsewhere + "/keep.pdf"), "not ours");
 }
 
@@ -211,7 +204,7 @@ TEST(OutputSet, TheStagingOfARunStillGoingOnIsLeftAlone) {
   }
   ASSERT_TRUE(first.commit(why)) << why;
   // The later commit replaces the earlier set whole.
-  EXPECT_EQ(entries(d), std::vector<std::string>{"job_Black.pdf"});
+  EXPECT_EQ(namesIn(d), std::vector<std::string>{"job_Black.pdf"});
   EXPECT_EQ(readFile(d + "/job_Black.pdf"), "first black");
 }
 

@@ -16,13 +16,6 @@ using namespace enginetest;
 
 namespace {
 
-std::vector<std::string> filesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A writer in the usual form: guarded document, input checked, pages placed, file written.
 bool writeCopy(PdfEngine& engine, const std::string& in, const std::string& out) {
   PdfDocumentGuard guard(engine);
@@ -130,7 +123,7 @@ TEST(EngineErrors, CloseFileThatCannotWriteLeavesNothing) {
   EXPECT_EQ(engine.LastErrorCode(), PdfError::WriteFailed);
   EXPECT_EQ(engine.LastError(), "the folder does not exist");
   EXPECT_FALSE(engine.HasDocument());
-  EXPECT_TRUE(filesIn(dir.path()).empty());
+  EXPECT_TRUE(testsupport::namesIn(dir.path()).empty());
 
   // A document without pages is not a PDF worth writing.
   ASSERT_TRUE(engine.CreateNewPDF(dir.file("empty.pdf")));
@@ -143,7 +136,7 @@ TEST(EngineErrors, CloseFileThatCannotWriteLeavesNothing) {
   engine.Append();
   EXPECT_FALSE(engine.CloseFile());
   EXPECT_EQ(engine.LastError(), "a folder has that name");
-  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"taken.pdf"});
+  EXPECT_EQ(testsupport::namesIn(dir.path()), std::vector<std::string>{"taken.pdf"});
 
   // A path through a file: no folder to write in, for root as for anyone.
   writeFile(dir.file("plain.txt"), "x");
@@ -162,7 +155,7 @@ TEST(EngineErrors, CloseFileThatCannotWriteLeavesNothing) {
     EXPECT_FALSE(engine.CloseFile());
     EXPECT_EQ(engine.LastError(), "no permission to write in that folder");
     chmod(locked.c_str(), 0755);
-    EXPECT_EQ(filesIn(locked), std::vector<std::string>{"out.pdf"});
+    EXPECT_EQ(testsupport::namesIn(locked), std::vector<std::string>{"out.pdf"});
     EXPECT_EQ(readFile(locked + "/out.pdf"), "old");
   }
 }
@@ -200,7 +193,7 @@ TEST(EngineErrors, AWriteFailingHalfWayKeepsTheOldOutput) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(said, "the disk is full");
   EXPECT_EQ(readFile(out), "old");
-  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"in.pdf", "out.pdf"}));
+  EXPECT_EQ(testsupport::namesIn(dir.path()), (std::vector<std::string>{"in.pdf", "out.pdf"}));
 }
 
 // Writing is reported from 0 to 100; a write that stops part way still ends at 100, so a bar
@@ -245,7 +238,7 @@ TEST(EngineErrors, CloseFileReplacesAnOldOutputKeepingItsPermissions) {
   ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
   engine.Append();
   closeAndInspect(engine, dir.file("out.pdf"));
-  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"out.pdf"});
+  EXPECT_EQ(testsupport::namesIn(dir.path()), std::vector<std::string>{"out.pdf"});
   EXPECT_EQ(pageCount(dir.file("out.pdf")), 1);
   struct stat st {};
   ASSERT_EQ(stat(dir.file("out.pdf").c_str(), &st), 0);
@@ -278,7 +271,7 @@ TEST(EngineErrors, InMemoryDocumentsAndFreeLeaveACleanEngine) {
   engine.FreePDF();
   EXPECT_FALSE(engine.HasDocument());
   EXPECT_LT(engine.GetInPageCount(), 0);
-  EXPECT_TRUE(filesIn(dir.path()) == std::vector<std::string>{"in.pdf"});
+  EXPECT_TRUE(testsupport::namesIn(dir.path()) == std::vector<std::string>{"in.pdf"});
 }
 
 TEST(EngineErrors, BadHandlesAndMissingDocumentFailWithoutHarm) {

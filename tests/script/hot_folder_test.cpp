@@ -10,6 +10,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::fileExists;
+using testsupport::namesIn;
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -70,9 +71,7 @@ TEST_F(HotFolderTest, TakeAndFinishLeaveOnlyTheCopyAndTheResult) {
   writeFile((folders.temp / "job_rotated_duplicated.pdf").string(), "result");
   ASSERT_TRUE(watch.finish(folders, *job, folders.temp / "job_rotated_duplicated.pdf", error)) << error;
   EXPECT_EQ(readFile((folders.output / "job_rotated_duplicated.pdf").string()), "result");
-  std::vector<std::string> temp;
-  for (const auto& e : fs::directory_iterator(folders.temp)) temp.push_back(e.path().filename().string());
-  EXPECT_EQ(temp, std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
 }
 
 TEST_F(HotFolderTest, FailuresSayWhereTheJobIs) {
@@ -117,10 +116,7 @@ TEST_F(HotFolderTest, AnAbandonedJobStaysAndWhatItsRunWroteGoes) {
   ASSERT_TRUE(job) << error;
   writeFile((folders.temp / "job_rotated.pdf").string(), "half way");
   watch.abandon(folders, *job);
-  std::vector<std::string> temp;
-  for (const auto& e : fs::directory_iterator(folders.temp)) temp.push_back(e.path().filename().string());
-  std::sort(temp.begin(), temp.end());
-  EXPECT_EQ(temp, (std::vector<std::string>{"earlier.pdf", "job.pdf", "keep.txt"}));
+  EXPECT_EQ(namesIn(folders.temp), (std::vector<std::string>{"earlier.pdf", "job.pdf", "keep.txt"}));
   EXPECT_EQ(readFile((folders.ok / "job.pdf").string()), "job");
   EXPECT_TRUE(fs::is_empty(folders.output));
 }

@@ -424,12 +424,7 @@ class HotFolderRun : public ScriptRunTest {
     addScript("turn", "rotate\nrotate_flip~1,0|rot~0\n");
     w->PushButton10->click();
   }
-  std::vector<std::string> entries(const std::string& folder) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(hot + "/" + folder)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  std::vector<std::string> entries(const std::string& folder) { return testsupport::namesIn(hot + "/" + folder); }
   std::string hot;
 };
 

@@ -11,6 +11,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::fileExists;
+using testsupport::namesIn;
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -123,9 +124,7 @@ TEST_F(ScriptWindowTest, AddingAndDeleting) {
   prompter.answer(true);
   w->PushButton9->click();
   EXPECT_EQ(prompter.lastMessage(), "These scripts could not be deleted: kept.");
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(dataFile("scripts"))) left.push_back(e.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"kept"});
+  EXPECT_EQ(namesIn(dataFile("scripts")), std::vector<std::string>{"kept"});
   EXPECT_EQ(readFile(dataFile("scripts/kept/inner.sts")), "save\n");
   EXPECT_EQ(readFile(outside + "/keep.sts"), "rotate\nrot~0\n");
 }

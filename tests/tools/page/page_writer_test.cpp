@@ -232,15 +232,9 @@ TEST_F(PageWriter, ASplitThatFailsPartWayKeepsTheOldFolder) {
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_NE(ui.messages[0].find("the name is too long"), std::string::npos) << ui.messages[0];
   // The old folder is as it was, and nothing of the failed run is left.
-  std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"Brochure_1-2.pdf", "Brochure_3-4.pdf"}));
+  EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"Brochure_1-2.pdf", "Brochure_3-4.pdf"}));
   EXPECT_EQ(readFile(folder + "/Brochure_1-2.pdf"), first);
-  std::vector<std::string> beside;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) beside.push_back(e.path().filename().string());
-  std::sort(beside.begin(), beside.end());
-  EXPECT_EQ(beside, (std::vector<std::string>{"Brochure.pdf", "Pages from Brochure"}));
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"Brochure.pdf", "Pages from Brochure"}));
 }
 
 TEST_F(PageWriter, SplitsByShapeOnTurnedPages) {
@@ -350,8 +344,7 @@ TEST_F(PageWriter, ASeparationRunAgainReplacesItsWholePairAndNoOtherJobs) {
 
   // The other job's output was never touched, and no work file is left in the folder.
   EXPECT_EQ(readFile(dir.file("other_Black.pdf")), other_black);
-  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  for (const std::string& name : namesIn(dir.path())) EXPECT_NE(name[0], '.') << name;
 }
 
 TEST_F(PageWriter, SeparationOfAnOddCountJudgesTheLastPageAlone) {
