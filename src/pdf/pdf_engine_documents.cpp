@@ -9,9 +9,24 @@
 #include <filesystem>
 #include <fstream>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
+
+// Small blocks go straight back to the heap when freed, merged with free neighbours while
+// those are still in the cache. glibc otherwise parks them and merges them all in one pass the
+// next time a large block is freed or asked for: after a run that pass went over every object
+// of both documents, long out of the cache, and cost a tenth of the run.
+void mergeFreedBlocksAtOnce() {
+#ifdef __GLIBC__
+  static const bool once = mallopt(M_MXFAST, 0) == 1;
+  (void)once;
+#endif
+}
 
 // Whether the end of a file holds an end-of-file marker. The window is generous: some
 // producers and mailers leave padding or junk after it, and viewers accept such files.
@@ -192,7 +207,7 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   return handle;
 }
 
-PdfEngine::PdfEngine() : d(std::make_unique<Impl>()) {}
+PdfEngine::PdfEngine() : d(std::make_unique<Impl>()) { mergeFreedBlocksAtOnce(); }
 PdfEngine::~PdfEngine() {
   d->dropDocument();
   d->closeAllImports();
