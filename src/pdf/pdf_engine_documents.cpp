@@ -291,6 +291,7 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
   int handle = d->nextHandle++;
   ImportFile imp;
   imp.pdf = std::move(pdf);
+  imp.path = file;
   imp.name = fs::path(file).filename().string();
   imp.pages = std::move(pages);
   if (d->doc) d->noteVersion(*imp.pdf);

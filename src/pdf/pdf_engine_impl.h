@@ -239,8 +239,18 @@ class ContentData : public QPDFObjectHandle::StreamDataProvider {
   std::unordered_map<int, std::string> data_;
 };
 
+// An input file as the renderer module holds it open (pdf_engine_rendering.cpp).
+struct RenderDoc {
+  void* doc = nullptr;
+  RenderDoc() = default;
+  ~RenderDoc();
+  RenderDoc(const RenderDoc&) = delete;
+  RenderDoc& operator=(const RenderDoc&) = delete;
+};
+
 struct ImportFile {
   std::unique_ptr<QPDF> pdf;
+  std::string path;
   std::string name;  // the file's name, for messages
   std::set<int> readable;  // pages whose content was found to decode
   std::vector<QPDFObjectHandle> pages;
@@ -249,6 +259,9 @@ struct ImportFile {
   // content streams may already have been copied as they were).
   std::set<QPDFObjGen> formStreams;
   std::set<int> copiedWhole;
+  // The file opened for rendering, on the first grey test; `unrenderable` once that failed.
+  std::unique_ptr<RenderDoc> renderer;
+  bool unrenderable = false;
 };
 
 // An input page copied whole into the output, remembered so that bookmarks, links, named
@@ -604,6 +617,8 @@ struct PdfEngine::Impl {
   QPDFObjectHandle copyForeign(QPDFObjectHandle object);
   // The box a viewer shows of an input page, unrotated (GetInShownSize).
   static PdfRect shownBox(QPDFObjectHandle page);
+  // The import file opened by the renderer module, or nullptr when it cannot be.
+  std::unique_ptr<RenderDoc> openForRendering(const ImportFile& imp);
   int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2,
                  bool extend1, bool extend2);
 
