@@ -388,6 +388,78 @@ TEST(EngineTemplates, PageContentIsCopiedWithoutReencoding) {
   }
 }
 
+// Images the page draws go out as stored when the writer cannot decode their filter (a photo
+// in DCT or JPX), and are compressed when they are not filtered at all.
+TEST(EngineTemplates, ImagesGoOutAsStoredOrCompressed) {
+  TempDir dir;
+  const std::string in = dir.file("in.pdf");
+  std::string photo = "\xff\xd8\xff\xe0 not really a JPEG but never decoded";
+  std::string pixels(64 * 64, '\0');
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<char>(i % 64 * 4);
+  struct Image {
+    const char* name;
+    std::string data;
+    const char* filter;
+  } images[] = {{"/Photo", photo, "/DCTDecode"}, {"/Scan", photo, "/JPXDecode"}, {"/Raw", pixels, nullptr}};
+  {
+    writePdf(dir.file("base.pdf"), {makePage(200, 200)});
+    QPDF pdf;
+    pdf.processFile(dir.file("base.pdf").c_str());
+    QPDFObjectHandle page = pdf.getAllPages().at(0);
+    auto xobjects = QPDFObjectHandle::newDictionary();
+    std::string draw;
+    for (const auto& image : images) {
+      auto x = QPDFObjectHandle::newStream(&pdf, image.data);
+      x.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+      x.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+      x.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(64));
+      x.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(64));
+      x.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+      x.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+      if (image.filter) x.getDict().replaceKey("/Filter", QPDFObjectHandle::newName(image.filter));
+      xobjects.replaceKey(image.name, x);
+      draw += std::string("q 50 0 0 50 10 10 cm ") + image.name + " Do Q\n";
+    }
+    page.getKey("/Resources").replaceKey("/XObject", xobjects);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, draw));
+    QPDFWriter w(pdf, in.c_str());
+    w.setCompressStreams(false);
+    w.setDecodeLevel(qpdf_dl_none);
+    w.write();
+  }
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(in), 0);
+  int t = engine.ImportPage(1);
+  ASSERT_TRUE(engine.Append());
+  ASSERT_TRUE(engine.PlaceTemplateEx(t, 0, 0, 200, 200));
+  // The made-up photo would not pass qpdf's check, which decodes it.
+  ASSERT_TRUE(engine.CloseFile()) << engine.LastError();
+  QPDF out;
+  out.processFile(dir.file("out.pdf").c_str());
+  ASSERT_EQ(out.getAllPages().size(), 1u);
+  QPDFObjectHandle outPage = out.getAllPages()[0];
+  auto forms = outPage.getKey("/Resources").getKey("/XObject");
+  ASSERT_EQ(forms.getKeys().size(), 1u);
+  auto xobjects = forms.getKey(*forms.getKeys().begin()).getDict().getKey("/Resources").getKey("/XObject");
+  for (const auto& image : images) {
+    SCOPED_TRACE(image.name);
+    auto x = xobjects.getKey(image.name);
+    ASSERT_TRUE(x.isStream());
+    auto raw = x.getRawStreamData();
+    const std::string stored(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+    if (image.filter) {
+      EXPECT_EQ(x.getDict().getKey("/Filter").unparse(), image.filter);
+      EXPECT_EQ(stored, image.data);
+    } else {
+      EXPECT_EQ(x.getDict().getKey("/Filter").unparse(), "/FlateDecode");
+      auto data = x.getStreamData();
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), image.data);
+      EXPECT_LT(stored.size(), image.data.size());
+    }
+  }
+}
+
 TEST(EngineTemplates, PagesWithSeveralContentStreamsKeepAllTheirContent) {
   TempDir dir;
   FixtureOptions options;
