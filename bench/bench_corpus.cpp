@@ -145,6 +145,10 @@ int text(const std::string& out, int pages) {
   }
   std::vector<std::string> photos;
   for (int i = 0; i < 16; ++i) photos.push_back(jpeg(i, i % 2 == 0));
+  if (photos[0].empty()) {
+    std::fprintf(stderr, "cannot write JPEG (Qt's image format plug-ins are missing)\n");
+    return 1;
+  }
 
   QPDF pdf;
   pdf.emptyPDF();
