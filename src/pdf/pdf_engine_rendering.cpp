@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -145,38 +146,44 @@ PdfPicture PdfEngine::RenderPagePicture(int page) {
 // parse them all again for every page.
 std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& imp) {
   const RenderModule* module = renderModule();
-  auto source = WindowedFileSource::open(imp.path);
-  if (!module || !source) return nullptr;
-  QPDF copy;
-  copy.setSuppressWarnings(true);
-  copy.processInputSource(source);
-  copy.pushInheritedAttributesToPage();
-  auto space = neutralCmyk(copy);
-  std::set<QPDFObjGen> seen;
-  for (auto& page : copy.getAllPages()) useNeutralCmyk(page, space, seen);
-
-  std::string name = (std::filesystem::temp_directory_path() / "plivane-render-XXXXXX").string();
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return nullptr;
-  FILE* file = ::fdopen(fd, "wb");
-  if (!file) {
-    ::close(fd);
-    ::unlink(name.c_str());
-    return nullptr;
+  if (!module) return nullptr;
+  std::string name;
+  int fd = -1;
+  try {
+    name = (std::filesystem::temp_directory_path() / "plivane-render-XXXXXX").string();
+    fd = ::mkstemp(name.data());
+  } catch (const std::exception&) {
+    fd = -1;
   }
+  if (fd < 0) return nullptr;
   auto doc = std::make_unique<RenderDoc>();
   try {
-    QPDFWriter w(copy);
-    w.setOutputFile(name.c_str(), file, true);
-    // Written for speed: nothing decoded or compressed, no object streams to build.
-    w.setDecodeLevel(qpdf_dl_none);
-    w.setCompressStreams(false);
-    w.setObjectStreamMode(qpdf_o_disable);
-    w.write();
+    QPDF copy;
+    copy.setSuppressWarnings(true);
+    auto source = WindowedFileSource::open(imp.path);
+    if (!source) throw std::runtime_error("cannot read " + imp.path);
+    copy.processInputSource(source);
+    copy.pushInheritedAttributesToPage();
+    auto space = neutralCmyk(copy);
+    std::set<QPDFObjGen> seen;
+    for (auto& page : copy.getAllPages()) useNeutralCmyk(page, space, seen);
+    {
+      QPDFWriter w(copy);
+      FILE* file = ::fdopen(fd, "wb");
+      if (!file) throw std::runtime_error("cannot write " + name);
+      fd = -1;  // the writer closes it
+      w.setOutputFile(name.c_str(), file, true);
+      // Written for speed: nothing decoded or compressed, no object streams to build.
+      w.setDecodeLevel(qpdf_dl_none);
+      w.setCompressStreams(false);
+      w.setObjectStreamMode(qpdf_o_disable);
+      w.write();
+    }
     doc->doc = module->open(name.c_str());
   } catch (const std::exception&) {
     doc->doc = nullptr;
   }
+  if (fd >= 0) ::close(fd);
   ::unlink(name.c_str());
   return doc->doc ? std::move(doc) : nullptr;
 }
