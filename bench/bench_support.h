@@ -47,15 +47,19 @@ inline std::string page_content(int n, Ink ink = Ink::Colour, bool boxes = true,
   return s + extra + "Q\n";
 }
 
-// Writes `pages` A4 pages, page n drawing content(n), with QPDF directly (not through the code
-// being measured). Every page shares one resource dictionary, as producers commonly do.
+// Writes `pages` pages (A4 unless a size is given), page n drawing content(n), with QPDF
+// directly (not through the code being measured). Every page shares one resource dictionary,
+// as producers commonly do.
 template <class Content>
-int write_a4_document(const std::string& out, int pages, Content content, const std::string& resources = "<< >>") {
+int write_a4_document(const std::string& out, int pages, Content content, const std::string& resources = "<< >>",
+                      double width = kA4W, double height = kA4H) {
   QPDF pdf;
   pdf.emptyPDF();
   auto shared = pdf.makeIndirectObject(QPDFObjectHandle::parse(resources));
+  char box[96];
+  std::snprintf(box, sizeof box, "<< /Type /Page /MediaBox [0 0 %.2f %.2f] >>", width, height);
   for (int n = 1; n <= pages; ++n) {
-    auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595.28 841.89] >>"));
+    auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(box));
     page.replaceKey("/Resources", shared);
     page.replaceKey("/Contents", pdf.newStream(content(n)));
     pdf.addPage(page, false);

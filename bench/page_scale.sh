@@ -1,33 +1,47 @@
 #!/usr/bin/env bash
-# Builds bench_page_scale in Release, then times odd pages, reverse order and scaling to 50 %
-# of a generated A4 document against a plain `qpdf in.pdf out.pdf` copy of the same input, and
-# the black-and-white / colour separation of a mixed document against `pdftoppm -r 72` over
-# the same pages, each pair in the same run; prints time ratios and peak memory.
-#   bench/page_scale.sh [pages] [mixed_pages]     (default: 1000 200)
+# Builds bench_page_scale in Release, then times odd pages, reverse order, scaling to 50 % and
+# the black-and-white / colour separation against the copy of each corpus input (see lib.sh),
+# and prints the time and peak-memory ratios. Then the separation of two pages of A4 and two
+# of 200 in square (the colour of the second page in its last corner): its peak must not grow
+# with the page size; and of a mixed document, whose pages it must sort right.
+#   bench/page_scale.sh [pages...] (default: 1000)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 bench_build bench_page_scale
-BENCH="$BUILD_DIR/bench/bench_page_scale"
-PAGES="${1:-1000}"
-MIXED="${2:-200}"
 
-RUNS="${RUNS:-3}"
-row() { ratio_row "%-10s %9.3f %9.3f %6.2f  %9.1f %9.1f %6.2f" "$@"; }
-
-"$BENCH" generate "$WORK/in.pdf" "$PAGES"
-"$BENCH" generate-mixed "$WORK/mixed.pdf" "$MIXED"
-printf "%-10s %9s %9s %6s  %9s %9s %6s\n" run base_s tool_s ratio base_MiB tool_MiB mem
-for mode in odd reverse scale50; do
-  read -r qs qk < <(best_of "$RUNS" qpdf "$WORK/in.pdf" "$WORK/copy.pdf")
-  read -r ts tk < <(best_of "$RUNS" "$BENCH" "$mode" "$WORK/in.pdf")
-  row "$mode" "$qs" "$qk" "$ts" "$tk"
+PAGES=("$@")
+[ ${#PAGES[@]} -eq 0 ] && PAGES=(1000)
+header
+for n in "${PAGES[@]}"; do
+  for name in "${INPUTS[@]}"; do
+    in=$(input "$name" "$n")
+    copy "$in"
+    mem_ref "$in"
+    for mode in odd reverse scale50 separate; do
+      compare "${COPY[@]}" ::: bench_page_scale "$mode" "$in"
+      case $mode in
+        odd) qpdf --check "${in%.pdf}_Odd.pdf" >/dev/null ;;
+        reverse) qpdf --check "${in%.pdf}_Reverse.pdf" >/dev/null ;;
+        scale50) qpdf --check "${in%.pdf}_scaled.pdf" >/dev/null ;;
+        separate) for f in "${in%.pdf}"_Black.pdf "${in%.pdf}"_Color.pdf; do [ ! -e "$f" ] || qpdf --check "$f" >/dev/null; done ;;
+      esac
+      row "$name" "$mode" "$n" "$MEM_REF"
+    done
+  done
 done
-qpdf --check "$WORK/in_Odd.pdf" >/dev/null
-qpdf --check "$WORK/in_Reverse.pdf" >/dev/null
-qpdf --check "$WORK/in_scaled.pdf" >/dev/null
+growth
 
-mkdir -p "$WORK/ppm"
-read -r ps pk < <(best_of "$RUNS" pdftoppm -r 72 "$WORK/mixed.pdf" "$WORK/ppm/p")
-read -r ts tk < <(best_of "$RUNS" "$BENCH" separate "$WORK/mixed.pdf")
-row separate "$ps" "$pk" "$ts" "$tk"
-echo "black pages: $(qpdf --show-npages "$WORK/mixed_Black.pdf"), colour pages: $(qpdf --show-npages "$WORK/mixed_Color.pdf") (expected $((MIXED / 2)) each)"
+for side in 595.28 14400; do
+  in="$WORK/run/big_$side.pdf"
+  "$BUILD_DIR/bench/bench_corpus" big "$in" 2 "$side"
+  copy "$in"
+  mem_ref "$in"
+  compare "${COPY[@]}" ::: bench_page_scale separate "$in"
+  row "${side}pt" separate 2 "$MEM_REF"
+  [ "$(qpdf --show-npages "${in%.pdf}_Color.pdf")" = 1 ] || echo "the colour page of $side pt was not found" >&2
+done
+
+mixed="$WORK/run/mixed.pdf"
+"$BUILD_DIR/bench/bench_page_scale" generate-mixed "$mixed" 200
+"$BUILD_DIR/bench/bench_page_scale" separate "$mixed" >/dev/null
+echo "mixed: black pages $(qpdf --show-npages "$WORK/run/mixed_Black.pdf"), colour pages $(qpdf --show-npages "$WORK/run/mixed_Color.pdf") (expected 100 each)"

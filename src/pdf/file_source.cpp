@@ -11,8 +11,17 @@
 #include <stdexcept>
 
 namespace {
+// The window's room. A window is filled from where a read missed it: a small part at first,
+// since the library mostly jumps from object to object, twice as much for each miss that
+// carries on where the window ended, up to the whole room.
 constexpr std::size_t kWindow = 64 * 1024;
-}
+constexpr std::size_t kFirstFill = 8 * 1024;
+// Reads this long (stream data, which the library fetches in pieces of about 10 KiB, and the
+// writer fetches twice for some streams) go straight into the caller's buffer when the window
+// does not hold them: through the window they were copied twice, and each piece that ran past
+// the window's end refilled it, so that every byte of a large file was read several times.
+constexpr std::size_t kDirect = 4 * 1024;
+}  // namespace
 
 std::shared_ptr<WindowedFileSource> WindowedFileSource::open(const std::string& file) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -26,7 +35,7 @@ std::shared_ptr<WindowedFileSource> WindowedFileSource::open(const std::string& 
 }
 
 WindowedFileSource::WindowedFileSource(int fd, qpdf_offset_t size, std::string name)
-    : fd_(fd), size_(size), name_(std::move(name)), window_(kWindow) {}
+    : fd_(fd), size_(size), name_(std::move(name)), window_(kWindow), fillSize_(kFirstFill) {}
 
 WindowedFileSource::~WindowedFileSource() { ::close(fd_); }
 
@@ -39,14 +48,17 @@ std::size_t WindowedFileSource::readAt(char* buffer, std::size_t length, qpdf_of
     if (got == 0) break;  // the file shrank under us
     done += static_cast<std::size_t>(got);
   }
+  bytesRead_ += static_cast<long long>(done);
   return done;
 }
 
 bool WindowedFileSource::fill(qpdf_offset_t offset) {
+  const bool carriesOn = windowLen_ > 0 && offset == windowStart_ + windowLen_;
+  fillSize_ = carriesOn ? std::min(kWindow, fillSize_ * 2) : kFirstFill;
   windowStart_ = offset;
   windowLen_ = 0;
   if (offset >= size_) return false;
-  std::size_t want = static_cast<std::size_t>(std::min<qpdf_offset_t>(kWindow, size_ - offset));
+  std::size_t want = static_cast<std::size_t>(std::min<qpdf_offset_t>(static_cast<qpdf_offset_t>(fillSize_), size_ - offset));
   windowLen_ = static_cast<qpdf_offset_t>(readAt(window_.data(), want, offset));
   return windowLen_ > 0;
 }
@@ -65,8 +77,7 @@ size_t WindowedFileSource::read(char* buffer, size_t length) {
   std::size_t done = 0;
   while (done < length && pos_ < size_) {
     if (pos_ < windowStart_ || pos_ >= windowStart_ + windowLen_) {
-      // A read larger than the window goes straight into the caller's buffer.
-      if (length - done >= kWindow) {
+      if (length - done >= kDirect) {
         std::size_t want = static_cast<std::size_t>(std::min<qpdf_offset_t>(length - done, size_ - pos_));
         std::size_t got = readAt(buffer + done, want, pos_);
         done += got;

@@ -25,6 +25,9 @@ class WindowedFileSource : public InputSource {
   size_t read(char* buffer, size_t length) override;
   void unreadCh(char ch) override;
 
+  // Bytes read from the file so far.
+  long long bytesRead() const { return bytesRead_; }
+
  private:
   WindowedFileSource(int fd, qpdf_offset_t size, std::string name);
   // Up to `length` bytes at `offset` (fewer only at the end of the file); throws on a read error.
@@ -39,4 +42,6 @@ class WindowedFileSource : public InputSource {
   std::vector<char> window_;
   qpdf_offset_t windowStart_ = 0;
   qpdf_offset_t windowLen_ = 0;
+  std::size_t fillSize_;
+  long long bytesRead_ = 0;
 };

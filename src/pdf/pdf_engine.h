@@ -249,6 +249,11 @@ class PdfEngine {
   // Renders page `page` of the current output document (at 72 dpi), drawing so far included.
   // DeviceCMYK black and equal-CMY greys come out neutral, for the grey test.
   PdfPicture RenderPagePicture(int page);
+  // Whether page `page` of the current import file renders grey at 72 dpi (every pixel with
+  // r = g = b, DeviceCMYK as for RenderPagePicture): 1 grey, 0 colour, -1 when it cannot be
+  // rendered or its content is damaged. The page is rendered in strips of bounded size, so
+  // memory does not grow with the page size, and no further than its first coloured pixel.
+  int GetInPageGray(int page);
 
   // ---- Drawn templates -----------------------------------------------------------------------
   // Drawing between BeginTemplate and EndTemplate goes into a new form XObject instead of the

@@ -3,14 +3,30 @@
 #include "pdf/file_source.h"
 
 #include <qpdf/Pl_Discard.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFExc.hh>
 
 #include <filesystem>
 #include <fstream>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
+
+// Small blocks go straight back to the heap when freed, merged with free neighbours while
+// those are still in the cache. glibc otherwise parks them and merges them all in one pass the
+// next time a large block is freed or asked for: after a run that pass went over every object
+// of both documents, long out of the cache, and cost a tenth of the run.
+void mergeFreedBlocksAtOnce() {
+#ifdef __GLIBC__
+  static const bool once = mallopt(M_MXFAST, 0) == 1;
+  (void)once;
+#endif
+}
 
 // Whether the end of a file holds an end-of-file marker. The window is generous: some
 // producers and mailers leave padding or junk after it, and viewers accept such files.
@@ -38,135 +54,150 @@ PdfRect PdfEngine::Impl::shownBox(QPDFObjectHandle page) {
   return PdfRect{0, 0, 612, 792};
 }
 
-bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo) {
-  if (imp.readable.count(pageNo)) return true;
+bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* joined) {
+  if (!joined && imp.readable.count(pageNo)) return true;
   QPDFObjectHandle contents = imp.pages[pageNo - 1].getKey("/Contents");
   std::vector<QPDFObjectHandle> streams;
   if (contents.isStream()) streams.push_back(contents);
   else if (contents.isArray()) streams = contents.getArrayAsVector();
   for (auto& stream : streams) {
-    if (!stream.isStream() || flateDecodes(stream)) continue;
-    Pl_Discard sink;
-    bool ok = false;
-    try {
-      ok = stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true);
-    } catch (const std::exception&) {
-      ok = false;
-    }
-    if (!ok)
+    if (!stream.isStream()) continue;
+    // A stream ends a line: a comment at the end of one must not swallow the next.
+    if (joined && !joined->empty() && joined->back() != '\n' && joined->back() != '\r') *joined += '\n';
+    if (!streamDecodes(stream, joined))
       return fail(PdfError::DamagedContent, "page " + std::to_string(pageNo) + " of " + imp.name + " has damaged content");
   }
   imp.readable.insert(pageNo);
   return true;
 }
 
-bool PdfEngine::Impl::flateDecodes(QPDFObjectHandle stream) {
+bool PdfEngine::Impl::streamDecodes(QPDFObjectHandle stream, std::string* out) {
+  if (flateDecodes(stream, out)) return true;
+  try {
+    if (out) {
+      Pl_String sink("content", nullptr, *out);
+      return stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true);
+    }
+    Pl_Discard sink;
+    return stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool PdfEngine::Impl::flateDecodes(QPDFObjectHandle stream, std::string* out) {
   auto dict = stream.getDict();
   auto filter = dict.getKey("/Filter");
   if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
   if (!filter.isNameAndEquals("/FlateDecode") || !dict.getKey("/DecodeParms").isNull()) return false;
   try {
     auto raw = stream.getRawStreamData();
-    return inflates(raw->getBuffer(), raw->getSize());
+    return inflates(raw->getBuffer(), raw->getSize(), out);
   } catch (const std::exception&) {
     return false;
   }
 }
 
+QPDFObjectHandle PdfEngine::Impl::copyForeign(QPDFObjectHandle object) {
+  if (object.isIndirect()) return doc->copyForeignObject(object);
+  if (object.isDictionary()) {
+    auto copy = QPDFObjectHandle::newDictionary();
+    for (const auto& [key, value] : object.ditems()) copy.replaceKey(key, copyForeign(value));
+    return copy;
+  }
+  if (object.isArray()) {
+    std::vector<QPDFObjectHandle> items;
+    for (const auto& item : object.aitems()) items.push_back(copyForeign(item));
+    return QPDFObjectHandle::newArray(items);
+  }
+  return object.shallowCopy();
+}
+
 int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   auto cached = imp.templates.find(pageNo);
   if (cached != imp.templates.end()) return cached->second;
-  if (!contentReadable(imp, pageNo)) return -1;
   QPDF& in = *imp.pdf;
   QPDFObjectHandle src = imp.pages[pageNo - 1];
-
-  PdfRect box = shownBox(src);
-
-  // The page content as a form, its streams copied as they are (never decoded) when there
-  // is one; several streams must be joined and so are decoded once.
-  QPDFObjectHandle form;
-  bool asStored = true;  // the form's data is the page's stream data as stored
   auto contents = src.getKey("/Contents");
   if (contents.isArray() && contents.getArrayNItems() == 1) contents = contents.getArrayItem(0);
-  if (contents.isStream()) {
+  // A page's one content stream goes out as it is stored (never decoded). Several streams
+  // must be joined into one form: the check decodes them anyway, so the joined data is kept
+  // from it and compressed once, as our own content is.
+  const bool single = contents.isStream();
+  std::string joined;
+  if (!contentReadable(imp, pageNo, single ? nullptr : &joined)) return -1;
+
+  PdfRect box = shownBox(src);
+  // What the page's annotations show in print is drawn over its content by a form holding
+  // both, so the page's own stream still goes out as stored.
+  QPDFObjectHandle printedForms = QPDFObjectHandle::newDictionary();
+  const std::string printed = printedAnnotations(in, src, printedForms);
+  auto resources = pageAttribute(src, "/Resources", true);
+  auto group = src.getKey("/Group");
+
+  QPDFObjectHandle pageForm;  // the page's content as a form, in the output document
+  if (single) {
     // The page's own stream becomes the form (this import file is our private copy), so
     // its data is read once, straight from the file, when the output is written. A stream
     // that already serves another page or went out as it was is copied instead.
     bool fresh = contents.isIndirect() && !imp.copiedWhole.count(pageNo) &&
                  imp.formStreams.insert(contents.getObjGen()).second;
-    form = fresh ? contents : contents.copyStream();
-  } else if (contents.isArray()) {
-    form = QPDFPageObjectHelper(src).getFormXObjectForPage(false);
-    asStored = false;
+    QPDFObjectHandle form = fresh ? contents : contents.copyStream();
+    auto dict = form.getDict();
+    static const char* const formKeys[] = {"/Type", "/Subtype", "/BBox", "/Matrix", "/Resources", "/Group"};
+    std::map<std::string, QPDFObjectHandle> before;
+    for (const char* key : formKeys)
+      if (dict.hasKey(key)) before[key] = dict.getKey(key);
+    // /Type is optional for a form and, with the /Length the writer sets anyway, would be kept
+    // for every page until the output is written. The keys the output can share between forms
+    // are set on the copy.
+    for (const char* key : {"/Type", "/Subtype", "/BBox", "/Matrix"}) dict.removeKey(key);
+    dict.replaceKey("/Resources", resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
+    if (group.isDictionary()) dict.replaceKey("/Group", group);
+    else dict.removeKey("/Group");
+    pageForm = doc->copyForeignObject(form);
+    // The output holds its own copy of these keys; the input's stream goes back to what it was,
+    // so a long imposition does not keep every form dictionary twice.
+    for (const char* key : formKeys) {
+      auto found = before.find(key);
+      if (found != before.end()) dict.replaceKey(key, found->second);
+      else dict.removeKey(key);
+    }
+    // Filtered data goes out as stored: the writer would decode and re-encode content under
+    // filters such as LZW or ASCIIHex. Unfiltered data may still be compressed.
+    if (!pageForm.getDict().getKey("/Filter").isNull()) pageForm.setFilterOnWrite(false);
+    pageForm.getDict().removeKey("/Length");
   } else {
-    form = in.newStream(std::string());
-    asStored = false;
+    pageForm = contentStream(joined);
+    auto dict = pageForm.getDict();
+    dict.replaceKey("/Resources", resources.isDictionary() ? copyForeign(resources) : QPDFObjectHandle::newDictionary());
+    if (group.isDictionary()) dict.replaceKey("/Group", copyForeign(group));
   }
-  auto dict = form.getDict();
-  static const char* const formKeys[] = {"/Type", "/Subtype", "/BBox", "/Matrix", "/Resources", "/Group"};
-  std::map<std::string, QPDFObjectHandle> before;
-  for (const char* key : formKeys)
-    if (dict.hasKey(key)) before[key] = dict.getKey(key);
-  // What the page's annotations show in print is drawn over its content by a form holding
-  // both, so the page's own stream still goes out as stored.
-  QPDFObjectHandle printedForms = QPDFObjectHandle::newDictionary();
-  const std::string printed = printedAnnotations(in, src, printedForms);
 
-  // /Type is optional for a form and, with the /Length the writer sets anyway, would be kept
-  // for every page until the output is written. The keys the output can share between forms
-  // are set on the copy.
-  dict.removeKey("/Type");
+  Template t;
+  auto dict = pageForm.getDict();
   if (printed.empty()) {
-    dict.removeKey("/Subtype");
-    dict.removeKey("/BBox");
+    t.form = pageForm;
+    dict.replaceKey("/Subtype", name("/Form"));
+    dict.replaceKey("/BBox", sharedRect(box));
+    // Identity when the box starts at the origin: no array at all.
+    if (box.Left != 0 || box.Bottom != 0) dict.replaceKey("/Matrix", sharedNumbers({1, 0, 0, 1, -box.Left, -box.Bottom}));
+    auto filter = dict.getKey("/Filter");
+    if (filter.isName()) dict.replaceKey("/Filter", name(filter.getName()));
   } else {
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
     dict.replaceKey("/BBox", rectArray(box));
-  }
-  dict.removeKey("/Matrix");
-  auto resources = pageAttribute(src, "/Resources", true);
-  dict.replaceKey("/Resources", resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
-  auto group = src.getKey("/Group");
-  if (group.isDictionary()) dict.replaceKey("/Group", group);
-  else dict.removeKey("/Group");
-
-  QPDFObjectHandle placed = form;
-  if (!printed.empty()) {
-    dict.removeKey("/Matrix");
-    printedForms.replaceKey("/PlvPage", form);
-    placed = in.newStream("q /PlvPage Do Q\n" + printed);
-    auto outer = placed.getDict();
+    t.form = contentStream("q /PlvPage Do Q\n" + printed);
+    auto outer = t.form.getDict();
     outer.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     outer.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
     outer.replaceKey("/BBox", rectArray(box));
     if (box.Left != 0 || box.Bottom != 0) outer.replaceKey("/Matrix", numbers({1, 0, 0, 1, -box.Left, -box.Bottom}));
+    auto xobjects = copyForeign(printedForms);
+    xobjects.replaceKey("/PlvPage", pageForm);
     auto res = QPDFObjectHandle::newDictionary();
-    res.replaceKey("/XObject", printedForms);
+    res.replaceKey("/XObject", xobjects);
     outer.replaceKey("/Resources", res);
-  }
-
-  Template t;
-  t.form = doc->copyForeignObject(placed);
-  QPDFObjectHandle pageForm = printed.empty() ? t.form : t.form.getDict().getKey("/Resources").getKey("/XObject").getKey("/PlvPage");
-  // Filtered data goes out as stored: the writer would decode and re-encode content under
-  // filters such as LZW or ASCIIHex. Unfiltered data may still be compressed.
-  if (asStored && !pageForm.getDict().getKey("/Filter").isNull()) pageForm.setFilterOnWrite(false);
-  pageForm.getDict().removeKey("/Length");
-  if (printed.empty()) {
-    auto out = t.form.getDict();
-    out.replaceKey("/Subtype", name("/Form"));
-    out.replaceKey("/BBox", sharedRect(box));
-    // Identity when the box starts at the origin: no array at all.
-    if (box.Left != 0 || box.Bottom != 0) out.replaceKey("/Matrix", sharedNumbers({1, 0, 0, 1, -box.Left, -box.Bottom}));
-    auto filter = out.getKey("/Filter");
-    if (filter.isName()) out.replaceKey("/Filter", name(filter.getName()));
-  }
-  // The output holds its own copy of these keys; the input's stream goes back to what it was,
-  // so a long imposition does not keep every form dictionary twice.
-  for (const char* key : formKeys) {
-    auto found = before.find(key);
-    if (found != before.end()) dict.replaceKey(key, found->second);
-    else dict.removeKey(key);
   }
   t.width = box.width();
   t.height = box.height();
@@ -215,7 +246,7 @@ QPDFObjectHandle PdfEngine::Impl::wholePageCopy(ImportFile& imp, int pageNo) {
   return doc->copyForeignObject(in.makeIndirectObject(page));
 }
 
-PdfEngine::PdfEngine() : d(std::make_unique<Impl>()) {}
+PdfEngine::PdfEngine() : d(std::make_unique<Impl>()) { mergeFreedBlocksAtOnce(); }
 PdfEngine::~PdfEngine() {
   d->dropDocument();
   d->closeAllImports();
@@ -299,6 +330,7 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
   int handle = d->nextHandle++;
   ImportFile imp;
   imp.pdf = std::move(pdf);
+  imp.path = file;
   imp.name = fs::path(file).filename().string();
   imp.pages = std::move(pages);
   if (d->doc) d->noteVersion(*imp.pdf);

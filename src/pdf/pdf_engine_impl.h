@@ -195,18 +195,20 @@ class InflateCheck {
   InflateCheck(const InflateCheck&) = delete;
   InflateCheck& operator=(const InflateCheck&) = delete;
   // False when the data does not decode or decodes to more than we hold at once: the caller
-  // then asks the library, whose verdict stands.
-  bool operator()(const unsigned char* data, std::size_t size) {
+  // then asks the library, whose verdict stands. With `out`, what it decodes to is added to it.
+  bool operator()(const unsigned char* data, std::size_t size, std::string* out = nullptr) {
     bool ok = false;
+    std::size_t decoded = 0;
     for (std::size_t room = std::max<std::size_t>(size * 4, 1 << 16); d_ && room <= (std::size_t{1} << 26); room *= 4) {
       if (out_.size() < room) out_.resize(room);
-      std::size_t in = 0, out = 0;
-      auto rc = libdeflate_zlib_decompress_ex(d_, data, size, out_.data(), out_.size(), &in, &out);
+      std::size_t in = 0;
+      auto rc = libdeflate_zlib_decompress_ex(d_, data, size, out_.data(), out_.size(), &in, &decoded);
       if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) {
         ok = rc == LIBDEFLATE_SUCCESS;
         break;
       }
     }
+    if (ok && out) out->append(reinterpret_cast<const char*>(out_.data()), decoded);
     if (out_.size() > (std::size_t{1} << 20)) std::vector<unsigned char>().swap(out_);
     return ok;
   }
@@ -237,8 +239,18 @@ class ContentData : public QPDFObjectHandle::StreamDataProvider {
   std::unordered_map<int, std::string> data_;
 };
 
+// An input file as the renderer module holds it open (pdf_engine_rendering.cpp).
+struct RenderDoc {
+  void* doc = nullptr;
+  RenderDoc() = default;
+  ~RenderDoc();
+  RenderDoc(const RenderDoc&) = delete;
+  RenderDoc& operator=(const RenderDoc&) = delete;
+};
+
 struct ImportFile {
   std::unique_ptr<QPDF> pdf;
+  std::string path;
   std::string name;  // the file's name, for messages
   std::set<int> readable;  // pages whose content was found to decode
   std::vector<QPDFObjectHandle> pages;
@@ -247,6 +259,9 @@ struct ImportFile {
   // content streams may already have been copied as they were).
   std::set<QPDFObjGen> formStreams;
   std::set<int> copiedWhole;
+  // The file opened for rendering, on the first grey test; `unrenderable` once that failed.
+  std::unique_ptr<RenderDoc> renderer;
+  bool unrenderable = false;
 };
 
 // An input page copied whole into the output, remembered so that bookmarks, links, named
@@ -607,13 +622,21 @@ struct PdfEngine::Impl {
   QPDFObjectHandle wholePageCopy(ImportFile& imp, int pageNo);
   int makeTemplate(ImportFile& imp, int pageNo);
   // Whether the page's content streams decode; otherwise false with DamagedContent, so every
-  // kind of import gives a damaged page the same verdict.
-  bool contentReadable(ImportFile& imp, int pageNo);
+  // kind of import gives a damaged page the same verdict. With `joined`, the page's content
+  // decoded, its streams joined as a reader joins them.
+  bool contentReadable(ImportFile& imp, int pageNo, std::string* joined = nullptr);
+  // Whether a content stream decodes, its data added to `out` when given.
+  bool streamDecodes(QPDFObjectHandle stream, std::string* out);
   // The common case of that check without the library's pipeline: a stream under /FlateDecode
   // alone that decodes. False means "ask the library".
-  bool flateDecodes(QPDFObjectHandle stream);
+  bool flateDecodes(QPDFObjectHandle stream, std::string* out);
+  // An input object for the output document: indirect objects are copied (once per input
+  // object), direct dictionaries and arrays are rebuilt around the copies.
+  QPDFObjectHandle copyForeign(QPDFObjectHandle object);
   // The box a viewer shows of an input page, unrotated (GetInShownSize).
   static PdfRect shownBox(QPDFObjectHandle page);
+  // The import file opened by the renderer module, or nullptr when it cannot be.
+  std::unique_ptr<RenderDoc> openForRendering(const ImportFile& imp);
   int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2,
                  bool extend1, bool extend2);
 

@@ -1,52 +1,6 @@
 #include "pdf/pdf_engine_impl.h"
 
-#include <qpdf/QPDFWriter.hh>
-
 #include <cstdlib>
-#include <dlfcn.h>
-
-namespace {
-
-// The renderer turns DeviceCMYK black into a slightly coloured RGB, which would fail the grey
-// test for every black-only page. For rendering only, DeviceCMYK is mapped through DefaultCMYK
-// to the plain conversion r = 1 - min(1, c + k) (likewise g, b), under which pure black and
-// equal C, M, Y stay neutral and any other mix does not.
-void neutralCmykForRendering(QPDF& pdf, QPDFObjectHandle page) {
-  auto fn = pdf.newStream(std::string(
-      "{ exch 1 index add 1 exch sub dup 0 lt { pop 0 } if 3 1 roll "
-      "exch 1 index add 1 exch sub dup 0 lt { pop 0 } if 3 1 roll "
-      "4 -1 roll add 1 exch sub dup 0 lt { pop 0 } if 3 1 roll }"));
-  fn.getDict().replaceKey("/FunctionType", QPDFObjectHandle::newInteger(4));
-  fn.getDict().replaceKey("/Domain", QPDFObjectHandle::parse("[0 1 0 1 0 1 0 1]"));
-  fn.getDict().replaceKey("/Range", QPDFObjectHandle::parse("[0 1 0 1 0 1]"));
-  auto space = pdf.makeIndirectObject(QPDFObjectHandle::parse("[/DeviceN [/PlvC /PlvM /PlvY /PlvK] /DeviceRGB]"));
-  space.appendItem(fn);
-
-  std::set<QPDFObjGen> seen;
-  std::vector<QPDFObjectHandle> holders{page};
-  while (!holders.empty()) {
-    QPDFObjectHandle holder = holders.back();
-    holders.pop_back();
-    QPDFObjectHandle dict = holder.isStream() ? holder.getDict() : holder;
-    auto res = dict.getKey("/Resources");
-    if (!res.isDictionary()) continue;
-    if (res.isIndirect() && !seen.insert(res.getObjGen()).second) continue;
-    auto spaces = res.getKey("/ColorSpace");
-    spaces = spaces.isDictionary() ? spaces.shallowCopy() : QPDFObjectHandle::newDictionary();
-    spaces.replaceKey("/DefaultCMYK", space);
-    res.replaceKey("/ColorSpace", spaces);
-    auto xobjects = res.getKey("/XObject");
-    if (!xobjects.isDictionary()) continue;
-    for (auto& key : xobjects.getKeys()) {
-      auto x = xobjects.getKey(key);
-      if (x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Form") &&
-          (!x.isIndirect() || seen.insert(x.getObjGen()).second))
-        holders.push_back(x);
-    }
-  }
-}
-
-}  // namespace
 
 // The page's own resource sub-dictionary `kind`, copied first when it may be shared.
 QPDFObjectHandle PdfEngine::Impl::resourceDict(const std::string& kind) {
@@ -215,33 +169,6 @@ bool PdfEngine::Impl::setMediaSide(double value, bool width) {
   pageMedia = r;
   return true;
 }
-
-// Renders page 1 of a PDF held in memory through the renderer module (render/pdf_render.cpp),
-// loaded on first use: linked in, poppler's start-up time and memory came with every run of
-// every tool, and only the grey test renders. Empty when the module cannot be loaded.
-PdfPicture renderFirstPage(const std::string& pdf) {
-  using Render = void (*)(const std::string*, PdfPicture*);
-  static const Render render = []() -> Render {
-    for (const char* path : {PLIVANE_RENDER_MODULE, PLIVANE_RENDER_MODULE_INSTALLED})
-      if (void* module = ::dlopen(path, RTLD_NOW | RTLD_LOCAL))
-        return reinterpret_cast<Render>(::dlsym(module, "plivane_render_first_page"));
-    return nullptr;
-  }();
-  PdfPicture picture;
-  if (render) render(&pdf, &picture);
-  return picture;
-}
-
-
-bool isGray(const PdfPicture& picture, int tolerance) {
-  if (picture.empty()) return false;
-  for (std::size_t i = 0; i + 2 < picture.rgb.size(); i += 3) {
-    int r = picture.rgb[i], g = picture.rgb[i + 1], b = picture.rgb[i + 2];
-    if (std::abs(r - g) > tolerance || std::abs(g - b) > tolerance || std::abs(r - b) > tolerance) return false;
-  }
-  return true;
-}
-
 
 // ---- Output pages ------------------------------------------------------------------------
 
@@ -549,33 +476,3 @@ bool PdfEngine::DrawCircle(double x, double y, double r, int fillMode) {
   d->addSeg('h', {});
   return d->paintMode(fillMode);
 }
-
-// ---- Rendering -----------------------------------------------------------------------------
-
-PdfPicture PdfEngine::RenderPagePicture(int page) {
-  ENGINE_TRY
-  if (!d->needDoc()) return {};
-  const auto& pages = d->doc->getAllPages();
-  if (page < 1 || page > static_cast<int>(pages.size())) {
-    d->fail(PdfError::BadPage, "no such page");
-    return {};
-  }
-  QPDFObjectHandle p = pages[page - 1];
-  if (d->page.isInitialized() && d->page.getObjGen() == p.getObjGen()) d->flushPage(false);
-  // Only that page is written out for the renderer, so the cost does not grow with the document.
-  QPDF single;
-  single.setSuppressWarnings(true);
-  single.emptyPDF();
-  single.addPage(p, false);
-  neutralCmykForRendering(single, single.getAllPages().back());
-  QPDFWriter w(single);
-  w.setOutputMemory();
-  w.write();
-  auto buffer = w.getBufferSharedPointer();
-  std::string bytes(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-  PdfPicture picture = renderFirstPage(bytes);
-  if (picture.empty()) d->fail(PdfError::Other, "page could not be rendered");
-  return picture;
-  ENGINE_CATCH(PdfPicture{})
-}
-

@@ -82,6 +82,26 @@ class WriteReport {
   int last_ = -1;
 };
 
+// Streams under a filter the writer cannot undo (photos in DCT or JPX, scans in CCITT or JBIG2)
+// go out as stored, as they would anyway: asked to filter them, the writer reads each one
+// whole, finds it cannot, and reads it again.
+void keepUnfilterableAsStored(QPDF& pdf) {
+  for (auto& object : pdf.getAllObjects()) {
+    if (!object.isStream() || !object.getFilterOnWrite()) continue;
+    auto filter = object.getDict().getKey("/Filter");
+    std::vector<QPDFObjectHandle> filters;
+    if (filter.isName()) filters.push_back(filter);
+    else if (filter.isArray()) filters = filter.getArrayAsVector();
+    for (auto& f : filters) {
+      if (f.isName() && (f.getName() == "/FlateDecode" || f.getName() == "/LZWDecode" || f.getName() == "/ASCII85Decode" ||
+                         f.getName() == "/ASCIIHexDecode"))
+        continue;
+      object.setFilterOnWrite(false);
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 void PdfEngine::SetWriteProgress(std::function<void(int percent)> report) { d->writeProgress = std::move(report); }
@@ -98,6 +118,7 @@ bool PdfEngine::CloseFile() {
     }
     d->finishWhole();
     d->fonts->finish();
+    keepUnfilterableAsStored(*d->doc);
     // The document ID comes from the content, so the same input and settings give the same bytes.
     auto configure = [&](QPDFWriter& w) {
       w.setMinimumPDFVersion(d->minVersion);

@@ -1,4 +1,11 @@
-// Rendering output pages for the grey test.
+// Rendering pages for the grey test.
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include "engine_test_helpers.h"
 
 using namespace enginetest;
@@ -99,4 +106,108 @@ TEST(EngineRender, BlackPagePlacedAsTemplateStaysGrey) {
   engine.Rectangle(150, 10, 10, 10, PdfEngine::Fill);
   EXPECT_FALSE(isGray(engine.RenderPagePicture(1), 0));
   engine.FreePDF();
+}
+
+// The grey test of import pages, as the colour separation makes it: every pixel the page shows
+// counts, wherever it is (in a form, in an annotation, in the last corner of a page larger than
+// one strip of rendering), and black or equal-CMY greys in DeviceCMYK are grey.
+TEST(EngineRender, GreyTestOfInputPagesSeesEveryPixelTheyShow) {
+  struct Case {
+    const char* name;
+    FixturePage page;
+    std::string form;        // drawn through a form XObject when set
+    std::string annotation;  // the appearance of a stamp annotation when set
+    int verdict;             // 1 grey, 0 colour
+  };
+  auto page = [](double w, double h, Colour background, int rotate = 0) {
+    FixturePage p = makePage(w, h, rotate);
+    p.background = background;
+    return p;
+  };
+  auto corner = [&](double w, double h, int rotate) {
+    // White but for one cyan point in the bottom right-hand corner.
+    FixturePage p = page(w, h, Colour::gray(1), rotate);
+    p.rects.push_back({{w - 1, 0, w, 1}, Colour::cmyk(1, 0, 0, 0), {}, 1});
+    return p;
+  };
+  FixturePage noResources = makePage(200, 100);
+  noResources.rawContent = "0 0 0 1 k 10 10 50 50 re f\n";
+  std::vector<Case> cases = {
+      {"blank", makePage(200, 100), "", "", 1},
+      {"black only", page(200, 100, Colour::cmyk(0, 0, 0, 1)), "", "", 1},
+      {"equal CMY", page(200, 100, Colour::cmyk(0.3, 0.3, 0.3, 0)), "", "", 1},
+      {"grey tint", page(200, 100, Colour::gray(0.4)), "", "", 1},
+      {"cyan", page(200, 100, Colour::cmyk(1, 0, 0, 0)), "", "", 0},
+      {"red", page(200, 100, Colour::rgb(1, 0, 0)), "", "", 0},
+      {"black in a form", makePage(200, 100), "0 0 0 1 k 0 0 50 50 re f", "", 1},
+      {"cyan in a form", makePage(200, 100), "1 0 0 0 k 0 0 50 50 re f", "", 0},
+      {"black stamp", makePage(200, 100), "", "0 0 0 1 k 0 0 40 20 re f", 1},
+      {"magenta stamp", makePage(200, 100), "", "0 1 0 0 k 0 0 40 20 re f", 0},
+      {"black without resources", noResources, "", "", 1},
+      {"large page, colour in its last corner", corner(6000, 1000, 0), "", "", 0},
+      {"large turned page, colour in a corner", corner(6000, 1000, 90), "", "", 0},
+      {"large grey page", page(6000, 1000, Colour::gray(0.5), 270), "", "", 1},
+  };
+  TempDir dir;
+  std::vector<FixturePage> pages;
+  for (const auto& c : cases) pages.push_back(c.page);
+  writePdf(dir.file("base.pdf"), pages);
+  const std::string in = dir.file("in.pdf");
+  {
+    QPDF pdf;
+    pdf.processFile(dir.file("base.pdf").c_str());
+    auto all = pdf.getAllPages();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      QPDFObjectHandle p = all[i];
+      if (p.hasKey("/Resources") && cases[i].name == std::string("black without resources")) p.removeKey("/Resources");
+      auto form = [&](const std::string& content) {
+        auto x = QPDFObjectHandle::newStream(&pdf, content);
+        x.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        x.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+        x.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 50 50]"));
+        return x;
+      };
+      if (!cases[i].form.empty()) {
+        auto res = p.getKey("/Resources");
+        auto xobjects = QPDFObjectHandle::newDictionary();
+        xobjects.replaceKey("/Fm9", form(cases[i].form));
+        res.replaceKey("/XObject", xobjects);
+        QPDFPageObjectHelper(p).addPageContents(QPDFObjectHandle::newStream(&pdf, "q 1 0 0 1 20 20 cm /Fm9 Do Q\n"), false);
+      }
+      if (!cases[i].annotation.empty()) {
+        auto annot = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Stamp /Rect [100 50 140 70] /F 4 >>"));
+        auto ap = QPDFObjectHandle::newDictionary();
+        ap.replaceKey("/N", form(cases[i].annotation));
+        annot.replaceKey("/AP", ap);
+        p.replaceKey("/Annots", QPDFObjectHandle::newArray({annot}));
+      }
+    }
+    QPDFWriter w(pdf, in.c_str());
+    w.write();
+  }
+  // The renderer's copy of the input leaves nothing behind in the temporary folder.
+  const std::string scratch = dir.file("tmp");
+  std::filesystem::create_directory(scratch);
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string restore = oldTmp ? oldTmp : "";
+  ::setenv("TMPDIR", scratch.c_str(), 1);
+  PdfEngine engine;
+  ASSERT_GE(engine.OpenImportFile(in), 0);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(engine.GetInPageGray(static_cast<int>(i) + 1), cases[i].verdict) << engine.LastError();
+  }
+  if (oldTmp) ::setenv("TMPDIR", restore.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  EXPECT_TRUE(std::filesystem::is_empty(scratch));
+  EXPECT_EQ(engine.GetInPageGray(0), -1);
+  EXPECT_EQ(engine.GetInPageGray(static_cast<int>(cases.size()) + 1), -1);
+  EXPECT_EQ(engine.LastErrorCode(), PdfError::BadPage);
+
+  // A page whose content does not decode gets the verdict every import gives it.
+  makeDamagedContent(dir.file("damaged.pdf"));
+  ASSERT_GE(engine.OpenImportFile(dir.file("damaged.pdf")), 0);
+  EXPECT_EQ(engine.GetInPageGray(1), 1);
+  EXPECT_EQ(engine.GetInPageGray(2), -1);
+  EXPECT_EQ(engine.LastErrorCode(), PdfError::DamagedContent);
 }

@@ -388,6 +388,78 @@ TEST(EngineTemplates, PageContentIsCopiedWithoutReencoding) {
   }
 }
 
+// Images the page draws go out as stored when the writer cannot decode their filter (a photo
+// in DCT or JPX), and are compressed when they are not filtered at all.
+TEST(EngineTemplates, ImagesGoOutAsStoredOrCompressed) {
+  TempDir dir;
+  const std::string in = dir.file("in.pdf");
+  std::string photo = "\xff\xd8\xff\xe0 not really a JPEG but never decoded";
+  std::string pixels(64 * 64, '\0');
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<char>(i % 64 * 4);
+  struct Image {
+    const char* name;
+    std::string data;
+    const char* filter;
+  } images[] = {{"/Photo", photo, "/DCTDecode"}, {"/Scan", photo, "/JPXDecode"}, {"/Raw", pixels, nullptr}};
+  {
+    writePdf(dir.file("base.pdf"), {makePage(200, 200)});
+    QPDF pdf;
+    pdf.processFile(dir.file("base.pdf").c_str());
+    QPDFObjectHandle page = pdf.getAllPages().at(0);
+    auto xobjects = QPDFObjectHandle::newDictionary();
+    std::string draw;
+    for (const auto& image : images) {
+      auto x = QPDFObjectHandle::newStream(&pdf, image.data);
+      x.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+      x.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+      x.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(64));
+      x.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(64));
+      x.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+      x.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+      if (image.filter) x.getDict().replaceKey("/Filter", QPDFObjectHandle::newName(image.filter));
+      xobjects.replaceKey(image.name, x);
+      draw += std::string("q 50 0 0 50 10 10 cm ") + image.name + " Do Q\n";
+    }
+    page.getKey("/Resources").replaceKey("/XObject", xobjects);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, draw));
+    QPDFWriter w(pdf, in.c_str());
+    w.setCompressStreams(false);
+    w.setDecodeLevel(qpdf_dl_none);
+    w.write();
+  }
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(in), 0);
+  int t = engine.ImportPage(1);
+  ASSERT_TRUE(engine.Append());
+  ASSERT_TRUE(engine.PlaceTemplateEx(t, 0, 0, 200, 200));
+  // The made-up photo would not pass qpdf's check, which decodes it.
+  ASSERT_TRUE(engine.CloseFile()) << engine.LastError();
+  QPDF out;
+  out.processFile(dir.file("out.pdf").c_str());
+  ASSERT_EQ(out.getAllPages().size(), 1u);
+  QPDFObjectHandle outPage = out.getAllPages()[0];
+  auto forms = outPage.getKey("/Resources").getKey("/XObject");
+  ASSERT_EQ(forms.getKeys().size(), 1u);
+  auto xobjects = forms.getKey(*forms.getKeys().begin()).getDict().getKey("/Resources").getKey("/XObject");
+  for (const auto& image : images) {
+    SCOPED_TRACE(image.name);
+    auto x = xobjects.getKey(image.name);
+    ASSERT_TRUE(x.isStream());
+    auto raw = x.getRawStreamData();
+    const std::string stored(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+    if (image.filter) {
+      EXPECT_EQ(x.getDict().getKey("/Filter").unparse(), image.filter);
+      EXPECT_EQ(stored, image.data);
+    } else {
+      EXPECT_EQ(x.getDict().getKey("/Filter").unparse(), "/FlateDecode");
+      auto data = x.getStreamData();
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), image.data);
+      EXPECT_LT(stored.size(), image.data.size());
+    }
+  }
+}
+
 TEST(EngineTemplates, PagesWithSeveralContentStreamsKeepAllTheirContent) {
   TempDir dir;
   FixtureOptions options;
@@ -409,6 +481,86 @@ TEST(EngineTemplates, PagesWithSeveralContentStreamsKeepAllTheirContent) {
   ASSERT_EQ(filled.size(), 3u);
   EXPECT_TRUE(boxNear(filled[0]->bounds(), {120, 120, 140, 140}));
   EXPECT_TRUE(boxNear(filled[2]->bounds(), {200, 200, 220, 220}));
+}
+
+// A page's content streams are joined into one form as a reader reads them: a stream may end
+// without a line end, or inside a comment, and each may have its own filters.
+TEST(EngineTemplates, SeveralContentStreamsAreJoinedAsAReaderReadsThem) {
+  auto deflated = [](const std::string& text) {
+    std::string out(compressBound(text.size()), '\0');
+    uLongf size = out.size();
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 6);
+    out.resize(size);
+    return out;
+  };
+  auto hex = [](const std::string& text) {
+    std::string out;
+    char buf[3];
+    for (unsigned char ch : text) {
+      std::snprintf(buf, sizeof buf, "%02x", ch);
+      out += buf;
+    }
+    return out + ">";
+  };
+  struct Part {
+    std::string data;
+    const char* filter;  // nullptr: none
+  };
+  const std::string cyan = "1 0 0 0 k 10 10 20 20 re f", magenta = "0 1 0 0 k 40 40 20 20 re f";
+  std::string longer;  // enough to be compressed when joined
+  for (int i = 0; i < 40; ++i) longer += "0 0 1 0 k 70 70 10 10 re f\n";
+  struct Case {
+    const char* name;
+    std::vector<Part> parts;
+    int fills;
+  } cases[] = {
+      {"split without line ends", {{"q " + cyan.substr(0, cyan.size() - 2), nullptr}, {"f", nullptr}, {" " + magenta + " Q", nullptr}}, 2},
+      {"comment at a stream's end", {{cyan + " % a note", nullptr}, {magenta, nullptr}}, 2},
+      {"own filters", {{deflated(cyan), "/FlateDecode"}, {magenta, nullptr}, {hex("0 0 0 1 k"), "/ASCIIHexDecode"}, {" 70 70 10 10 re f", nullptr}}, 3},
+      {"compressed when joined", {{deflated(cyan), "/FlateDecode"}, {deflated(magenta + "\n" + longer), "/FlateDecode"}}, 42},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string in = dir.file("in.pdf");
+    {
+      writePdf(dir.file("base.pdf"), {makePage(100, 100)});
+      QPDF pdf;
+      pdf.processFile(dir.file("base.pdf").c_str());
+      auto contents = QPDFObjectHandle::newArray();
+      contents.appendItem(QPDFObjectHandle::newNull());  // readers skip what is no stream
+      for (const auto& part : c.parts) {
+        auto stream = QPDFObjectHandle::newStream(&pdf, part.data);
+        if (part.filter) stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName(part.filter));
+        contents.appendItem(stream);
+      }
+      QPDFObjectHandle page = pdf.getAllPages().at(0);
+      page.replaceKey("/Contents", contents);
+      QPDFWriter w(pdf, in.c_str());
+      w.setCompressStreams(false);
+      w.setDecodeLevel(qpdf_dl_none);
+      w.write();
+    }
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+    ASSERT_GE(engine.OpenImportFile(in), 0);
+    int t = engine.ImportPage(1);
+    ASSERT_GE(t, 0) << engine.LastError();
+    ASSERT_TRUE(engine.Append());
+    ASSERT_TRUE(engine.PlaceTemplateEx(t, 100, 100, 100, 100));
+    InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+    ASSERT_EQ(pdf.pageCount(), 1);
+    auto filled = pdf.pages[0].filledPaths();
+    ASSERT_EQ(static_cast<int>(filled.size()), c.fills);
+    EXPECT_TRUE(filled[0]->fillColour.isCmyk(1, 0, 0, 0));
+    EXPECT_TRUE(boxNear(filled[0]->bounds(), {110, 110, 130, 130}));
+    EXPECT_TRUE(filled[1]->fillColour.isCmyk(0, 1, 0, 0));
+    EXPECT_TRUE(boxNear(filled[1]->bounds(), {140, 140, 160, 160}));
+    if (c.fills == 3) {
+      EXPECT_TRUE(filled[2]->fillColour.isCmyk(0, 0, 0, 1));
+      EXPECT_TRUE(boxNear(filled[2]->bounds(), {170, 170, 180, 180}));
+    }
+  }
 }
 
 TEST(EngineTemplates, APageCanBeBothCopiedWholeAndPlacedAsTemplate) {

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
+#include <filesystem>
 #include <fstream>
 #include <cstring>
 #include <random>
@@ -76,6 +79,42 @@ TEST(WindowedFileSource, ReadsAsTheInMemorySourceDoes) {
     }
     ASSERT_EQ(ours->tell(), ref.tell()) << "step " << step;
   }
+}
+
+// Writing a file with large streams reads it about once: the writer fetches stream data in
+// pieces (some streams twice), and a window refilled for every piece that ran past its end read
+// the file four times over.
+TEST(WindowedFileSource, ACopyReadsTheFileAboutOnce) {
+  TempDir dir;
+  const std::string file = dir.file("photos.pdf");
+  {
+    QPDF pdf;
+    pdf.emptyPDF();
+    std::mt19937 gen(3);
+    for (int n = 0; n < 12; ++n) {
+      std::string photo(100 * 1000 + n * 1234, '\0');
+      for (auto& c : photo) c = static_cast<char>(gen());
+      auto image = QPDFObjectHandle::newStream(&pdf, photo);
+      image.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
+      auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 100 100] >>"));
+      auto res = QPDFObjectHandle::parse("<< /XObject << >> >>");
+      res.getKey("/XObject").replaceKey("/Im0", image);
+      page.replaceKey("/Resources", res);
+      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, std::string("q 100 0 0 100 0 0 cm /Im0 Do Q")));
+      pdf.addPage(page, false);
+    }
+    QPDFWriter w(pdf, file.c_str());
+    w.write();
+  }
+  auto source = WindowedFileSource::open(file);
+  ASSERT_TRUE(source);
+  QPDF pdf;
+  pdf.processInputSource(source);
+  QPDFWriter w(pdf);
+  w.setOutputMemory();
+  w.write();
+  const double size = static_cast<double>(std::filesystem::file_size(file));
+  EXPECT_LT(static_cast<double>(source->bytesRead()), 2.5 * size) << source->bytesRead() << " bytes read for " << size;
 }
 
 TEST(WindowedFileSource, RefusesWhatIsNoFile) {

@@ -1,5 +1,5 @@
 // Page rendering for the grey test, through poppler. Built as a module of its own that the
-// engine loads on first use (see renderFirstPage in pdf_engine_pages.cpp).
+// engine loads on first use (see renderModule in pdf_engine_rendering.cpp).
 #include "pdf/pdf_engine.h"
 
 #include <poppler-document.h>
@@ -8,12 +8,36 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 
 namespace {
+
 void quiet(const std::string&, void*) {}
+
+// Pixels rendered at once: a strip of the page at most this large (4 M pixels, about 16 MB
+// with the renderer's own planes), so a page of any size renders in bounded memory. An A4 page
+// at 72 dpi is one strip.
+constexpr long kStripPixels = 4L << 20;
+
+// Whether every pixel of an RGB picture has r = g = b.
+bool allGrey(const poppler::image& image) {
+  const auto* data = reinterpret_cast<const unsigned char*>(image.const_data());
+  const int width = image.width(), height = image.height();
+  const int row = image.bytes_per_row();
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* p = data + static_cast<std::size_t>(y) * row;
+    const unsigned char* end = p + 3 * static_cast<std::size_t>(width);
+    for (; p < end; p += 3)
+      if (p[0] != p[1] || p[1] != p[2]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // Renders page 1 of the PDF held in `pdf` into `out`; leaves `out` empty when it cannot.
@@ -47,4 +71,46 @@ extern "C" __attribute__((visibility("default"))) void plivane_render_first_page
       picture.rgb[o + 2] = static_cast<std::uint8_t>(px & 255);
     }
   }
+}
+
+// Opens the PDF file at `path` for rendering; nullptr when it cannot be opened.
+extern "C" __attribute__((visibility("default"))) void* plivane_render_open(const char* path) {
+  poppler::set_debug_error_function(quiet, nullptr);
+  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
+  if (!doc || doc->is_locked()) return nullptr;
+  return doc.release();
+}
+
+extern "C" __attribute__((visibility("default"))) void plivane_render_close(void* doc) {
+  delete static_cast<poppler::document*>(doc);
+}
+
+// Whether page `index` (from 0) of an open document renders grey at 72 dpi on white paper: 1
+// grey, 0 colour, -1 when it cannot be rendered. The page is rendered in strips from the top
+// and the test stops at the first coloured pixel.
+extern "C" __attribute__((visibility("default"))) int plivane_render_page_grey(void* handle, int index) {
+  auto* doc = static_cast<poppler::document*>(handle);
+  if (!doc || index < 0 || index >= doc->pages()) return -1;
+  std::unique_ptr<poppler::page> page(doc->create_page(index));
+  if (!page) return -1;
+  // At 72 dpi a pixel is a point; the picture is the crop box as the page is shown, and a
+  // column or row it takes beyond the box is paper.
+  const poppler::rectf box = page->page_rect(poppler::crop_box);
+  long width = std::lround(std::ceil(box.width())), height = std::lround(std::ceil(box.height()));
+  const auto turn = page->orientation();
+  if (turn == poppler::page::landscape || turn == poppler::page::seascape) std::swap(width, height);
+  if (width < 1 || height < 1 || width > (1L << 20) || height > (1L << 20)) return -1;
+  poppler::page_renderer renderer;
+  renderer.set_paper_color(0xffffffff);
+  renderer.set_image_format(poppler::image::format_rgb24);
+  const long rows = std::max(1L, kStripPixels / width);
+  for (long y = 0; y < height; y += rows) {
+    const long h = std::min(rows, height - y);
+    poppler::image strip = renderer.render_page(page.get(), 72.0, 72.0, 0, static_cast<int>(y), static_cast<int>(width),
+                                                static_cast<int>(h));
+    if (!strip.is_valid() || strip.format() != poppler::image::format_rgb24 || strip.width() < width || strip.height() < h)
+      return -1;
+    if (!allGrey(strip)) return 0;
+  }
+  return 1;
 }

@@ -54,8 +54,8 @@ bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, 
   const common::Path colour_out = output_path(s.input, "_Color.pdf");
 
   keep_picture_buffers();
-  // Every page is judged once, on a copy in memory; each output is then made of whole pages,
-  // so it carries the fields, bookmarks and links of its own pages only.
+  // Every page is judged once, rendered from the input; each output is then made of whole
+  // pages, so it carries the fields, bookmarks and links of its own pages only.
   const int n = open_input(pdf, ui, s.input, "");
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);
@@ -66,10 +66,9 @@ bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, 
   progress.setVisible(true);
   for (int p = 1; p <= n; ++p) {
     progress.setValue(p);
-    const int k = pdf.ImportPDFPage(p, 1.0, 1.0);
-    const PdfPicture picture = k < 1 ? PdfPicture() : pdf.RenderPagePicture(k);
-    if (picture.empty()) return fail_output(pdf, ui, black_out);
-    grey[p - 1] = isGray(picture, 0);
+    const int verdict = pdf.GetInPageGray(p);
+    if (verdict < 0) return fail_output(pdf, ui, black_out);
+    grey[p - 1] = verdict == 1;
     progress.yield();
   }
   const std::vector<bool> black = black_pages(grey, s.back);
