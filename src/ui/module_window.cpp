@@ -1,6 +1,7 @@
 #include "ui/module_window.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -141,30 +142,39 @@ class ModuleWindow::ButtonProgress : public Progress {
   explicit ButtonProgress(ModuleWindow* w) : w_(w) {}
   void caption(const std::string& text) override {
     w_->action_button->setText(QString::fromStdString(text));
-    pace_.tick();
+    tick();
   }
-  void setMaximum(int max) override { w_->progress->setMaximum(max); }
+  void setMaximum(int max) override {
+    show_pending();
+    w_->progress->setMaximum(max);
+  }
+  // The value is shown with the next round of events: a writer reports every page, and the
+  // bar's own work for a value (its text, its accessibility update) costs as much as a page.
   void setValue(int value) override {
-    show_value(value);
-    pace_.tick();
+    pending_ = value;
+    tick();
   }
   void setVisible(bool visible) override {
+    show_pending();
     w_->progress->setVisible(visible);
     if (visible) w_->progress->raise();
   }
-  void yield() override { pace_.tick(); }
+  void yield() override { tick(); }
   // The bar shows the write on a scale of 100 and then goes back to what the writer left.
   void writing(int percent) override {
     QProgressBar* bar = w_->progress;
     if (!writing_) {
+      show_pending();
       writing_ = true;
       before_ = {!bar->isHidden(), bar->maximum(), bar->value()};
       bar->setMaximum(100);
       setVisible(true);
     }
-    show_value(percent);
+    // At most a hundred steps: shown as they come.
+    pending_ = percent;
+    show_pending();
     if (percent < 100) {
-      pace_.tick();
+      tick();
       return;
     }
     writing_ = false;
@@ -173,28 +183,32 @@ class ModuleWindow::ButtonProgress : public Progress {
     setVisible(before_.visible);
   }
   // Paints what changed now.
-  void refresh() { pace_.now(); }
+  void refresh() {
+    show_pending();
+    pace_.now();
+  }
   // Paints what changed, paced.
-  void tick() { pace_.tick(); }
+  void tick() {
+    if (!pace_.due()) return;
+    show_pending();
+    pace_.now();
+  }
 
  private:
-  // The bar would repaint itself at once for every visible step; it is painted with the next
-  // round of events instead. A step smaller than a pixel waits for a later one: for a fast
-  // writer even the bar's own test for that costs as much as a page.
-  void show_value(int value) {
+  void show_pending() {
+    if (!pending_) return;
+    const int value = *pending_;
+    pending_.reset();
     QProgressBar* bar = w_->progress;
-    const int low = bar->minimum(), span = bar->maximum() - low, old = bar->value();
-    if (old == value) return;
-    if (span > 0 && value > low && value < bar->maximum() && old > low && old < bar->maximum()) {
-      const qint64 width = bar->width();
-      if ((value - low) * width / span == (old - low) * width / span) return;
-    }
+    if (bar->value() == value) return;
+    // Painted by the round of events that follows, not at once.
     bar->setUpdatesEnabled(false);
     bar->setValue(value);
     bar->setUpdatesEnabled(true);
   }
   ModuleWindow* w_;
   run_events::Pacer pace_;
+  std::optional<int> pending_;
   bool writing_ = false;
   struct {
     bool visible;

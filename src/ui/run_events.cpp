@@ -71,9 +71,10 @@ void process() {
   busy = false;
 }
 
+bool Pacer::due() const { return !since_.isValid() || since_.elapsed() >= kIntervalMs; }
+
 void Pacer::tick() {
-  if (since_.isValid() && since_.elapsed() < kIntervalMs) return;
-  now();
+  if (due()) now();
 }
 
 void Pacer::now() {

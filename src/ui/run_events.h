@@ -14,6 +14,8 @@ void process();
 // however fast the reports come.
 class Pacer {
  public:
+  // True when process() is due again.
+  bool due() const;
   void tick();
   // process() now, and the next tick() waits a full interval.
   void now();
