@@ -323,8 +323,10 @@ class GreyProof final : public QPDFObjectHandle::ParserCallbacks {
   }
 
   bool step(const std::string& op) {
-    if (op == "g") return fill_ = Family::Grey, true;
-    if (op == "G") return stroke_ = Family::Grey, true;
+    if (op == "g" || op == "G") {
+      (op == "g" ? fill_ : stroke_) = Family::Grey;
+      return neutral(Family::Grey);
+    }
     if (op == "rg" || op == "k") {
       fill_ = op == "rg" ? Family::Rgb : Family::Cmyk;
       return neutral(fill_);
