@@ -176,6 +176,43 @@ struct OutlineBuilder {
 
 }  // namespace
 
+namespace {
+
+// A direct number's value; read from a real's text without the locale-aware conversion the
+// library uses, which cost more than the rest of sharing a page's boxes.
+std::optional<double> plainNumber(QPDFObjectHandle item) {
+  if (item.isIndirect()) return std::nullopt;
+  if (item.isInteger()) return static_cast<double>(item.getIntValue());
+  if (!item.isReal()) return std::nullopt;
+  const std::string text = item.getRealValue();
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) value = item.getNumericValue();
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void PdfEngine::Impl::shareBoxes(QPDFObjectHandle page) {
+  for (const char* key : {"/MediaBox", "/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"}) {
+    // Asked for, a key the page lacks (most of these) makes a null object.
+    if (!page.hasKey(key)) continue;
+    auto box = page.getKey(key);
+    if (!box.isArray() || box.isIndirect() || box.getArrayNItems() != 4) continue;
+    NumbersKey values;
+    for (const auto& item : box.getArrayAsVector()) {
+      auto value = plainNumber(item);
+      if (!value) break;
+      values.v[values.n++] = *value;
+    }
+    if (values.n != 4) continue;
+    auto found = sharedArrays.find(values);
+    if (found == sharedArrays.end()) sharedArrays.emplace(values, box);
+    else page.replaceKey(key, found->second);
+  }
+}
+
 QPDFAcroFormDocumentHelper& PdfEngine::Impl::formsOf(QPDF& src) {
   auto& h = srcForms[&src];
   if (!h) h = std::make_unique<QPDFAcroFormDocumentHelper>(src);
