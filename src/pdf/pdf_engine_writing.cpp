@@ -147,7 +147,7 @@ constexpr std::string_view kPlaceholderId = "<31415926535897932384626433832795>"
 void placeDocumentId(Output& out) {
   const qpdf_offset_t size = out.flush();
   auto broken = [] { return std::runtime_error("the document ID has no place in the written trailer"); };
-  const qpdf_offset_t tailAt = std::max<qpdf_offset_t>(0, size - 1024);
+  const qpdf_offset_t tailAt = std::max<qpdf_offset_t>(0, size - 4096);
   const std::string tail = out.readAt(tailAt, static_cast<std::size_t>(size - tailAt));
   const std::size_t startxref = tail.rfind("startxref");
   if (startxref == std::string::npos) throw broken();
