@@ -604,9 +604,11 @@ struct PdfEngine::Impl {
 
   // ---- Templates (pdf_engine_documents.cpp), shadings (pdf_engine_shadings.cpp) ----------
 
-  // What whole-page import adds to the output for input page `pageNo`: the input page itself
-  // the first time (the library copies it), a page of its own made from the input page after.
+  // What whole-page import adds to the output for input page `pageNo`: the library's copy of
+  // the input page the first time, a page of its own made from the input page after.
   QPDFObjectHandle wholePageCopy(ImportFile& imp, int pageNo);
+  // The library's copy of an input page, with the boxes the output holds alike shared.
+  QPDFObjectHandle copySharingBoxes(QPDFObjectHandle page);
   int makeTemplate(ImportFile& imp, int pageNo);
   // Whether the page's content streams decode; otherwise false with DamagedContent, so every
   // kind of import gives a damaged page the same verdict. With `joined`, the page's content
