@@ -253,6 +253,7 @@ class PdfEngine {
   // r = g = b, DeviceCMYK as for RenderPagePicture): 1 grey, 0 colour, -1 when it cannot be
   // rendered or its content is damaged. The page is rendered in strips of bounded size, so
   // memory does not grow with the page size, and no further than its first coloured pixel.
+  // A page whose content proves it grey (neutral colours and grey images only) is not rendered.
   int GetInPageGray(int page);
 
   // ---- Drawn templates -----------------------------------------------------------------------

@@ -209,14 +209,16 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
 
 QPDFObjectHandle PdfEngine::Impl::wholePageCopy(ImportFile& imp, int pageNo) {
   QPDFObjectHandle src = imp.pages[pageNo - 1];
+  QPDF& in = *imp.pdf;
+  // Boxes and the like a page takes from the page tree go on the page first, as they would
+  // if the library were handed the page to add.
+  in.pushInheritedAttributesToPage();
   // The first copy is the library's: it copies the page with everything it refers to.
-  if (imp.copiedWhole.insert(pageNo).second) return src;
+  if (imp.copiedWhole.insert(pageNo).second) return copySharingBoxes(src);
   // The library would give a page already in the output a shallow copy of the output page:
   // its content array (with whatever was drawn on the first copy since) and its annotations
   // would serve both. This copy is made from the input page instead; streams and resources it
   // refers to are the ones already copied, and only the page and its annotations are new.
-  QPDF& in = *imp.pdf;
-  in.pushInheritedAttributesToPage();
   QPDFObjectHandle page = src.shallowCopy();
   page.removeKey("/Parent");
   QPDFObjectHandle annots = src.getKey("/Annots");
@@ -243,7 +245,7 @@ QPDFObjectHandle PdfEngine::Impl::wholePageCopy(ImportFile& imp, int pageNo) {
     }
     page.replaceKey("/Annots", QPDFObjectHandle::newArray(items));
   }
-  return doc->copyForeignObject(in.makeIndirectObject(page));
+  return copySharingBoxes(in.makeIndirectObject(page));
 }
 
 PdfEngine::PdfEngine() : d(std::make_unique<Impl>()) { mergeFreedBlocksAtOnce(); }

@@ -426,20 +426,7 @@ struct PdfEngine::Impl {
   QPDFObjectHandle sharedRect(const PdfRect& r) { return sharedNumbers({r.Left, r.Bottom, r.Right, r.Top}); }
   // The page's own boxes (of plain numbers), shared with pages whose boxes have the same
   // values; the first such box is kept as it was written.
-  void shareBoxes(QPDFObjectHandle page) {
-    for (const char* key : {"/MediaBox", "/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"}) {
-      auto box = page.getKey(key);
-      if (!box.isArray() || box.isIndirect() || box.getArrayNItems() != 4) continue;
-      NumbersKey values;
-      for (auto item : box.aitems()) {
-        if (item.isIndirect() || !item.isNumber() || !std::isfinite(item.getNumericValue())) break;
-        values.v[values.n++] = item.getNumericValue();
-      }
-      if (values.n != 4) continue;
-      auto [it, added] = sharedArrays.emplace(values, box);
-      if (!added) page.replaceKey(key, it->second);
-    }
-  }
+  void shareBoxes(QPDFObjectHandle page);
   // "q", which every page drawn over after its own content begins with.
   QPDFObjectHandle saveStream;
   // Resource dictionaries of pages just finished, shared by the next pages that use the same
@@ -617,9 +604,11 @@ struct PdfEngine::Impl {
 
   // ---- Templates (pdf_engine_documents.cpp), shadings (pdf_engine_shadings.cpp) ----------
 
-  // What whole-page import adds to the output for input page `pageNo`: the input page itself
-  // the first time (the library copies it), a page of its own made from the input page after.
+  // What whole-page import adds to the output for input page `pageNo`: the library's copy of
+  // the input page the first time, a page of its own made from the input page after.
   QPDFObjectHandle wholePageCopy(ImportFile& imp, int pageNo);
+  // The library's copy of an input page, with the boxes the output holds alike shared.
+  QPDFObjectHandle copySharingBoxes(QPDFObjectHandle page);
   int makeTemplate(ImportFile& imp, int pageNo);
   // Whether the page's content streams decode; otherwise false with DamagedContent, so every
   // kind of import gives a damaged page the same verdict. With `joined`, the page's content

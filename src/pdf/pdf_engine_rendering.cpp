@@ -6,6 +6,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <cstdio>
+#include <set>
+#include <tuple>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
@@ -19,7 +21,7 @@ namespace {
 struct RenderModule {
   void (*firstPage)(const std::string*, PdfPicture*) = nullptr;
   void* (*open)(const char*) = nullptr;
-  int (*pageGrey)(void*, int) = nullptr;
+  int (*pageGrey)(void*, int, int) = nullptr;
   void (*close)(void*) = nullptr;
 };
 
@@ -88,6 +90,321 @@ void useNeutralCmyk(QPDFObjectHandle page, QPDFObjectHandle space, std::set<QPDF
           (!x.isIndirect() || seen.insert(x.getObjGen()).second))
         holders.push_back(x);
   }
+}
+
+// Colour spaces as the grey proof follows them; Unknown where it cannot tell (an annotation's
+// appearance starts from whatever the page left).
+enum class Family { Grey, Rgb, Cmyk, Unknown };
+
+// Proves, without rendering, that a page renders grey as GetInPageGray judges it: every colour
+// it sets is neutral (grey; RGB with equal parts; CMYK with equal C, M and Y, neutral under the
+// rendering's DeviceCMYK mapping), every image is grey or a stencil, and nothing else brings
+// colour (shadings, patterns, other colour spaces, Type 3 glyphs, soft masks, transfer
+// functions, non-separable blending, default colour spaces, appearances the renderer would
+// make up). Anything it does not know makes it give up, and the page is rendered: it may say
+// "not proven" of a grey page, never "grey" of a page that shows colour.
+class GreyProof final : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  GreyProof(std::vector<QPDFObjectHandle> chain, Family fill, Family stroke, int depth)
+      : chain_(std::move(chain)), fill_(fill), stroke_(stroke), depth_(depth) {}
+
+  // Whether `page` is proven grey; `acroForm` is the document's interactive form dictionary.
+  static bool page(QPDFObjectHandle page, QPDFObjectHandle acroForm) {
+    if (!sizeRenders(page)) return false;
+    auto group = page.getKey("/Group");
+    if (!groupGrey(group)) return false;
+    std::vector<QPDFObjectHandle> chain;
+    auto res = pageAttribute(page, "/Resources", true);
+    if (res.isDictionary()) {
+      if (!resourcesGrey(res)) return false;
+      chain.push_back(res);
+    }
+    GreyProof content(chain, Family::Grey, Family::Grey, 0);
+    if (!content.run(page, true)) return false;
+    auto annots = page.getKey("/Annots");
+    if (!annots.isArray()) return true;
+    const bool needAppearances = acroForm.isDictionary() && acroForm.getKey("/NeedAppearances").isBool() &&
+                                 acroForm.getKey("/NeedAppearances").getBoolValue();
+    for (auto& annot : annots.aitems()) {
+      if (!annot.isDictionary()) continue;
+      if (!neutralArray(annot.getKey("/C")) || !neutralArray(annot.getKey("/IC"))) return false;
+      const bool widget = annot.getKey("/Subtype").isNameAndEquals("/Widget");
+      if (widget) {
+        auto mk = annot.getKey("/MK");
+        if (needAppearances) return false;
+        if (mk.isDictionary() && (!neutralArray(mk.getKey("/BC")) || !neutralArray(mk.getKey("/BG")))) return false;
+      }
+      auto ap = annot.getKey("/AP");
+      auto normal = ap.isDictionary() ? ap.getKey("/N") : QPDFObjectHandle::newNull();
+      std::vector<QPDFObjectHandle> looks;
+      if (normal.isStream()) looks.push_back(normal);
+      else if (normal.isDictionary())
+        for (auto& [state, look] : normal.ditems())
+          if (look.isStream()) looks.push_back(look);
+      // Without an appearance of its own, only a link is drawn as no more than its border.
+      if (looks.empty() && !annot.getKey("/Subtype").isNameAndEquals("/Link")) return false;
+      for (auto& look : looks)
+        if (!content.form(look, Family::Unknown, Family::Unknown)) return false;
+    }
+    return true;
+  }
+
+  void handleObject(QPDFObjectHandle object) override {
+    if (!ok_) return;
+    if (!object.isOperator()) {
+      operands_.push_back(object);
+      return;
+    }
+    if (!step(object.getOperatorValue())) {
+      ok_ = false;
+      terminateParsing();
+    }
+    operands_.clear();
+  }
+  void handleEOF() override {}
+
+ private:
+  // Parses `holder`'s content (a page's streams or a form); false unless all of it is grey.
+  bool run(QPDFObjectHandle holder, bool isPage) {
+    QPDF* owner = holder.getOwningQPDF();
+    const std::size_t warnings = owner ? owner->numWarnings() : 0;
+    try {
+      if (isPage) holder.parsePageContents(this);
+      else holder.parseAsContents(this);
+    } catch (const std::exception&) {
+      return false;
+    }
+    // Content the parser had to mend may be read otherwise by the renderer.
+    return ok_ && (!owner || owner->numWarnings() == warnings);
+  }
+
+  // A form drawn with the current colours, its resources in front of ours.
+  bool form(QPDFObjectHandle stream, Family fill, Family stroke) {
+    if (depth_ >= 12 || !stream.isStream()) return false;
+    auto dict = stream.getDict();
+    if (!groupGrey(dict.getKey("/Group"))) return false;
+    std::vector<QPDFObjectHandle> chain = chain_;
+    auto res = dict.getKey("/Resources");
+    if (res.isDictionary()) {
+      if (!resourcesGrey(res)) return false;
+      chain.insert(chain.begin(), res);
+    }
+    GreyProof inner(chain, fill, stroke, depth_ + 1);
+    return inner.run(stream, false);
+  }
+
+  static bool sizeRenders(QPDFObjectHandle page) {
+    if (!pageAttribute(page, "/UserUnit", false).isNull()) return false;
+    auto media = rectOf(pageAttribute(page, "/MediaBox", true));
+    if (!media) return false;
+    PdfRect box = rectOf(pageAttribute(page, "/CropBox", true)).value_or(*media);
+    box.Left = std::max(box.Left, media->Left);
+    box.Bottom = std::max(box.Bottom, media->Bottom);
+    box.Right = std::min(box.Right, media->Right);
+    box.Top = std::min(box.Top, media->Top);
+    const double limit = 1 << 20;
+    return box.width() >= 1 && box.height() >= 1 && box.width() <= limit - 1 && box.height() <= limit - 1;
+  }
+
+  // A transparency group blends in RGB or grey, where neutral stays neutral.
+  static bool groupGrey(QPDFObjectHandle group) {
+    if (!group.isDictionary()) return true;
+    auto space = group.getKey("/CS");
+    return space.isNull() || space.isNameAndEquals("/DeviceGray") || space.isNameAndEquals("/DeviceRGB");
+  }
+
+  // No default colour space turning grey or RGB into something else, no Type 3 font (its
+  // glyphs may set colours of their own).
+  static bool resourcesGrey(QPDFObjectHandle res) {
+    auto spaces = res.getKey("/ColorSpace");
+    if (spaces.isDictionary() && (spaces.hasKey("/DefaultGray") || spaces.hasKey("/DefaultRGB"))) return false;
+    auto fonts = res.getKey("/Font");
+    if (fonts.isDictionary())
+      for (auto& [name, font] : fonts.ditems())
+        if (!fontGrey(font)) return false;
+    return true;
+  }
+
+  static bool fontGrey(QPDFObjectHandle font) {
+    return !font.isDictionary() || !font.getKey("/Subtype").isNameAndEquals("/Type3");
+  }
+
+  // An annotation colour: none, grey, or RGB with equal parts.
+  static bool neutralArray(QPDFObjectHandle colour) {
+    if (!colour.isArray()) return true;
+    const int n = colour.getArrayNItems();
+    if (n <= 1) return true;
+    return n == 3 && sameNumbers(colour.getArrayAsVector(), 0, 3);
+  }
+
+  // Whether items [from, from + count) are numbers written alike (so read alike by any reader).
+  static bool sameNumbers(std::vector<QPDFObjectHandle> items, std::size_t from, std::size_t count) {
+    if (items.size() < from + count) return false;
+    const std::string first = items[from].isNumber() ? items[from].unparse() : std::string();
+    if (first.empty()) return false;
+    for (std::size_t i = from + 1; i < from + count; ++i)
+      if (!items[i].isNumber() || items[i].unparse() != first) return false;
+    return true;
+  }
+
+  QPDFObjectHandle lookup(const char* category, QPDFObjectHandle name) {
+    if (!name.isName()) return QPDFObjectHandle::newNull();
+    for (auto res : chain_) {
+      auto dict = res.getKey(category);
+      if (dict.isDictionary() && dict.hasKey(name.getName())) return dict.getKey(name.getName());
+    }
+    return QPDFObjectHandle::newNull();
+  }
+
+  static Family deviceFamily(QPDFObjectHandle name) {
+    if (name.isNameAndEquals("/DeviceGray") || name.isNameAndEquals("/G")) return Family::Grey;
+    if (name.isNameAndEquals("/DeviceRGB") || name.isNameAndEquals("/RGB")) return Family::Rgb;
+    if (name.isNameAndEquals("/DeviceCMYK") || name.isNameAndEquals("/CMYK")) return Family::Cmyk;
+    return Family::Unknown;
+  }
+
+  // The family a colour space operand names: a device space, or a resource that is one.
+  Family spaceFamily(QPDFObjectHandle name) {
+    auto named = lookup("/ColorSpace", name);
+    return deviceFamily(named.isNull() ? name : named);
+  }
+
+  // Whether the operands set a neutral colour in `family`.
+  bool neutral(Family family) {
+    switch (family) {
+      case Family::Grey: return operands_.size() == 1 && operands_[0].isNumber();
+      case Family::Rgb: return operands_.size() == 3 && sameNumbers(operands_, 0, 3);
+      case Family::Cmyk: return operands_.size() == 4 && sameNumbers(operands_, 0, 3) && operands_[3].isNumber();
+      case Family::Unknown: return false;
+    }
+    return false;
+  }
+
+  bool extGStateGrey(QPDFObjectHandle gs) {
+    if (!gs.isDictionary()) return true;
+    static const std::set<std::string> separable = {"/Normal", "/Compatible", "/Multiply", "/Screen",
+                                                    "/Overlay", "/Darken", "/Lighten", "/ColorDodge",
+                                                    "/ColorBurn", "/HardLight", "/SoftLight", "/Difference",
+                                                    "/Exclusion"};
+    for (auto& [key, value] : gs.ditems()) {
+      if (key == "/SMask" && !value.isNameAndEquals("/None")) return false;
+      if ((key == "/TR" || key == "/TR2") && !value.isNameAndEquals("/Identity") && !value.isNameAndEquals("/Default"))
+        return false;
+      if (key == "/BM") {
+        std::vector<QPDFObjectHandle> modes = value.isArray() ? value.getArrayAsVector() : std::vector{value};
+        for (auto& mode : modes)
+          if (!mode.isName() || !separable.count(mode.getName())) return false;
+      }
+      if (key == "/Font" && value.isArray() && value.getArrayNItems() > 0 && !fontGrey(value.getArrayItem(0)))
+        return false;
+    }
+    return true;
+  }
+
+  // An image XObject or inline image dictionary: a stencil painted in the (neutral) fill
+  // colour, or grey samples.
+  bool imageGrey(QPDFObjectHandle dict, bool inlineImage) {
+    auto get = [&](const char* key, const char* brief) {
+      auto v = dict.getKey(key);
+      return v.isNull() && inlineImage ? dict.getKey(brief) : v;
+    };
+    auto mask = get("/ImageMask", "/IM");
+    if (mask.isBool() && mask.getBoolValue()) return true;
+    auto filter = get("/Filter", "/F");
+    std::vector<QPDFObjectHandle> filters = filter.isArray() ? filter.getArrayAsVector() : std::vector{filter};
+    for (auto& f : filters)
+      if (f.isNameAndEquals("/JPXDecode")) return false;
+    auto space = get("/ColorSpace", "/CS");
+    if (inlineImage && space.isName()) {
+      auto named = lookup("/ColorSpace", space);
+      if (!named.isNull()) space = named;
+    }
+    return deviceFamily(space) == Family::Grey;
+  }
+
+  bool step(const std::string& op) {
+    if (op == "g" || op == "G") {
+      (op == "g" ? fill_ : stroke_) = Family::Grey;
+      return neutral(Family::Grey);
+    }
+    if (op == "rg" || op == "k") {
+      fill_ = op == "rg" ? Family::Rgb : Family::Cmyk;
+      return neutral(fill_);
+    }
+    if (op == "RG" || op == "K") {
+      stroke_ = op == "RG" ? Family::Rgb : Family::Cmyk;
+      return neutral(stroke_);
+    }
+    if (op == "cs" || op == "CS") {
+      if (operands_.size() != 1) return false;
+      Family& f = op == "cs" ? fill_ : stroke_;
+      f = spaceFamily(operands_[0]);
+      return f != Family::Unknown;
+    }
+    if (op == "sc" || op == "scn") return neutral(fill_);
+    if (op == "SC" || op == "SCN") return neutral(stroke_);
+    if (op == "q") {
+      saved_.push_back({fill_, stroke_});
+      return true;
+    }
+    if (op == "Q") {
+      if (!saved_.empty()) {
+        std::tie(fill_, stroke_) = saved_.back();
+        saved_.pop_back();
+      }
+      return true;
+    }
+    if (op == "sh" || op == "d0" || op == "d1") return false;
+    if (op == "gs") return operands_.size() == 1 && extGStateGrey(lookup("/ExtGState", operands_[0]));
+    if (op == "ID") {
+      auto dict = QPDFObjectHandle::newDictionary();
+      if (operands_.size() % 2) return false;
+      for (std::size_t i = 0; i + 1 < operands_.size(); i += 2) {
+        if (!operands_[i].isName()) return false;
+        dict.replaceKey(operands_[i].getName(), operands_[i + 1]);
+      }
+      return imageGrey(dict, true);
+    }
+    if (op == "Do") {
+      if (operands_.size() != 1) return false;
+      auto x = lookup("/XObject", operands_[0]);
+      if (x.isNull()) return true;  // nothing is drawn
+      if (!x.isStream()) return false;
+      auto subtype = x.getDict().getKey("/Subtype");
+      if (subtype.isNameAndEquals("/Image")) return imageGrey(x.getDict(), false);
+      if (subtype.isNameAndEquals("/Form")) return form(x, fill_, stroke_);
+      return false;
+    }
+    return true;
+  }
+
+  std::vector<QPDFObjectHandle> chain_;  // resources, innermost first
+  Family fill_, stroke_;
+  std::vector<std::pair<Family, Family>> saved_;
+  int depth_ = 0;
+  std::vector<QPDFObjectHandle> operands_;
+  bool ok_ = true;
+};
+
+// Whether the page's resources or its forms' hold an image. The renderer decodes an image for
+// every strip it renders, whether the image reaches into the strip or not, so such a page is
+// best rendered in as few strips as may be.
+bool drawsImages(QPDFObjectHandle page) {
+  std::vector<QPDFObjectHandle> holders{pageAttribute(page, "/Resources", true)};
+  std::set<QPDFObjGen> seen;
+  while (!holders.empty() && seen.size() < 4096) {
+    auto res = holders.back();
+    holders.pop_back();
+    auto xobjects = res.isDictionary() ? res.getKey("/XObject") : QPDFObjectHandle::newNull();
+    if (!xobjects.isDictionary()) continue;
+    for (auto& [name, x] : xobjects.ditems()) {
+      if (!x.isStream() || (x.isIndirect() && !seen.insert(x.getObjGen()).second)) continue;
+      auto subtype = x.getDict().getKey("/Subtype");
+      if (subtype.isNameAndEquals("/Image")) return true;
+      if (subtype.isNameAndEquals("/Form")) holders.push_back(x.getDict().getKey("/Resources"));
+    }
+  }
+  return false;
 }
 
 // Renders page 1 of a PDF held in memory; empty when it cannot.
@@ -194,12 +511,19 @@ int PdfEngine::GetInPageGray(int page) {
   if (!imp) return -1;
   // A damaged page gets the verdict every import gives it.
   if (!d->contentReadable(*imp, page)) return -1;
+  // Without the renderer no page is judged, as before the proof existed.
+  if (!renderModule()) {
+    d->fail(PdfError::Other, "page could not be rendered");
+    return -1;
+  }
+  if (GreyProof::page(imp->pages[page - 1], imp->pdf->getRoot().getKey("/AcroForm"))) return 1;
   if (!imp->renderer && !imp->unrenderable) {
     imp->unrenderable = true;
     imp->renderer = d->openForRendering(*imp);
     imp->unrenderable = !imp->renderer;
   }
-  const int verdict = imp->renderer ? renderModule()->pageGrey(imp->renderer->doc, page - 1) : -1;
+  const int verdict =
+      imp->renderer ? renderModule()->pageGrey(imp->renderer->doc, page - 1, drawsImages(imp->pages[page - 1]) ? 0 : 1) : -1;
   if (verdict < 0) d->fail(PdfError::Other, "page could not be rendered");
   return verdict;
   ENGINE_CATCH(-1)

@@ -176,6 +176,80 @@ struct OutlineBuilder {
 
 }  // namespace
 
+namespace {
+
+// A direct number's value; read from a real's text without the locale-aware conversion the
+// library uses, which cost more than the rest of sharing a page's boxes.
+std::optional<double> plainNumber(QPDFObjectHandle item) {
+  if (item.isIndirect()) return std::nullopt;
+  if (item.isInteger()) return static_cast<double>(item.getIntValue());
+  if (!item.isReal()) return std::nullopt;
+  const std::string text = item.getRealValue();
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) value = item.getNumericValue();
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+constexpr const char* kBoxKeys[] = {"/MediaBox", "/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"};
+
+// The page's box under `key` when it is a direct array of four plain numbers, with their values.
+template <class Values>
+std::optional<QPDFObjectHandle> plainBox(QPDFObjectHandle page, const char* key, Values& values) {
+  // Asked for, a key the page lacks (most of these) makes a null object.
+  if (!page.hasKey(key)) return std::nullopt;
+  auto box = page.getKey(key);
+  if (!box.isArray() || box.isIndirect() || box.getArrayNItems() != 4) return std::nullopt;
+  values.n = 0;
+  for (const auto& item : box.getArrayAsVector()) {
+    auto value = plainNumber(item);
+    if (!value) return std::nullopt;
+    values.v[values.n++] = *value;
+  }
+  return box;
+}
+
+}  // namespace
+
+void PdfEngine::Impl::shareBoxes(QPDFObjectHandle page) {
+  for (const char* key : kBoxKeys) {
+    NumbersKey values;
+    auto box = plainBox(page, key, values);
+    if (!box) continue;
+    auto found = sharedArrays.find(values);
+    if (found == sharedArrays.end()) sharedArrays.emplace(values, *box);
+    else if (!found->second.isSameObjectAs(*box)) page.replaceKey(key, found->second);
+  }
+}
+
+QPDFObjectHandle PdfEngine::Impl::copySharingBoxes(QPDFObjectHandle page) {
+  // Boxes the output already holds with the same values are off the input page while the
+  // library copies it, and the output's go on the copy: the library copied each box only for
+  // it to be dropped, and that cost more than the rest of sharing them.
+  std::vector<std::pair<const char*, QPDFObjectHandle>> lent, shared;
+  for (const char* key : kBoxKeys) {
+    NumbersKey values;
+    auto box = plainBox(page, key, values);
+    if (!box) continue;
+    auto found = sharedArrays.find(values);
+    if (found == sharedArrays.end()) continue;
+    lent.emplace_back(key, *box);
+    shared.emplace_back(key, found->second);
+  }
+  for (const auto& [key, box] : lent) page.removeKey(key);
+  QPDFObjectHandle copy;
+  try {
+    copy = doc->copyForeignObject(page);
+  } catch (...) {
+    for (const auto& [key, box] : lent) page.replaceKey(key, box);
+    throw;
+  }
+  for (const auto& [key, box] : lent) page.replaceKey(key, box);
+  for (const auto& [key, box] : shared) copy.replaceKey(key, box);
+  return copy;
+}
+
 QPDFAcroFormDocumentHelper& PdfEngine::Impl::formsOf(QPDF& src) {
   auto& h = srcForms[&src];
   if (!h) h = std::make_unique<QPDFAcroFormDocumentHelper>(src);

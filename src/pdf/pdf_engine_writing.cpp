@@ -5,11 +5,15 @@
 #include <qpdf/QPDFSystemError.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <xxhash.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -20,13 +24,38 @@ std::string writeFailure(const std::exception& e) {
   return "the file could not be written";
 }
 
+// Where the output goes: its bytes are hashed on the way for the document ID.
+class Output : public Pipeline {
+ public:
+  Output() : Pipeline("output", nullptr), hash_(XXH3_createState()) {
+    if (!hash_) throw std::bad_alloc();
+    XXH3_128bits_reset(hash_.get());
+  }
+  // The writer finishes its pipeline after every stream; nothing is done until the end.
+  void finish() override {}
+  // Sends what is still held, and returns the size written.
+  virtual qpdf_offset_t flush() = 0;
+  virtual std::string readAt(qpdf_offset_t offset, std::size_t length) = 0;
+  virtual void writeAt(qpdf_offset_t offset, const std::string& bytes) = 0;
+  XXH128_hash_t digest() const { return XXH3_128bits_digest(hash_.get()); }
+
+ protected:
+  void hash(const void* data, std::size_t len) { XXH3_128bits_update(hash_.get(), data, len); }
+
+ private:
+  struct Free {
+    void operator()(XXH3_state_t* s) const { XXH3_freeState(s); }
+  };
+  std::unique_ptr<XXH3_state_t, Free> hash_;
+};
+
 // The output file through one buffer of our own: the writer hands over hundreds of thousands of
 // small pieces, and each went through a locked stdio call.
-class FdOutput : public Pipeline {
+class FdOutput : public Output {
  public:
-  explicit FdOutput(int fd) : Pipeline("output", nullptr), fd_(fd), buffer_(new unsigned char[kSize]) {}
+  explicit FdOutput(int fd) : fd_(fd), buffer_(new unsigned char[kSize]) {}
   void write(unsigned char const* data, size_t len) override {
-    if (used_ + len > kSize) flush();
+    if (used_ + len > kSize) send();
     if (len >= kSize) {
       writeAll(data, len);
       return;
@@ -34,19 +63,44 @@ class FdOutput : public Pipeline {
     std::memcpy(buffer_.get() + used_, data, len);
     used_ += len;
   }
-  // The writer finishes its pipeline after every stream; the data goes out when the buffer is
-  // full and once at the end (flush), not a system call per stream.
-  void finish() override {}
-  void flush() {
+  qpdf_offset_t flush() override {
+    send();
+    return written_;
+  }
+  std::string readAt(qpdf_offset_t offset, std::size_t length) override {
+    std::string bytes(length, '\0');
+    std::size_t done = 0;
+    while (done < length) {
+      ssize_t got = ::pread(fd_, bytes.data() + done, length - done, offset + static_cast<qpdf_offset_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw QPDFSystemError("read", errno);
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+  }
+  void writeAt(qpdf_offset_t offset, const std::string& bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<qpdf_offset_t>(done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) throw QPDFSystemError("write", errno);
+      done += static_cast<std::size_t>(put);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSize = 1 << 16;
+  void send() {
     if (used_ == 0) return;
     std::size_t n = used_;
     used_ = 0;
     writeAll(buffer_.get(), n);
   }
-
- private:
-  static constexpr std::size_t kSize = 1 << 16;
   void writeAll(const unsigned char* data, std::size_t len) {
+    hash(data, len);
+    written_ += static_cast<qpdf_offset_t>(len);
     while (len > 0) {
       ssize_t done = ::write(fd_, data, len);
       if (done < 0 && errno == EINTR) continue;
@@ -58,7 +112,79 @@ class FdOutput : public Pipeline {
   int fd_;
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t used_ = 0;
+  qpdf_offset_t written_ = 0;
 };
+
+// The output in memory, written straight into the engine's buffer.
+class StringOutput : public Output {
+ public:
+  explicit StringOutput(std::string& out) : out_(out) { out_.clear(); }
+  void write(unsigned char const* data, size_t len) override {
+    hash(data, len);
+    out_.append(reinterpret_cast<const char*>(data), len);
+  }
+  qpdf_offset_t flush() override { return static_cast<qpdf_offset_t>(out_.size()); }
+  std::string readAt(qpdf_offset_t offset, std::size_t length) override {
+    const auto at = static_cast<std::size_t>(std::min<qpdf_offset_t>(offset, static_cast<qpdf_offset_t>(out_.size())));
+    return out_.substr(at, length);
+  }
+  void writeAt(qpdf_offset_t offset, const std::string& bytes) override {
+    out_.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
+  }
+
+ private:
+  std::string& out_;
+};
+
+// The document ID. The writer's own deterministic ID is an MD5 of the output, which took a
+// quarter of a run that copies pages; the file is written with the writer's fixed placeholder
+// ID instead, and that is replaced in place by a hash of every byte written, so the same
+// content still gives the same ID and the same bytes. Both IDs are the one value, as the
+// writer makes them for a new document. The placeholder is looked for only where the
+// cross-reference section that startxref points at holds the trailer, and must be there once.
+constexpr std::string_view kPlaceholderId = "<31415926535897932384626433832795>";
+
+void placeDocumentId(Output& out) {
+  const qpdf_offset_t size = out.flush();
+  auto broken = [] { return std::runtime_error("the document ID has no place in the written trailer"); };
+  const qpdf_offset_t tailAt = std::max<qpdf_offset_t>(0, size - 4096);
+  const std::string tail = out.readAt(tailAt, static_cast<std::size_t>(size - tailAt));
+  const std::size_t startxref = tail.rfind("startxref");
+  if (startxref == std::string::npos) throw broken();
+  char* end = nullptr;
+  const long long xref = std::strtoll(tail.c_str() + startxref + 9, &end, 10);
+  if (xref <= 0 || xref >= size) throw broken();
+  // After a cross-reference table the trailer stands at the end; a cross-reference stream
+  // holds it in its dictionary, before the stream's data.
+  qpdf_offset_t regionAt;
+  std::string region;
+  if (out.readAt(xref, 4) == "xref") {
+    const std::size_t trailer = tail.rfind("trailer", startxref);
+    if (trailer == std::string::npos) throw broken();
+    regionAt = tailAt + static_cast<qpdf_offset_t>(trailer);
+    region = tail.substr(trailer, startxref - trailer);
+  } else {
+    regionAt = xref;
+    region = out.readAt(xref, 4096);
+    const std::size_t data = region.find("stream");
+    if (data == std::string::npos) throw broken();
+    region.resize(data);
+  }
+  std::string pair = std::string(kPlaceholderId) + std::string(kPlaceholderId);
+  const std::size_t at = region.find(pair);
+  if (at == std::string::npos || region.find(pair, at + 1) != std::string::npos) throw broken();
+
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, out.digest());
+  std::string id = "<";
+  static const char hex[] = "0123456789abcdef";
+  for (unsigned char byte : canonical.digest) {
+    id += hex[byte >> 4];
+    id += hex[byte & 15];
+  }
+  id += '>';
+  out.writeAt(regionAt + static_cast<qpdf_offset_t>(at), id + id);
+}
 
 // Passes the writer's progress on, and ends it at 100 however the write ends.
 class WriteReport {
@@ -120,18 +246,23 @@ bool PdfEngine::CloseFile() {
     d->fonts->finish();
     keepUnfilterableAsStored(*d->doc);
     // The document ID comes from the content, so the same input and settings give the same bytes.
-    auto configure = [&](QPDFWriter& w) {
-      w.setMinimumPDFVersion(d->minVersion);
-      w.setDeterministicID(true);
-    };
-    if (d->file.empty()) {
+    auto write = [&](Output& out) {
       QPDFWriter w(*d->doc);
-      w.setOutputMemory();
-      configure(w);
+      w.setOutputPipeline(&out);
+      w.setMinimumPDFVersion(d->minVersion);
+      w.setStaticID(true);
       report.attach(w);
       w.write();
-      auto buffer = w.getBufferSharedPointer();
-      d->memory.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+      placeDocumentId(out);
+    };
+    if (d->file.empty()) {
+      try {
+        StringOutput out(d->memory);
+        write(out);
+      } catch (...) {
+        d->memory.clear();
+        throw;
+      }
     } else {
       // Written beside the target and renamed over it, so a failure leaves no partial file
       // and an old output as it was.
@@ -141,12 +272,7 @@ bool PdfEngine::CloseFile() {
           [&](int fd, std::string& reason) {
             try {
               FdOutput out(fd);
-              QPDFWriter w(*d->doc);
-              w.setOutputPipeline(&out);
-              configure(w);
-              report.attach(w);
-              w.write();
-              out.flush();
+              write(out);
             } catch (const std::exception& e) {
               reason = writeFailure(e);
               return false;

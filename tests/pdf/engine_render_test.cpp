@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "engine_test_helpers.h"
 
@@ -130,6 +131,13 @@ TEST(EngineRender, GreyTestOfInputPagesSeesEveryPixelTheyShow) {
     p.rects.push_back({{w - 1, 0, w, 1}, Colour::cmyk(1, 0, 0, 0), {}, 1});
     return p;
   };
+  auto dot = [&](int row) {
+    // White but for one cyan point in the given row from the top, each side of where the first
+    // strip of a page without images ends.
+    FixturePage p = page(200, 100, Colour::gray(1));
+    p.rects.push_back({{100, 99.0 - row, 101, 100.0 - row}, Colour::cmyk(1, 0, 0, 0), {}, 1});
+    return p;
+  };
   FixturePage noResources = makePage(200, 100);
   noResources.rawContent = "0 0 0 1 k 10 10 50 50 re f\n";
   std::vector<Case> cases = {
@@ -147,6 +155,9 @@ TEST(EngineRender, GreyTestOfInputPagesSeesEveryPixelTheyShow) {
       {"large page, colour in its last corner", corner(6000, 1000, 0), "", "", 0},
       {"large turned page, colour in a corner", corner(6000, 1000, 90), "", "", 0},
       {"large grey page", page(6000, 1000, Colour::gray(0.5), 270), "", "", 1},
+      {"colour in row 63", dot(63), "", "", 0},
+      {"colour in row 64", dot(64), "", "", 0},
+      {"colour in the last row", dot(99), "", "", 0},
   };
   TempDir dir;
   std::vector<FixturePage> pages;
@@ -210,4 +221,144 @@ TEST(EngineRender, GreyTestOfInputPagesSeesEveryPixelTheyShow) {
   EXPECT_EQ(engine.GetInPageGray(1), 1);
   EXPECT_EQ(engine.GetInPageGray(2), -1);
   EXPECT_EQ(engine.LastErrorCode(), PdfError::DamagedContent);
+}
+
+// Many grey pages are judged from their content without rendering. Every case is also rendered
+// whole from the output, and the verdict must be what that picture shows: grey content with
+// one small coloured element anywhere (a hairline, small text, a form, an image, a glyph, an
+// annotation, a colour space that turns grey into colour) is colour, and neutral colour set in
+// any of the ways producers write it is grey.
+TEST(EngineRender, GreyVerdictIsWhatThePageShows) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string resources;  // added to the page's resources; "$name" refers to a stream below
+    int verdict;
+    std::string annotation = {};  // an annotation dictionary; its /AP /N, when it has one, shows grey text
+  };
+  const std::string grey = "0 g BT /F1 10 Tf 20 80 Td (Grey text) Tj ET 0.5 G 2 w 10 10 m 190 10 l S\n";
+  std::vector<Case> cases = {
+      {"grey text and lines", grey, "", 1},
+      {"coloured hairline", grey + "0 w 0 0 1 RG 10 50 m 190 50 l S", "", 0},
+      {"small red text", grey + "1 0 0 rg BT /F1 4 Tf 150 30 Td (x) Tj ET", "", 0},
+      {"neutral RGB and CMYK", grey + "0.2 0.2 0.2 rg 0.25 0.25 0.25 0 k 0 0 0 1 K 10 20 50 20 re B", "", 1},
+      {"nearly neutral CMYK", grey + "0.2 0.2 0.3 0 k 10 20 50 20 re f", "", 0},
+      {"named spaces, neutral", grey + "/DeviceRGB cs 0.3 0.3 0.3 sc /CS0 CS 0.1 0.1 0.1 0.5 SCN 10 20 50 20 re B",
+       "/ColorSpace << /CS0 /DeviceCMYK >>", 1},
+      {"named CMYK space, magenta", grey + "/CS0 cs 0 0.5 0 0 scn 10 20 50 20 re f", "/ColorSpace << /CS0 /DeviceCMYK >>", 0},
+      {"state restored by Q", "/DeviceCMYK cs q 0.5 g Q 0 0 0 0.7 sc 10 20 50 20 re f", "", 1},
+      {"grey image", grey + "q 40 0 0 40 120 40 cm /Im0 Do Q", "/XObject << /Im0 $grey_image >>", 1},
+      {"RGB image of grey samples", grey + "q 40 0 0 40 120 40 cm /Im0 Do Q", "/XObject << /Im0 $rgb_grey_image >>", 1},
+      {"RGB image, one red sample", grey + "q 40 0 0 40 120 40 cm /Im0 Do Q", "/XObject << /Im0 $rgb_red_image >>", 0},
+      {"stencil in grey", grey + "0.3 g q 40 0 0 40 120 40 cm /Im0 Do Q", "/XObject << /Im0 $mask >>", 1},
+      {"stencil in cyan", grey + "1 0 0 0 k q 40 0 0 40 120 40 cm /Im0 Do Q", "/XObject << /Im0 $mask >>", 0},
+      {"inline grey image", grey + "q 40 0 0 40 120 40 cm BI /W 2 /H 1 /CS /G /BPC 8 ID \x40\xc0 EI Q", "", 1},
+      {"inline RGB image", grey + "q 40 0 0 40 120 40 cm BI /W 1 /H 1 /CS /RGB /BPC 8 ID \xff\x20\x20 EI Q", "", 0},
+      {"grey form in a grey form", grey + "/Fm0 Do", "/XObject << /Fm0 $outer_form >>", 1},
+      {"colour in a form", grey + "/Fm0 Do", "/XObject << /Fm0 $colour_form >>", 0},
+      {"form painting in the page's CMYK", grey + "/DeviceCMYK cs /Fm0 Do", "/XObject << /Fm0 $sc_form >>", 0},
+      {"Type 3 glyph setting its colour", grey + "BT /T3 20 Tf 100 40 Td (a) Tj ET", "/Font << /T3 $type3 >>", 0},
+      {"default grey space turned red", "0.5 g 10 20 50 20 re f",
+       "/ColorSpace << /DefaultGray [/Separation /Red /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 >>] >>", 0},
+      {"blend mode", grey + "/GS0 gs 0.4 g 10 20 50 20 re f", "/ExtGState << /GS0 << /BM /Luminosity /ca 0.5 >> >>", 1},
+      {"grey shading", grey + "/Sh0 sh",
+       "/Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >>", 1},
+      {"colour shading", grey + "/Sh0 sh",
+       "/Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>", 0},
+      {"colour only outside the crop box", grey + "1 0 0 rg 195 0 5 5 re f", "", 1},
+      {"link in a blue frame", grey, "", 0, "<< /Subtype /Link /Rect [20 20 80 40] /Border [0 0 1] /C [0 0 1] >>"},
+      {"link without a frame", grey, "", 1, "<< /Subtype /Link /Rect [20 20 80 40] /Border [0 0 0] /C [0 0 1] >>"},
+      {"grey field on a yellow ground never drawn", grey, "", 1,
+       "<< /Subtype /Widget /FT /Tx /T (f) /Rect [20 20 80 40] /MK << /BG [1 1 0] >> /AP << /N 0 >> >>"},
+      {"grey stamp", grey, "", 1, "<< /Subtype /Stamp /Rect [20 20 80 40] /C [0.5 0.5 0.5] /AP << /N 0 >> >>"},
+  };
+  TempDir dir;
+  const std::string in = dir.file("in.pdf");
+  {
+    QPDF pdf;
+    pdf.emptyPDF();
+    auto stream = [&](const std::string& dict, const std::string& data) {
+      auto s = QPDFObjectHandle::newStream(&pdf, data);
+      for (auto& [key, value] : QPDFObjectHandle::parse(dict).ditems()) s.getDict().replaceKey(key, value);
+      return s;
+    };
+    const std::string formDict = "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] >>";
+    std::map<std::string, QPDFObjectHandle> streams = {
+        {"grey_image", stream("<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                              "\x40\xc0")},
+        {"rgb_grey_image", stream("<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                                  std::string("\x40\x40\x40\xc0\xc0\xc0", 6))},
+        {"rgb_red_image", stream("<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                                 std::string("\x40\x40\x40\xff\x00\x00", 6))},
+        {"mask", stream("<< /Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true /BitsPerComponent 1 >>",
+                        std::string("\x0f", 1))},
+        {"colour_form", stream(formDict, "0 0.6 0 0 k 100 60 10 10 re f")},
+        {"sc_form", stream(formDict, "0.6 0 0 0 sc 100 60 10 10 re f")},
+        {"type3_glyph", stream("<< >>", "1000 0 d0 1 0 0 rg 0 0 750 750 re f")},
+    };
+    auto inner = stream(formDict, "0 0 0 0.6 k 100 60 10 10 re f");
+    auto outer = stream(formDict, "q /Fm1 Do Q");
+    outer.getDict().replaceKey("/Resources", QPDFObjectHandle::parse("<< /XObject << >> >>"));
+    outer.getDict().getKey("/Resources").getKey("/XObject").replaceKey("/Fm1", inner);
+    streams["outer_form"] = outer;
+    auto type3 = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 0 0] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1000] /CharProcs << >> >>"));
+    type3.getKey("/CharProcs").replaceKey("/a", streams["type3_glyph"]);
+    streams["type3"] = type3;
+
+    for (const auto& c : cases) {
+      std::string res = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+      auto resources = QPDFObjectHandle::parse(res);
+      if (!c.resources.empty()) {
+        // Streams are put in after parsing: "$name" stands for one.
+        std::string text = "<< " + c.resources + " >>";
+        std::vector<std::pair<std::string, QPDFObjectHandle>> refs;
+        for (auto& [name, s] : streams) {
+          const std::string mark = "$" + name;
+          for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+            text.replace(at, mark.size(), "/Ref_" + name);
+            refs.emplace_back("/Ref_" + name, s);
+          }
+        }
+        auto extra = QPDFObjectHandle::parse(text);
+        for (auto& [key, value] : extra.ditems()) {
+          if (value.isDictionary())
+            for (auto& [k, v] : value.ditems())
+              for (auto& [mark, s] : refs)
+                if (v.isNameAndEquals(mark)) value.replaceKey(k, s);
+          if (key == "/Font") resources.getKey("/Font").replaceKey("/T3", value.getKey("/T3"));
+          else resources.replaceKey(key, value);
+        }
+      }
+      auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+          "<< /Type /Page /MediaBox [0 0 200 100] /CropBox [0 0 190 100] /Rotate 90 >>"));
+      page.replaceKey("/Resources", resources);
+      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, c.content));
+      if (!c.annotation.empty()) {
+        auto annot = pdf.makeIndirectObject(QPDFObjectHandle::parse(c.annotation));
+        if (annot.hasKey("/AP")) {
+          auto look = stream("<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] >>", "0 g BT /F1 8 Tf 2 6 Td (OK) Tj ET");
+          look.getDict().replaceKey("/Resources", resources);
+          annot.getKey("/AP").replaceKey("/N", look);
+        }
+        page.replaceKey("/Annots", QPDFObjectHandle::newArray({annot}));
+      }
+      pdf.addPage(page, false);
+    }
+    QPDFWriter w(pdf, in.c_str());
+    w.write();
+  }
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(""));
+  ASSERT_GE(engine.OpenImportFile(in), 0);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const int page = static_cast<int>(i) + 1;
+    const int verdict = engine.GetInPageGray(page);
+    EXPECT_EQ(verdict, cases[i].verdict) << engine.LastError();
+    ASSERT_EQ(engine.ImportPDFPage(page), page);
+    EXPECT_EQ(verdict, isGray(engine.RenderPagePicture(page), 0) ? 1 : 0) << "not what the page shows";
+  }
+  engine.FreePDF();
 }

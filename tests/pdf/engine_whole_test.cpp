@@ -269,3 +269,80 @@ TEST(EngineWholeBoxes, APageIsCopiedWithTheBoxesItHas) {
 }
 
 }  // namespace
+
+// Pages whose boxes have the same values as boxes already in the output (of another page,
+// another file or a page of our own) share them: every copy still shows each of its boxes
+// as its input page had it, and the input pages keep theirs for what is placed next.
+TEST(EngineWholeBoxes, BoxesAlikeAreSharedAndEveryPageKeepsItsOwn) {
+  TempDir dir;
+  auto page = [](double w, double h, std::optional<Box> crop, std::optional<Box> trim, std::optional<Box> bleed) {
+    FixturePage p = makePage(w, h);
+    p.crop = crop;
+    p.trim = trim;
+    p.bleed = bleed;
+    return p;
+  };
+  const Box a4{0, 0, 595.276, 841.89};
+  const std::vector<FixturePage> a = {
+      page(300, 400, Box{10, 10, 290, 390}, Box{20, 20, 280, 380}, std::nullopt),
+      page(300, 400, Box{10, 10, 290, 390}, std::nullopt, Box{5, 5, 295, 395}),
+      page(595.276, 841.89, std::nullopt, Box{20, 20, 280, 380}, std::nullopt),
+  };
+  const std::vector<FixturePage> b = {
+      page(300, 400, std::nullopt, std::nullopt, Box{5, 5, 295, 395}),
+      page(300, 400, Box{0, 0, 300, 400}, Box{10, 10, 290, 390}, std::nullopt),
+  };
+  writePdf(dir.file("a.pdf"), a);
+  FixtureOptions nested;
+  nested.nestedPageTree = true;
+  nested.inheritedCrop = Box{1, 1, 299, 399};  // b's first page takes its crop box from the tree
+  writePdf(dir.file("b.pdf"), b, nested);
+
+  PdfEngine engine;
+  engine.SetUseGlobalImpFiles(true);
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  engine.Append();  // an A4 page of our own
+  const int first = engine.OpenImportFile(dir.file("a.pdf"));
+  ASSERT_EQ(engine.ImportPDFFile(2), 3);
+  ASSERT_GE(engine.ImportPDFPage(1), 1);
+  ASSERT_GE(engine.OpenImportFile(dir.file("b.pdf")), 0);
+  ASSERT_EQ(engine.ImportPDFFile(6), 2);
+  ASSERT_GE(engine.ImportPDFPage(2), 1);
+  ASSERT_TRUE(engine.ReOpenImportFile(first));
+  ASSERT_GE(engine.ImportPDFPage(2), 1);
+  // The input pages kept their boxes for whatever comes next.
+  for (int p = 1; p <= 3; ++p) {
+    SCOPED_TRACE(p);
+    const auto media = engine.GetInBBox(p, PdfEngine::MediaBox);
+    ASSERT_TRUE(media.has_value());
+    EXPECT_NEAR(media->Right, p == 3 ? 595.276 : 300, 0.001);
+    EXPECT_EQ(engine.GetInBBox(p, PdfEngine::CropBox).has_value(), p != 3);
+  }
+
+  InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+  ASSERT_EQ(pdf.pageCount(), 9);
+  struct Want {
+    Box media, crop;
+    std::optional<Box> trim, bleed;
+  };
+  auto want = [](const FixturePage& p, std::optional<Box> inheritedCrop = std::nullopt) {
+    const Box media{0, 0, p.width, p.height};
+    const Box crop = p.crop ? *p.crop : inheritedCrop ? *inheritedCrop : media;
+    return Want{media, crop, p.trim, p.bleed};
+  };
+  const Box inherited{1, 1, 299, 399};
+  const std::vector<Want> wants = {
+      {a4, a4, std::nullopt, std::nullopt}, want(a[0]), want(a[1]), want(a[2]), want(a[0]),
+      want(b[0], inherited), want(b[1], inherited), want(b[1], inherited), want(a[1])};
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i + 1);
+    const InspectedPage& got = pdf.pages[i];
+    EXPECT_TRUE(boxNear(got.media, wants[i].media));
+    EXPECT_TRUE(boxNear(got.crop, wants[i].crop));
+    EXPECT_EQ(got.hasTrim, wants[i].trim.has_value());
+    if (wants[i].trim) EXPECT_TRUE(boxNear(got.trim, *wants[i].trim));
+    EXPECT_EQ(got.hasBleed, wants[i].bleed.has_value());
+    if (wants[i].bleed) EXPECT_TRUE(boxNear(got.bleed, *wants[i].bleed));
+    EXPECT_FALSE(got.hasArt);
+  }
+}

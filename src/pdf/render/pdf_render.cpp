@@ -24,6 +24,11 @@ void quiet(const std::string&, void*) {}
 // at 72 dpi is one strip.
 constexpr long kStripPixels = 4L << 20;
 
+// Every strip interprets the whole page again, but fills only its own pixels, and filling
+// (clearing, compositing on the paper, copying out) is most of the cost of a page of vector
+// art. Its top rendered first on its own, colour there ends the test at a fraction of that.
+constexpr long kTopRows = 64;
+
 // Whether every pixel of an RGB picture has r = g = b.
 bool allGrey(const poppler::image& image) {
   const auto* data = reinterpret_cast<const unsigned char*>(image.const_data());
@@ -87,8 +92,9 @@ extern "C" __attribute__((visibility("default"))) void plivane_render_close(void
 
 // Whether page `index` (from 0) of an open document renders grey at 72 dpi on white paper: 1
 // grey, 0 colour, -1 when it cannot be rendered. The page is rendered in strips from the top
-// and the test stops at the first coloured pixel.
-extern "C" __attribute__((visibility("default"))) int plivane_render_page_grey(void* handle, int index) {
+// and the test stops at the first coloured pixel; with `topFirst` its top rows are a strip of
+// their own.
+extern "C" __attribute__((visibility("default"))) int plivane_render_page_grey(void* handle, int index, int topFirst) {
   auto* doc = static_cast<poppler::document*>(handle);
   if (!doc || index < 0 || index >= doc->pages()) return -1;
   std::unique_ptr<poppler::page> page(doc->create_page(index));
@@ -104,8 +110,8 @@ extern "C" __attribute__((visibility("default"))) int plivane_render_page_grey(v
   renderer.set_paper_color(0xffffffff);
   renderer.set_image_format(poppler::image::format_rgb24);
   const long rows = std::max(1L, kStripPixels / width);
-  for (long y = 0; y < height; y += rows) {
-    const long h = std::min(rows, height - y);
+  for (long y = 0, h = 0; y < height; y += h) {
+    h = std::min(y == 0 && topFirst ? std::min(kTopRows, rows) : rows, height - y);
     poppler::image strip = renderer.render_page(page.get(), 72.0, 72.0, 0, static_cast<int>(y), static_cast<int>(width),
                                                 static_cast<int>(h));
     if (!strip.is_valid() || strip.format() != poppler::image::format_rgb24 || strip.width() < width || strip.height() < h)

@@ -2,6 +2,10 @@
 #include "tools/page/page_writer.h"
 
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <filesystem>
@@ -345,6 +349,48 @@ TEST_F(PageWriter, ASeparationRunAgainReplacesItsWholePairAndNoOtherJobs) {
   // The other job's output was never touched, and no work file is left in the folder.
   EXPECT_EQ(readFile(dir.file("other_Black.pdf")), other_black);
   for (const std::string& name : namesIn(dir.path())) EXPECT_NE(name[0], '.') << name;
+}
+
+// The mixed pages as a shop gets them: object streams, page labels, one grey form drawn on two
+// pages, a turned page under a crop box, and pages placed twice. Grey pages judged from their
+// content and colour pages rendered sort as before.
+TEST_F(PageWriter, SeparationSortsAShopFileAsItsPagesShow) {
+  const std::string base = dir.file("base.pdf"), input = dir.file("shop.pdf");
+  write_mixed(base);
+  {
+    QPDF pdf;
+    pdf.processFile(base.c_str());
+    auto pages = pdf.getAllPages();
+    auto form = QPDFObjectHandle::newStream(&pdf, "0 0 0 0.4 k 0 0 20 20 re f 0.7 g BT /F1 6 Tf 2 2 Td (Proof) Tj ET");
+    form.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 20 20]"));
+    for (int i : {0, 2}) {
+      auto res = pages[i].getKey("/Resources");
+      auto xobjects = res.getKey("/XObject").isDictionary() ? res.getKey("/XObject") : QPDFObjectHandle::newDictionary();
+      xobjects.replaceKey("/Fm7", form);
+      res.replaceKey("/XObject", xobjects);
+      QPDFPageObjectHelper(pages[i]).addPageContents(QPDFObjectHandle::newStream(&pdf, "q 1 0 0 1 10 10 cm /Fm7 Do Q"), false);
+    }
+    pages[2].replaceKey("/Rotate", QPDFObjectHandle::newInteger(180));
+    pages[2].replaceKey("/CropBox", QPDFObjectHandle::parse("[0 5 230 290]"));
+    QPDFPageDocumentHelper helper(pdf);
+    helper.addPage(QPDFPageObjectHelper(pages[1]), false);
+    helper.addPage(QPDFPageObjectHelper(pages[0]), false);
+    pdf.getRoot().replaceKey("/PageLabels", QPDFObjectHandle::parse("<< /Nums [0 << /S /r >> 2 << /S /D >>] >>"));
+    QPDFWriter w(pdf, input.c_str());
+    w.setObjectStreamMode(qpdf_o_generate);
+    w.write();
+  }
+  std::vector<common::Path> written;
+  ASSERT_TRUE(pageops::write_separated({input, false}, pdf, ui, Progress::none(), written));
+  const InspectedPdf black = inspectPdf(dir.file("shop_Black.pdf")), colour = inspectPdf(dir.file("shop_Color.pdf"));
+  EXPECT_EQ(source_order(black), (std::vector<int>{1, 3, 1}));
+  EXPECT_EQ(source_order(colour), (std::vector<int>{2, 4, 2}));
+  EXPECT_EQ(black.pageLabels, (std::vector<std::string>{"i", "1", "4"}));
+  EXPECT_EQ(colour.pageLabels, (std::vector<std::string>{"ii", "2", "3"}));
+  EXPECT_TRUE(qpdfCheck(dir.file("shop_Black.pdf")));
+  EXPECT_TRUE(qpdfCheck(dir.file("shop_Color.pdf")));
 }
 
 TEST_F(PageWriter, SeparationOfAnOddCountJudgesTheLastPageAlone) {

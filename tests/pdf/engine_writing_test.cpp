@@ -1,0 +1,94 @@
+// What CloseFile writes: the same document gives the same bytes, to a file or to memory, and
+// its ID comes from what was written.
+#include <filesystem>
+
+#include <qpdf/QPDF.hh>
+
+#include "engine_test_helpers.h"
+#include "support/job_documents.h"
+
+using namespace enginetest;
+
+namespace {
+
+// A job as shops send them: two files with labels, bookmarks, links and fields (in object
+// streams), the first page of one placed again, and a page of our own drawn over one page
+// from each file. `extraPage` adds one more page of the second file.
+void writeJob(PdfEngine& engine, const std::string& out, const std::string& a, const std::string& b, bool extraPage) {
+  ASSERT_TRUE(engine.CreateNewPDF(out));
+  engine.SetUseGlobalImpFiles(true);
+  const int first = engine.OpenImportFile(a);
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(engine.ImportPDFFile(1), 3);
+  const int tplA = engine.ImportPage(2);
+  const int second = engine.OpenImportFile(b);
+  ASSERT_GE(second, 0);
+  ASSERT_EQ(engine.ImportPDFFile(4), 2);
+  if (extraPage) {
+    ASSERT_GE(engine.ImportPDFPage(2), 1);
+  }
+  const int tplB = engine.ImportPage(1);
+  ASSERT_TRUE(engine.ReOpenImportFile(first));
+  ASSERT_GE(engine.ImportPDFPage(1), 1);
+  engine.Append();
+  engine.SetPageWidth(842);
+  engine.SetPageHeight(595);
+  ASSERT_TRUE(engine.PlaceTemplateEx(tplA, 0, 0, 421, 595));
+  ASSERT_TRUE(engine.PlaceTemplateEx(tplB, 421, 0, 421, 595));
+}
+
+// The trailer's /ID: its two strings, or why it is not there as it should be.
+std::vector<std::string> documentId(const std::string& file) {
+  QPDF pdf;
+  pdf.processFile(file.c_str());
+  QPDFObjectHandle id = pdf.getTrailer().getKey("/ID");
+  std::vector<std::string> parts;
+  if (!id.isArray()) return parts;
+  for (auto& part : id.aitems()) parts.push_back(part.isString() ? part.getStringValue() : "not a string");
+  return parts;
+}
+
+}  // namespace
+
+TEST(EngineWriting, TheSameJobGivesTheSameBytesAndItsOwnId) {
+  TempDir dir;
+  const std::string a = writeJobPdf(dir.file("a.pdf"), {"A", 3, JobAll});
+  const std::string b = writeJobPdf(dir.file("b.pdf"), {"B", 2, JobAll});
+  std::filesystem::create_directory(dir.file("again"));
+
+  PdfEngine engine;
+  writeJob(engine, dir.file("out.pdf"), a, b, false);
+  InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+  EXPECT_EQ(pdf.pageCount(), 7);
+  EXPECT_EQ(pdf.outlines.size(), 5u);
+  EXPECT_EQ(pdf.fieldNames.size(), 5u);
+  engine.FreePDF();
+
+  // Another engine, another folder, another name; and in memory.
+  PdfEngine again;
+  writeJob(again, dir.file("again/other.pdf"), a, b, false);
+  closeAndInspect(again, dir.file("again/other.pdf"));
+  again.FreePDF();
+  writeJob(again, "", a, b, false);
+  ASSERT_TRUE(again.CloseFile()) << again.LastError();
+  const std::string memory = again.MemoryBuffer();
+  again.FreePDF();
+  const std::string written = readFile(dir.file("out.pdf"));
+  EXPECT_TRUE(written == readFile(dir.file("again/other.pdf")));
+  EXPECT_TRUE(written == memory);
+
+  // Both strings of the ID are one 16-byte value; a job that writes one more page has another.
+  const auto id = documentId(dir.file("out.pdf"));
+  ASSERT_EQ(id.size(), 2u);
+  EXPECT_EQ(id[0].size(), 16u);
+  EXPECT_EQ(id[0], id[1]);
+  writeJob(again, dir.file("more.pdf"), a, b, true);
+  closeAndInspect(again, dir.file("more.pdf"));
+  const auto other = documentId(dir.file("more.pdf"));
+  ASSERT_EQ(other.size(), 2u);
+  EXPECT_EQ(other[0], other[1]);
+  EXPECT_NE(other[0], id[0]);
+  // Nothing but the ID is left of what the writer put in its place.
+  for (const auto& file : {dir.file("out.pdf"), dir.file("more.pdf")})
+    EXPECT_EQ(readFile(file).find("31415926535897932384626433832795"), std::string::npos) << file;
+}
