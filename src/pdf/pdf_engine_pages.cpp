@@ -3,31 +3,46 @@
 #include <cstdlib>
 
 // The page's own resource sub-dictionary `kind`, copied first when it may be shared.
-QPDFObjectHandle PdfEngine::Impl::resourceDict(const std::string& kind) {
+ResourceKind& PdfEngine::Impl::resourceKind(const std::string& kind) {
+  for (auto& k : resourceKinds)
+    if (k.kind == kind) return k;
   if (!resourcesOwned) {
     auto res = QPDFPageObjectHelper(page).getAttribute("/Resources", false);
     page.replaceKey("/Resources", res.isDictionary() ? res.shallowCopy() : QPDFObjectHandle::newDictionary());
     resourcesOwned = true;
   }
   auto res = page.getKey("/Resources");
-  if (!ownedKinds.count(kind)) {
-    auto sub = res.getKey(kind);
-    res.replaceKey(kind, sub.isDictionary() ? sub.shallowCopy() : QPDFObjectHandle::newDictionary());
-    ownedKinds.insert(kind);
-  }
-  return res.getKey(kind);
+  auto sub = res.getKey(kind);
+  res.replaceKey(kind, sub.isDictionary() ? sub.shallowCopy() : QPDFObjectHandle::newDictionary());
+  return resourceKinds.emplace_back(ResourceKind{kind, res.getKey(kind), {}});
 }
 
-// Lists `object` under `kind` in the page's resources and returns its name.
+// Lists `object` under `kind` in the page's resources and returns its name: the first of base,
+// base_1, base_2, ... that holds it, else the first that is free. What was found stays known for
+// the rest of the page, so a sheet placing many forms does not walk its names for each.
 std::string PdfEngine::Impl::resourceName(const std::string& kind, const std::string& base, QPDFObjectHandle object) {
-  auto dict = resourceDict(kind);
-  std::string name = base;
-  for (int n = 1; dict.hasKey(name); ++n) {
-    if (dict.getKey(name).getObjGen() == object.getObjGen()) return name;
-    name = base + "_" + std::to_string(n);
+  ResourceKind& rk = resourceKind(kind);
+  ResourceNames* names = nullptr;
+  for (auto& b : rk.bases)
+    if (b.base == base) names = &b;
+  if (!names) names = &rk.bases.emplace_back(ResourceNames{base, {}, 0});
+  const QPDFObjGen wanted = object.getObjGen();
+  if (auto it = names->byObject.find(wanted); it != names->byObject.end()) return it->second;
+  for (;; ++names->scanned) {
+    std::string name = names->scanned == 0 ? base : base + "_" + std::to_string(names->scanned);
+    if (!rk.dict.hasKey(name)) {
+      rk.dict.replaceKey(name, object);
+      ++names->scanned;
+      names->byObject.emplace(wanted, name);
+      return name;
+    }
+    const QPDFObjGen held = rk.dict.getKey(name).getObjGen();
+    names->byObject.emplace(held, name);  // the first name holding an object is its name
+    if (held == wanted) {
+      ++names->scanned;
+      return name;
+    }
   }
-  dict.replaceKey(name, object);
-  return name;
 }
 
 void PdfEngine::Impl::closeText() {
