@@ -428,6 +428,7 @@ struct PdfEngine::Impl {
   // Page content streams by a hash of their bytes as drawn: pages that draw the same (the parts
   // of split pages, sheets of one layout) share one stream.
   std::unordered_map<std::size_t, std::vector<QPDFObjectHandle>> sharedContent;
+  static constexpr std::size_t kStoredBelow = 512;
   // What the last streams shared that way hold before compression (their object numbers): sheets
   // laid out alike mostly follow one another, and comparing with these saves inflating.
   std::vector<std::pair<int, std::string>> recentContent;
@@ -467,13 +468,13 @@ struct PdfEngine::Impl {
             return stream;
           }
     }
-    // Short content (a few placements) gains little or nothing from compression, which costs
-    // more than building the page.
+    // Short content (a few placements, a stamp) gains a hundred bytes or two from compression,
+    // whose set-up alone costs more than building the page.
     std::optional<std::string> packed;
-    if (data.size() >= 256) packed = deflater(data);
+    if (data.size() >= kStoredBelow) packed = deflater(data);
     auto stream = doc->newStream();
     stream.replaceStreamData(contentData, packed ? name("/FlateDecode") : none, none);
-    if (!packed && data.size() < 256) stream.setFilterOnWrite(false);
+    if (!packed && data.size() < kStoredBelow) stream.setFilterOnWrite(false);
     contentData->set(stream.getObjectID(), packed ? std::move(*packed) : data);
     if (share) {
       sharedContent[hash].push_back(stream);
