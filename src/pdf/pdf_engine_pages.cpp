@@ -203,6 +203,48 @@ bool PdfEngine::Append() {
   ENGINE_CATCH(false)
 }
 
+bool PdfEngine::AppendPageLike(int page, int fromTmpl, int toTmpl) {
+  ENGINE_TRY
+  if (!d->needDoc()) return false;
+  const int count = static_cast<int>(d->templates.size());
+  if (fromTmpl < 0 || fromTmpl >= count || toTmpl < 0 || toTmpl >= count)
+    return d->fail(PdfError::BadHandle, "unknown template");
+  const Template& from = d->templates[fromTmpl];
+  const Template& to = d->templates[toTmpl];
+  // Placements are written from the template's size and turn: only a like one draws alike.
+  if (from.width != to.width || from.height != to.height || from.rotation != to.rotation)
+    return d->fail(PdfError::Other, "templates differ");
+  d->flushPage(true);
+  const auto& pages = d->doc->getAllPages();
+  if (page < 1 || page > static_cast<int>(pages.size())) return d->fail(PdfError::BadPage, "no such page");
+  QPDFObjectHandle src = pages[page - 1];
+  // A copied page has annotations and more that must not serve two pages.
+  if (src.hasKey("/Annots")) return d->fail(PdfError::Other, "page was not drawn by Append");
+  auto dict = src.shallowCopy();
+  dict.removeKey("/Parent");
+  // Drawing later added to either page must not reach the other.
+  auto contents = src.getKey("/Contents");
+  if (contents.isArray() && !contents.isIndirect()) dict.replaceKey("/Contents", contents.shallowCopy());
+  auto res = src.getKey("/Resources");
+  if (res.isDictionary()) {
+    res = res.shallowCopy();
+    auto xobjects = res.getKey("/XObject");
+    if (xobjects.isDictionary()) {
+      xobjects = xobjects.shallowCopy();
+      const QPDFObjGen old = from.form.getObjGen();
+      for (const auto& key : xobjects.getKeys())
+        if (xobjects.getKey(key).getObjGen() == old) xobjects.replaceKey(key, to.form);
+      res.replaceKey("/XObject", xobjects);
+    }
+    dict.replaceKey("/Resources", res);
+  }
+  d->doc->addPage(d->doc->makeIndirectObject(dict), false);
+  d->beginPage(d->doc->getAllPages().back(), true);
+  d->pageMedia = rectOf(pageAttribute(d->page, "/MediaBox", true));
+  return true;
+  ENGINE_CATCH(false)
+}
+
 bool PdfEngine::EditPage(int page) {
   ENGINE_TRY
   if (!d->needDoc()) return false;
