@@ -220,17 +220,23 @@ bool PdfEngine::AppendPageLike(int page, int fromTmpl, int toTmpl) {
   QPDFObjectHandle src = pages[page - 1];
   // A copied page has annotations and more that must not serve two pages.
   if (src.hasKey("/Annots")) return d->fail(PdfError::Other, "page was not drawn by Append");
-  auto dict = src.shallowCopy();
-  dict.removeKey("/Parent");
+  // Dictionaries are copied one level only: what they hold is shared, as the writer keeps it.
+  auto copyTop = [](QPDFObjectHandle original, const char* skip) {
+    auto copy = QPDFObjectHandle::newDictionary();
+    for (const auto& key : original.getKeys())
+      if (key != skip) copy.replaceKey(key, original.getKey(key));
+    return copy;
+  };
+  auto dict = copyTop(src, "/Parent");
   // Drawing later added to either page must not reach the other.
   auto contents = src.getKey("/Contents");
   if (contents.isArray() && !contents.isIndirect()) dict.replaceKey("/Contents", contents.shallowCopy());
   auto res = src.getKey("/Resources");
   if (res.isDictionary()) {
-    res = res.shallowCopy();
+    res = copyTop(res, "");
     auto xobjects = res.getKey("/XObject");
     if (xobjects.isDictionary()) {
-      xobjects = xobjects.shallowCopy();
+      xobjects = copyTop(xobjects, "");
       const QPDFObjGen old = from.form.getObjGen();
       for (const auto& key : xobjects.getKeys())
         if (xobjects.getKey(key).getObjGen() == old) xobjects.replaceKey(key, to.form);
@@ -240,7 +246,6 @@ bool PdfEngine::AppendPageLike(int page, int fromTmpl, int toTmpl) {
   }
   d->doc->addPage(d->doc->makeIndirectObject(dict), false);
   d->beginPage(d->doc->getAllPages().back(), true);
-  d->pageMedia = rectOf(pageAttribute(d->page, "/MediaBox", true));
   return true;
   ENGINE_CATCH(false)
 }
