@@ -112,6 +112,25 @@ bool listed(const std::string& page_set, int page) {
   return page_set.find("," + std::to_string(page) + ",") != std::string::npos;
 }
 
+// The pages `listed` finds: items between two commas written as a page number is, without sign
+// or leading zero.
+ListedPages::ListedPages(const std::string& page_set) {
+  std::size_t comma = page_set.find(',');
+  while (comma != std::string::npos) {
+    const std::size_t next = page_set.find(',', comma + 1);
+    if (next == std::string::npos) break;
+    const std::string_view item(page_set.data() + comma + 1, next - comma - 1);
+    if (!item.empty() && item.size() <= 9 && (item[0] != '0' || item.size() == 1) &&
+        item.find_first_not_of("0123456789") == std::string_view::npos) {
+      pages_.push_back(std::stoi(std::string(item)));
+    }
+    comma = next;
+  }
+  std::sort(pages_.begin(), pages_.end());
+}
+
+bool ListedPages::has(int page) const { return std::binary_search(pages_.begin(), pages_.end(), page); }
+
 bool is_page_spec(const std::string& text) {
   std::string t;
   for (char c : text)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/common.h"
 #include "pdf/pdf_engine.h"
@@ -40,6 +41,16 @@ bool can_replace(Prompter& ui, const common::Path& output);
 
 // Whether page n is in a page_set.
 bool listed(const std::string& page_set, int page);
+// A page_set read once, for writers that ask about every page: `listed` searches the whole set
+// each time, which over a long document costs more than the pages.
+class ListedPages {
+ public:
+  explicit ListedPages(const std::string& page_set);
+  bool has(int page) const;
+
+ private:
+  std::vector<int> pages_;  // sorted
+};
 
 // Whether a typed page selection is a page list at all: a keyword (All, Odd, Even,
 // Right,Left, Bottom,Top; empty), or numbers and ranges ("1,5-7,10", "8-", "L-1", "5-L-1").

@@ -161,6 +161,11 @@ class PdfEngine {
   // ---- Output pages ------------------------------------------------------------------------
   // Appends a new page (A4 until sized) and makes it current; ends the page before it.
   bool Append();
+  // Appends a page drawn as output page `page` (one Append made) was, showing template toTmpl
+  // wherever that page shows fromTmpl, and makes it current; ends the page before it. Sheets
+  // laid out alike need not be drawn again. False, nothing appended, when the two templates
+  // differ in size or turn, or the page is not one of ours.
+  bool AppendPageLike(int page, int fromTmpl, int toTmpl);
   // Makes an existing output page current for drawing and size changes.
   bool EditPage(int page);
   bool EndPage();

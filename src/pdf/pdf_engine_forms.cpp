@@ -11,7 +11,7 @@ struct Recording {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   QPDFObjectHandle page;
   bool needsWrap = false, resourcesOwned = false;
-  std::set<std::string> ownedKinds;
+  std::vector<ResourceKind> resourceKinds;
   std::string content;
   std::vector<PathSeg> path;
   GState gs;
@@ -60,7 +60,7 @@ bool PdfEngine::BeginTemplate(double x1, double y1, double x2, double y2) {
   r.page = d->page;
   r.needsWrap = d->needsWrap;
   r.resourcesOwned = d->resourcesOwned;
-  r.ownedKinds = std::move(d->ownedKinds);
+  r.resourceKinds = std::move(d->resourceKinds);
   r.content = std::move(d->content);
   r.path = std::move(d->path);
   r.gs = d->gs;
@@ -129,7 +129,7 @@ int PdfEngine::EndTemplate() {
   d->page = r.page;
   d->needsWrap = r.needsWrap;
   d->resourcesOwned = r.resourcesOwned;
-  d->ownedKinds = std::move(r.ownedKinds);
+  d->resourceKinds = std::move(r.resourceKinds);
   d->content = std::move(r.content);
   d->path = std::move(r.path);
   d->gs = r.gs;

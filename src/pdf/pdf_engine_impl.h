@@ -59,10 +59,51 @@ inline bool finite(std::initializer_list<double> values) {
   return true;
 }
 
-// Numbers in content streams: at most five decimals, no exponent, no "-0". Appended in place
-// through to_chars: content streams of large impositions are mostly numbers.
+// Numbers in content streams: at most five decimals, no exponent, no "-0". Appended in place:
+// content streams of large impositions are mostly numbers, and to_chars with a precision cost
+// several hundred instructions a number. Values of page size are scaled to whole hundred-
+// thousandths and written as integers; one that lies within a rounding error of halfway between
+// two of them, or that is too large, goes through to_chars, whose rounding of the exact binary
+// value decides, so both ways give the same text.
 inline void appendNum(std::string& out, double v) {
   if (!std::isfinite(v)) v = 0;
+  if (std::fabs(v) < 1e7) {
+    const double scaled = v * 1e5;
+    const double whole = std::nearbyint(scaled);
+    if (std::fabs(std::fabs(scaled - whole) - 0.5) > 1e-3) {
+      long long units = static_cast<long long>(whole);
+      if (units == 0) {
+        out += '0';
+        return;
+      }
+      char buf[32];
+      char* end = buf + sizeof buf;
+      char* p = end;
+      const bool negative = units < 0;
+      unsigned long long u = negative ? static_cast<unsigned long long>(-units) : static_cast<unsigned long long>(units);
+      unsigned long long fraction = u % 100000;
+      u /= 100000;
+      if (fraction != 0) {
+        int digits = 5;
+        while (fraction % 10 == 0) {
+          fraction /= 10;
+          --digits;
+        }
+        while (digits-- > 0) {
+          *--p = static_cast<char>('0' + fraction % 10);
+          fraction /= 10;
+        }
+        *--p = '.';
+      }
+      do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+      } while (u != 0);
+      if (negative) *--p = '-';
+      out.append(p, end);
+      return;
+    }
+  }
   char buf[400];  // room for any finite double in fixed notation
   char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 5).ptr;
   while (end[-1] == '0') --end;  // five decimals: a '.' always stops this
@@ -315,6 +356,20 @@ struct SavedState {
   std::uint32_t fontStyle = 0;
 };
 
+// One of the current page's own resource sub-dictionaries (/XObject, /Font, ...) and, per name
+// base, the names resourceName has found or given in it: placing a template is then a lookup,
+// not a walk through the names the page has.
+struct ResourceNames {
+  std::string base;
+  std::map<QPDFObjGen, std::string> byObject;
+  int scanned = 0;  // base, base_1, ... are known up to here
+};
+struct ResourceKind {
+  std::string kind;
+  QPDFObjectHandle dict;
+  std::vector<ResourceNames> bases;
+};
+
 }  // namespace pdf_engine_detail
 
 using namespace pdf_engine_detail;
@@ -352,7 +407,7 @@ struct PdfEngine::Impl {
   std::optional<PdfRect> pageMedia;  // the current page's own media box, while known here
   bool needsWrap = false;  // the page had content before this editing began
   bool resourcesOwned = false;
-  std::set<std::string> ownedKinds;
+  std::vector<ResourceKind> resourceKinds;
   std::string content;
   std::vector<PathSeg> path;
   GState gs;
@@ -370,33 +425,61 @@ struct PdfEngine::Impl {
   Deflater deflater;
   InflateCheck inflates;
   std::shared_ptr<ContentData> contentData = std::make_shared<ContentData>();
-  // Page content streams by a hash of their bytes (and whether compressed): pages that draw
-  // the same (the parts of split pages, sheets of one layout) share one stream.
+  // Page content streams by a hash of their bytes as drawn: pages that draw the same (the parts
+  // of split pages, sheets of one layout) share one stream.
   std::unordered_map<std::size_t, std::vector<QPDFObjectHandle>> sharedContent;
+  static constexpr std::size_t kStoredBelow = 512;
+  // What the last streams shared that way hold before compression (their object numbers): sheets
+  // laid out alike mostly follow one another, and comparing with these saves inflating.
+  std::vector<std::pair<int, std::string>> recentContent;
+  // Whether `stream`, made by contentStream, holds `data`.
+  bool holds(QPDFObjectHandle stream, const std::string& data) {
+    const int id = stream.getObjectID();
+    for (const auto& [recent, raw] : recentContent)
+      if (recent == id) return raw == data;
+    const std::string* held = contentData->get(id);
+    if (!held) return false;
+    if (stream.getDict().getKey("/Filter").isNull()) return *held == data;
+    std::string raw;
+    return inflates(reinterpret_cast<const unsigned char*>(held->data()), held->size(), &raw) && raw == data;
+  }
+  void noteRecent(int id, const std::string& data) {
+    for (auto it = recentContent.begin(); it != recentContent.end(); ++it)
+      if (it->first == id) {
+        std::rotate(it, it + 1, recentContent.end());
+        return;
+      }
+    if (recentContent.size() >= 8) recentContent.erase(recentContent.begin());
+    recentContent.emplace_back(id, data);
+  }
   // A new stream holding `data`, compressed when that pays. With `share`, the stream may be
-  // one made before with the same bytes; it must then never be changed.
+  // one made before with the same bytes; it must then never be changed. Such a stream is found
+  // before anything is compressed: a long run of sheets laid out alike compresses one.
   QPDFObjectHandle contentStream(const std::string& data, bool share = false) {
     const QPDFObjectHandle none = QPDFObjectHandle::newNull();
-    // Short content (a few placements) gains little or nothing from compression, which costs
-    // more than building the page.
-    std::optional<std::string> packed;
-    if (data.size() >= 256) packed = deflater(data);
-    const std::string& bytes = packed ? *packed : data;
     std::size_t hash = 0;
     if (share) {
-      hash = std::hash<std::string>()(bytes) ^ (packed ? 0x9e3779b97f4a7c15ULL : 0);
+      hash = std::hash<std::string>()(data);
       auto found = sharedContent.find(hash);
       if (found != sharedContent.end())
         for (auto& stream : found->second)
-          if (const std::string* held = contentData->get(stream.getObjectID());
-              held && *held == bytes && stream.getDict().getKey("/Filter").isNull() == !packed)
+          if (holds(stream, data)) {
+            noteRecent(stream.getObjectID(), data);
             return stream;
+          }
     }
+    // Short content (a few placements, a stamp) gains a hundred bytes or two from compression,
+    // whose set-up alone costs more than building the page.
+    std::optional<std::string> packed;
+    if (data.size() >= kStoredBelow) packed = deflater(data);
     auto stream = doc->newStream();
     stream.replaceStreamData(contentData, packed ? name("/FlateDecode") : none, none);
-    if (!packed && data.size() < 256) stream.setFilterOnWrite(false);
+    if (!packed && data.size() < kStoredBelow) stream.setFilterOnWrite(false);
     contentData->set(stream.getObjectID(), packed ? std::move(*packed) : data);
-    if (share) sharedContent[hash].push_back(stream);
+    if (share) {
+      sharedContent[hash].push_back(stream);
+      noteRecent(stream.getObjectID(), data);
+    }
     return stream;
   }
 
@@ -431,7 +514,7 @@ struct PdfEngine::Impl {
   QPDFObjectHandle saveStream;
   // Resource dictionaries of pages just finished, shared by the next pages that use the same
   // resources (the parts of a split page, every page of a stamped document). A page being
-  // edited copies its dictionaries before changing them (resourceDict).
+  // edited copies its dictionaries before changing them (resourceKind).
   std::vector<std::pair<std::string, QPDFObjectHandle>> recentResources;
   void shareResources(QPDFObjectHandle p) {
     auto res = p.getKey("/Resources");
@@ -490,7 +573,7 @@ struct PdfEngine::Impl {
     page = QPDFObjectHandle();
     needsWrap = false;
     resourcesOwned = false;
-    ownedKinds.clear();
+    resourceKinds.clear();
     content.clear();
     path.clear();
     gs = GState();
@@ -526,6 +609,7 @@ struct PdfEngine::Impl {
     saveStream = QPDFObjectHandle();
     recentResources.clear();
     sharedContent.clear();
+    recentContent.clear();
     retired.clear();
     templates.clear();
     extGStates.clear();
@@ -554,7 +638,7 @@ struct PdfEngine::Impl {
   // ---- Page content (pdf_engine_pages.cpp) --------------------------------------------
 
   // The page's own resource sub-dictionary `kind`, copied first when it may be shared.
-  QPDFObjectHandle resourceDict(const std::string& kind);
+  ResourceKind& resourceKind(const std::string& kind);
   // Lists `object` under `kind` in the page's resources and returns its name.
   std::string resourceName(const std::string& kind, const std::string& base, QPDFObjectHandle object);
   void closeText();

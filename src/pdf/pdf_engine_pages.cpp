@@ -3,31 +3,46 @@
 #include <cstdlib>
 
 // The page's own resource sub-dictionary `kind`, copied first when it may be shared.
-QPDFObjectHandle PdfEngine::Impl::resourceDict(const std::string& kind) {
+ResourceKind& PdfEngine::Impl::resourceKind(const std::string& kind) {
+  for (auto& k : resourceKinds)
+    if (k.kind == kind) return k;
   if (!resourcesOwned) {
     auto res = QPDFPageObjectHelper(page).getAttribute("/Resources", false);
     page.replaceKey("/Resources", res.isDictionary() ? res.shallowCopy() : QPDFObjectHandle::newDictionary());
     resourcesOwned = true;
   }
   auto res = page.getKey("/Resources");
-  if (!ownedKinds.count(kind)) {
-    auto sub = res.getKey(kind);
-    res.replaceKey(kind, sub.isDictionary() ? sub.shallowCopy() : QPDFObjectHandle::newDictionary());
-    ownedKinds.insert(kind);
-  }
-  return res.getKey(kind);
+  auto sub = res.getKey(kind);
+  res.replaceKey(kind, sub.isDictionary() ? sub.shallowCopy() : QPDFObjectHandle::newDictionary());
+  return resourceKinds.emplace_back(ResourceKind{kind, res.getKey(kind), {}});
 }
 
-// Lists `object` under `kind` in the page's resources and returns its name.
+// Lists `object` under `kind` in the page's resources and returns its name: the first of base,
+// base_1, base_2, ... that holds it, else the first that is free. What was found stays known for
+// the rest of the page, so a sheet placing many forms does not walk its names for each.
 std::string PdfEngine::Impl::resourceName(const std::string& kind, const std::string& base, QPDFObjectHandle object) {
-  auto dict = resourceDict(kind);
-  std::string name = base;
-  for (int n = 1; dict.hasKey(name); ++n) {
-    if (dict.getKey(name).getObjGen() == object.getObjGen()) return name;
-    name = base + "_" + std::to_string(n);
+  ResourceKind& rk = resourceKind(kind);
+  ResourceNames* names = nullptr;
+  for (auto& b : rk.bases)
+    if (b.base == base) names = &b;
+  if (!names) names = &rk.bases.emplace_back(ResourceNames{base, {}, 0});
+  const QPDFObjGen wanted = object.getObjGen();
+  if (auto it = names->byObject.find(wanted); it != names->byObject.end()) return it->second;
+  for (;; ++names->scanned) {
+    std::string name = names->scanned == 0 ? base : base + "_" + std::to_string(names->scanned);
+    if (!rk.dict.hasKey(name)) {
+      rk.dict.replaceKey(name, object);
+      ++names->scanned;
+      names->byObject.emplace(wanted, name);
+      return name;
+    }
+    const QPDFObjGen held = rk.dict.getKey(name).getObjGen();
+    names->byObject.emplace(held, name);  // the first name holding an object is its name
+    if (held == wanted) {
+      ++names->scanned;
+      return name;
+    }
   }
-  dict.replaceKey(name, object);
-  return name;
 }
 
 void PdfEngine::Impl::closeText() {
@@ -184,6 +199,53 @@ bool PdfEngine::Append() {
   d->doc->addPage(page, false);
   d->beginPage(d->doc->getAllPages().back(), true);
   d->pageMedia = PdfRect{0, 0, kA4Width, kA4Height};
+  return true;
+  ENGINE_CATCH(false)
+}
+
+bool PdfEngine::AppendPageLike(int page, int fromTmpl, int toTmpl) {
+  ENGINE_TRY
+  if (!d->needDoc()) return false;
+  const int count = static_cast<int>(d->templates.size());
+  if (fromTmpl < 0 || fromTmpl >= count || toTmpl < 0 || toTmpl >= count)
+    return d->fail(PdfError::BadHandle, "unknown template");
+  const Template& from = d->templates[fromTmpl];
+  const Template& to = d->templates[toTmpl];
+  // Placements are written from the template's size and turn: only a like one draws alike.
+  if (from.width != to.width || from.height != to.height || from.rotation != to.rotation)
+    return d->fail(PdfError::Other, "templates differ");
+  d->flushPage(true);
+  const auto& pages = d->doc->getAllPages();
+  if (page < 1 || page > static_cast<int>(pages.size())) return d->fail(PdfError::BadPage, "no such page");
+  QPDFObjectHandle src = pages[page - 1];
+  // A copied page has annotations and more that must not serve two pages.
+  if (src.hasKey("/Annots")) return d->fail(PdfError::Other, "page was not drawn by Append");
+  // Dictionaries are copied one level only: what they hold is shared, as the writer keeps it.
+  auto copyTop = [](QPDFObjectHandle original, const char* skip) {
+    auto copy = QPDFObjectHandle::newDictionary();
+    for (const auto& key : original.getKeys())
+      if (key != skip) copy.replaceKey(key, original.getKey(key));
+    return copy;
+  };
+  auto dict = copyTop(src, "/Parent");
+  // Drawing later added to either page must not reach the other.
+  auto contents = src.getKey("/Contents");
+  if (contents.isArray() && !contents.isIndirect()) dict.replaceKey("/Contents", contents.shallowCopy());
+  auto res = src.getKey("/Resources");
+  if (res.isDictionary()) {
+    res = copyTop(res, "");
+    auto xobjects = res.getKey("/XObject");
+    if (xobjects.isDictionary()) {
+      xobjects = copyTop(xobjects, "");
+      const QPDFObjGen old = from.form.getObjGen();
+      for (const auto& key : xobjects.getKeys())
+        if (xobjects.getKey(key).getObjGen() == old) xobjects.replaceKey(key, to.form);
+      res.replaceKey("/XObject", xobjects);
+    }
+    dict.replaceKey("/Resources", res);
+  }
+  d->doc->addPage(d->doc->makeIndirectObject(dict), false);
+  d->beginPage(d->doc->getAllPages().back(), true);
   return true;
   ENGINE_CATCH(false)
 }

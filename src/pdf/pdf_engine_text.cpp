@@ -3,14 +3,20 @@
 
 namespace {
 
-std::string hexString(const std::string& bytes) {
+void appendHex(std::string& out, const std::string& bytes) {
   static const char* digits = "0123456789ABCDEF";
-  std::string out = "<";
+  out += '<';
   for (unsigned char ch : bytes) {
     out += digits[ch >> 4];
     out += digits[ch & 15];
   }
-  return out + ">";
+  out += '>';
+}
+
+std::string hexString(const std::string& bytes) {
+  std::string out;
+  appendHex(out, bytes);
+  return out;
 }
 
 // A PDF text string in UTF-16 with its byte-order mark.
@@ -114,13 +120,21 @@ void PdfEngine::Impl::showGlyphs(const PdfShapedRun& run, std::size_t first, std
     if (r != rise) {
       if (!shows.empty()) content += "[" + shows + "] TJ\n";
       shows.clear();
-      content += num(r) + " Ts\n";
+      appendNum(content, r);
+      content += " Ts\n";
       rise = r;
     }
-    if (g.xOffset != 0) shows += num(-g.xOffset) + " ";
-    shows += hexString(run.font->encodeGlyph(g));
+    if (g.xOffset != 0) {
+      appendNum(shows, -g.xOffset);
+      shows += ' ';
+    }
+    appendHex(shows, run.font->encodeGlyph(g));
     const double adjust = run.font->glyphWidth(g.gid) + g.xOffset - g.advance;
-    if (std::fabs(adjust) > 1e-6) shows += " " + num(adjust) + " ";
+    if (std::fabs(adjust) > 1e-6) {
+      shows += ' ';
+      appendNum(shows, adjust);
+      shows += ' ';
+    }
   }
   if (!shows.empty()) content += "[" + shows + "] TJ\n";
   if (rise != 0) content += "0 Ts\n";

@@ -149,10 +149,17 @@ class FtFont : public PdfFont {
     return out;
   }
 
-  double glyphWidth(unsigned gid) override { return advance(gid); }
+  // Asked for every glyph drawn: kept per glyph rather than asked of FreeType each time.
+  double glyphWidth(unsigned gid) override {
+    if (gid >= widths_.size()) widths_.resize(gid + 1, -1);
+    if (widths_[gid] < 0) widths_[gid] = advance(gid);
+    return widths_[gid];
+  }
 
   std::string encodeGlyph(const PdfFont::Glyph& g) override {
-    const std::u32string cps = utf8::decode(g.text);
+    // Most glyphs stand for one ASCII character: no decoding for those.
+    const bool ascii = g.text.size() == 1 && static_cast<unsigned char>(g.text[0]) < 0x80;
+    const std::u32string cps = ascii ? std::u32string(1, static_cast<char32_t>(g.text[0])) : utf8::decode(g.text);
     auto it = used_.find(g.gid);
     if (cps.size() == 1) {
       if (it == used_.end() || it->second == 0) used_[g.gid] = cps[0];
@@ -426,6 +433,7 @@ class FtFont : public PdfFont {
   std::string psName_;
   QPDFObjectHandle dict_;
   std::unordered_map<char32_t, Glyph> glyphs_;
+  std::vector<double> widths_;  // by glyph id; below 0 while not asked for
   std::map<unsigned, char32_t> used_;  // glyph id -> the character it was written for
   std::map<unsigned, std::u32string> texts_;  // glyphs standing for several characters
   hb_font_t* hb_ = nullptr;
@@ -563,9 +571,15 @@ Dir direction(char32_t cp) {
 }  // namespace
 
 const std::vector<PdfShapedRun>& PdfFontSet::shaped(PdfFont* font, std::uint32_t style, const std::string& utf8) {
-  if (last_.font == font && last_.style == style && last_.utf8 == utf8) return last_.runs;
-  last_ = {font, style, utf8, {}};
-  std::vector<PdfShapedRun>& out = last_.runs;
+  for (auto it = lines_.begin(); it != lines_.end(); ++it) {
+    if (it->font == font && it->style == style && it->utf8 == utf8) {
+      lines_.splice(lines_.begin(), lines_, it);
+      return lines_.front().runs;
+    }
+  }
+  if (lines_.size() >= kKeptLines) lines_.pop_back();
+  lines_.push_front({font, style, utf8, {}});
+  std::vector<PdfShapedRun>& out = lines_.front().runs;
   if (!font) return out;
   const std::u32string cps = utf8::decode(utf8);
   bool paragraphRtl = false;

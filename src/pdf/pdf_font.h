@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -95,8 +96,9 @@ class PdfFontSet {
   std::vector<PdfTextRun> runs(PdfFont* font, std::uint32_t style, const std::string& utf8);
   // `utf8` as drawn, left to right: cut into runs of one direction (right-to-left scripts
   // against the rest, the paragraph's direction from its first strong character), each cut by
-  // font coverage as runs() does and shaped. The last line is kept, so measuring a line and
-  // then drawing it shapes it once; the result is valid until the next call.
+  // font coverage as runs() does and shaped. The last lines are kept, so measuring a line and
+  // then drawing it shapes it once, and so do sheets that repeat their labels; the result is
+  // valid until the next call.
   const std::vector<PdfShapedRun>& shaped(PdfFont* font, std::uint32_t style, const std::string& utf8);
   // Embeds the subsets of every font used. Call once, before the document is written.
   void finish();
@@ -108,11 +110,13 @@ class PdfFontSet {
   FT_LibraryRec_* ft_ = nullptr;
   std::map<std::string, std::unique_ptr<PdfFont>> fonts_;  // by face (file and index)
   std::map<std::string, PdfFont*> requests_;               // by family and style, misses too
-  struct LastLine {
+  struct ShapedLine {
     PdfFont* font = nullptr;
     std::uint32_t style = 0;
     std::string utf8;
     std::vector<PdfShapedRun> runs;
-  } last_;
+  };
+  static constexpr std::size_t kKeptLines = 32;
+  std::list<ShapedLine> lines_;  // the most recently asked for first
   PdfFont* load(const FontFace& face);
 };

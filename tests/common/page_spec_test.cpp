@@ -26,4 +26,15 @@ TEST(PageSpecs, ASetSelectsAPageOnlyWhenItNamesOneOfTheDocument) {
   for (const auto& [set, n, any] : cases) EXPECT_EQ(writer::selects_any(set, n), any) << set << " of " << n;
 }
 
+// Writers that ask about every page read the set once; the answer must be the one `listed`
+// gives, odd sets included.
+TEST(PageSpecs, ASetReadOnceListsThePagesAPageByPageSearchFinds) {
+  const char* sets[] = {",1,3,5,", "1,2,", ",2", "", ",", ",,3,,", ",03,3,", ",0,", ",-2,2,", ",x,4,",
+                        ",99999999999,7,", ",5,5,", ",12,1,", " ,6, ,", ",8 ,9,"};
+  for (const char* set : sets) {
+    const writer::ListedPages pages(set);
+    for (int page = 0; page <= 13; ++page) EXPECT_EQ(pages.has(page), writer::listed(set, page)) << set << " page " << page;
+  }
+}
+
 }  // namespace

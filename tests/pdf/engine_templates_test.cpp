@@ -332,6 +332,57 @@ TEST(EngineTemplates, SheetsLaidOutAlikeShareContentYetShowTheirOwnPages) {
   }
 }
 
+// A sheet made from another (AppendPageLike) shows its own page where the other showed its
+// page, keeps every other form and mark, and takes drawing of its own; unlike templates refuse.
+TEST(EngineTemplates, SheetMadeLikeAnotherShowsItsOwnPageInTheSamePlaces) {
+  TempDir dir;
+  writeNumberedPdf(dir.file("in.pdf"), 3);
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+  ASSERT_TRUE(engine.Append());
+  engine.SetPageWidth(800);
+  engine.SetPageHeight(600);
+  const int t1 = engine.ImportPage(1), t2 = engine.ImportPage(2), t3 = engine.ImportPage(3);
+  engine.PlaceTemplateEx(t1, 0, 0, kA4W / 2, kA4H / 2);
+  engine.PlaceTemplateEx(t1, 400, 0, kA4W / 2, kA4H / 2);
+  engine.PlaceTemplateEx(t3, 0, 300, kA4W / 4, kA4H / 4);
+  engine.MoveTo(5, 5);
+  engine.LineTo(5, 15);
+  engine.StrokePath();
+
+  ASSERT_TRUE(engine.AppendPageLike(1, t1, t2));
+  EXPECT_TRUE(engine.Rectangle(700, 500, 20, 20, PdfEngine::Fill));
+  EXPECT_FALSE(engine.AppendPageLike(1, t1, engine.RotateTemplate(t2, 90)));
+  EXPECT_FALSE(engine.AppendPageLike(3, t1, t2));
+  EXPECT_EQ(engine.GetPageCount(), 2);
+  ASSERT_TRUE(engine.CloseFile());
+  ASSERT_TRUE(qpdfCheck(dir.file("out.pdf")));
+
+  InspectedPdf pdf = inspectPdf(dir.file("out.pdf"));
+  ASSERT_EQ(pdf.pageCount(), 2);
+  for (int p = 0; p < 2; ++p) {
+    SCOPED_TRACE(p);
+    const InspectedPage& sheet = pdf.pages[p];
+    EXPECT_TRUE(boxNear(sheet.media, {0, 0, 800, 600}));
+    ASSERT_EQ(sheet.texts.size(), 3u);
+    EXPECT_EQ(sheet.texts[0].text, "Page " + std::to_string(p + 1));
+    EXPECT_EQ(sheet.texts[1].text, "Page " + std::to_string(p + 1));
+    EXPECT_EQ(sheet.texts[2].text, "Page 3");
+    const auto forms = sheet.leafForms(), first = pdf.pages[0].leafForms();
+    ASSERT_EQ(forms.size(), 3u);
+    for (std::size_t i = 0; i < forms.size(); ++i) EXPECT_TRUE(boxNear(forms[i]->pageBox, first[i]->pageBox));
+    int stroked = 0, filled = 0;
+    for (const auto& path : sheet.paths) {
+      if (path.xobject != -1) continue;
+      stroked += path.stroked;
+      filled += path.filled;
+    }
+    EXPECT_EQ(stroked, 1);
+    EXPECT_EQ(filled, p);  // the square drawn on the second sheet only
+  }
+}
+
 TEST(EngineTemplates, PageContentIsCopiedWithoutReencoding) {
   // Flate as most producers write it, and a filter the writer could decode and recompress.
   for (bool hex : {false, true}) {

@@ -46,6 +46,62 @@ void stroke(PdfEngine& pdf, const imposition::Cmyk& colour,
   pdf.StrokePath();
 }
 
+// The crop and external marks in the sheet's frame, each kind stroked in its own colour.
+void draw_marks(PdfEngine& pdf, const BookletSettings& s, const Geometry& g, bool stacked) {
+  const double b = g.b, o = g.gap, l = g.len, e = g.e;
+  if (!stacked) {
+    const double u = g.cell_w, h = g.h;
+    stroke(pdf, cmyk_of(s.cut_color),
+           {{b, -o, b, -o - l},
+            {u, -o, u, -o - l},
+            {2 * u - b, -o, 2 * u - b, -o - l},
+            {b, h + o, b, h + o + l},
+            {u, h + o, u, h + o + l},
+            {2 * u - b, h + o, 2 * u - b, h + o + l},
+            {-o, b, -o - l, b},
+            {-o, h - b, -o - l, h - b},
+            {2 * u + o, b, 2 * u + o + l, b},
+            {2 * u + o, h - b, 2 * u + o + l, h - b}});
+    if (s.ecut_marks)
+      stroke(pdf, cmyk_of(s.ecut_color),
+             {{-e, -e, -e, -e + l},
+              {u, -e, u, -e + l},
+              {-e, -e, -e + l, -e},
+              {-e, h + e, -e + l, h + e},
+              {u, h + e, u, h + e - l},
+              {-e, h + e, -e, h + e - l},
+              {2 * u + e, -e, 2 * u + e, -e + l},
+              {2 * u + e, -e, 2 * u + e - l, -e},
+              {2 * u + e, h + e, 2 * u + e, h + e - l},
+              {2 * u + e, h + e, 2 * u + e - l, h + e}});
+  } else {
+    const double H = g.cell_h, W = g.w;
+    stroke(pdf, cmyk_of(s.cut_color),
+           {{-o, b, -o - l, b},
+            {-o, H, -o - l, H},
+            {-o, 2 * H - b, -o - l, 2 * H - b},
+            {W + o, b, W + o + l, b},
+            {W + o, H, W + o + l, H},
+            {W + o, 2 * H - b, W + o + l, 2 * H - b},
+            {b, -o, b, -o - l},
+            {W - b, -o, W - b, -o - l},
+            {b, 2 * H + o, b, 2 * H + o + l},
+            {W - b, 2 * H + o, W - b, 2 * H + o + l}});
+    if (s.ecut_marks)
+      stroke(pdf, cmyk_of(s.ecut_color),
+             {{-e, -e, -e, -e + l},
+              {-e, -e, -e + l, -e},
+              {-e, H, -e + l, H},
+              {-e, 2 * H + e, -e + l, 2 * H + e},
+              {-e, 2 * H + e, -e, 2 * H + e - l},
+              {W + e, -e, W + e, -e + l},
+              {W + e, -e, W + e - l, -e},
+              {W + e, H, W + e - l, H},
+              {W + e, 2 * H + e, W + e - l, 2 * H + e},
+              {W + e, 2 * H + e, W + e, 2 * H + e - l}});
+  }
+}
+
 // Places input page `page` clipped to a cell; false when the engine fails.
 bool place(PdfEngine& pdf, int page, double clip_x, double clip_y, double clip_w, double clip_h, double x,
            double y, double pw, double ph) {
@@ -139,6 +195,7 @@ bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progr
 
   progress.caption("Laying out pages.");
   double mark_pos = 0;
+  int marks_form = -1;
   long long section_no = 0, sheet_no = 0;
   for (std::size_t i = 0; i < pairing.sides.size(); ++i) {
     const Side side = pairing.sides[i];
@@ -208,59 +265,19 @@ bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progr
                     description + "     Section : " + std::to_string(section_no) +
                         "   Sheet : " + std::to_string(sheet_no));
 
-      const double b = g.b, o = g.gap, l = g.len, e = g.e;
-      // Crop and external marks are stroked apart, each in its own colour.
-      if (!stacked) {
-        const double u = g.cell_w, h = g.h;
-        stroke(pdf, cmyk_of(s.cut_color),
-               {{b, -o, b, -o - l},
-                {u, -o, u, -o - l},
-                {2 * u - b, -o, 2 * u - b, -o - l},
-                {b, h + o, b, h + o + l},
-                {u, h + o, u, h + o + l},
-                {2 * u - b, h + o, 2 * u - b, h + o + l},
-                {-o, b, -o - l, b},
-                {-o, h - b, -o - l, h - b},
-                {2 * u + o, b, 2 * u + o + l, b},
-                {2 * u + o, h - b, 2 * u + o + l, h - b}});
-        if (s.ecut_marks)
-          stroke(pdf, cmyk_of(s.ecut_color),
-                 {{-e, -e, -e, -e + l},
-                  {u, -e, u, -e + l},
-                  {-e, -e, -e + l, -e},
-                  {-e, h + e, -e + l, h + e},
-                  {u, h + e, u, h + e - l},
-                  {-e, h + e, -e, h + e - l},
-                  {2 * u + e, -e, 2 * u + e, -e + l},
-                  {2 * u + e, -e, 2 * u + e - l, -e},
-                  {2 * u + e, h + e, 2 * u + e, h + e - l},
-                  {2 * u + e, h + e, 2 * u + e - l, h + e}});
-      } else {
-        const double H = g.cell_h, W = g.w;
-        stroke(pdf, cmyk_of(s.cut_color),
-               {{-o, b, -o - l, b},
-                {-o, H, -o - l, H},
-                {-o, 2 * H - b, -o - l, 2 * H - b},
-                {W + o, b, W + o + l, b},
-                {W + o, H, W + o + l, H},
-                {W + o, 2 * H - b, W + o + l, 2 * H - b},
-                {b, -o, b, -o - l},
-                {W - b, -o, W - b, -o - l},
-                {b, 2 * H + o, b, 2 * H + o + l},
-                {W - b, 2 * H + o, W - b, 2 * H + o + l}});
-        if (s.ecut_marks)
-          stroke(pdf, cmyk_of(s.ecut_color),
-                 {{-e, -e, -e, -e + l},
-                  {-e, -e, -e + l, -e},
-                  {-e, H, -e + l, H},
-                  {-e, 2 * H + e, -e + l, 2 * H + e},
-                  {-e, 2 * H + e, -e, 2 * H + e - l},
-                  {W + e, -e, W + e, -e + l},
-                  {W + e, -e, W + e - l, -e},
-                  {W + e, H, W + e - l, H},
-                  {W + e, 2 * H + e, W + e - l, 2 * H + e},
-                  {W + e, 2 * H + e, W + e, 2 * H + e - l}});
+      // The marks are alike on every sheet: drawn once into a form that each sheet shows.
+      // Its box reaches a point past the sheet, so that only the sheet's edge cuts the marks
+      // that stand on it.
+      const double reach = g.margin + 1;
+      if (marks_form < 0) {
+        if (pdf.BeginTemplate(-reach, -reach, sheet_w + reach, sheet_h + reach)) {
+          draw_marks(pdf, s, g, stacked);
+          marks_form = pdf.EndTemplate();
+        }
+        if (marks_form < 0) return fail_output(pdf, ui, output);
       }
+      if (!pdf.PlaceTemplateEx(marks_form, -reach, -reach, sheet_w + 2 * reach, sheet_h + 2 * reach))
+        return fail_output(pdf, ui, output);
     }
     progress.yield();
   }

@@ -33,6 +33,7 @@ struct StepLayout {
   double strip_x = 0, strip_y = 0, strip_gap_x = 0, strip_gap_y = 0;
 
   imposition::SheetFrame frame(const UpsJob& job) const;
+  bool operator==(const StepLayout&) const = default;
 };
 
 // The copy of a w x h page after fit to page and scaling, in place; "" or the refusal.

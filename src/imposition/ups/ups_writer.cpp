@@ -1,6 +1,9 @@
 #include "imposition/ups/ups_writer.h"
 
 #include <cmath>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/progress.h"
@@ -367,6 +370,13 @@ bool write_pdf(UpsJob& j, PdfEngine& pdf, Prompter& ui, Progress& progress) {
   auto furniture = furniture_of(j, false, false);
   furniture.bar_forms = &bars;
   const auto marks = mark_style(j);
+  // The last sheet drawn of each side (front or back, flipped or not) with the texts it shows:
+  // a sheet laid out as it was shows only another page, and is made from it, not drawn again.
+  struct Drawn {
+    int sheet = 0, tmpl = -1;
+    std::string texts;
+  };
+  std::map<std::pair<bool, bool>, Drawn> drawn;
   progress.caption("Laying out pages.");
   progress.setValue(0);
   progress.setMaximum(n);
@@ -377,6 +387,17 @@ bool write_pdf(UpsJob& j, PdfEngine& pdf, Prompter& ui, Progress& progress) {
     store(j, L);
     const int tmpl = writer::shown_template(pdf, p);
     if (tmpl < 0) return writer::fail_output(pdf, ui, j.pdf_out);
+    const auto side = std::make_pair(j.duplex && p % 2 == 0, p % 2 == 0 && j.flip_back);
+    const std::string texts = imposition::expand_placeholders(furniture.job_desc, furniture.file_name, p, n) + '\n' +
+                              imposition::expand_placeholders(furniture.plate_desc, furniture.file_name, p, n);
+    if (auto it = drawn.find(side); it != drawn.end() && it->second.texts == texts &&
+                                    layouts[it->second.sheet] == L &&
+                                    pdf.AppendPageLike(it->second.sheet, it->second.tmpl, tmpl)) {
+      j.fb = side.first ? "b" : "f";
+      progress.yield();
+      continue;
+    }
+    drawn[side] = Drawn{p, tmpl, texts};
     if (!begin_sheet(pdf, j)) return writer::fail_output(pdf, ui, j.pdf_out);
     const auto frame = L.frame(j);
     imposition::furniture_under(pdf, furniture, frame, p, n);

@@ -343,6 +343,7 @@ bool write_text(const StampSettings& s, PdfEngine& pdf, Prompter& ui, Progress& 
   const long long pages = static_cast<long long>(std::trunc(total));
   const std::string page_set = s.pages ? s.pages(pages) : expand_all(pages);
   if (!copies && !selects_any(page_set, count)) r.unchanged = true;
+  const ListedPages chosen(page_set);
 
   Stamper stamper(s, pdf, progress);
   if (!stamper.choose_font()) return fail_output(pdf, ui, output);
@@ -354,7 +355,7 @@ bool write_text(const StampSettings& s, PdfEngine& pdf, Prompter& ui, Progress& 
     const int source = copies ? copy_page : static_cast<int>(index);
     const int out_page = pdf.ImportPDFPage(source);
     if (out_page < 1) return fail_output(pdf, ui, output);
-    bool stamped = copies || listed(page_set, static_cast<int>(index));
+    bool stamped = copies || chosen.has(static_cast<int>(index));
     if (stamped || !s.only_selected) ++counter.page_no;
     // A page without a size has no frame to place the stamp in: it keeps its number's place.
     if (stamped && sizeless(pdf, source)) {

@@ -117,9 +117,9 @@ std::string group_list(const JoinSettings& s, int n, std::vector<std::string>& g
   } else if (s.template_oe || s.template_oe_f) {
     odd_even(!s.template_oe, n, g);
   } else if (s.templ || s.template_f) {
-    const std::string set = s.mpages ? s.mpages(n) : std::string();
+    const writer::ListedPages set(s.mpages ? s.mpages(n) : std::string());
     for (int k = 1; k < n; ++k) {
-      if (!s.mpages || writer::listed(set, k)) g.push_back(s.templ ? pair(n, k) : pair(k, n));
+      if (!s.mpages || set.has(k)) g.push_back(s.templ ? pair(n, k) : pair(k, n));
       else g.push_back(num(k));
     }
   }

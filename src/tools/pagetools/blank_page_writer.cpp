@@ -53,13 +53,13 @@ bool write_blank_pages(const BlankPageSettings& s, PdfEngine& pdf, Prompter& ui,
   shown_size(pdf, 1, w, h);
   const long long fblanks = std::max(0LL, count_of(s.fblanks)), lblanks = std::max(0LL, count_of(s.lblanks));
   const long long ablanks = count_of(s.ablanks), vblanks = count_of(s.vblanks);
-  const std::string set = ablanks > 0 && s.pages ? s.pages(n) : std::string();
+  const ListedPages set(ablanks > 0 && s.pages ? s.pages(n) : std::string());
 
   // The pages this file gets, counted before any is made.
   long long blanks = fblanks + lblanks;
   if (ablanks > 0) {
     for (int p = 1; p <= n; ++p)
-      if (listed(set, p)) blanks += ablanks;
+      if (set.has(p)) blanks += ablanks;
   } else if (vblanks > 0) {
     blanks += vblanks * ((n + group - 1) / group);
   }
@@ -73,7 +73,7 @@ bool write_blank_pages(const BlankPageSettings& s, PdfEngine& pdf, Prompter& ui,
   if (ablanks > 0) {
     for (int p = 1; p <= n; ++p) {
       if (pdf.ImportPDFPage(p, 1.0, 1.0) < 1) return fail_output(pdf, ui, output);
-      if (listed(set, p) && !add_blanks(pdf, progress, ablanks, w, h)) return fail_output(pdf, ui, output);
+      if (set.has(p) && !add_blanks(pdf, progress, ablanks, w, h)) return fail_output(pdf, ui, output);
       progress.yield();
     }
   } else if (vblanks > 0) {

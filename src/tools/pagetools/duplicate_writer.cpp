@@ -46,11 +46,11 @@ bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, 
   PdfDocumentGuard guard(pdf);
 
   const bool every = s.page_list.empty();
-  const std::string set = every || !s.pages ? std::string() : s.pages(n);
+  const ListedPages set(every || !s.pages ? std::string() : s.pages(n));
   std::vector<bool> is_listed(n + 1, true);
   long long listed_count = every ? n : 0;
   for (int p = 1; p <= n && !every; ++p) {
-    is_listed[p] = listed(set, p);
+    is_listed[p] = set.has(p);
     if (is_listed[p]) ++listed_count;
   }
   const bool any = listed_count > 0;

@@ -9,7 +9,7 @@ namespace pagetools {
 using namespace writer;
 
 namespace {
-bool chosen(bool all_pages, const std::string& set, int page) { return all_pages || listed(set, page); }
+bool chosen(bool all_pages, const ListedPages& set, int page) { return all_pages || set.has(page); }
 }  // namespace
 
 bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
@@ -19,7 +19,7 @@ bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progre
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);
-  const std::string set = s.all_pages || !s.pages ? std::string() : s.pages(n);
+  const ListedPages set(s.all_pages || !s.pages ? std::string() : s.pages(n));
 
   progress.setMaximum(n);
   progress.setVisible(true);
@@ -65,7 +65,7 @@ bool write_flipped(const FlipSettings& s, PdfEngine& pdf, Prompter& ui, Progress
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);
-  const std::string set = s.all_pages || !s.pages ? std::string() : s.pages(n);
+  const ListedPages set(s.all_pages || !s.pages ? std::string() : s.pages(n));
 
   progress.setMaximum(n);
   progress.setVisible(true);

@@ -33,7 +33,7 @@ std::string replace_all(const std::string& text, const std::string& key, const s
   return out + text.substr(from);
 }
 
-bool chosen(const PageChoice& c, const std::string& set, int page) { return c.all_pages || listed(set, page); }
+bool chosen(const PageChoice& c, const ListedPages& set, int page) { return c.all_pages || set.has(page); }
 
 std::string page_set(const PageChoice& c, int n) { return c.all_pages || !c.pages ? std::string() : c.pages(n); }
 
@@ -127,6 +127,7 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
   const double M = std::fabs(common::signed_length_pt(s.cut_mark_length));
   const double O = common::val(common::mm_to_pt_str(1));
   const std::string set = page_set(s.choice, n);
+  const ListedPages listed_pages(set);
   const bool right_left = common::equals_ci(s.choice.text, "Right,Left");
   const bool bottom_top = common::equals_ci(s.choice.text, "Bottom,Top");
   struct Page {
@@ -137,7 +138,7 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
   for (int i = 1; i <= n; ++i) {
     Page& p = pages[i];
     shown_size(pdf, i, p.w, p.h);
-    p.chosen = chosen(s.choice, set, i);
+    p.chosen = chosen(s.choice, listed_pages, i);
     p.unsized = sizeless(pdf, i);
     const bool even = i % 2 == 0;
     p.L = right_left && even ? R0 : L0;
@@ -237,15 +238,16 @@ bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Prog
   }
 
   const std::string set = page_set(s.choice, n);
+  const ListedPages listed_pages(set);
   for (int i = 1; i <= n; ++i)
-    if (chosen(s.choice, set, i) && !unsized_page[i] && !sizes_usable(ui, file_name(s.input), i, W, H)) return false;
+    if (chosen(s.choice, listed_pages, i) && !unsized_page[i] && !sizes_usable(ui, file_name(s.input), i, W, H)) return false;
   progress.caption("Resizing PDF pages");
   Fill fill(s.fill_col);
   SizelessNote unsized;
   for (int i = 1; i <= n; ++i) {
     const double w = ws[i], h = hs[i];
     int t = -1;
-    const Step step = take_page(pdf, progress, i, unsized_page[i], chosen(s.choice, set, i), w, h, unsized, t);
+    const Step step = take_page(pdf, progress, i, unsized_page[i], chosen(s.choice, listed_pages, i), w, h, unsized, t);
     if (step == Step::Failed) return fail_output(pdf, ui, output);
     if (step == Step::Copied) continue;
     double x, y;
@@ -282,13 +284,14 @@ bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   const std::string name = file_name(s.input);
   const double T = common::signed_length_pt(s.top), R = common::signed_length_pt(s.right), B = common::signed_length_pt(s.bottom), L = common::signed_length_pt(s.left);
   const std::string set = page_set(s.choice, n);
+  const ListedPages listed_pages(set);
 
   std::vector<double> ws(n + 1), hs(n + 1);
   std::vector<bool> unsized_page(n + 1);
   for (int i = 1; i <= n; ++i) {
     shown_size(pdf, i, ws[i], hs[i]);
     unsized_page[i] = sizeless(pdf, i);
-    if (chosen(s.choice, set, i) && !unsized_page[i] && !sizes_usable(ui, name, i, L + ws[i] + R, B + hs[i] + T))
+    if (chosen(s.choice, listed_pages, i) && !unsized_page[i] && !sizes_usable(ui, name, i, L + ws[i] + R, B + hs[i] + T))
       return false;
   }
 
@@ -297,7 +300,7 @@ bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   for (int i = 1; i <= n; ++i) {
     const double w = ws[i], h = hs[i];
     int t = -1;
-    const Step step = take_page(pdf, progress, i, unsized_page[i], chosen(s.choice, set, i), w, h, unsized, t);
+    const Step step = take_page(pdf, progress, i, unsized_page[i], chosen(s.choice, listed_pages, i), w, h, unsized, t);
     if (step == Step::Failed) return fail_output(pdf, ui, output);
     if (step == Step::Copied) continue;
     new_page(pdf, L + w + R, B + h + T);

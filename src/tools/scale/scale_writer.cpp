@@ -19,7 +19,7 @@ bool given(const std::string& text) { return !text.empty(); }
 
 // A typed length in the current unit, in points (to the hundredth, as every writer reads it).
 
-bool chosen(const ScaleSettings& s, const std::string& set, int page) { return s.all_pages || listed(set, page); }
+bool chosen(const ScaleSettings& s, const ListedPages& set, int page) { return s.all_pages || set.has(page); }
 
 std::string pt_text(double v) { return common::format_fixed(v, 2) + " pt"; }
 
@@ -142,12 +142,13 @@ bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress
 
   // Every page is placed before anything is drawn, so a refusal comes before any output.
   const std::string set = s.all_pages || !s.pages ? std::string() : s.pages(n);
+  const ListedPages listed_pages(set);
   std::vector<Placement> places(n + 1);
   std::vector<bool> copied(n + 1, false);
   SizelessNote degenerate;
   for (int i = 1; i <= n; ++i) {
     const double w = ws[i], h = hs[i];
-    if (!chosen(s, set, i)) {
+    if (!chosen(s, listed_pages, i)) {
       places[i] = Placement{Placement::Scaled, w, h, 0, 0, w, h};
       continue;
     }

@@ -153,6 +153,7 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   PdfDocumentGuard guard(pdf);
   const double m = common::length_pt(s.margin);
   const std::string set = s.all_pages || !s.pages ? std::string() : s.pages(n);
+  const ListedPages chosen(set);
 
   // Every page is planned before anything is written, so a refusal leaves nothing behind.
   std::vector<Page> plan;
@@ -161,7 +162,7 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   for (int p = s.cover ? 2 : 1; p <= n; ++p) {
     Page page;
     page.number = p;
-    if (!s.all_pages && !listed(set, p)) {
+    if (!s.all_pages && !chosen.has(p)) {
       if (s.ignore_other_pages) continue;
       page.chosen = false;
     }

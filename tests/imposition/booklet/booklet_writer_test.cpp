@@ -55,9 +55,21 @@ class BookletWriter : public ::testing::Test {
 struct Placed {
   double x, y, w, h;
 };
+// The sheet's marks come as one form reaching past the whole sheet; the rest are its pages.
+bool sheet_marks(const InspectedPage& page, const PlacedXObject& form) {
+  const Box& a = form.pageBox;
+  const Box& b = page.media;
+  return a.left < b.left && a.bottom < b.bottom && a.right > b.right && a.top > b.top;
+}
+std::vector<const PlacedXObject*> page_forms(const InspectedPage& page) {
+  std::vector<const PlacedXObject*> out;
+  for (const auto* f : page.leafForms())
+    if (!sheet_marks(page, *f)) out.push_back(f);
+  return out;
+}
 std::vector<Placed> placed(const InspectedPage& page) {
   std::vector<Placed> out;
-  for (const auto* f : page.leafForms())
+  for (const auto* f : page_forms(page))
     out.push_back({f->pageBox.left, f->pageBox.bottom, f->pageBox.width(), f->pageBox.height()});
   return out;
 }
@@ -125,10 +137,10 @@ TEST_F(BookletWriter, StackedCreepRestartsEachSectionAndTurnsTheLastPage) {
   }
   EXPECT_NEAR(placed(doc.pages[4])[0].y, 0, 0.01);
   // Side 0's upper page (page 8) stands head to the fold: turned by 180 degrees in its cell.
-  const auto forms = doc.pages[0].leafForms();
+  const auto forms = page_forms(doc.pages[0]);
   ASSERT_EQ(forms.size(), 2u);
   EXPECT_TRUE(forms[1]->matrix.near({-1, 0, 0, -1, 300, 400}));
-  EXPECT_TRUE(doc.pages[1].leafForms()[1]->matrix.near({1, 0, 0, 1, 0, 200}));
+  EXPECT_TRUE(page_forms(doc.pages[1])[1]->matrix.near({1, 0, 0, 1, 0, 200}));
   EXPECT_EQ(result.sec_details, "2x8");
 
   // Squeeze with centre bleed: heights shrink, the fold edges stay, the bleed goes at the fold.
@@ -152,7 +164,7 @@ TEST_F(BookletWriter, StackedCreepRestartsEachSectionAndTurnsTheLastPage) {
   const double m = 11;
   std::vector<const InspectedPath*> marks;
   for (const auto* path : doc.pages[0].strokedPaths())
-    if (path->xobject < 0) marks.push_back(path);
+    if (path->xobject < 0 || sheet_marks(doc.pages[0], doc.pages[0].xobjects[path->xobject])) marks.push_back(path);
   ASSERT_EQ(marks.size(), 1u);
   ASSERT_EQ(marks[0]->subpaths.size(), 10u);
   EXPECT_NEAR(marks[0]->subpaths[1][0].x, m - 2.83, 0.01);

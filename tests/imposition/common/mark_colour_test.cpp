@@ -157,7 +157,12 @@ TEST_F(MarkColour, NoneIsPrintedInRegistrationColourByEveryTool) {
       ASSERT_TRUE(shown.ok());
       int lines = 0;
       for (const InspectedPath* path : page.strokedPaths()) {
-        if (path->xobject >= 0) continue;  // the placed pages' own drawing
+        // The placed pages' own drawing; a form reaching past the whole sheet holds its marks.
+        if (path->xobject >= 0) {
+          const Box& f = page.xobjects[path->xobject].pageBox;
+          const Box& m = page.media;
+          if (!(f.left < m.left && f.bottom < m.bottom && f.right > m.right && f.top > m.top)) continue;
+        }
         EXPECT_TRUE(path->strokeColour.isCmyk(1, 1, 1, 1));
         for (const auto& sub : path->subpaths) {
           if (sub.size() != 2) continue;
