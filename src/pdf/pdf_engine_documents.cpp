@@ -62,10 +62,12 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* 
   else if (contents.isArray()) streams = contents.getArrayAsVector();
   for (auto& stream : streams) {
     if (!stream.isStream()) continue;
+    if (!joined && imp.decodedStreams.count(stream.getObjGen())) continue;
     // A stream ends a line: a comment at the end of one must not swallow the next.
     if (joined && !joined->empty() && joined->back() != '\n' && joined->back() != '\r') *joined += '\n';
     if (!streamDecodes(stream, joined))
       return fail(PdfError::DamagedContent, "page " + std::to_string(pageNo) + " of " + imp.name + " has damaged content");
+    imp.decodedStreams.insert(stream.getObjGen());
   }
   imp.readable.insert(pageNo);
   return true;

@@ -728,3 +728,81 @@ TEST(EngineTemplates, CompressedContentIsCheckedWhole) {
     }
   }
 }
+
+// A content stream shared by several pages is judged once for all of them: a damaged one
+// refuses every page that draws it, however the page is imported, and one that decodes
+// still goes whole into a page that joins it with a stream of its own.
+TEST(EngineTemplates, ContentSharedBetweenPagesIsJudgedAlike) {
+  auto deflated = [](const std::string& text) {
+    std::string out(compressBound(text.size()), '\0');
+    uLongf size = out.size();
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 6);
+    out.resize(size);
+    return out;
+  };
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "readable");
+    TempDir dir;
+    const std::string in = dir.file("in.pdf");
+    {
+      writeNumberedPdf(dir.file("base.pdf"), 3, 200, 200);
+      QPDF pdf;
+      pdf.processFile(dir.file("base.pdf").c_str());
+      std::string sharedData = deflated("0 0 0 1 k 10 10 20 20 re f\n");
+      if (damaged) sharedData[sharedData.size() / 2] ^= 0x5a;
+      auto packed = [&](const std::string& data) {
+        auto stream = QPDFObjectHandle::newStream(&pdf, data);
+        stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+        return stream;
+      };
+      auto shared = packed(sharedData);
+      auto pages = pdf.getAllPages();
+      pages.at(0).replaceKey("/Contents", shared);
+      pages.at(1).replaceKey("/Contents", QPDFObjectHandle::newArray({shared, packed(deflated("1 0 0 0 k 50 50 20 20 re f\n"))}));
+      pages.at(2).replaceKey("/Contents", shared);
+      QPDFWriter w(pdf, in.c_str());
+      w.setDecodeLevel(qpdf_dl_none);
+      w.write();
+    }
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+    ASSERT_GE(engine.OpenImportFile(in, 0, ""), 0);
+    if (damaged) {
+      EXPECT_LT(engine.ImportPage(1), 0);
+      EXPECT_EQ(engine.LastError(), "page 1 of in.pdf has damaged content");
+      EXPECT_LT(engine.ImportPage(2), 0);
+      EXPECT_EQ(engine.LastError(), "page 2 of in.pdf has damaged content");
+      EXPECT_LT(engine.ImportPDFPage(3), 0);
+      EXPECT_EQ(engine.LastErrorCode(), PdfError::DamagedContent);
+      EXPECT_EQ(engine.LastError(), "page 3 of in.pdf has damaged content");
+      continue;
+    }
+    // The shared stream is checked by the first page's template and by the third page copied
+    // whole before the second page joins it with its own.
+    int first = engine.ImportPage(1);
+    ASSERT_GE(first, 0) << engine.LastError();
+    ASSERT_EQ(engine.ImportPDFPage(3), 1) << engine.LastError();
+    int second = engine.ImportPage(2);
+    ASSERT_GE(second, 0) << engine.LastError();
+    for (int t : {first, second}) {
+      ASSERT_TRUE(engine.Append());
+      engine.SetPageWidth(200);
+      engine.SetPageHeight(200);
+      ASSERT_TRUE(engine.PlaceTemplateEx(t, 0, 0, 200, 200));
+    }
+    InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+    ASSERT_EQ(pdf.pageCount(), 3);
+    for (int page : {0, 1}) {
+      auto filled = pdf.pages[page].filledPaths();
+      ASSERT_EQ(filled.size(), 1u) << "page " << page + 1;
+      EXPECT_TRUE(filled[0]->fillColour.isCmyk(0, 0, 0, 1));
+      EXPECT_TRUE(boxNear(filled[0]->bounds(), {10, 10, 30, 30}));
+    }
+    auto filled = pdf.pages[2].filledPaths();
+    ASSERT_EQ(filled.size(), 2u);
+    EXPECT_TRUE(filled[0]->fillColour.isCmyk(0, 0, 0, 1));
+    EXPECT_TRUE(boxNear(filled[0]->bounds(), {10, 10, 30, 30}));
+    EXPECT_TRUE(filled[1]->fillColour.isCmyk(1, 0, 0, 0));
+    EXPECT_TRUE(boxNear(filled[1]->bounds(), {50, 50, 70, 70}));
+  }
+}
