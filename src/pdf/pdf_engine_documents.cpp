@@ -62,12 +62,14 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* 
   else if (contents.isArray()) streams = contents.getArrayAsVector();
   for (auto& stream : streams) {
     if (!stream.isStream()) continue;
-    if (!joined && imp.decodedStreams.count(stream.getObjGen())) continue;
+    const auto id = static_cast<std::size_t>(stream.getObjectID());
+    if (!joined && id < imp.decodedStreams.size() && imp.decodedStreams[id]) continue;
     // A stream ends a line: a comment at the end of one must not swallow the next.
     if (joined && !joined->empty() && joined->back() != '\n' && joined->back() != '\r') *joined += '\n';
     if (!streamDecodes(stream, joined))
       return fail(PdfError::DamagedContent, "page " + std::to_string(pageNo) + " of " + imp.name + " has damaged content");
-    imp.decodedStreams.insert(stream.getObjGen());
+    if (id >= imp.decodedStreams.size()) imp.decodedStreams.resize(std::max(id + 1, imp.decodedStreams.size() * 2));
+    imp.decodedStreams[id] = true;
   }
   imp.readable.insert(pageNo);
   return true;

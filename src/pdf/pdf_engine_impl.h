@@ -294,9 +294,9 @@ struct ImportFile {
   std::string path;
   std::string name;  // the file's name, for messages
   std::set<int> readable;  // pages whose content was found to decode
-  // Content streams found to decode: pages that share a stream, or a page imported twice in
-  // different ways, inflate it once.
-  std::set<QPDFObjGen> decodedStreams;
+  // Content streams found to decode, by object number (one live object per number in a file):
+  // pages that share a stream, or a page imported twice in different ways, inflate it once.
+  std::vector<bool> decodedStreams;
   std::vector<QPDFObjectHandle> pages;
   std::map<int, int> templates;  // page -> template handle in the current output document
   // Content streams that became forms in place, and pages copied whole into the output (whose
