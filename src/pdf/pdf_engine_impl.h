@@ -142,13 +142,23 @@ inline int normaliseRotation(long long degrees) {
   return static_cast<int>(((quarter % 4) + 4) % 4) * 90;
 }
 
+// A number's value; a real's text is read without the library's locale-aware conversion,
+// which showed in every page's box lookups.
+inline double numericValue(QPDFObjectHandle item) {
+  if (!item.isReal()) return item.getNumericValue();
+  const std::string text = item.getRealValue();
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() ? value : item.getNumericValue();
+}
+
 inline std::optional<PdfRect> rectOf(QPDFObjectHandle box) {
   if (!box.isArray() || box.getArrayNItems() != 4) return std::nullopt;
   double v[4];
   for (int i = 0; i < 4; ++i) {
     auto item = box.getArrayItem(i);
     if (!item.isNumber()) return std::nullopt;
-    v[i] = item.getNumericValue();
+    v[i] = numericValue(item);
     if (!std::isfinite(v[i])) return std::nullopt;
   }
   PdfRect r;
@@ -181,7 +191,8 @@ inline QPDFObjectHandle rectArray(const PdfRect& r) { return numbers({r.Left, r.
 inline QPDFObjectHandle pageAttribute(QPDFObjectHandle page, const std::string& key, bool inheritable) {
   for (int depth = 0; depth < 64 && page.isDictionary(); ++depth) {
     if (page.hasKey(key)) return page.getKey(key);
-    if (!inheritable) break;
+    // Asking for a key the dictionary lacks makes a described null: costly on every lookup.
+    if (!inheritable || !page.hasKey("/Parent")) break;
     page = page.getKey("/Parent");
   }
   return QPDFObjectHandle::newNull();

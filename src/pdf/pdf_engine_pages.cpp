@@ -2,18 +2,31 @@
 
 #include <cstdlib>
 
-// The page's own resource sub-dictionary `kind`, copied first when it may be shared.
+namespace {
+
+// A dictionary copied one level only: what it holds is shared, as the writer keeps it.
+QPDFObjectHandle copyTop(QPDFObjectHandle original, const char* skip = "") {
+  auto copy = QPDFObjectHandle::newDictionary();
+  for (const auto& key : original.getKeys())
+    if (key != skip) copy.replaceKey(key, original.getKey(key));
+  return copy;
+}
+
+}  // namespace
+
+// The page's own resource sub-dictionary `kind`, copied first when it may be shared. One level
+// of each is enough: only the sub-dictionaries are edited, and each is copied before it is.
 ResourceKind& PdfEngine::Impl::resourceKind(const std::string& kind) {
   for (auto& k : resourceKinds)
     if (k.kind == kind) return k;
   if (!resourcesOwned) {
     auto res = QPDFPageObjectHelper(page).getAttribute("/Resources", false);
-    page.replaceKey("/Resources", res.isDictionary() ? res.shallowCopy() : QPDFObjectHandle::newDictionary());
+    page.replaceKey("/Resources", res.isDictionary() ? copyTop(res) : QPDFObjectHandle::newDictionary());
     resourcesOwned = true;
   }
   auto res = page.getKey("/Resources");
   auto sub = res.getKey(kind);
-  res.replaceKey(kind, sub.isDictionary() ? sub.shallowCopy() : QPDFObjectHandle::newDictionary());
+  res.replaceKey(kind, sub.isDictionary() ? copyTop(sub) : QPDFObjectHandle::newDictionary());
   return resourceKinds.emplace_back(ResourceKind{kind, res.getKey(kind), {}});
 }
 
@@ -220,23 +233,17 @@ bool PdfEngine::AppendPageLike(int page, int fromTmpl, int toTmpl) {
   QPDFObjectHandle src = pages[page - 1];
   // A copied page has annotations and more that must not serve two pages.
   if (src.hasKey("/Annots")) return d->fail(PdfError::Other, "page was not drawn by Append");
-  // Dictionaries are copied one level only: what they hold is shared, as the writer keeps it.
-  auto copyTop = [](QPDFObjectHandle original, const char* skip) {
-    auto copy = QPDFObjectHandle::newDictionary();
-    for (const auto& key : original.getKeys())
-      if (key != skip) copy.replaceKey(key, original.getKey(key));
-    return copy;
-  };
+  // Dictionaries are copied one level only (copyTop).
   auto dict = copyTop(src, "/Parent");
   // Drawing later added to either page must not reach the other.
   auto contents = src.getKey("/Contents");
   if (contents.isArray() && !contents.isIndirect()) dict.replaceKey("/Contents", contents.shallowCopy());
   auto res = src.getKey("/Resources");
   if (res.isDictionary()) {
-    res = copyTop(res, "");
+    res = copyTop(res);
     auto xobjects = res.getKey("/XObject");
     if (xobjects.isDictionary()) {
-      xobjects = copyTop(xobjects, "");
+      xobjects = copyTop(xobjects);
       const QPDFObjGen old = from.form.getObjGen();
       for (const auto& key : xobjects.getKeys())
         if (xobjects.getKey(key).getObjGen() == old) xobjects.replaceKey(key, to.form);

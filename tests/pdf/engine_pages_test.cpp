@@ -1,4 +1,10 @@
 // Whole pages in the output: import in place, edit, resize, rotate, delete, several import files.
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <map>
+
 #include "engine_test_helpers.h"
 
 using namespace enginetest;
@@ -200,4 +206,60 @@ TEST(EnginePages, WithoutGlobalImportFilesOpeningClosesThePreviousFile) {
   EXPECT_TRUE(engine.PlaceTemplateEx(t, 0, 0, 595.276, 841.89));
   closeAndInspect(engine, dir.file("out.pdf"));
   EXPECT_NE(extractText(dir.file("out.pdf")).find("Page 2"), std::string::npos);
+}
+
+// Drawing on a page adds to its resources; pages that shared them with it (the same input page
+// used twice, another page of the same resource dictionary) keep theirs as they were, however
+// deep the shared dictionaries are written.
+TEST(EnginePages, DrawingOnOnePageLeavesResourcesItSharedAlone) {
+  TempDir dir;
+  {
+    QPDF doc;
+    doc.emptyPDF();
+    auto res = doc.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /ExtGState << /GS0 << /Type /ExtGState /CA 0.5 /ca 0.5 >> >>"
+        " /Font << /F0 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >>"
+        " /ProcSet [/PDF /Text] >>"));
+    for (int i = 0; i < 2; ++i) {
+      auto page = doc.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 300 300] >>"));
+      page.replaceKey("/Resources", res);
+      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&doc, "q /GS0 gs BT /F0 12 Tf 20 20 Td (Own) Tj ET Q\n"));
+      QPDFPageDocumentHelper(doc).addPage(QPDFPageObjectHelper(page), false);
+    }
+    const std::string path = dir.file("in.pdf");  // the writer keeps the name's pointer
+    QPDFWriter w(doc, path.c_str());
+    w.write();
+  }
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+  ASSERT_EQ(engine.ImportPDFFile(1, 1.0, 1.0), 2);
+  ASSERT_EQ(engine.ImportPDFPage(1, 1.0, 1.0), 3);  // input page 1 again
+  ASSERT_TRUE(engine.EditPage(1));
+  PdfExtGState gs;
+  gs.FillAlpha = 0.25;
+  ASSERT_TRUE(engine.SetExtGState(engine.CreateExtGState(gs)));
+  ASSERT_TRUE(engine.SetFont("Helvetica", PdfEngine::StyleNormal, 10));
+  ASSERT_TRUE(engine.WriteText(50, 150, "Stamp"));
+  ASSERT_TRUE(engine.EndPage());
+  ASSERT_TRUE(engine.CloseFile());
+
+  QPDF out;
+  out.processFile(dir.file("out.pdf").c_str());
+  auto pages = QPDFPageDocumentHelper(out).getAllPages();
+  ASSERT_EQ(pages.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    auto res = pages[i].getAttribute("/Resources", false);
+    auto states = res.getKey("/ExtGState"), fonts = res.getKey("/Font");
+    ASSERT_TRUE(states.isDictionary() && fonts.isDictionary());
+    EXPECT_EQ(states.getKeys().size(), i == 0 ? 2u : 1u);
+    EXPECT_EQ(fonts.getKeys().size(), i == 0 ? 2u : 1u);
+    EXPECT_EQ(states.getKey("/GS0").getKey("/CA").getNumericValue(), 0.5);
+    EXPECT_EQ(fonts.getKey("/F0").getKey("/BaseFont").getName(), "/Courier");
+    EXPECT_TRUE(res.getKey("/ProcSet").isArray());
+    const std::string text = extractText(dir.file("out.pdf"), i + 1);
+    EXPECT_NE(text.find("Own"), std::string::npos);
+    EXPECT_EQ(text.find("Stamp") != std::string::npos, i == 0) << text;
+  }
 }

@@ -1,5 +1,6 @@
 // Imported pages as templates: the box they show, how rotated pages turn, where placements land.
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <zlib.h>
@@ -222,6 +223,46 @@ TEST(EngineTemplates, BoxesAreReadWithPageTreeInheritance) {
   EXPECT_EQ(engine.GetInOrientation(2), 90);
   EXPECT_FALSE(engine.GetInBBox(3, PdfEngine::MediaBox).has_value());
   EXPECT_FALSE(engine.GetInBBox(1, 7).has_value());
+}
+
+// Producers write reals in every form the syntax allows; each box reads as its value.
+TEST(EngineTemplates, BoxesReadRealsAsProducersWriteThem) {
+  struct Case {
+    const char* media;
+    Box want;
+  } cases[] = {
+      {"[0 0 595.276 841.89]", Box{0, 0, 595.276, 841.89}},
+      {"[.5 -.25 612. 792]", Box{0.5, -0.25, 612, 792}},
+      {"[+10 +20.5 +300.125 400]", Box{10, 20.5, 300.125, 400}},
+      {"[-0.0 000.000 0595.50 842.00000000001]", Box{0, 0, 595.5, 842}},
+      {"[612.0 792.0 0.0 0.0]", Box{0, 0, 612, 792}},
+  };
+  TempDir dir;
+  {
+    QPDF doc;
+    doc.emptyPDF();
+    for (const auto& c : cases) {
+      auto page = doc.makeIndirectObject(QPDFObjectHandle::parse(std::string("<< /Type /Page /MediaBox ") + c.media +
+                                                                 " /Resources << >> >>"));
+      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&doc, ""));
+      QPDFPageDocumentHelper(doc).addPage(QPDFPageObjectHelper(page), false);
+    }
+    const std::string path = dir.file("in.pdf");  // the writer keeps the name's pointer
+    QPDFWriter w(doc, path.c_str());
+    w.write();
+  }
+  PdfEngine engine;
+  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].media);
+    auto got = engine.GetInBBox(i + 1, PdfEngine::MediaBox);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_TRUE(boxNear({got->Left, got->Bottom, got->Right, got->Top}, cases[i].want, 1e-9));
+    double w = 0, h = 0;
+    ASSERT_TRUE(engine.GetInShownSize(i + 1, w, h));
+    EXPECT_NEAR(w, cases[i].want.right - cases[i].want.left, 1e-9);
+    EXPECT_NEAR(h, cases[i].want.top - cases[i].want.bottom, 1e-9);
+  }
 }
 
 TEST(EngineTemplates, ShownSizeFollowsCropMediaDefaultAndRotation) {
