@@ -44,11 +44,38 @@ bool hasEofMarker(const std::string& file) {
 
 }  // namespace
 
-PdfRect PdfEngine::Impl::shownBox(QPDFObjectHandle page) {
+InPageAttributes& PdfEngine::Impl::inPage(ImportFile& imp, int pageNo) {
+  if (imp.attributes.empty()) imp.attributes.resize(imp.pages.size());
+  return imp.attributes[pageNo - 1];
+}
+
+const std::optional<PdfRect>& PdfEngine::Impl::inBox(ImportFile& imp, int pageNo, bool crop) {
+  auto& a = inPage(imp, pageNo);
+  const std::uint8_t bit = crop ? InPageAttributes::Crop : InPageAttributes::Media;
+  auto& box = crop ? a.crop : a.media;
+  if (!(a.read & bit)) {
+    box = rectOf(pageAttribute(imp.pages[pageNo - 1], crop ? "/CropBox" : "/MediaBox", true));
+    a.read |= bit;
+  }
+  return box;
+}
+
+int PdfEngine::Impl::inRotation(ImportFile& imp, int pageNo) {
+  auto& a = inPage(imp, pageNo);
+  if (!(a.read & InPageAttributes::Rotation)) {
+    auto rotate = pageAttribute(imp.pages[pageNo - 1], "/Rotate", true);
+    const double v = rotate.isNumber() ? rotate.getNumericValue() : 0;
+    a.rotation = std::isfinite(v) ? normaliseRotation(std::llround(v)) : 0;
+    a.read |= InPageAttributes::Rotation;
+  }
+  return a.rotation;
+}
+
+PdfRect PdfEngine::Impl::shownBox(ImportFile& imp, int pageNo) {
   auto usable = [](const std::optional<PdfRect>& r) { return r && r->width() >= 1 && r->height() >= 1; };
-  auto crop = rectOf(pageAttribute(page, "/CropBox", true));
+  const auto& crop = inBox(imp, pageNo, true);
   if (usable(crop)) return *crop;
-  auto media = rectOf(pageAttribute(page, "/MediaBox", true));
+  const auto& media = inBox(imp, pageNo, false);
   if (usable(media)) return *media;
   // What readers show for a page without a usable box.
   return PdfRect{0, 0, 612, 792};
@@ -131,7 +158,7 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   std::string joined;
   if (!contentReadable(imp, pageNo, single ? nullptr : &joined)) return -1;
 
-  PdfRect box = shownBox(src);
+  PdfRect box = shownBox(imp, pageNo);
   // What the page's annotations show in print is drawn over its content by a form holding
   // both, so the page's own stream still goes out as stored.
   QPDFObjectHandle printedForms = QPDFObjectHandle::newDictionary();
@@ -382,8 +409,8 @@ std::optional<PdfRect> PdfEngine::GetInBBox(int page, int box) {
     return std::nullopt;
   }
   // Only the media and crop boxes pass down the page tree.
-  bool inheritable = box == MediaBox || box == CropBox;
-  return rectOf(pageAttribute(imp->pages[page - 1], key, inheritable));
+  if (box == MediaBox || box == CropBox) return d->inBox(*imp, page, box == CropBox);
+  return rectOf(pageAttribute(imp->pages[page - 1], key, false));
   ENGINE_CATCH(std::nullopt)
 }
 
@@ -391,10 +418,7 @@ int PdfEngine::GetInOrientation(int page) {
   ENGINE_TRY
   auto* imp = d->needImportPage(page);
   if (!imp) return 0;
-  auto rotate = pageAttribute(imp->pages[page - 1], "/Rotate", true);
-  if (!rotate.isNumber()) return 0;
-  double v = rotate.getNumericValue();
-  return std::isfinite(v) ? normaliseRotation(std::llround(v)) : 0;
+  return d->inRotation(*imp, page);
   ENGINE_CATCH(0)
 }
 
@@ -403,11 +427,10 @@ bool PdfEngine::GetInShownSize(int page, double& width, double& height) {
   ENGINE_TRY
   auto* imp = d->needImportPage(page);
   if (!imp) return false;
-  QPDFObjectHandle p = imp->pages[page - 1];
-  PdfRect box = Impl::shownBox(p);
+  PdfRect box = Impl::shownBox(*imp, page);
   width = box.width();
   height = box.height();
-  if (GetInOrientation(page) % 180 == 90) std::swap(width, height);
+  if (d->inRotation(*imp, page) % 180 == 90) std::swap(width, height);
   return true;
   ENGINE_CATCH(false)
 }

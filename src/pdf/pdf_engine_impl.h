@@ -300,6 +300,16 @@ struct RenderDoc {
   RenderDoc& operator=(const RenderDoc&) = delete;
 };
 
+// What was read of an input page, kept because writers ask for it several times a page. The
+// engine never changes an input page's boxes or rotation (a whole-page copy lends its boxes
+// out only while the library copies it), so this lives as long as the import file.
+struct InPageAttributes {
+  enum : std::uint8_t { Crop = 1, Media = 2, Rotation = 4 };
+  std::uint8_t read = 0;
+  int rotation = 0;  // normalised
+  std::optional<PdfRect> crop, media;
+};
+
 struct ImportFile {
   std::unique_ptr<QPDF> pdf;
   std::string path;
@@ -309,6 +319,7 @@ struct ImportFile {
   // pages that share a stream, or a page imported twice in different ways, inflate it once.
   std::vector<bool> decodedStreams;
   std::vector<QPDFObjectHandle> pages;
+  std::vector<InPageAttributes> attributes;  // by page, made on first use
   std::map<int, int> templates;  // page -> template handle in the current output document
   // Content streams that became forms in place, and pages copied whole into the output (whose
   // content streams may already have been copied as they were).
@@ -720,8 +731,12 @@ struct PdfEngine::Impl {
   // An input object for the output document: indirect objects are copied (once per input
   // object), direct dictionaries and arrays are rebuilt around the copies.
   QPDFObjectHandle copyForeign(QPDFObjectHandle object);
+  // What is read of input page `pageNo` (1-based, in range), once per page.
+  static InPageAttributes& inPage(ImportFile& imp, int pageNo);
+  static const std::optional<PdfRect>& inBox(ImportFile& imp, int pageNo, bool crop);
+  static int inRotation(ImportFile& imp, int pageNo);
   // The box a viewer shows of an input page, unrotated (GetInShownSize).
-  static PdfRect shownBox(QPDFObjectHandle page);
+  static PdfRect shownBox(ImportFile& imp, int pageNo);
   // The import file opened by the renderer module, or nullptr when it cannot be.
   std::unique_ptr<RenderDoc> openForRendering(const ImportFile& imp);
   int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2,

@@ -346,3 +346,81 @@ TEST(EngineWholeBoxes, BoxesAlikeAreSharedAndEveryPageKeepsItsOwn) {
     EXPECT_FALSE(got.hasArt);
   }
 }
+
+// What the engine reads of an input page (boxes inherited from the tree, rotation, shown
+// size) stays with its own file and page: the same before and after the page is copied whole
+// (which lends its boxes to the output for a moment) or placed twice, with two files open
+// at once, and read anew from a file written again under the same name.
+TEST(EngineWholeBoxes, InputPageReadingsStayWithTheirFileAndPage) {
+  TempDir dir;
+  struct Shown {
+    double width, height;
+    int rotation;
+    Box crop;
+  };
+  auto expectShown = [](PdfEngine& engine, const std::vector<Shown>& want, const char* what) {
+    SCOPED_TRACE(what);
+    for (int p = 1; p <= static_cast<int>(want.size()); ++p) {
+      SCOPED_TRACE(p);
+      double w = 0, h = 0;
+      ASSERT_TRUE(engine.GetInShownSize(p, w, h));
+      EXPECT_NEAR(w, want[p - 1].width, 0.001);
+      EXPECT_NEAR(h, want[p - 1].height, 0.001);
+      EXPECT_EQ(engine.GetInOrientation(p), want[p - 1].rotation);
+      const auto crop = engine.GetInBBox(p, PdfEngine::CropBox);
+      ASSERT_TRUE(crop.has_value());
+      EXPECT_TRUE(boxNear({crop->Left, crop->Bottom, crop->Right, crop->Top}, want[p - 1].crop));
+    }
+  };
+  // a: the first page takes its crop box and quarter turn from the page tree.
+  FixturePage turned = makePage(500, 200, 180);
+  turned.crop = Box{0, 0, 400, 200};
+  FixtureOptions tree;
+  tree.nestedPageTree = true;
+  tree.inheritedCrop = Box{10, 10, 210, 310};
+  tree.inheritedRotate = 90;
+  writePdf(dir.file("a.pdf"), {makePage(300, 400), turned}, tree);
+  const std::vector<Shown> a = {{300, 200, 90, Box{10, 10, 210, 310}}, {400, 200, 180, Box{0, 0, 400, 200}}};
+  FixturePage cropped = makePage(612, 792, 270);
+  cropped.crop = Box{100, 100, 300, 200};
+  writePdf(dir.file("b.pdf"), {cropped});
+  const std::vector<Shown> b = {{100, 200, 270, Box{100, 100, 300, 200}}};
+
+  PdfEngine engine;
+  engine.SetUseGlobalImpFiles(true);
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  const int first = engine.OpenImportFile(dir.file("a.pdf"));
+  ASSERT_GE(first, 0);
+  expectShown(engine, a, "a, opened");
+  const int second = engine.OpenImportFile(dir.file("b.pdf"));
+  ASSERT_GE(second, 0);
+  expectShown(engine, b, "b, opened beside a");
+  ASSERT_TRUE(engine.ReOpenImportFile(first));
+  expectShown(engine, a, "a, again");
+  ASSERT_EQ(engine.ImportPDFFile(1), 2);
+  ASSERT_EQ(engine.ImportPDFPage(1), 3);
+  expectShown(engine, a, "a, copied whole and a page placed twice");
+  ASSERT_GE(engine.ImportPage(2), 0);
+  expectShown(engine, a, "a, a page made a template");
+  ASSERT_TRUE(engine.ReOpenImportFile(second));
+  expectShown(engine, b, "b, after a was copied");
+  ASSERT_TRUE(engine.CloseImportFileEx(first));
+
+  // The copies show what the input pages showed.
+  InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+  ASSERT_EQ(pdf.pageCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i + 1);
+    const Shown& want = a[i == 2 ? 0 : i];
+    EXPECT_EQ(pdf.pages[i].rotate, want.rotation);
+    EXPECT_TRUE(boxNear(pdf.pages[i].crop, want.crop));
+  }
+
+  // The same name written anew reads as the new file.
+  FixturePage fresh = makePage(200, 100);
+  fresh.crop = Box{0, 0, 150, 100};
+  writePdf(dir.file("a.pdf"), {fresh});
+  ASSERT_TRUE(engine.CreateNewPDF(""));
+  ASSERT_GE(engine.OpenImportFile(dir.file("a.pdf")), 0);
+  expectShown(engine, {{150, 100, 0, Box{0, 0, 150, 100}}}, "a, written again");
+}
