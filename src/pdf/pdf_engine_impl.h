@@ -666,6 +666,7 @@ struct PdfEngine::Impl {
   ResourceKind& resourceKind(const std::string& kind);
   // Lists `object` under `kind` in the page's resources and returns its name.
   std::string resourceName(const std::string& kind, const std::string& base, QPDFObjectHandle object);
+  void addContents(QPDFObjectHandle contents, QPDFObjectHandle first, QPDFObjectHandle last);
   void closeText();
   void beginPage(QPDFObjectHandle p, bool fresh);
   // Writes what was drawn so far into the page. With `end` the page stops being current and

@@ -19,15 +19,20 @@ QPDFObjectHandle copyTop(QPDFObjectHandle original, const char* skip = "") {
 ResourceKind& PdfEngine::Impl::resourceKind(const std::string& kind) {
   for (auto& k : resourceKinds)
     if (k.kind == kind) return k;
+  QPDFObjectHandle res;
   if (!resourcesOwned) {
-    auto res = QPDFPageObjectHelper(page).getAttribute("/Resources", false);
-    page.replaceKey("/Resources", res.isDictionary() ? copyTop(res) : QPDFObjectHandle::newDictionary());
+    auto held = QPDFPageObjectHelper(page).getAttribute("/Resources", false);
+    res = held.isDictionary() ? copyTop(held) : QPDFObjectHandle::newDictionary();
+    page.replaceKey("/Resources", res);
     resourcesOwned = true;
+  } else {
+    res = page.getKey("/Resources");
   }
-  auto res = page.getKey("/Resources");
+  // A direct dictionary put in another is the same object there: no need to look it up again.
   auto sub = res.getKey(kind);
-  res.replaceKey(kind, sub.isDictionary() ? copyTop(sub) : QPDFObjectHandle::newDictionary());
-  return resourceKinds.emplace_back(ResourceKind{kind, res.getKey(kind), {}});
+  sub = sub.isDictionary() ? copyTop(sub) : QPDFObjectHandle::newDictionary();
+  res.replaceKey(kind, sub);
+  return resourceKinds.emplace_back(ResourceKind{kind, sub, {}});
 }
 
 // Lists `object` under `kind` in the page's resources and returns its name: the first of base,
@@ -77,6 +82,35 @@ void PdfEngine::Impl::beginPage(QPDFObjectHandle p, bool fresh) {
   }
 }
 
+// The page's content streams `contents` with `first` (when given) ahead and `last` behind, in
+// one new array. Contents the library would warn about or refuse take its own path, which
+// gives the same array.
+void PdfEngine::Impl::addContents(QPDFObjectHandle contents, QPDFObjectHandle first, QPDFObjectHandle last) {
+  std::vector<QPDFObjectHandle> items;
+  bool plain = page.isDictionaryOfType("/Page");
+  if (first.isInitialized()) items.push_back(first);
+  if (contents.isArray()) {
+    const int n = contents.getArrayNItems();
+    for (int i = 0; plain && i < n; ++i) {
+      auto item = contents.getArrayItem(i);
+      plain = item.isStream();
+      items.push_back(item);
+    }
+  } else if (contents.isStream()) {
+    items.push_back(contents);
+  } else {
+    plain = contents.isNull();
+  }
+  if (!plain) {
+    QPDFPageObjectHelper helper(page);
+    if (first.isInitialized()) helper.addPageContents(first, true);
+    helper.addPageContents(last, false);
+    return;
+  }
+  items.push_back(last);
+  page.replaceKey("/Contents", QPDFObjectHandle::newArray(items));
+}
+
 // Writes what was drawn so far into the page. With `end` the page stops being current and
 // graphics states left open are closed.
 void PdfEngine::Impl::flushPage(bool end) {
@@ -93,16 +127,17 @@ void PdfEngine::Impl::flushPage(bool end) {
     }
   }
   if (!content.empty()) {
-    QPDFPageObjectHelper helper(page);
+    QPDFObjectHandle first;
     if (needsWrap) {
       if (!saveStream.isInitialized()) saveStream = contentStream("q\n");
-      helper.addPageContents(saveStream, true);
+      first = saveStream;
       content = "Q\n" + content;
       needsWrap = false;
     }
     // A page's first content goes in as the stream itself: no array to keep per sheet.
-    if (page.getKey("/Contents").isNull()) page.replaceKey("/Contents", contentStream(content, true));
-    else helper.addPageContents(contentStream(content, true), false);
+    auto contents = page.getKey("/Contents");
+    if (!first.isInitialized() && contents.isNull()) page.replaceKey("/Contents", contentStream(content, true));
+    else addContents(contents, first, contentStream(content, true));
     content.clear();
   }
   if (end) {

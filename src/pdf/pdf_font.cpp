@@ -122,6 +122,7 @@ class FtFont : public PdfFont {
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    out.reserve(n);
     for (unsigned i = 0; i < n; ++i) {
       PdfFont::Glyph g;
       g.gid = info[i].codepoint > 0xFFFF ? 0 : info[i].codepoint;
@@ -516,10 +517,12 @@ std::vector<PdfTextRun> PdfFontSet::runs(PdfFont* font, std::uint32_t style, con
 
 std::vector<PdfGlyphCluster> glyphClusters(const std::vector<PdfFont::Glyph>& glyphs, std::size_t textSize) {
   std::vector<std::size_t> starts;
+  starts.reserve(glyphs.size());
   for (const auto& g : glyphs) starts.push_back(g.cluster);
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   std::vector<PdfGlyphCluster> out;
+  out.reserve(starts.size());
   for (std::size_t i = 0; i < glyphs.size();) {
     std::size_t end = i + 1;
     while (end < glyphs.size() && glyphs[end].cluster == glyphs[i].cluster) ++end;

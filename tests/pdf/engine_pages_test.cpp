@@ -263,3 +263,70 @@ TEST(EnginePages, DrawingOnOnePageLeavesResourcesItSharedAlone) {
     EXPECT_EQ(text.find("Stamp") != std::string::npos, i == 0) << text;
   }
 }
+
+// Drawing is added to a page whatever shape its contents have: one stream, several, none, or an
+// array holding something that is not a stream. The page's own drawing stays, the new drawing
+// is not moved by what the page leaves in force, and the same page placed again stays as it was.
+TEST(EnginePages, DrawingJoinsContentsOfEveryShape) {
+  struct Case {
+    const char* name;
+    int streams;         // content streams in an array; 0: one stream as /Contents; -1: none
+    bool emptyArray;     // /Contents []
+    bool foreignItem;    // the array also holds a dictionary
+  };
+  const Case cases[] = {
+      {"one stream", 0, false, false}, {"array of three", 3, false, false}, {"no contents", -1, false, false},
+      {"empty array", -1, true, false}, {"array with a dictionary", 2, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const bool hasText = c.streams >= 0;
+    {
+      QPDF doc;
+      doc.emptyPDF();
+      auto page = doc.makeIndirectObject(QPDFObjectHandle::parse(
+          "<< /Type /Page /MediaBox [0 0 300 300] /Resources << /Font << /F0 << /Type /Font /Subtype /Type1"
+          " /BaseFont /Courier >> >> >> >>"));
+      const std::string parts[] = {"2 0 0 2 0 0 cm BT /F0 12 Tf 5 5 Td ", "(Own) Tj ", "ET\n"};
+      if (c.streams == 0) {
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&doc, parts[0] + parts[1] + parts[2]));
+      } else if (c.streams > 0) {
+        auto array = QPDFObjectHandle::newArray();
+        for (int i = 0; i < c.streams; ++i) {
+          const std::string data = c.streams == 3 ? parts[i] : (i == 0 ? parts[0] + parts[1] : parts[2]);
+          array.appendItem(QPDFObjectHandle::newStream(&doc, data));
+          if (c.foreignItem && i == 0) array.appendItem(doc.makeIndirectObject(QPDFObjectHandle::parse("<< /A 1 >>")));
+        }
+        page.replaceKey("/Contents", array);
+      } else if (c.emptyArray) {
+        page.replaceKey("/Contents", QPDFObjectHandle::newArray());
+      }
+      QPDFPageDocumentHelper(doc).addPage(QPDFPageObjectHelper(page), false);
+      const std::string path = dir.file("in.pdf");
+      QPDFWriter w(doc, path.c_str());
+      w.write();
+    }
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+    ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+    ASSERT_EQ(engine.ImportPDFPage(1, 1.0, 1.0), 1);
+    // A copy left as it was keeps what is not a stream, which no check passes.
+    const int count = c.foreignItem ? 1 : 2;
+    if (count == 2) ASSERT_EQ(engine.ImportPDFPage(1, 1.0, 1.0), 2);
+    for (int round = 0; round < 2; ++round) {  // a page drawn on twice keeps both drawings
+      ASSERT_TRUE(engine.EditPage(1));
+      engine.SetFillColor(0, 0, 0, 1);
+      engine.Rectangle(10 + 100 * round, 10, 20, 20, PdfEngine::Fill);
+      ASSERT_TRUE(engine.EndPage());
+    }
+    InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+    ASSERT_EQ(pdf.pageCount(), count);
+    auto filled = pdf.pages[0].filledPaths();
+    ASSERT_EQ(filled.size(), 2u);
+    EXPECT_TRUE(boxNear(filled[0]->bounds(), {10, 10, 30, 30}));
+    EXPECT_TRUE(boxNear(filled[1]->bounds(), {110, 10, 130, 30}));
+    if (count == 2) EXPECT_TRUE(pdf.pages[1].filledPaths().empty());
+    for (int p = 1; p <= count; ++p)
+      EXPECT_EQ(extractText(dir.file("out.pdf"), p).find("Own") != std::string::npos, hasText) << "page " << p;
+  }
+}

@@ -258,8 +258,13 @@ class Stamper {
     const double depth = std::fabs(pdf_.GetDescent());
     const GradientAxis axis =
         gradient_axis(s_, align_, stamp_x_, stamp_y_, width, common::val(s_.text_size), depth);
-    const auto shades = s_.linear ? linear_shades(s_.stops, s_.ang_rad, axis)
-                                  : radial_shades(s_.stops, axis.x0, axis.y0, width);
+    // The stops are read once per line shape, not once per page: a run's lines mostly repeat.
+    const std::array<double, 5> shape{axis.x0, axis.y0, axis.dx, axis.dy, width};
+    if (shape != shades_for_) {
+      shades_ = s_.linear ? linear_shades(s_.stops, s_.ang_rad, axis) : radial_shades(s_.stops, axis.x0, axis.y0, width);
+      shades_for_ = shape;
+    }
+    const std::vector<Shade>& shades = shades_;
     // Made in the page's coordinates, before the line is moved and turned. A shading the
     // document has already (the same stamp width on a page of the same frame) is used again.
     std::vector<int> handles;
@@ -302,6 +307,8 @@ class Stamper {
   std::map<std::pair<double, double>, int> states_;
   using ShadeKey = std::array<double, 16>;
   std::map<ShadeKey, int> shadings_;
+  std::array<double, 5> shades_for_{std::nan(""), 0, 0, 0, 0};
+  std::vector<Shade> shades_;
   PdfMatrix frame_;
   std::string line_;
   std::optional<std::vector<PdfTextCluster>> clusters_;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <algorithm>
@@ -317,6 +318,37 @@ TEST_F(StampWriter, GradientsArePaintedThroughTheTextWhereItStands) {
     ASSERT_EQ(page.texts.size(), 1u);
     EXPECT_EQ(page.texts[0].renderMode, 0);
     EXPECT_TRUE(page.texts[0].fillColour.isCmyk(0, 1, 0, 0));
+  }
+}
+
+// Each page's gradient runs along its own line, also when the page before had another size or
+// the line another width.
+TEST_F(StampWriter, GradientsFollowTheLineOfEveryPage) {
+  writePdf(input, {makePage(400, 600), makePage(400, 600), makePage(300, 500), makePage(400, 600)});
+  StampSettings s = settings();
+  s.of_pages = true;
+  s.p_y = "40";
+  s.text_align = "Centre";
+  s.stops = {{"1 0 0 0", "0.00"}, {"0 1 0 0", "1"}};
+  s.linear = true;
+  s.ang_rad = "0";
+  ASSERT_TRUE(run(s)) << ui.lastMessage();
+  const auto pdf = inspectPdf(output_file);
+  ASSERT_EQ(pdf.pages.size(), 4u);
+  const double centres[] = {200, 200, 150, 200};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    const auto& page = pdf.pages[i];
+    ASSERT_EQ(page.shadings.size(), 1u);
+    const std::string& dict = page.shadings[0].dictionary;
+    const auto at = dict.find("/Coords [");
+    ASSERT_NE(at, std::string::npos) << dict;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(std::sscanf(dict.c_str() + at + 9, "%lf %lf %lf %lf", &x0, &y0, &x1, &y1), 4) << dict;
+    EXPECT_NEAR((x0 + x1) / 2, centres[i], 0.01);
+    EXPECT_NEAR(y0, 40, 0.01);
+    EXPECT_NEAR(y1, 40, 0.01);
+    EXPECT_GT(x1 - x0, 40);  // "Page n of 4" in 12 pt
   }
 }
 
