@@ -1,4 +1,4 @@
-// The page orders of the page window: one table per dialect, and the split specifications.
+// The page orders of the page window: one table per dialect, and the split entries as typed.
 #include <gtest/gtest.h>
 
 #include "tools/page/page_writer.h"
