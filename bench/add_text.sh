@@ -7,17 +7,10 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 bench_build bench_add_text
 
-PAGES=("$@")
-[ ${#PAGES[@]} -eq 0 ] && PAGES=(1000)
-header
-for n in "${PAGES[@]}"; do
-  for name in "${INPUTS[@]}"; do
-    in=$(input "$name" "$n")
-    copy "$in"
-    mem_ref "$in"
-    compare "${COPY[@]}" ::: bench_add_text stamp "$in"
-    qpdf --check "${in%.pdf}_text.pdf" >/dev/null
-    row "$name" stamp "$n" "$MEM_REF"
-  done
-done
-growth
+# stamp NAME PAGES IN: one corpus input.
+stamp() {
+  compare "${COPY[@]}" ::: bench_add_text stamp "$3"
+  qpdf --check "${3%.pdf}_text.pdf" >/dev/null
+  row "$1" stamp "$2" "$MEM_REF"
+}
+over_corpus stamp "1000" "$@"

@@ -7,17 +7,10 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 bench_build bench_booklet
 
-PAGES=("$@")
-[ ${#PAGES[@]} -eq 0 ] && PAGES=(1000)
-header
-for n in "${PAGES[@]}"; do
-  for name in "${INPUTS[@]}"; do
-    in=$(input "$name" "$n")
-    copy "$in"
-    mem_ref "$in"
-    compare "${COPY[@]}" ::: bench_booklet impose "$in" "$WORK/booklet.pdf"
-    qpdf --check "$WORK/booklet.pdf" >/dev/null
-    row "$name" booklet "$n" "$MEM_REF"
-  done
-done
-growth
+# booklet NAME PAGES IN: one corpus input.
+booklet() {
+  compare "${COPY[@]}" ::: bench_booklet impose "$3" "$WORK/booklet.pdf"
+  qpdf --check "$WORK/booklet.pdf" >/dev/null
+  row "$1" booklet "$2" "$MEM_REF"
+}
+over_corpus booklet "1000" "$@"

@@ -224,3 +224,22 @@ compare() {
     paired "${ref[@]}" ::: "${ours[@]}"
   fi
 }
+
+# over_corpus FUNCTION DEFAULT_PAGES [pages...]: prints the header, then calls FUNCTION NAME
+# PAGES IN for every page count (DEFAULT_PAGES, space-separated, when none is given) and corpus
+# input, with COPY and MEM_REF set for IN; ends with the growth lines.
+over_corpus() {
+  local fn=$1 n name in
+  local -a pages=("${@:3}")
+  [ ${#pages[@]} -eq 0 ] && read -r -a pages <<<"$2"
+  header
+  for n in "${pages[@]}"; do
+    for name in "${INPUTS[@]}"; do
+      in=$(input "$name" "$n")
+      copy "$in"
+      mem_ref "$in"
+      "$fn" "$name" "$n" "$in"
+    done
+  done
+  growth
+}

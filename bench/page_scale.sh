@@ -9,27 +9,21 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 bench_build bench_page_scale
 
-PAGES=("$@")
-[ ${#PAGES[@]} -eq 0 ] && PAGES=(1000)
-header
-for n in "${PAGES[@]}"; do
-  for name in "${INPUTS[@]}"; do
-    in=$(input "$name" "$n")
-    copy "$in"
-    mem_ref "$in"
-    for mode in odd reverse scale50 separate; do
-      compare "${COPY[@]}" ::: bench_page_scale "$mode" "$in"
-      case $mode in
-        odd) qpdf --check "${in%.pdf}_Odd.pdf" >/dev/null ;;
-        reverse) qpdf --check "${in%.pdf}_Reverse.pdf" >/dev/null ;;
-        scale50) qpdf --check "${in%.pdf}_scaled.pdf" >/dev/null ;;
-        separate) for f in "${in%.pdf}"_Black.pdf "${in%.pdf}"_Color.pdf; do [ ! -e "$f" ] || qpdf --check "$f" >/dev/null; done ;;
-      esac
-      row "$name" "$mode" "$n" "$MEM_REF"
-    done
+# modes NAME PAGES IN: one corpus input.
+modes() {
+  local mode f
+  for mode in odd reverse scale50 separate; do
+    compare "${COPY[@]}" ::: bench_page_scale "$mode" "$3"
+    case $mode in
+      odd) qpdf --check "${3%.pdf}_Odd.pdf" >/dev/null ;;
+      reverse) qpdf --check "${3%.pdf}_Reverse.pdf" >/dev/null ;;
+      scale50) qpdf --check "${3%.pdf}_scaled.pdf" >/dev/null ;;
+      separate) for f in "${3%.pdf}"_Black.pdf "${3%.pdf}"_Color.pdf; do [ ! -e "$f" ] || qpdf --check "$f" >/dev/null; done ;;
+    esac
+    row "$1" "$mode" "$2" "$MEM_REF"
   done
-done
-growth
+}
+over_corpus modes "1000" "$@"
 
 for side in 595.28 14400; do
   in="$WORK/run/big_$side.pdf"

@@ -7,17 +7,10 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 bench_build bench_impose
 
-PAGES=("$@")
-[ ${#PAGES[@]} -eq 0 ] && PAGES=(1000 4000)
-header
-for n in "${PAGES[@]}"; do
-  for name in "${INPUTS[@]}"; do
-    in=$(input "$name" "$n")
-    copy "$in"
-    mem_ref "$in"
-    compare "${COPY[@]}" ::: bench_impose impose "$in" "$WORK/imposed.pdf"
-    qpdf --check "$WORK/imposed.pdf" >/dev/null
-    row "$name" 2-up "$n" "$MEM_REF"
-  done
-done
-growth
+# two_up NAME PAGES IN: one corpus input.
+two_up() {
+  compare "${COPY[@]}" ::: bench_impose impose "$3" "$WORK/imposed.pdf"
+  qpdf --check "$WORK/imposed.pdf" >/dev/null
+  row "$1" 2-up "$2" "$MEM_REF"
+}
+over_corpus two_up "1000 4000" "$@"

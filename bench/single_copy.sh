@@ -7,17 +7,10 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 bench_build bench_single_copy
 
-PAGES=("$@")
-[ ${#PAGES[@]} -eq 0 ] && PAGES=(1000)
-header
-for n in "${PAGES[@]}"; do
-  for name in "${INPUTS[@]}"; do
-    in=$(input "$name" "$n")
-    copy "$in"
-    mem_ref "$in"
-    compare "${COPY[@]}" ::: bench_single_copy impose "$in"
-    qpdf --check "${in%.pdf}_single.pdf" >/dev/null
-    row "$name" single "$n" "$MEM_REF"
-  done
-done
-growth
+# single NAME PAGES IN: one corpus input.
+single() {
+  compare "${COPY[@]}" ::: bench_single_copy impose "$3"
+  qpdf --check "${3%.pdf}_single.pdf" >/dev/null
+  row "$1" single "$2" "$MEM_REF"
+}
+over_corpus single "1000" "$@"

@@ -11,24 +11,18 @@ bench_build bench_split_join
 POSTER=0
 need_tool mutool mupdf-tools && POSTER=1
 
-PAGES=("$@")
-[ ${#PAGES[@]} -eq 0 ] && PAGES=(1000)
-header
-for n in "${PAGES[@]}"; do
-  for name in "${INPUTS[@]}"; do
-    in=$(input "$name" "$n")
-    copy "$in"
-    mem_ref "$in"
-    for task in split join; do
-      compare "${COPY[@]}" ::: bench_split_join "$task" "$in"
-      qpdf --check "${in%.pdf}_$([ "$task" = split ] && echo split || echo joined).pdf" >/dev/null
-      row "$name" "$task" "$n" "$MEM_REF"
-    done
-    if [ "$POSTER" = 1 ]; then
-      compare mutool poster -x 4 -y 1 "$in" "$WORK/poster.pdf" ::: bench_split_join split "$in"
-      row "$name" split/poster "$n" -
-    fi
+# tasks NAME PAGES IN: one corpus input.
+tasks() {
+  local task
+  for task in split join; do
+    compare "${COPY[@]}" ::: bench_split_join "$task" "$3"
+    qpdf --check "${3%.pdf}_$([ "$task" = split ] && echo split || echo joined).pdf" >/dev/null
+    row "$1" "$task" "$2" "$MEM_REF"
   done
-done
+  if [ "$POSTER" = 1 ]; then
+    compare mutool poster -x 4 -y 1 "$3" "$WORK/poster.pdf" ::: bench_split_join split "$3"
+    row "$1" split/poster "$2" -
+  fi
+}
 [ "$POSTER" = 1 ] || echo "mutool is missing: the split was not compared with mutool poster" >&2
-growth
+over_corpus tasks "1000" "$@"

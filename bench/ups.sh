@@ -8,21 +8,15 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 bench_build bench_ups
 
-PAGES=("$@")
-[ ${#PAGES[@]} -eq 0 ] && PAGES=(1000 4000)
-header
-for n in "${PAGES[@]}"; do
-  for name in "${INPUTS[@]}"; do
-    in=$(input "$name" "$n")
-    out="${in%.pdf}_ups.pdf"
-    copy "$in"
-    mem_ref "$in"
-    for mode in 2up 16up; do
-      compare "${COPY[@]}" ::: bench_ups "$mode" "$in"
-      qpdf --check "$out" >/dev/null
-      row "$name" "$mode" "$n" "$MEM_REF" \
-        "$(awk -v d=$(($(stat -c %s "$out") - $(stat -c %s "$WORK/copy.pdf"))) -v n="$n" 'BEGIN { printf "%.0f bytes/sheet", d / n }')"
-    done
+# modes NAME PAGES IN: one corpus input.
+modes() {
+  local mode
+  local out="${3%.pdf}_ups.pdf"
+  for mode in 2up 16up; do
+    compare "${COPY[@]}" ::: bench_ups "$mode" "$3"
+    qpdf --check "$out" >/dev/null
+    row "$1" "$mode" "$2" "$MEM_REF" \
+      "$(awk -v d=$(($(stat -c %s "$out") - $(stat -c %s "$WORK/copy.pdf"))) -v n="$2" 'BEGIN { printf "%.0f bytes/sheet", d / n }')"
   done
-done
-growth
+}
+over_corpus modes "1000 4000" "$@"
