@@ -178,16 +178,10 @@ struct OutlineBuilder {
 
 namespace {
 
-// A direct number's value; read from a real's text without the locale-aware conversion the
-// library uses, which cost more than the rest of sharing a page's boxes.
+// A direct, finite number's value.
 std::optional<double> plainNumber(QPDFObjectHandle item) {
-  if (item.isIndirect()) return std::nullopt;
-  if (item.isInteger()) return static_cast<double>(item.getIntValue());
-  if (!item.isReal()) return std::nullopt;
-  const std::string text = item.getRealValue();
-  double value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) value = item.getNumericValue();
+  if (item.isIndirect() || !item.isNumber()) return std::nullopt;
+  const double value = numericValue(item);
   if (!std::isfinite(value)) return std::nullopt;
   return value;
 }

@@ -49,6 +49,14 @@ Placed importShown(PdfEngine& engine, int page) {
   return {r, engine.GetTemplWidth(r), engine.GetTemplHeight(r)};
 }
 
+// Writes `pdf` with its streams exactly as given: neither decoded nor compressed.
+void writeAsGiven(QPDF& pdf, const std::string& path) {
+  QPDFWriter w(pdf, path.c_str());
+  w.setCompressStreams(false);
+  w.setDecodeLevel(qpdf_dl_none);
+  w.write();
+}
+
 }  // namespace
 
 TEST(EngineTemplates, FourUpSheetPlacesRotatedAndCroppedPagesAsAViewerShowsThem) {
@@ -447,10 +455,7 @@ TEST(EngineTemplates, PageContentIsCopiedWithoutReencoding) {
                                  QPDFObjectHandle::newNull());
       // The writer keeps the name until it writes: it must outlive the call.
       const std::string written = dir.file("hex.pdf");
-      QPDFWriter w(pdf, written.c_str());
-      w.setCompressStreams(false);
-      w.setDecodeLevel(qpdf_dl_none);
-      w.write();
+      writeAsGiven(pdf, written);
       std::filesystem::rename(dir.file("hex.pdf"), dir.file("in.pdf"));
     }
     PdfEngine engine;
@@ -514,10 +519,7 @@ TEST(EngineTemplates, ImagesGoOutAsStoredOrCompressed) {
     }
     page.getKey("/Resources").replaceKey("/XObject", xobjects);
     page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, draw));
-    QPDFWriter w(pdf, in.c_str());
-    w.setCompressStreams(false);
-    w.setDecodeLevel(qpdf_dl_none);
-    w.write();
+    writeAsGiven(pdf, in);
   }
   PdfEngine engine;
   ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
@@ -628,10 +630,7 @@ TEST(EngineTemplates, SeveralContentStreamsAreJoinedAsAReaderReadsThem) {
       }
       QPDFObjectHandle page = pdf.getAllPages().at(0);
       page.replaceKey("/Contents", contents);
-      QPDFWriter w(pdf, in.c_str());
-      w.setCompressStreams(false);
-      w.setDecodeLevel(qpdf_dl_none);
-      w.write();
+      writeAsGiven(pdf, in);
     }
     PdfEngine engine;
     ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
@@ -751,10 +750,7 @@ TEST(EngineTemplates, CompressedContentIsCheckedWhole) {
       stream.getDict().replaceKey("/Filter", c.filterArray ? QPDFObjectHandle::newArray({filter}) : filter);
       QPDFObjectHandle page = pdf.getAllPages().at(1);
       page.replaceKey("/Contents", stream);
-      QPDFWriter w(pdf, in.c_str());
-      w.setCompressStreams(false);
-      w.setDecodeLevel(qpdf_dl_none);
-      w.write();
+      writeAsGiven(pdf, in);
     }
     PdfEngine engine;
     ASSERT_TRUE(engine.CreateNewPDF(""));
