@@ -10,23 +10,11 @@
 #include <fstream>
 
 #ifdef __GLIBC__
-#include <malloc.h>
 #endif
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Small blocks go straight back to the heap when freed, merged with free neighbours while
-// those are still in the cache. glibc otherwise parks them and merges them all in one pass the
-// next time a large block is freed or asked for: after a run that pass went over every object
-// of both documents, long out of the cache, and cost a tenth of the run.
-void mergeFreedBlocksAtOnce() {
-#ifdef __GLIBC__
-  static const bool once = mallopt(M_MXFAST, 0) == 1;
-  (void)once;
-#endif
-}
 
 // Whether the end of a file holds an end-of-file marker. The window is generous: some
 // producers and mailers leave padding or junk after it, and viewers accept such files.
@@ -279,7 +267,7 @@ QPDFObjectHandle PdfEngine::Impl::wholePageCopy(ImportFile& imp, int pageNo) {
   return copySharingBoxes(in.makeIndirectObject(page));
 }
 
-PdfEngine::PdfEngine() : d(std::make_unique<Impl>()) { mergeFreedBlocksAtOnce(); }
+PdfEngine::PdfEngine() : d(std::make_unique<Impl>()) {}
 PdfEngine::~PdfEngine() {
   d->dropDocument();
   d->closeAllImports();

@@ -538,9 +538,17 @@ struct PdfEngine::Impl {
   // "q", which every page drawn over after its own content begins with.
   QPDFObjectHandle saveStream;
   // Resource dictionaries of pages just finished, shared by the next pages that use the same
-  // resources (the parts of a split page, every page of a stamped document). A page being
-  // edited copies its dictionaries before changing them (resourceKind).
+  // resources (the parts of a split page, every page of a stamped document). A page whose
+  // resources differ (an image of its own) still shares the parts that are alike (its fonts,
+  // the stamp's graphics state and shading). A page being edited copies its dictionaries
+  // before changing them (resourceKind).
   std::vector<std::pair<std::string, QPDFObjectHandle>> recentResources;
+  std::vector<std::pair<std::string, QPDFObjectHandle>> recentParts;
+  static void keepRecent(std::vector<std::pair<std::string, QPDFObjectHandle>>& recent, std::string key,
+                         QPDFObjectHandle value) {
+    if (recent.size() >= 8) recent.erase(recent.begin());
+    recent.emplace_back(std::move(key), value);
+  }
   void shareResources(QPDFObjectHandle p) {
     auto res = p.getKey("/Resources");
     if (!res.isDictionary() || res.isIndirect()) return;
@@ -551,8 +559,20 @@ struct PdfEngine::Impl {
         return;
       }
     }
-    if (recentResources.size() >= 8) recentResources.erase(recentResources.begin());
-    recentResources.emplace_back(std::move(key), res);
+    std::vector<std::pair<std::string, QPDFObjectHandle>> parts;
+    for (auto item : res.ditems()) {
+      QPDFObjectHandle value = item.second;
+      if ((value.isDictionary() || value.isArray()) && !value.isIndirect()) parts.emplace_back(item.first, value);
+    }
+    for (auto& [kind, value] : parts) {
+      std::string text = kind;
+      text += ' ';
+      text += value.unparse();
+      auto found = std::find_if(recentParts.begin(), recentParts.end(), [&](const auto& r) { return r.first == text; });
+      if (found != recentParts.end()) res.replaceKey(kind, found->second);
+      else keepRecent(recentParts, std::move(text), value);
+    }
+    keepRecent(recentResources, std::move(key), res);
   }
 
   mutable PdfError error = PdfError::None;
@@ -633,6 +653,7 @@ struct PdfEngine::Impl {
     sharedArrays.clear();
     saveStream = QPDFObjectHandle();
     recentResources.clear();
+    recentParts.clear();
     sharedContent.clear();
     recentContent.clear();
     retired.clear();

@@ -264,6 +264,72 @@ TEST(EnginePages, DrawingOnOnePageLeavesResourcesItSharedAlone) {
   }
 }
 
+// Pages stamped alike share the parts of their resources that came out alike (fonts, the
+// stamp's graphics state) while each keeps its own image; a page drawn on again later changes
+// only its own resources.
+TEST(EnginePages, PagesStampedAlikeStayApartWhenOneIsDrawnOnAgain) {
+  TempDir dir;
+  {
+    QPDF doc;
+    doc.emptyPDF();
+    auto font = doc.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"));
+    for (int i = 1; i <= 3; ++i) {
+      auto own = QPDFObjectHandle::newStream(&doc, "BT /F0 12 Tf 20 20 Td (Own" + std::to_string(i) + ") Tj ET\n");
+      own.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+      own.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+      own.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 300 300]"));
+      own.getDict().replaceKey("/Resources", QPDFObjectHandle::parse(&doc, "<< /Font << /F0 " + font.unparse() + " >> >>"));
+      auto page = doc.makeIndirectObject(QPDFObjectHandle::parse(&doc,
+          "<< /Type /Page /MediaBox [0 0 300 300] /Resources << /ProcSet [/PDF /Text]"
+          " /Font << /F0 " + font.unparse() + " >> /XObject << /Fm0 " + own.unparse() + " >> >> >>"));
+      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&doc, "/Fm0 Do\n"));
+      QPDFPageDocumentHelper(doc).addPage(QPDFPageObjectHelper(page), false);
+    }
+    const std::string path = dir.file("in.pdf");
+    QPDFWriter w(doc, path.c_str());
+    w.write();
+  }
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+  PdfExtGState half;
+  half.FillAlpha = 0.5;
+  const int stampState = engine.CreateExtGState(half);
+  for (int p = 1; p <= 3; ++p) {
+    ASSERT_EQ(engine.ImportPDFPage(p, 1.0, 1.0), p);
+    ASSERT_TRUE(engine.EditPage(p));
+    ASSERT_TRUE(engine.SetExtGState(stampState));
+    ASSERT_TRUE(engine.SetFont("Helvetica", PdfEngine::StyleNormal, 10));
+    ASSERT_TRUE(engine.WriteText(50, 150, "Stamp"));
+    ASSERT_TRUE(engine.EndPage());
+  }
+  ASSERT_TRUE(engine.EditPage(2));
+  PdfExtGState quarter;
+  quarter.FillAlpha = 0.25;
+  ASSERT_TRUE(engine.SetExtGState(engine.CreateExtGState(quarter)));
+  ASSERT_TRUE(engine.SetFont("Courier", PdfEngine::StyleBold, 10));
+  ASSERT_TRUE(engine.WriteText(50, 100, "Again"));
+  ASSERT_TRUE(engine.EndPage());
+  closeAndInspect(engine, dir.file("out.pdf"));
+
+  QPDF out;
+  out.processFile(dir.file("out.pdf").c_str());
+  auto pages = QPDFPageDocumentHelper(out).getAllPages();
+  ASSERT_EQ(pages.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    auto res = pages[i].getAttribute("/Resources", false);
+    EXPECT_EQ(res.getKey("/ExtGState").getKeys().size(), i == 1 ? 2u : 1u);
+    EXPECT_EQ(res.getKey("/Font").getKeys().size(), i == 1 ? 3u : 2u);
+    EXPECT_EQ(res.getKey("/XObject").getKeys().size(), 1u);
+    const std::string text = extractText(dir.file("out.pdf"), i + 1);
+    for (int j = 1; j <= 3; ++j)
+      EXPECT_EQ(text.find("Own" + std::to_string(j)) != std::string::npos, j == i + 1) << text;
+    EXPECT_NE(text.find("Stamp"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Again") != std::string::npos, i == 1) << text;
+  }
+}
+
 // Drawing is added to a page whatever shape its contents have: one stream, several, none, or an
 // array holding something that is not a stream. The page's own drawing stays, the new drawing
 // is not moved by what the page leaves in force, and the same page placed again stays as it was.

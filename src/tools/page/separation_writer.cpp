@@ -1,7 +1,6 @@
 #include <cstdlib>
 
 #ifdef __GLIBC__
-#include <malloc.h>
 #endif
 
 #include "common/output_set.h"
@@ -14,24 +13,6 @@
 namespace pageops {
 
 using namespace writer;
-
-namespace {
-
-// Each rendering takes a few megabytes of picture buffers and gives them back; left to the
-// allocator's defaults they are unmapped and faulted in afresh for every page, which costs
-// more than the rendering itself. Kept in the heap, they are reused.
-void keep_picture_buffers() {
-#ifdef __GLIBC__
-  static const bool once = [] {
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-    return true;
-  }();
-  (void)once;
-#endif
-}
-
-}  // namespace
 
 std::vector<bool> black_pages(const std::vector<bool>& grey, bool back) {
   if (!back) return grey;
@@ -53,7 +34,6 @@ bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, 
   const common::Path black_out = output_path(s.input, "_Black.pdf");
   const common::Path colour_out = output_path(s.input, "_Color.pdf");
 
-  keep_picture_buffers();
   // Every page is judged once, rendered from the input; each output is then made of whole
   // pages, so it carries the fields, bookmarks and links of its own pages only.
   const int n = open_input(pdf, ui, s.input, "");
