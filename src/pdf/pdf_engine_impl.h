@@ -552,27 +552,31 @@ struct PdfEngine::Impl {
   void shareResources(QPDFObjectHandle p) {
     auto res = p.getKey("/Resources");
     if (!res.isDictionary() || res.isIndirect()) return;
-    std::string key = res.unparse();
+    // Each entry is written out once, as "name value"; the whole is their lines (a name holds
+    // no unescaped white space, so no two dictionaries give the same text).
+    std::vector<std::pair<std::string, QPDFObjectHandle>> entries;
+    std::string whole;
+    for (auto item : res.ditems()) {
+      std::string text = item.first;
+      text += ' ';
+      text += item.second.unparse();
+      whole += text;
+      whole += '\n';
+      entries.emplace_back(std::move(text), item.second);
+    }
     for (const auto& [text, shared] : recentResources) {
-      if (text == key) {
+      if (text == whole) {
         p.replaceKey("/Resources", shared);
         return;
       }
     }
-    std::vector<std::pair<std::string, QPDFObjectHandle>> parts;
-    for (auto item : res.ditems()) {
-      QPDFObjectHandle value = item.second;
-      if ((value.isDictionary() || value.isArray()) && !value.isIndirect()) parts.emplace_back(item.first, value);
-    }
-    for (auto& [kind, value] : parts) {
-      std::string text = kind;
-      text += ' ';
-      text += value.unparse();
+    for (auto& [text, value] : entries) {
+      if (!(value.isDictionary() || value.isArray()) || value.isIndirect()) continue;
       auto found = std::find_if(recentParts.begin(), recentParts.end(), [&](const auto& r) { return r.first == text; });
-      if (found != recentParts.end()) res.replaceKey(kind, found->second);
+      if (found != recentParts.end()) res.replaceKey(text.substr(0, text.find(' ')), found->second);
       else keepRecent(recentParts, std::move(text), value);
     }
-    keepRecent(recentResources, std::move(key), res);
+    keepRecent(recentResources, std::move(whole), res);
   }
 
   mutable PdfError error = PdfError::None;
