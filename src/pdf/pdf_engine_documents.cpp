@@ -9,10 +9,14 @@
 #include <filesystem>
 #include <fstream>
 
-#ifdef __GLIBC__
-#endif
-
 namespace fs = std::filesystem;
+
+#ifdef PLIVANE_JEMALLOC
+// Pages freed back to jemalloc stay with it for the next allocation. With its default decay a
+// rendering's picture buffers, freed after each strip, went back to the system and were
+// faulted in afresh for the next: a separation of a 200 in page took eight times as long.
+extern "C" const char* malloc_conf = "dirty_decay_ms:-1";
+#endif
 
 namespace {
 
