@@ -1,7 +1,6 @@
 // Whole pages in the output: import in place, edit, resize, rotate, delete, several import files.
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <map>
 
@@ -226,9 +225,7 @@ TEST(EnginePages, DrawingOnOnePageLeavesResourcesItSharedAlone) {
       page.replaceKey("/Contents", QPDFObjectHandle::newStream(&doc, "q /GS0 gs BT /F0 12 Tf 20 20 Td (Own) Tj ET Q\n"));
       QPDFPageDocumentHelper(doc).addPage(QPDFPageObjectHelper(page), false);
     }
-    const std::string path = dir.file("in.pdf");  // the writer keeps the name's pointer
-    QPDFWriter w(doc, path.c_str());
-    w.write();
+    writePdf(doc, dir.file("in.pdf"));
   }
   PdfEngine engine;
   ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
@@ -285,9 +282,7 @@ TEST(EnginePages, PagesStampedAlikeStayApartWhenOneIsDrawnOnAgain) {
       page.replaceKey("/Contents", QPDFObjectHandle::newStream(&doc, "/Fm0 Do\n"));
       QPDFPageDocumentHelper(doc).addPage(QPDFPageObjectHelper(page), false);
     }
-    const std::string path = dir.file("in.pdf");
-    QPDFWriter w(doc, path.c_str());
-    w.write();
+    writePdf(doc, dir.file("in.pdf"));
   }
   PdfEngine engine;
   ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
@@ -368,9 +363,7 @@ TEST(EnginePages, DrawingJoinsContentsOfEveryShape) {
         page.replaceKey("/Contents", QPDFObjectHandle::newArray());
       }
       QPDFPageDocumentHelper(doc).addPage(QPDFPageObjectHelper(page), false);
-      const std::string path = dir.file("in.pdf");
-      QPDFWriter w(doc, path.c_str());
-      w.write();
+      writePdf(doc, dir.file("in.pdf"));
     }
     PdfEngine engine;
     ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));

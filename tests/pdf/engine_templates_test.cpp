@@ -255,9 +255,7 @@ TEST(EngineTemplates, BoxesReadRealsAsProducersWriteThem) {
       page.replaceKey("/Contents", QPDFObjectHandle::newStream(&doc, ""));
       QPDFPageDocumentHelper(doc).addPage(QPDFPageObjectHelper(page), false);
     }
-    const std::string path = dir.file("in.pdf");  // the writer keeps the name's pointer
-    QPDFWriter w(doc, path.c_str());
-    w.write();
+    writePdf(doc, dir.file("in.pdf"));
   }
   PdfEngine engine;
   ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);

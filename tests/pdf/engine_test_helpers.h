@@ -1,6 +1,8 @@
 #pragma once
 // Shared steps of the engine tests: write the engine's document, check it with qpdf, read it back.
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <string>
 
@@ -12,6 +14,12 @@
 namespace enginetest {
 
 using namespace testsupport;
+
+// Writes a document a test built with QPDF (the writer keeps the name's pointer until it writes).
+inline void writePdf(QPDF& doc, const std::string& path) {
+  QPDFWriter w(doc, path.c_str());
+  w.write();
+}
 
 // CloseFile into `path`, `qpdf --check` on the result, and the inspector's reading of it.
 inline InspectedPdf closeAndInspect(PdfEngine& engine, const std::string& path) {
