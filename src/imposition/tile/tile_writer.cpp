@@ -1,7 +1,9 @@
 #include "imposition/tile/tile_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "common/progress.h"
@@ -20,6 +22,14 @@ constexpr double kEps = 1e-6;
 
 
 std::string pt(double v) { return common::number_text(common::round_to(v, 2)) + " pt"; }
+
+// "Tiles of page 1, 2 of poster.pdf carry no label: ...".
+std::string unlabelled_note(const std::set<int>& pages, const common::Path& input) {
+  std::string list;
+  for (int p : pages) list += (list.empty() ? "" : ", ") + std::to_string(p);
+  return "Tiles of page " + list + " of " + file_name(input) +
+         " carry no label: neither the Info Space nor a margin of the sheet has room for one.";
+}
 
 }  // namespace
 
@@ -117,11 +127,12 @@ struct LabelPlace {
   bool vertical = true;
 };
 
-// A front's label goes into the info space beside the content area, or into a margin of the
-// sheet when the info space cannot hold it; a back's into the mirror image of that place, so
-// both stay on the sheet and clear of the page. None when no strip holds a label `length`
-// long with the font's `ascent` and `descent` (both positive).
-std::optional<LabelPlace> place_label(const PagePlan& plan, bool back, double length, double ascent,
+// A front's label goes into the info space beside the content area, else into the first margin
+// of the sheet that holds it; a back's into the mirror image of its front's place, so both stay
+// on the sheet and clear of the page. The place is chosen for `room`, the longer label of the
+// pair, so a front and its back always take the same strip; `length` is this label's own. None
+// when no strip holds a label `room` long with the font's `ascent` and `descent` (both positive).
+std::optional<LabelPlace> place_label(const PagePlan& plan, bool back, double length, double room, double ascent,
                                       double descent) {
   const Sheet& sh = plan.sheet;
   const double gap = 1;  // clear of the content's frame and of the sheet's edge
@@ -140,7 +151,7 @@ std::optional<LabelPlace> place_label(const PagePlan& plan, bool back, double le
   for (const Strip& st : strips) {
     const double wide = st.vertical ? st.x1 - st.x0 : st.y1 - st.y0;
     const double along0 = st.vertical ? st.y0 : st.x0, along1 = st.vertical ? st.y1 : st.x1;
-    if (across + 2 * gap > wide || length + 2 * gap > along1 - along0) continue;
+    if (across + 2 * gap > wide || room + 2 * gap > along1 - along0) continue;
     LabelPlace at;
     at.vertical = st.vertical;
     if (st.vertical) {
@@ -148,11 +159,11 @@ std::optional<LabelPlace> place_label(const PagePlan& plan, bool back, double le
       at.x = st.x0 + mm4;
       if (at.x - ascent < st.x0 + gap || at.x + descent > st.x1 - gap) at.x = st.x0 + (wide - across) / 2 + ascent;
       at.y = sh.pbm + mm5;
-      if (at.y < st.y0 + gap || at.y + length > st.y1 - gap) at.y = st.y0 + gap;
+      if (at.y < st.y0 + gap || at.y + room > st.y1 - gap) at.y = st.y0 + gap;
     } else {
       at.y = st.y0 + (wide - across) / 2 + descent;
       at.x = sh.plm + mm5;
-      if (at.x < st.x0 + gap || at.x + length > st.x1 - gap) at.x = st.x0 + gap;
+      if (at.x < st.x0 + gap || at.x + room > st.x1 - gap) at.x = st.x0 + gap;
     }
     if (back) {
       // The mirror image of the front's place, the text itself reading as usual.
@@ -170,22 +181,34 @@ bool set_label_font(PdfEngine& pdf) {
 }
 
 std::optional<LabelPlace> label_place(PdfEngine& pdf, const PagePlan& plan, const Tile& t, bool duplex) {
-  return place_label(plan, t.back, pdf.GetTextWidth(label_text(t, duplex)), pdf.GetAscent(), -pdf.GetDescent());
+  const double length = pdf.GetTextWidth(label_text(t, duplex));
+  double room = length;
+  if (duplex) {
+    // The other side of the same sheet: its label stands behind this one.
+    Tile other = t;
+    other.back = !t.back;
+    other.page = t.back ? t.page - 1 : t.page + 1;
+    room = std::max(room, pdf.GetTextWidth(label_text(other, duplex)));
+  }
+  return place_label(plan, t.back, length, room, pdf.GetAscent(), -pdf.GetDescent());
 }
 
-void label(PdfEngine& pdf, const PagePlan& plan, const Tile& t, bool duplex) {
+// Writes the tile's label where a strip of the sheet holds it; false when none does.
+bool label(PdfEngine& pdf, const PagePlan& plan, const Tile& t, bool duplex) {
   set_label_font(pdf);
   const std::optional<LabelPlace> at = label_place(pdf, plan, t, duplex);
-  if (!at) return;  // refused before the first tile
+  if (!at) return false;
   pdf.SaveGraphicState();
   pdf.TranslateCoords(at->x, at->y);
   if (at->vertical) pdf.RotateCoords(90, 0, 0);
   pdf.WriteText(0, 0, label_text(t, duplex));
   pdf.RestoreGraphicState();
+  return true;
 }
 
+// Writes one tile page; a page whose tile has no room for its label goes into `unlabelled`.
 bool write_tile(PdfEngine& pdf, const PagePlan& plan, const Tile& t, int tmpl, double w, double h, double o,
-                bool duplex) {
+                bool duplex, std::set<int>& unlabelled) {
   const Sheet& sh = plan.sheet;
   if (!pdf.Append()) return false;
   pdf.SetColorSpace(PdfEngine::DeviceCMYK);
@@ -216,7 +239,7 @@ bool write_tile(PdfEngine& pdf, const PagePlan& plan, const Tile& t, int tmpl, d
     if (t.column_guide || t.row_guide) pdf.StrokePath();
   }
   pdf.RestoreGraphicState();
-  label(pdf, plan, t, duplex);
+  if (!label(pdf, plan, t, duplex)) unlabelled.insert(t.page);
   return placed;
 }
 
@@ -270,18 +293,8 @@ bool write_tiles(const TileSettings& s, PdfEngine& pdf, Prompter& ui, Progress& 
     ui.message("No page of " + file_name(s.input) + " needs tiling, so nothing was written.");
     return false;
   }
-  // Every label must find room on its sheet, clear of the page, before a tile is written.
-  set_label_font(pdf);
-  for (const PagePlan& plan : plans) {
-    for (const Tile& t : plan.tiles) {
-      if (label_place(pdf, plan, t, s.duplex)) continue;
-      ui.message("There is no room on the sheet for the label of page " + std::to_string(t.page) +
-                 ": make the Info Space or the margins around the Print Size larger.");
-      return false;
-    }
-    progress.yield();
-  }
-
+  // A label that no strip of the sheet holds is left off its tile: the tiles still print.
+  std::set<int> unlabelled;
   for (const PagePlan& plan : plans) {
     if (plan.tiles.empty()) continue;
     const int page = plan.tiles.front().page;
@@ -289,13 +302,15 @@ bool write_tiles(const TileSettings& s, PdfEngine& pdf, Prompter& ui, Progress& 
     const int back = s.duplex ? shown_template(pdf, page + 1) : -1;
     if (front < 0 || (s.duplex && back < 0)) return fail_output(pdf, ui, output);
     for (const Tile& t : plan.tiles) {
-      if (!write_tile(pdf, plan, t, t.back ? back : front, pw[page], ph[page], o, s.duplex))
+      if (!write_tile(pdf, plan, t, t.back ? back : front, pw[page], ph[page], o, s.duplex, unlabelled))
         return fail_output(pdf, ui, output);
       progress.yield();
     }
   }
   guard.commit();
-  return close_output(pdf, ui, output);
+  if (!close_output(pdf, ui, output)) return false;
+  if (!unlabelled.empty()) ui.message(unlabelled_note(unlabelled, s.input));
+  return true;
 }
 
 }  // namespace tiling

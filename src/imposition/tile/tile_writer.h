@@ -55,7 +55,9 @@ long long count_needed(double length, double span, double overlap);
 // A refusal for settings no tile can be planned with ("" when none).
 std::string settings_refusal(const TileSettings& s);
 
-// Writes the tiles; sets `output` first; false after its message (nothing written).
+// Writes the tiles; sets `output` first; false after its message (nothing written). A tile
+// whose label no strip of the sheet holds goes without it, and once the output is written one
+// message names the pages whose tiles carry no label.
 bool write_tiles(const TileSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output);
 
 }  // namespace tiling

@@ -121,6 +121,23 @@ TEST_F(TileWindow, AFileWithNothingToTileSaysSoOnce) {
   EXPECT_TRUE(w->pdf_file->text().isEmpty());
 }
 
+// A2 on A3 with a print area that leaves no room for a label anywhere: the poster is tiled,
+// and the run names its page before saying the file was created.
+TEST_F(TileWindow, APosterWithoutRoomForLabelsIsTiledAndSaysWhichPages) {
+  writePdf(dir.file("poster.pdf"), {makePage(1190.55, 1683.78)});
+  open();
+  w->sh_wd->setText("297");
+  w->sh_ht->setText("420");
+  w->prt_wd->setText("291");
+  w->prt_ht->setText("414");
+  ui.answerOpenFiles({dir.file("poster.pdf")});
+  w->action_button->click();
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Tiles of page 1 of poster.pdf carry no label: neither the Info "
+                                                   "Space nor a margin of the sheet has room for one.",
+                                                   "Tiled poster_tile.pdf file created."}));
+  EXPECT_EQ(inspectPdf(dir.file("poster_tile.pdf")).pageCount(), 4);
+}
+
 TEST_F(TileWindow, ReplayedStepWinsOverTheOpeningAndRuns) {
   writeFile(dir.file("step.sts"),
             "set_names~0|sh_wd~{W}|sh_ht~300|prt_wd~180|prt_ht~280|overlap~0|info_space~15|duplex~1|auto_rotate~0|x~1\n");

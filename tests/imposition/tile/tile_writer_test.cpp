@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "common/progress.h"
@@ -305,6 +306,26 @@ TEST_F(TileWriter, LabelsStayOnTheSheetClearOfThePage) {
        1684, 2384, {0, 0, 907.09, 35.43}},
       {"an info space too narrow: the margin", [](TileSettings& s) { s.info_space = "6"; }, 900, 990,
        {580, 0, 600, 800}},
+      {"an info space too short for the label: the right margin",
+       [](TileSettings& s) {
+         s.sh_wd = "300";
+         s.sh_ht = "240";
+         s.prt_wd = "260";
+         s.prt_ht = "200";
+         s.overlap = "10";
+         s.info_space = "25";
+       },
+       400, 180, {280, 0, 300, 240}},
+      {"an info space that holds the back's label but not the front's: both in the margin",
+       [](TileSettings& s) {
+         s.sh_wd = "300";
+         s.sh_ht = "252";
+         s.prt_wd = "260";
+         s.prt_ht = "212";
+         s.overlap = "10";
+         s.info_space = "25";
+       },
+       400, 180, {280, 0, 300, 252}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -352,6 +373,161 @@ TEST_F(TileWriter, LabelsStayOnTheSheetClearOfThePage) {
   }
 }
 
+// A label goes only where a strip of the sheet holds all of it; a tile with no such strip is
+// written without one, and the run names those pages once the output is written. Here the
+// info space holds the label when the sheet is turned and is too short for it upright, and
+// the sheet has no margins: the wide pages keep the sheet upright, the tall one turns it.
+TEST_F(TileWriter, LabelsOnlyWhereAStripHoldsThemAndTheRunNamesThePagesWithout) {
+  struct Case {
+    const char* what;
+    std::vector<FixturePage> pages;
+    bool duplex;
+    std::vector<int> labelled;  // source pages whose tiles carry a label
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {"simplex",
+       {makePage(500, 140), makePage(120, 560), makePage(500, 140)},
+       false,
+       {2},
+       "Tiles of page 1, 3 of plan.pdf carry no label: neither the Info Space nor a margin of the sheet has room "
+       "for one."},
+      {"duplex: a back goes as its front does",
+       {makePage(500, 140), makePage(500, 140), makePage(120, 560), makePage(120, 560), makePage(500, 140),
+        makePage(500, 140)},
+       true,
+       {3, 4},
+       "Tiles of page 1, 2, 5, 6 of plan.pdf carry no label: neither the Info Space nor a margin of the sheet has "
+       "room for one."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.clearRecords();
+    std::vector<FixturePage> pages = c.pages;
+    for (auto& p : pages) p.background = Colour::cmyk(1, 0, 0, 0);
+    writePdf(input, pages);
+    TileSettings s = sheet(25);
+    s.sh_wd = s.prt_wd = "300";
+    s.sh_ht = s.prt_ht = "160";
+    s.overlap = "10";
+    s.duplex = c.duplex;
+    auto doc = run(s);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{c.note});
+    int labels = 0;
+    for (int i = 0; i < doc.pageCount(); ++i) {
+      SCOPED_TRACE("tile page " + std::to_string(i + 1));
+      const auto& page = doc.pages[i];
+      ASSERT_EQ(page.leafForms().size(), 1u);
+      // The tall pages are the ones whose labels fit.
+      if (page.leafForms()[0]->pageBox.height() < 500) {
+        EXPECT_TRUE(page.texts.empty()) << page.texts.at(0).text;
+        continue;
+      }
+      ASSERT_EQ(page.texts.size(), 1u);
+      const std::string& text = page.texts[0].text;
+      EXPECT_TRUE(std::any_of(c.labelled.begin(), c.labelled.end(),
+                              [&](int n) { return text.rfind("PAGE : " + std::to_string(n) + " ", 0) == 0; }))
+          << text;
+      ++labels;
+      // Turned, 160 x 300: the info space is the strip from 135 to 160 the whole height up, and
+      // a back's is its mirror image.
+      EXPECT_EQ(page.media, (Box{0, 0, 160, 300}));
+      const bool back = text.find("BACK") != std::string::npos;
+      const Box strip = back ? Box{0, 0, 25, 300} : Box{135, 0, 160, 300};
+      const Box content = back ? Box{25, 0, 160, 300} : Box{0, 0, 135, 300};
+      const RenderedPage r = renderPage(out.string(), i + 1);
+      ASSERT_TRUE(r.ok());
+      const std::optional<Box> ink = label_ink(r, content);
+      ASSERT_TRUE(ink);
+      EXPECT_TRUE(ink->left >= strip.left && ink->right <= strip.right && ink->bottom > 0.5 && ink->top < 299.5)
+          << ink->left << " " << ink->bottom << " " << ink->right << " " << ink->top;
+    }
+    EXPECT_EQ(labels, c.duplex ? 4 : 2);  // two tiles of the tall page, and as many backs
+  }
+}
+
+// An A2 poster tiled on A3 whose print area leaves no margin that holds a label, and no info
+// space: every tile is written on its sheet, the tiles of each page together show all of it,
+// and the run names the pages whose tiles carry no label.
+TEST_F(TileWriter, APosterWhoseLabelsFindNoRoomIsStillTiled) {
+  const double a2w = 1190.55, a2h = 1683.78;
+  // The poster as a shop gets it: trimmed by a crop box out of a page with bleed, a second
+  // version stored landscape and turned, and a leaflet that fits the sheet.
+  FixturePage trimmed = makePage(a2w + 17, a2h + 17);
+  trimmed.crop = Box{8.5, 8.5, 8.5 + a2w, 8.5 + a2h};
+  std::vector<FixturePage> job = {trimmed, makePage(a2h, a2w, 90), makePage(595.28, 841.89)};
+  FixtureOptions options;
+  options.objectStreams = true;
+  options.parts.labels = {{1, "", "Poster ", 1}};
+  options.parts.outlines = {{"Poster", 1, {}, true}, {"Leaflet", 3, {}, true}};
+  std::vector<FixturePage> pair = {makePage(a2w, a2h), makePage(a2w, a2h)};
+  const std::string note = " of plan.pdf carry no label: neither the Info Space nor a margin of the sheet has room for one.";
+  struct Case {
+    const char* prt_wd;
+    const char* prt_ht;
+    bool duplex;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {"291", "414", false, {"Page 3 does not need tiling.", "Tiles of page 1, 2" + note}},
+      {"295", "418", false, {"Page 3 does not need tiling.", "Tiles of page 1, 2" + note}},
+      {"297", "420", false, {"Page 3 does not need tiling.", "Tiles of page 1, 2" + note}},
+      {"291", "414", true, {"Tiles of page 1, 2" + note}},
+  };
+  common::unit = "mm";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.prt_wd) + " x " + c.prt_ht + (c.duplex ? " duplex" : ""));
+    ui.clearRecords();
+    if (c.duplex) writePdf(input, pair);
+    else writePdf(input, job, options);
+    TileSettings s;
+    s.input = input;
+    s.sh_wd = "297";
+    s.sh_ht = "420";
+    s.prt_wd = c.prt_wd;
+    s.prt_ht = c.prt_ht;
+    s.overlap = "10";
+    s.duplex = c.duplex;
+    auto doc = run(s);
+    EXPECT_EQ(ui.messages, c.messages);
+    // The tiles of each source page, by the form that shows it.
+    std::map<int, std::vector<std::pair<Box, Box>>> shown;  // form -> (where the page lies, clip)
+    for (int i = 0; i < doc.pageCount(); ++i) {
+      SCOPED_TRACE("tile page " + std::to_string(i + 1));
+      const auto& page = doc.pages[i];
+      EXPECT_TRUE(page.media == (Box{0, 0, 841.89, 1190.55}) || page.media == (Box{0, 0, 1190.55, 841.89}));
+      EXPECT_TRUE(page.texts.empty());
+      ASSERT_EQ(page.leafForms().size(), 1u);
+      const auto* form = page.leafForms()[0];
+      EXPECT_NEAR(form->pageBox.width(), a2w, 0.01);
+      EXPECT_NEAR(form->pageBox.height(), a2h, 0.01);
+      const auto clip = std::find_if(page.paths.begin(), page.paths.end(),
+                                     [](const InspectedPath& p) { return p.clip && !p.rects.empty(); });
+      ASSERT_NE(clip, page.paths.end());
+      const Box& area = clip->rects[0];
+      EXPECT_TRUE(area.left >= -0.01 && area.bottom >= -0.01 && area.right <= page.media.right + 0.01 &&
+                  area.top <= page.media.top + 0.01);
+      shown[form->objectId].push_back({form->pageBox, area});
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    // Every point of each page shows on one of its tiles.
+    for (const auto& [form, tiles] : shown) {
+      int missing = 0;
+      for (int u = 0; u <= 40; ++u) {
+        for (int v = 0; v <= 40; ++v) {
+          const double x = 0.5 + u * (a2w - 1) / 40, y = 0.5 + v * (a2h - 1) / 40;
+          const bool on_a_tile = std::any_of(tiles.begin(), tiles.end(), [&](const auto& t) {
+            const double sx = t.first.left + x, sy = t.first.bottom + y;
+            return sx > t.second.left && sx < t.second.right && sy > t.second.bottom && sy < t.second.top;
+          });
+          if (!on_a_tile) ++missing;
+        }
+      }
+      EXPECT_EQ(missing, 0) << "form " << form;
+    }
+  }
+}
+
 TEST_F(TileWriter, RefusesBeforeAnyOutput) {
   struct Case {
     const char* what;
@@ -377,10 +553,6 @@ TEST_F(TileWriter, RefusesBeforeAnyOutput) {
       {"back turned the other way", [](TileSettings& s) { s.duplex = true; },
        {makePage(990, 900, 90), makePage(990, 900, 270)},
        "Cannot impose pages with different page sizes. Please use Scale of Resize module to set it right."},
-      {"no room for the label", [](TileSettings& s) { s.sh_wd = "560"; s.sh_ht = "760"; s.info_space = "0"; },
-       {makePage(900, 990)},
-       "There is no room on the sheet for the label of page 1: make the Info Space or the margins around the Print "
-       "Size larger."},
       {"every page fits", [](TileSettings&) {}, {makePage(500, 700), makePage(100, 100)}, ""},
       {"too many tiles", [](TileSettings& s) { s.overlap = "0"; s.prt_wd = "41"; s.prt_ht = "1"; s.auto_rotate = false; },
        {makePage(14400, 14400)},
