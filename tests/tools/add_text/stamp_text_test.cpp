@@ -189,12 +189,13 @@ TEST(DataFile, RecordsAndTheirPageCells) {
       {"x\r\n\r\nz", "", {"x", "", "z"}, {}, "", 1},
       {"\nq\r", "", {"", "q"}, {}, "", 0},
       {"3\tA\n5\tB\n7\tC\n", "1", {"3\tA", "5\tB", "7\tC"}, {3, 5, 7}, "3,5,7", 2},
-      // A cell is read by its leading number; one that names no page is left out of the list.
-      {"12abc\tA\n7.9\tB\nx\tC\n -2\tD\n", "1", {"12abc\tA", "7.9\tB", "x\tC", " -2\tD"}, {12, 7, 0, -2}, "12,7", 2},
-      {"12\tx\ty\n", "2", {"12\tx\ty"}, {0}, "", 3},
-      {"A\t3\n", "0", {"A\t3"}, {0}, "", 2},
+      // A cell is read by its leading number; one that names no page is listed as 0.
+      {"12abc\tA\n7.9\tB\nx\tC\n -2\tD\n", "1", {"12abc\tA", "7.9\tB", "x\tC", " -2\tD"}, {12, 7, 0, -2}, "12,7,0,0",
+       2},
+      {"12\tx\ty\n", "2", {"12\tx\ty"}, {0}, "0", 3},
+      {"A\t3\n", "0", {"A\t3"}, {0}, "0", 2},
       // Several records naming one page stay a list, so the run stamps that page.
-      {"3\tA\nx\tB\n99999999999999999999\tC\n", "1.8", {"3\tA", "x\tB", "99999999999999999999\tC"}, {3, 0, 0}, "3-3",
+      {"3\tA\nx\tB\n99999999999999999999\tC\n", "1.8", {"3\tA", "x\tB", "99999999999999999999\tC"}, {3, 0, 0}, "3,0,0",
        2},
       {"4\tA\n", "1", {"4\tA"}, {4}, "4", 2},
   };
