@@ -1,6 +1,7 @@
 #include "pdf/pdf_engine_impl.h"
 
 #include "pdf/atomic_file.h"
+#include "pdf/document_id.h"
 
 #include <qpdf/QPDFSystemError.hh>
 #include <qpdf/Pipeline.hh>
@@ -147,28 +148,52 @@ constexpr std::string_view kPlaceholderId = "<31415926535897932384626433832795>"
 void placeDocumentId(Output& out) {
   const qpdf_offset_t size = out.flush();
   auto broken = [] { return std::runtime_error("the document ID has no place in the written trailer"); };
-  const qpdf_offset_t tailAt = std::max<qpdf_offset_t>(0, size - 4096);
+  const qpdf_offset_t tailAt = std::max<qpdf_offset_t>(0, size - 1024);
   const std::string tail = out.readAt(tailAt, static_cast<std::size_t>(size - tailAt));
   const std::size_t startxref = tail.rfind("startxref");
   if (startxref == std::string::npos) throw broken();
   char* end = nullptr;
   const long long xref = std::strtoll(tail.c_str() + startxref + 9, &end, 10);
-  if (xref <= 0 || xref >= size) throw broken();
-  // After a cross-reference table the trailer stands at the end; a cross-reference stream
-  // holds it in its dictionary, before the stream's data.
-  qpdf_offset_t regionAt;
+  const qpdf_offset_t sectionEnd = tailAt + static_cast<qpdf_offset_t>(startxref);
+  if (xref <= 0 || xref >= sectionEnd) throw broken();
+  // The trailer or the cross-reference stream's dictionary is read whole, however many keys
+  // it has: after a cross-reference table the trailer follows the table's entries (20 bytes
+  // each under a line giving their count); a cross-reference stream holds it in its
+  // dictionary, before the stream's data.
+  qpdf_offset_t regionAt = xref;
   std::string region;
   if (out.readAt(xref, 4) == "xref") {
-    const std::size_t trailer = tail.rfind("trailer", startxref);
-    if (trailer == std::string::npos) throw broken();
-    regionAt = tailAt + static_cast<qpdf_offset_t>(trailer);
-    region = tail.substr(trailer, startxref - trailer);
+    qpdf_offset_t lineAt = xref + 4;
+    for (;;) {
+      const std::string line = out.readAt(lineAt, 64);
+      const std::size_t from = line.find_first_not_of(" \r\n");
+      if (from == std::string::npos) throw broken();
+      if (line.compare(from, 7, "trailer") == 0) {
+        regionAt = lineAt + static_cast<qpdf_offset_t>(from);
+        break;
+      }
+      const char* first = line.c_str() + from;
+      char* afterFirst = nullptr;
+      char* afterCount = nullptr;
+      std::strtoll(first, &afterFirst, 10);
+      const long long count = std::strtoll(afterFirst, &afterCount, 10);
+      const std::size_t eol = line.find('\n', from);
+      if (afterFirst == first || afterCount == afterFirst || count < 0 || eol == std::string::npos) throw broken();
+      lineAt += static_cast<qpdf_offset_t>(eol + 1) + static_cast<qpdf_offset_t>(count) * 20;
+      if (lineAt >= sectionEnd) throw broken();
+    }
+    region = out.readAt(regionAt, static_cast<std::size_t>(sectionEnd - regionAt));
   } else {
-    regionAt = xref;
-    region = out.readAt(xref, 4096);
-    const std::size_t data = region.find("stream");
-    if (data == std::string::npos) throw broken();
-    region.resize(data);
+    const auto most = static_cast<std::size_t>(sectionEnd - xref);
+    for (std::size_t want = 4096;; want *= 2) {
+      region = out.readAt(xref, std::min(want, most));
+      const std::size_t data = region.find("stream");
+      if (data != std::string::npos) {
+        region.resize(data);
+        break;
+      }
+      if (want >= most) throw broken();
+    }
   }
   std::string pair = std::string(kPlaceholderId) + std::string(kPlaceholderId);
   const std::size_t at = region.find(pair);
@@ -185,6 +210,18 @@ void placeDocumentId(Output& out) {
   id += '>';
   out.writeAt(regionAt + static_cast<qpdf_offset_t>(at), id + id);
 }
+
+}  // namespace
+
+std::string pdf_document_id::withDocumentId(const std::string& written) {
+  std::string bytes;
+  StringOutput out(bytes);
+  out.write(reinterpret_cast<const unsigned char*>(written.data()), written.size());
+  placeDocumentId(out);
+  return bytes;
+}
+
+namespace {
 
 // Passes the writer's progress on, and ends it at 100 however the write ends.
 class WriteReport {

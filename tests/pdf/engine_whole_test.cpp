@@ -340,9 +340,13 @@ TEST(EngineWholeBoxes, BoxesAlikeAreSharedAndEveryPageKeepsItsOwn) {
     EXPECT_TRUE(boxNear(got.media, wants[i].media));
     EXPECT_TRUE(boxNear(got.crop, wants[i].crop));
     EXPECT_EQ(got.hasTrim, wants[i].trim.has_value());
-    if (wants[i].trim) EXPECT_TRUE(boxNear(got.trim, *wants[i].trim));
+    if (wants[i].trim) {
+      EXPECT_TRUE(boxNear(got.trim, *wants[i].trim));
+    }
     EXPECT_EQ(got.hasBleed, wants[i].bleed.has_value());
-    if (wants[i].bleed) EXPECT_TRUE(boxNear(got.bleed, *wants[i].bleed));
+    if (wants[i].bleed) {
+      EXPECT_TRUE(boxNear(got.bleed, *wants[i].bleed));
+    }
     EXPECT_FALSE(got.hasArt);
   }
 }
@@ -423,4 +427,111 @@ TEST(EngineWholeBoxes, InputPageReadingsStayWithTheirFileAndPage) {
   ASSERT_TRUE(engine.CreateNewPDF(""));
   ASSERT_GE(engine.OpenImportFile(dir.file("a.pdf")), 0);
   expectShown(engine, {{150, 100, 0, Box{0, 0, 150, 100}}}, "a, written again");
+}
+
+// Pages from a file without labels, after pages labelled with a prefix, are numbered by their
+// place alone: the prefix stays with the pages that had it.
+TEST(EngineWholeLabels, PagesWithoutLabelsTakeNoPrefixFromThePagesBefore) {
+  TempDir dir;
+  FixtureOptions labelled;
+  labelled.parts.labels = {{1, "D", "Cover-", 1}};
+  writePdf(dir.file("covers.pdf"), numberedPages(2), labelled);
+  writeNumberedPdf(dir.file("body.pdf"), 2);
+  struct Job {
+    std::string name;
+    std::function<void(PdfEngine&, int covers, int body)> build;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Job> jobs = {
+      {"covers then the body",
+       [](PdfEngine& e, int covers, int body) {
+         ASSERT_TRUE(e.ReOpenImportFile(covers));
+         ASSERT_EQ(e.ImportPDFFile(1), 2);
+         ASSERT_TRUE(e.ReOpenImportFile(body));
+         ASSERT_EQ(e.ImportPDFFile(3), 2);
+       },
+       {"Cover-1", "Cover-2", "3", "4"}},
+      {"a page of our own and a body page between the covers",
+       [](PdfEngine& e, int covers, int body) {
+         ASSERT_TRUE(e.ReOpenImportFile(covers));
+         ASSERT_EQ(e.ImportPDFPage(1), 1);
+         e.Append();
+         e.SetPageWidth(300);
+         e.SetPageHeight(300);
+         ASSERT_TRUE(e.ReOpenImportFile(body));
+         ASSERT_EQ(e.ImportPDFPage(2), 3);
+         ASSERT_TRUE(e.ReOpenImportFile(covers));
+         ASSERT_EQ(e.ImportPDFPage(2), 4);
+       },
+       {"Cover-1", "2", "3", "Cover-2"}},
+  };
+  for (const Job& job : jobs) {
+    SCOPED_TRACE(job.name);
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+    engine.SetUseGlobalImpFiles(true);
+    const int covers = engine.OpenImportFile(dir.file("covers.pdf"));
+    const int body = engine.OpenImportFile(dir.file("body.pdf"));
+    ASSERT_GE(covers, 0);
+    ASSERT_GE(body, 0);
+    job.build(engine, covers, body);
+    InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+    EXPECT_EQ(pdf.pageLabels, job.labels);
+  }
+}
+
+// A comment and its pop-up: every copy of their page has its own pair, the pop-up among that
+// copy's annotations and its parent that copy's comment.
+TEST(EngineWholeAnnotations, EachCopyOfACommentedPageHasItsOwnPopup) {
+  TempDir dir;
+  const std::string input = dir.file("notes.pdf");
+  {
+    writeNumberedPdf(input, 2);
+    QPDF doc;
+    doc.processFile(input.c_str());
+    QPDFObjectHandle page = doc.getAllPages().at(0);
+    auto note = doc.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Annot /Subtype /Text /Rect [100 700 120 720] /Contents (Check the bleed) /Open false >>"));
+    auto popup = doc.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Popup /Rect [120 600 320 700] /Open false >>"));
+    note.replaceKey("/Popup", popup);
+    note.replaceKey("/P", page);
+    popup.replaceKey("/Parent", note);
+    popup.replaceKey("/P", page);
+    // The pop-up first, as some producers list them.
+    page.replaceKey("/Annots", QPDFObjectHandle::newArray({popup, note}));
+    writePdf(doc, dir.file("notes-in.pdf"));
+  }
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(dir.file("notes-in.pdf")), 0);
+  ASSERT_EQ(engine.ImportPDFPage(1), 1);
+  ASSERT_EQ(engine.ImportPDFPage(1), 2);
+  ASSERT_EQ(engine.ImportPDFFile(3), 2);  // the whole file again: a third copy, then page 2
+  closeAndInspect(engine, dir.file("out.pdf"));
+
+  QPDF out;
+  out.processFile(dir.file("out.pdf").c_str());
+  std::vector<QPDFObjectHandle> pages = out.getAllPages();
+  ASSERT_EQ(pages.size(), 4u);
+  std::set<QPDFObjGen> notes;
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE("copy " + std::to_string(i + 1));
+    QPDFObjectHandle page = pages[i];
+    std::set<QPDFObjGen> own;
+    QPDFObjectHandle note;
+    for (auto& annot : page.getKey("/Annots").aitems()) {
+      own.insert(annot.getObjGen());
+      if (annot.getKey("/Subtype").isNameAndEquals("/Text")) note = annot;
+    }
+    ASSERT_EQ(own.size(), 2u);
+    ASSERT_TRUE(note.isDictionary());
+    EXPECT_TRUE(notes.insert(note.getObjGen()).second);
+    QPDFObjectHandle popup = note.getKey("/Popup");
+    EXPECT_EQ(own.count(popup.getObjGen()), 1u);
+    EXPECT_EQ(popup.getKey("/Parent").getObjGen(), note.getObjGen());
+    EXPECT_EQ(popup.getKey("/P").getObjGen(), page.getObjGen());
+    EXPECT_EQ(note.getKey("/P").getObjGen(), page.getObjGen());
+  }
+  EXPECT_FALSE(pages[3].getKey("/Annots").isArray());
 }

@@ -3,6 +3,9 @@
 #include <filesystem>
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "pdf/document_id.h"
 
 #include "engine_test_helpers.h"
 #include "support/job_documents.h"
@@ -91,4 +94,46 @@ TEST(EngineWriting, TheSameJobGivesTheSameBytesAndItsOwnId) {
   // Nothing but the ID is left of what the writer put in its place.
   for (const auto& file : {dir.file("out.pdf"), dir.file("more.pdf")})
     EXPECT_EQ(readFile(file).find("31415926535897932384626433832795"), std::string::npos) << file;
+}
+
+// The ID finds its place however long the trailer, or the cross-reference stream's dictionary,
+// that holds it: a document information dictionary written into the trailer and many keys.
+TEST(EngineWriting, TheIdIsPlacedInATrailerOfAnyLength) {
+  TempDir dir;
+  const std::string input = writeNumberedPdf(dir.file("in.pdf"), 2);
+  for (const bool xrefStream : {false, true}) {
+    SCOPED_TRACE(xrefStream ? "cross-reference stream" : "cross-reference table");
+    QPDF doc;
+    doc.processFile(input.c_str());
+    QPDFObjectHandle trailer = doc.getTrailer();
+    auto info = QPDFObjectHandle::newDictionary();
+    info.replaceKey("/Title", QPDFObjectHandle::newString("Spring catalogue"));
+    info.replaceKey("/Keywords", QPDFObjectHandle::newString(std::string(6000, 'k')));
+    trailer.replaceKey("/Info", info);
+    for (int k = 0; k < 200; ++k)
+      trailer.replaceKey("/Job" + std::to_string(k), QPDFObjectHandle::newString("sheet " + std::to_string(k)));
+    QPDFWriter w(doc);
+    w.setOutputMemory();
+    w.setStaticID(true);
+    if (xrefStream) w.setObjectStreamMode(qpdf_o_generate);
+    w.write();
+    auto buffer = w.getBufferSharedPointer();
+    const std::string written(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    const std::size_t tail = written.rfind("startxref");
+    ASSERT_NE(written.rfind(xrefStream ? "/XRef" : "trailer"), std::string::npos);
+    ASSERT_GT(tail - written.rfind(xrefStream ? "/XRef" : "trailer", tail), 8192u);
+
+    std::string placed;
+    ASSERT_NO_THROW(placed = pdf_document_id::withDocumentId(written));
+    ASSERT_EQ(placed.size(), written.size());
+    const std::string file = dir.file(xrefStream ? "stream.pdf" : "table.pdf");
+    writeFile(file, placed);
+    std::string report;
+    EXPECT_TRUE(qpdfCheck(file, &report)) << report;
+    const auto id = documentId(file);
+    ASSERT_EQ(id.size(), 2u);
+    EXPECT_EQ(id[0].size(), 16u);
+    EXPECT_EQ(id[0], id[1]);
+    EXPECT_EQ(placed.find("31415926535897932384626433832795"), std::string::npos);
+  }
 }

@@ -1,5 +1,6 @@
 #include "tools/add_text/data_file.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pdf/utf8.h"
@@ -85,16 +86,13 @@ bool read_data_file(const common::Path& file, const std::string& d_page, DataFil
   out.first_columns = out.records.front().empty() ? 0 : static_cast<int>(common::split(out.records.front(), '\t').size());
   if (d_page.empty()) return true;
   const std::int64_t column = whole_number(d_page);
-  std::vector<std::int64_t> listed;
   for (const std::string& record : out.records) {
     const std::int64_t page = whole_number(record_cell(record, column));
     out.pages.push_back(page);
-    if (page >= 1) listed.push_back(page);
+    // A cell that names no page stays in the list as 0, which selects no page: the run then
+    // stamps nothing rather than taking a list without pages for every page.
+    out.page_list += (out.pages.size() > 1 ? "," : "") + std::to_string(std::max<std::int64_t>(page, 0));
   }
-  for (std::size_t k = 0; k < listed.size(); ++k) out.page_list += (k ? "," : "") + std::to_string(listed[k]);
-  // Several records stay a list of pages even when only one of them names a page, so that the
-  // run stamps that page rather than copying it once per record.
-  if (listed.size() == 1 && out.records.size() > 1) out.page_list += "-" + std::to_string(listed[0]);
   return true;
 }
 

@@ -12,7 +12,7 @@ namespace textstamp {
 struct DataFile {
   std::vector<std::string> records;     // one per line, without line ends, in UTF-8
   std::vector<std::int64_t> pages;      // with a page column: the page of each record
-  std::string page_list;                // with a page column: the pages named, joined by ","
+  std::string page_list;                // with a page column: each record's page, joined by ","
   int first_columns = 0;                // columns of the first record (0 for an empty line)
 };
 
@@ -26,7 +26,7 @@ std::string data_text(const std::string& bytes);
 std::vector<std::string> data_records(const std::string& text);
 
 // Reads `file` into `out`; `d_page` is the page column as typed (empty: none). A page cell
-// that names no page (0 or below) is left out of the page list. False, with `out` empty, when
+// that names no page (0 or below) is listed as 0. False, with `out` empty, when
 // the file cannot be read.
 bool read_data_file(const common::Path& file, const std::string& d_page, DataFile& out);
 

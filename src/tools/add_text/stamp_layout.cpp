@@ -5,6 +5,9 @@
 
 #include "common/writer_support.h"
 #include "pdf/pdf_engine.h"
+#include "pdf/utf8.h"
+
+#include <hb.h>
 
 namespace textstamp {
 
@@ -39,6 +42,65 @@ std::uint32_t style_code(const std::string& font_type) {
 }
 
 std::vector<std::string> split_lines(const std::string& stamp) { return common::split(stamp, '$'); }
+
+namespace {
+
+hb_unicode_funcs_t* unicode() {
+  static hb_unicode_funcs_t* const funcs = hb_unicode_funcs_get_default();
+  return funcs;
+}
+
+bool joins_or_runs_right(char32_t cp) {
+  switch (cp) {
+    case 0x200C: case 0x200D:                                      // non-joiner, joiner
+    case 0x061C: case 0x200F: case 0x202B: case 0x202E: case 0x2067:  // right-to-left marks
+      return true;
+    default: break;
+  }
+  const hb_script_t script = hb_unicode_script(unicode(), cp);
+  if (hb_script_get_horizontal_direction(script) == HB_DIRECTION_RTL) return true;
+  if (script == HB_SCRIPT_MONGOLIAN || script == HB_SCRIPT_PHAGS_PA) return true;
+  return hb_unicode_combining_class(unicode(), cp) == HB_UNICODE_COMBINING_CLASS_VIRAMA;
+}
+
+bool regional_indicator(char32_t cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; }
+
+// Whether `cp` belongs to the character before it.
+bool extends(char32_t cp) {
+  switch (hb_unicode_general_category(unicode(), cp)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+      return true;
+    default: break;
+  }
+  return (cp >= 0x1F3FB && cp <= 0x1F3FF) ||                        // skin tones
+         (cp >= 0xE0020 && cp <= 0xE007F) ||                        // tags of a regional flag
+         (cp >= 0x1160 && cp <= 0x11FF) || (cp >= 0xD7B0 && cp <= 0xD7FF);  // Hangul vowel, final jamo
+}
+
+}  // namespace
+
+bool keeps_line_shaping(const std::string& line) {
+  for (char32_t cp : utf8::decode(line))
+    if (joins_or_runs_right(cp)) return true;
+  return false;
+}
+
+std::vector<std::string> line_characters(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t flag_half = 0;  // regional indicators in the current character
+  for (char32_t cp : utf8::decode(line)) {
+    const bool pairs = regional_indicator(cp) && flag_half == 1;
+    if (out.empty() || !(extends(cp) || pairs)) {
+      out.emplace_back();
+      flag_half = 0;
+    }
+    if (regional_indicator(cp)) ++flag_half;
+    utf8::append(out.back(), cp);
+  }
+  return out;
+}
 
 std::uint32_t shading_colour(const std::string& text) {
   const auto v = common::cmyk_of(text);

@@ -28,6 +28,15 @@ std::uint32_t style_code(const std::string& font_type);
 // The stamp cut at every "$".
 std::vector<std::string> split_lines(const std::string& stamp);
 
+// Whether a line drawn piece by piece keeps the whole line's shaping: it holds a right-to-left
+// character or one whose form depends on its neighbours (a cursive script, a virama, a joiner).
+// Other lines are drawn one character at a time, each shaped alone.
+bool keeps_line_shaping(const std::string& line);
+
+// The line's characters in order, each with the marks that belong to it (accents, a skin tone,
+// the second half of a flag), as UTF-8.
+std::vector<std::string> line_characters(const std::string& line);
+
 // The packed colour of a stop: each fraction of its colour text (common::cmyk_of) times 255,
 // truncated.
 std::uint32_t shading_colour(const std::string& text);

@@ -101,6 +101,7 @@ class Stamper {
     for (const std::string& line : split_lines(text)) {
       line_ = line;
       clusters_.reset();
+      shaped_.reset();
       size_ = common::val(s_.text_size);
       set_size();
       const double width = line_width(line);
@@ -115,10 +116,12 @@ class Stamper {
   }
 
  private:
-  // A cluster of the line drawn on its own: its place in the order drawn, its size, where its
-  // advance starts and how wide it is.
+  // A piece of the line drawn on its own: a cluster of the whole line's shaping (its place in
+  // the order drawn) or a character shaped alone, its size, where its advance starts and how
+  // wide it is.
   struct Piece {
-    int cluster = 0;
+    int cluster = -1;
+    std::string text;
     double size = 0, x = 0, width = 0;
   };
 
@@ -135,26 +138,53 @@ class Stamper {
     return *clusters_;
   }
 
-  // The clusters in reading order, laid out left to right as the line is drawn: sizes grow
-  // along the reading order (a right-to-left word grows from its right end), and each cluster
-  // takes its pitch slot (with a Kern) or follows the one drawn before it at its own size.
-  std::vector<Piece> lay_out(bool grow) {
-    const auto& cs = clusters();
-    const bool pitched = !s_.p_kern.empty();
-    const double pitch = pitched ? common::length_pt(s_.p_kern) : 0;
-    std::vector<double> sizes(cs.size());
+  bool shaped_line() {
+    if (!shaped_) shaped_ = keeps_line_shaping(line_);
+    return *shaped_;
+  }
+
+  // The sizes of `n` pieces along the reading order.
+  std::vector<double> sizes(std::size_t n, bool grow) const {
+    std::vector<double> out(n);
     double size = common::val(s_.text_size), used = size;
-    for (double& at : sizes) {
+    for (double& at : out) {
       at = used;
       if (!grow) continue;
       size += step_;
       if (size > 0 && std::isfinite(size)) used = size;
     }
+    return out;
+  }
+
+  // The pieces in reading order, laid out left to right as the line is drawn: sizes grow
+  // along the reading order (a right-to-left word grows from its right end), and each piece
+  // takes its pitch slot (with a Kern) or follows the one drawn before it at its own size.
+  // A line that needs no shaping across its characters is cut into characters, each as wide as
+  // it is alone: what comes before a character does not move it.
+  std::vector<Piece> lay_out(bool grow) {
+    const bool pitched = !s_.p_kern.empty();
+    const double pitch = pitched ? common::length_pt(s_.p_kern) : 0;
     std::vector<Piece> pieces;
+    if (!shaped_line()) {
+      const std::vector<std::string> characters = line_characters(line_);
+      const std::vector<double> at = sizes(characters.size(), grow);
+      double x = 0;
+      for (std::size_t j = 0; j < characters.size(); ++j) {
+        Piece p{-1, characters[j], at[j], pitched ? static_cast<double>(j) * pitch : x, 0};
+        draw_size(p.size);
+        p.width = pdf_.GetTextWidth(p.text);
+        x += p.width;
+        pieces.push_back(std::move(p));
+      }
+      draw_size(common::val(s_.text_size));
+      return pieces;
+    }
+    const auto& cs = clusters();
+    const std::vector<double> at = sizes(cs.size(), grow);
     double x = 0;
     for (std::size_t j = 0; j < cs.size(); ++j) {
       const auto k = std::min(static_cast<std::size_t>(std::max(cs[j].reading, 0)), cs.size() - 1);
-      Piece p{static_cast<int>(j), sizes[k], pitched ? static_cast<double>(j) * pitch : x, 0};
+      Piece p{static_cast<int>(j), {}, at[k], pitched ? static_cast<double>(j) * pitch : x, 0};
       p.width = cs[j].em * p.size;
       x += p.width;
       pieces.push_back(p);
@@ -169,8 +199,16 @@ class Stamper {
     set_size();
   }
 
+  void write_piece(const Piece& p, double x) {
+    draw_size(p.size);
+    check(p.cluster >= 0 ? pdf_.WriteTextCluster(x, 0, line_, p.cluster) : pdf_.WriteText(x, 0, p.text));
+  }
+
   double line_width(const std::string& line) {
-    if (!s_.p_kern.empty()) return common::length_pt(s_.p_kern) * static_cast<double>(clusters().size());
+    if (!s_.p_kern.empty()) {
+      const std::size_t pieces = shaped_line() ? clusters().size() : line_characters(line).size();
+      return common::length_pt(s_.p_kern) * static_cast<double>(pieces);
+    }
     if (step_ == 0) return pdf_.GetTextWidth(line);
     double width = 0;
     for (const Piece& p : lay_out(true)) width += p.width;
@@ -206,17 +244,16 @@ class Stamper {
     }
     if (s_.p_kern.empty()) {
       for (const Piece& p : lay_out(true)) {
-        draw_size(p.size);
-        check(pdf_.WriteTextCluster(p.x, 0, line, p.cluster));
+        write_piece(p, p.x);
         progress_.yield();
       }
       return;
     }
     for (const Piece& p : lay_out(step_ != 0)) {
-      draw_size(p.size);
-      if (s_.kern_align == 0) check(pdf_.WriteTextCluster(p.x, 0, line, p.cluster));
-      else if (s_.kern_align == 1) check(pdf_.WriteTextCluster(p.x - p.width / 2, 0, line, p.cluster));
-      else if (s_.kern_align == 2) check(pdf_.WriteTextCluster(p.x - p.width, 0, line, p.cluster));
+      if (s_.kern_align == 0) write_piece(p, p.x);
+      else if (s_.kern_align == 1) write_piece(p, p.x - p.width / 2);
+      else if (s_.kern_align == 2) write_piece(p, p.x - p.width);
+      else draw_size(p.size);
       progress_.yield();
     }
   }
@@ -243,8 +280,7 @@ class Stamper {
     for (const Piece& p : lay_out(s_.p_kern.empty() && step_ != 0)) {
       check(pdf_.SetFillColor(cmyk_or_random(fill, generator)));
       check(pdf_.SetStrokeColor(cmyk_or_random(stroke, generator)));
-      draw_size(p.size);
-      check(pdf_.WriteTextCluster(p.x, 0, line, p.cluster));
+      write_piece(p, p.x);
       progress_.yield();
     }
   }
@@ -312,6 +348,7 @@ class Stamper {
   PdfMatrix frame_;
   std::string line_;
   std::optional<std::vector<PdfTextCluster>> clusters_;
+  std::optional<bool> shaped_;
   std::string align_;
   double stamp_x_ = 0, stamp_y_ = 0, size_ = 0, step_ = 0;
   bool ok_ = true;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -176,9 +178,9 @@ TEST_F(AddTextWindow, DataFileLoadsAsTheCellsReadWithoutAMessage) {
     QString pg_no, field;
   };
   for (const auto& c : std::vector<Load>{
-           {"12abc\tA\n7.9\tB\nx\tC\n", "1", {12, 7, 0}, "12,7", "2"},
+           {"12abc\tA\n7.9\tB\nx\tC\n", "1", {12, 7, 0}, "12,7,0", "2"},
            {"12\tx\ty\n", "1", {12}, "12", "3"},
-           {"12\tx\ty\n", "2", {0}, "", "1"},
+           {"12\tx\ty\n", "2", {0}, "0", "1"},
            {"12\tx\ty\n", "01", {12}, "12", "1"},
            {"\xEF\xBB\xBF" "4\tA\r\n6\tB\r\n", "1", {4, 6}, "4,6", "2"},  // saved with a byte-order mark
        }) {
@@ -203,6 +205,53 @@ TEST_F(AddTextWindow, DataFileLoadsAsTheCellsReadWithoutAMessage) {
   EXPECT_EQ(w->pg_no->text(), "1");
   EXPECT_EQ(w->pg_qty->text(), "3");
   EXPECT_EQ(w->field->text(), "1");
+}
+
+// Page cells that name no page (no number, 0 or below) select no page: the run writes the
+// file, stamps nothing and says so. One such record is a copy of page 0, which is refused.
+TEST_F(AddTextWindow, PageCellsThatNameNoPageStampNothing) {
+  open();
+  const std::string pdf = writeNumberedPdf(dir.file("a.pdf"), 2);
+  struct Run {
+    std::string data;
+    QString pg_no;
+    std::string message;
+    std::vector<std::string> stamps;  // per page, "" for none; empty when nothing is written
+  };
+  const std::string written = "a_text.pdf file created.";
+  const std::string unchanged = written + "\n\nNo page of a.pdf matched the page selection, so no page was changed.";
+  for (const auto& c : std::vector<Run>{
+           {"x\tA\n0\tB\n", "0,0", unchanged, {"", ""}},
+           {"\tA\n-3\tB\n\n", "0,0,0", unchanged, {"", ""}},
+           {"x\tA\n2\tB\n", "0,2", written, {"", "No. 2 B"}},
+           {"0\tA\n", "0", "Page 0 is not in a.pdf, which has 2 pages.", {}},
+       }) {
+    SCOPED_TRACE(c.data);
+    std::filesystem::remove(dir.file("a_text.pdf"));
+    ui.messages.clear();
+    w->d_page->setText("1");
+    writeFile(dir.file("pages.txt"), c.data);
+    ui.answerOpenFile(dir.file("pages.txt"));
+    w->data_file_Action();
+    EXPECT_EQ(w->pg_no->text(), c.pg_no);
+    w->prefix_text->setText("No. ");
+    common::input_files = {pdf};
+    w->do_action();
+    EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
+    if (c.stamps.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(dir.file("a_text.pdf")));
+      continue;
+    }
+    for (int page = 1; page <= 2; ++page) {
+      const std::string text = extractText(dir.file("a_text.pdf"), page);
+      const std::string& stamp = c.stamps[static_cast<std::size_t>(page - 1)];
+      if (stamp.empty()) {
+        EXPECT_EQ(text.find("No."), std::string::npos) << page << ": " << text;
+      } else {
+        EXPECT_NE(text.find(stamp), std::string::npos) << page << ": " << text;
+      }
+    }
+  }
 }
 
 TEST_F(AddTextWindow, TicketsFromASpreadsheetTextFile) {

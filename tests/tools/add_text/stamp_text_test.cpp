@@ -174,6 +174,33 @@ TEST(StampLayout, StopLocationsAccumulate) {
   EXPECT_EQ(spread_locations(3, false), (std::vector<std::string>{"0.00", "0.50", "1.00"}));
 }
 
+// Which lines are drawn one character at a time, and what a character is there.
+TEST(StampLayout, CharactersOfALineDrawnPieceByPiece) {
+  struct Case {
+    std::string line;
+    bool shaped;                      // keeps the whole line's shaping
+    std::vector<std::string> characters;
+  };
+  const std::vector<Case> cases = {
+      {"Wo fi", false, {"W", "o", " ", "f", "i"}},
+      {"Cafe\xCC\x81 \xC3\xA9", false, {"C", "a", "f", "e\xCC\x81", " ", "\xC3\xA9"}},  // accent typed apart
+      {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB", false,                              // a flag, then half of one
+       {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "\xF0\x9F\x87\xAB"}},
+      {"\xE0\xB8\x81\xE0\xB8\xB4", false, {"\xE0\xB8\x81\xE0\xB8\xB4"}},                          // Thai with its vowel
+      {"No. \xD7\xA9", true, {}},                                                             // Hebrew
+      {"12 \xD8\xB3\xD9\x84", true, {}},                                                    // Arabic
+      {"\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7", true, {}},                                  // a conjunct through its virama
+      {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", true, {}},                          // joined by a joiner
+      {"\xE1\xA0\xAE\xE1\xA0\xA4", true, {}},                                                 // Mongolian
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(keeps_line_shaping(c.line), c.shaped) << c.line;
+    if (!c.shaped) {
+      EXPECT_EQ(line_characters(c.line), c.characters) << c.line;
+    }
+  }
+}
+
 TEST(DataFile, RecordsAndTheirPageCells) {
   testsupport::TempDir dir;
   struct Case {
@@ -189,12 +216,13 @@ TEST(DataFile, RecordsAndTheirPageCells) {
       {"x\r\n\r\nz", "", {"x", "", "z"}, {}, "", 1},
       {"\nq\r", "", {"", "q"}, {}, "", 0},
       {"3\tA\n5\tB\n7\tC\n", "1", {"3\tA", "5\tB", "7\tC"}, {3, 5, 7}, "3,5,7", 2},
-      // A cell is read by its leading number; one that names no page is left out of the list.
-      {"12abc\tA\n7.9\tB\nx\tC\n -2\tD\n", "1", {"12abc\tA", "7.9\tB", "x\tC", " -2\tD"}, {12, 7, 0, -2}, "12,7", 2},
-      {"12\tx\ty\n", "2", {"12\tx\ty"}, {0}, "", 3},
-      {"A\t3\n", "0", {"A\t3"}, {0}, "", 2},
+      // A cell is read by its leading number; one that names no page is listed as 0.
+      {"12abc\tA\n7.9\tB\nx\tC\n -2\tD\n", "1", {"12abc\tA", "7.9\tB", "x\tC", " -2\tD"}, {12, 7, 0, -2}, "12,7,0,0",
+       2},
+      {"12\tx\ty\n", "2", {"12\tx\ty"}, {0}, "0", 3},
+      {"A\t3\n", "0", {"A\t3"}, {0}, "0", 2},
       // Several records naming one page stay a list, so the run stamps that page.
-      {"3\tA\nx\tB\n99999999999999999999\tC\n", "1.8", {"3\tA", "x\tB", "99999999999999999999\tC"}, {3, 0, 0}, "3-3",
+      {"3\tA\nx\tB\n99999999999999999999\tC\n", "1.8", {"3\tA", "x\tB", "99999999999999999999\tC"}, {3, 0, 0}, "3,0,0",
        2},
       {"4\tA\n", "1", {"4\tA"}, {4}, "4", 2},
   };

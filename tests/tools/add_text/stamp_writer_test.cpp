@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 #include <algorithm>
@@ -29,7 +30,7 @@ using textstamp::StampSettings;
 namespace {
 
 // "Page 1" in Helvetica at 10 pt: P 667, a g e 556 each, space 278, 1 556 per 1000, with the
-// pair "Pa" kerned by -39, also when it is drawn character by character.
+// pair "Pa" kerned by -39 when the line is drawn whole.
 constexpr double kPage1Width = 31.30;
 
 class StampWriter : public ::testing::Test {
@@ -333,12 +334,12 @@ TEST_F(StampWriter, GradientsFollowTheLineOfEveryPage) {
   s.linear = true;
   s.ang_rad = "0";
   ASSERT_TRUE(run(s)) << ui.lastMessage();
-  const auto pdf = inspectPdf(output_file);
-  ASSERT_EQ(pdf.pages.size(), 4u);
+  const auto stamped = inspectPdf(output_file);
+  ASSERT_EQ(stamped.pages.size(), 4u);
   const double centres[] = {200, 200, 150, 200};
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE("page " + std::to_string(i + 1));
-    const auto& page = pdf.pages[i];
+    const auto& page = stamped.pages[i];
     ASSERT_EQ(page.shadings.size(), 1u);
     const std::string& dict = page.shadings[0].dictionary;
     const auto at = dict.find("/Coords [");
@@ -401,7 +402,7 @@ TEST_F(StampWriter, UnknownFontFallsBackAndPerCharacterModesKeepTheirText) {
   std::string all;
   for (const auto& t : page.texts) all += t.text;
   EXPECT_EQ(all, "Page 1");
-  EXPECT_NEAR(page.texts.back().matrix.e, 10 + kPage1Width - 5.56, 0.01);
+  EXPECT_NEAR(page.texts.back().matrix.e, 10 + 26.13, 0.01);  // each character as wide as it is alone
 
   // Pitched: every character's left edge on its pitch point.
   s.text_col = "0 0 0 1";
@@ -410,6 +411,67 @@ TEST_F(StampWriter, UnknownFontFallsBackAndPerCharacterModesKeepTheirText) {
   page = inspectPdf(output_file).pages.at(0);
   ASSERT_EQ(page.texts.size(), 6u);
   EXPECT_NEAR(page.texts[5].matrix.e, 110, 0.01);
+}
+
+// Drawn character by character, a left-to-right line takes no kerning: at 54 pt the "o" after
+// "W" stands a whole W (944 per 1000) on, not 60 per 1000 closer as the pair is kerned.
+TEST_F(StampWriter, CharacterByCharacterEachCharacterTakesItsOwnWidth) {
+  writePdf(input, {makePage(400, 300)});
+  constexpr double W = 0.944, o = 0.556;
+  struct Mode {
+    std::string name;
+    std::function<void(StampSettings&)> set;
+    double w_at, o_at;  // where the two characters start
+  };
+  const std::vector<Mode> modes = {
+      {"increase", [](StampSettings& s) { s.increase_by = "2"; }, 100, 100 + W * 54},
+      {"increase right",
+       [](StampSettings& s) {
+         s.increase_by = "2";
+         s.text_align = "Right";
+       },
+       100 - W * 54 - o * 56, 100 - o * 56},
+      {"random", [](StampSettings& s) { s.text_col = "Random"; }, 100, 100 + W * 54},
+      {"kern left", [](StampSettings& s) { s.p_kern = "60"; }, 100, 160},
+      {"kern centre",
+       [](StampSettings& s) {
+         s.p_kern = "60";
+         s.kern_align = 1;
+       },
+       100 - W * 54 / 2, 160 - o * 54 / 2},
+      {"kern right growing",
+       [](StampSettings& s) {
+         s.p_kern = "60";
+         s.kern_align = 2;
+         s.increase_by = "2";
+       },
+       100 - W * 54, 160 - o * 56},
+      {"gradient increase",
+       [](StampSettings& s) {
+         s.linear = true;
+         s.stops = {{"1 0 0 0", "0"}, {"0 1 0 0", "1"}};
+         s.increase_by = "2";
+       },
+       100, 100 + W * 54},
+  };
+  for (const auto& mode : modes) {
+    StampSettings s = settings();
+    s.font_name = "Helvetica";
+    s.prefix_text = "Wo";
+    s.num_start = "";
+    s.text_size = "54";
+    s.text_align = "Left";
+    s.p_x = "100";
+    s.p_y = "100";
+    mode.set(s);
+    ASSERT_TRUE(run(s)) << ui.lastMessage();
+    const auto page = inspectPdf(output_file).pages.at(0);
+    std::map<std::string, double> at;
+    for (const auto& t : page.texts) at[t.text] = t.matrix.e;
+    ASSERT_EQ(at.size(), 2u) << mode.name;
+    EXPECT_NEAR(at["W"], mode.w_at, 0.01) << mode.name;
+    EXPECT_NEAR(at["o"], mode.o_at, 0.01) << mode.name;
+  }
 }
 
 TEST_F(StampWriter, RightToLeftAndMixedTextReadsAsTheWholeLineInEveryMode) {
