@@ -223,9 +223,16 @@ TEST_F(Layout, GridsThatRunOffTheSheetAreRefused) {
        [](SingleCopyJob& j) { j.bleed_length = "18"; }},
       {"gripper", 200, 300, [](SingleCopyJob& j) { j.plate = true; j.pl_g = 380; j.rows = "2"; },
        [](SingleCopyJob& j) { j.pl_g = 250; }},
-      {"centred pages beside marks", 200, 300,
-       [](SingleCopyJob& j) { j.centre_page = true; j.cut_marks = true; j.bleed_length = "10"; j.bleed_offset = "0"; },
-       [](SingleCopyJob& j) { j.bleed_length = "5"; }},
+      // Centred, the 4 typed columns keep marks 18 mm long on the sheet (the gaps give way), not 20.
+      {"centred typed columns beside marks", 200, 300,
+       [](SingleCopyJob& j) {
+         j.centre_page = true;
+         j.columns = "4";
+         j.cut_marks = true;
+         j.bleed_length = "20";
+         j.bleed_offset = "0";
+       },
+       [](SingleCopyJob& j) { j.bleed_length = "18"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
