@@ -159,10 +159,12 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
     g.opy -= m;
   }
   if (!(g.osx > 0) || !(g.osy > 0)) return refuse(kNeedSizes);
-  // What the program's own fits (px, py) and counts (cx, cy) may fill: the marks stay on the sheet.
-  const double px = imposition::usable_length(g.opx, g.osx, m), py = imposition::usable_length(g.opy, g.osy, m);
-  const double cx = imposition::counting_length(g.opx, g.osx, m);
-  const double cy = imposition::counting_length(g.opy, g.osy, m);
+  // What the program's own fits (fit_x, fit_y) and counts (count_x, count_y) may fill: the marks
+  // stay on the sheet.
+  const double fit_x = imposition::usable_length(g.opx, g.osx, m);
+  const double fit_y = imposition::usable_length(g.opy, g.osy, m);
+  const double count_x = imposition::counting_length(g.opx, g.osx, m);
+  const double count_y = imposition::counting_length(g.opy, g.osy, m);
   if (!(page_w > 0) || !(page_h > 0)) return refuse(kSheetSmall);
   // A typed count below one cell can hold no page.
   if ((has_cols && count_of(typed_c) < 1) || (has_rows && count_of(typed_r) < 1)) return refuse(kSheetSmall);
@@ -177,8 +179,8 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
   if (job.fit_to_page) {
     if (!has_cols && !has_rows) return refuse(kNeedCounts);
     double fx = 100, fy = 100;
-    if (has_cols) fx = px / (typed_c * cell_w() + (typed_c - 1) * g.ogx);
-    if (has_rows) fy = py / (typed_r * cell_h() + (typed_r - 1) * g.ogy);
+    if (has_cols) fx = fit_x / (typed_c * cell_w() + (typed_c - 1) * g.ogx);
+    if (has_rows) fy = fit_y / (typed_r * cell_h() + (typed_r - 1) * g.ogy);
     const double f = fy < fx ? fy : fx;
     if (!(f > 0) || !std::isfinite(f)) return refuse(kSheetSmall);
     g.scaled_w *= f;
@@ -194,8 +196,10 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
     const double need = static_cast<double>(pages) / sides;
     long long found = 100;  // every page already fits at one cell per sheet
     if (sheets < need) {
-      const double s1 = fit_search(true, sheets, need, px, py, cx, cy, g.ogx, g.ogy, cell_w(), cell_h());
-      const double s2 = fit_search(false, sheets, need, px, py, cx, cy, g.ogx, g.ogy, cell_w(), cell_h());
+      auto search = [&](bool by_columns) {
+        return fit_search(by_columns, sheets, need, fit_x, fit_y, count_x, count_y, g.ogx, g.ogy, cell_w(), cell_h());
+      };
+      const double s1 = search(true), s2 = search(false);
       auto percent_of = [](double s) {
         return static_cast<long long>(std::floor(100 * s + imposition::kCountEpsilon));
       };
@@ -233,13 +237,13 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
   if (!(g.scaled_w > 0) || !(g.scaled_h > 0) || !std::isfinite(g.scaled_w) || !std::isfinite(g.scaled_h))
     return refuse(kNeedScale);
 
-  g.ocol = has_cols ? count_of(typed_c) : fit_of(cx + g.ogx, g.ogx + cell_w());
-  g.orow = has_rows ? count_of(typed_r) : fit_of(cy + g.ogy, g.ogy + cell_h());
+  g.ocol = has_cols ? count_of(typed_c) : fit_of(count_x + g.ogx, g.ogx + cell_w());
+  g.orow = has_rows ? count_of(typed_r) : fit_of(count_y + g.ogy, g.ogy + cell_h());
 
   int rocol = 0, rorow = 0;
   if (job.auto_rotate && job.auto_rotate_caption == "Auto Rotate") {
-    rocol = fit_of(cx + g.ogy, g.ogy + g.scaled_h);
-    rorow = fit_of(cy + g.ogx, g.ogx + g.scaled_w);
+    rocol = fit_of(count_x + g.ogy, g.ogy + g.scaled_h);
+    rorow = fit_of(count_y + g.ogx, g.ogx + g.scaled_w);
   }
   if (static_cast<long long>(rocol) * rorow > static_cast<long long>(g.ocol) * g.orow) {
     g.turned = true;

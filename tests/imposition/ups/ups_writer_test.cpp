@@ -654,7 +654,8 @@ TEST_F(UpsWriter, StandardJobsTheProgramLaysOutFitWithTheirMarks) {
       SCOPED_TRACE(c.name + ", tolerance " + std::to_string(tolerance));
       common::unit = "mm";
       common::tolerance = tolerance;
-      writePdf(input, bled_pages(2, common::val(common::mm_to_pt_str(c.w)), common::val(common::mm_to_pt_str(c.h))));
+      const double w = common::val(common::mm_to_pt_str(c.w)), h = common::val(common::mm_to_pt_str(c.h));
+      writePdf(input, bled_pages(2, w, h));
       UpsJob j;
       j.pdf_in = input;
       j.sh_wd = j.prt_wd = "320";
