@@ -249,9 +249,10 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 std::array<double, 4> cmyk_of(const std::string& text);
 // Registration colour, all four inks at 100 %: what printer's marks are printed in.
 inline constexpr std::array<double, 4> kRegistration{1, 1, 1, 1};
-// The colour of a printer's mark or sheet text from its colour text. "None" (any case) gives
-// registration colour, so a mark the operator switched on always prints; the text itself
-// stays "None" in presets and recorded steps. Any other text reads as cmyk_of reads it.
+// The colour of a printer's mark or sheet text from its colour text. A text that does not open
+// with a number ("None", "Random", "Gradient", "") gives registration colour, so a mark the
+// operator switched on always prints; the text itself stays as it is in presets and recorded
+// steps. A text that opens with a number reads as cmyk_of reads it, "0 0 0 0" included.
 std::array<double, 4> mark_cmyk(const std::string& text);
 bool variant_to_bool(const std::string& value);   // "1" (or a value reading as 1) is true
 std::string bool_to_flag(bool flag);              // "1" / "0"

@@ -146,8 +146,21 @@ std::array<double, 4> cmyk_of(const std::string& text) {
   return c;
 }
 
+namespace {
+
+// Whether the text opens with a number as val reads one (a sign, a point, a digit), so that its
+// first colour field is one the operator gave.
+bool opens_with_number(const std::string& text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i < text.size() && text[i] == '.') ++i;
+  return i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
+
+}  // namespace
+
 std::array<double, 4> mark_cmyk(const std::string& text) {
-  return equals_ci(text, "None") ? kRegistration : cmyk_of(text);
+  return opens_with_number(text) ? cmyk_of(text) : kRegistration;
 }
 
 StringList split_lines(const std::string& text) {

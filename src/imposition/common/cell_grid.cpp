@@ -11,7 +11,7 @@ namespace imposition {
 
 long long floor_count(double num, double den) {
   if (!(den > 0)) return 0;
-  const double q = std::floor(num / den);
+  const double q = std::floor(num / den + kCountEpsilon);
   if (!std::isfinite(q)) return 0;
   return static_cast<long long>(std::clamp(q, -1e9, 1e9));
 }
@@ -28,8 +28,23 @@ double mark_room(bool cut_marks, double bll, double blo) {
   return cut_marks && bll + blo > 0 ? bll + blo : 0;
 }
 
+double spread_cells(double sheet, double cells, long long n, bool equal, double room, double& margin) {
+  if (n < 1) {
+    margin = 0;
+    return 0;
+  }
+  const double spare = sheet - cells;
+  double gap = spare / static_cast<double>(equal ? n + 1 : n);
+  margin = equal ? gap : gap / 2;
+  if (margin < room && n > 1 && spare - 2 * room >= 0) {
+    margin = room;
+    gap = (spare - 2 * room) / static_cast<double>(n - 1);
+  }
+  return gap;
+}
+
 bool on_sheet(const CellBlock& b, double room, double sheet_w, double sheet_h) {
-  const double slack = common::tolerance;
+  const double slack = kOnSheetSlack;
   return b.x - room >= -slack && b.y - room >= -slack && b.x + b.w + room <= sheet_w + slack &&
          b.y + b.h + room <= sheet_h + slack;
 }

@@ -2,14 +2,18 @@
 // Cell-grid arithmetic the imposition writers share: counting cells that fit, centring a
 // grid, and the copy size after fit to page and scaling. Counts are 64-bit and bounded, and
 // a count that cannot be made (a zero divisor, a value that is not a number) is 0.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace imposition {
 
 // Whole part of num / den, toward minus infinity; 0 when den <= 0 or the quotient is not finite.
-// Bounded to +-1e9 so that products of two counts stay exact in 64 bits.
+// Bounded to +-1e9 so that products of two counts stay exact in 64 bits. A quotient a rounding
+// error short of a whole number counts as that number, so that cells made to fill a length
+// exactly (fit to page, the fit search) are all counted.
 long long floor_count(double num, double den);
+inline constexpr double kCountEpsilon = 1e-9;
 
 // The most cells `cell` long with `gap` between them that fit into `extent`.
 inline long long fit_count(double extent, double gap, double cell) {
@@ -30,6 +34,32 @@ inline double centred_margin(double sheet, long long n, double cell, double gap)
   return (sheet - run_length(n, cell, gap)) / 2;
 }
 
+// How far an edge may reach past the sheet's edge and still count as on it: less than any eye
+// sees on a sheet, and enough for an A4 or A3 page (595 x 842, 842 x 1191) on a sheet of that
+// size in millimetres (595.28 x 841.89, 841.89 x 1190.55). Fixed, so that an operator's size
+// tolerance never lets marks or cells run off.
+inline constexpr double kOnSheetSlack = 0.5;
+
+// The length along one axis that the program's own fits and spreads may fill: the usable print
+// length, but never more than leaves `room` for the marks at both sheet edges, so that every
+// layout it chooses itself passes on_sheet. A print area that already leaves the marks their
+// room is taken as it is.
+inline double usable_length(double print, double sheet, double room) {
+  return std::min(print, sheet - 2 * room);
+}
+// The length its counts may fill: the same, where a run reaching past the sheet's edges by no
+// more than on_sheet allows still counts (an A4 page on a 210 x 297 mm sheet).
+inline double counting_length(double print, double sheet, double room) {
+  return std::min(print, sheet - 2 * room + kOnSheetSlack);
+}
+
+// Spreads n cells of total length `cells` over `sheet` (centre page: each in the middle of an
+// equal share, so the gaps are twice the end margins; `equal`: margins and gaps alike). Returns
+// the gap and sets `margin`, the margin at each end. An end margin that would leave the marks less
+// than `room` takes `room` and the gaps share the rest, so the counts stay; when even that does not
+// fit (typed counts), the shares stand and the on-sheet check refuses them.
+double spread_cells(double sheet, double cells, long long n, bool equal, double room, double& margin);
+
 // The refusal when no cell fits the sheet (also a copy scaled to no size), or when the cells
 // with their marks would run off it.
 inline constexpr const char* kSheetTooSmall = "Sheet size is small.";
@@ -46,9 +76,8 @@ struct CellBlock {
   double x = 0, y = 0, w = 0, h = 0;
 };
 
-// Whether the block, with `room` for marks on every side, lies on a sheet_w x sheet_h sheet. An
-// edge within the size tolerance of the sheet's edge counts as on it, as sizes that close count
-// as equal (the grid counts allow for it too). False for values that are not numbers.
+// Whether the block, with `room` for marks on every side, lies on a sheet_w x sheet_h sheet, to
+// within kOnSheetSlack. False for values that are not numbers.
 bool on_sheet(const CellBlock& block, double room, double sheet_w, double sheet_h);
 
 // "" or kSheetOffPlate: the sheet_w x sheet_h sheet centred across a plate_w x plate_h plate

@@ -38,7 +38,7 @@ void ColourBarForms::draw(PdfEngine& pdf, double x, double y, double margin) {
 void furniture_under(PdfEngine& pdf, const SheetFurniture& f, const SheetFrame& s, long long sheet,
                      long long sheets) {
   if (!common::equals_ci(f.job_color_picker, "None")) {
-    pdf.SetFillColor(cmyk_of(f.job_color));
+    pdf.SetFillColor(common::cmyk_of(f.job_color));
     pdf.Rectangle(s.osx - mm(5), 0, mm(5), s.osy, PdfEngine::Fill);
   }
   if (f.sheet_outline) {

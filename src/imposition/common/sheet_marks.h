@@ -14,8 +14,9 @@ namespace imposition {
 
 using Cmyk = std::array<double, 4>;
 
-// Every colour text an imposition tool reads is that of a printer's mark or a sheet text, so
-// it reads as a mark colour: "None" draws in registration colour.
+// The colour of a printer's mark or sheet text: one that does not open with a number ("None",
+// "Random", "Gradient", "") draws in registration colour. The job colour strip is no mark and
+// reads its text plainly (common::cmyk_of).
 inline Cmyk cmyk_of(const std::string& text) { return common::mark_cmyk(text); }
 
 // Millimetres in points rounded to two decimals (3 -> 8.5, -4.5 -> -12.76).

@@ -38,30 +38,34 @@ bool is_number(const std::string& text) {
   return digits;
 }
 
-// A whole count from a floor or a typed number, kept within int.
+// A whole count from a typed number, kept within int.
 int count_of(double v) {
   if (!std::isfinite(v)) return v > 0 ? 1000000000 : 0;
   return static_cast<int>(std::clamp(std::trunc(v), -1e9, 1e9));
 }
 
-// One direction of the fit search. Returns the scale (1 = 100 %) or a value <= 0 when the
-// search cannot reach enough cells.
-double fit_search(bool by_columns, double sheets, double need, double opx, double opy, double ogx,
-                  double ogy, double w, double h) {
+// The cells that fit: num / den rounded down, a rounding error short of a whole number counting
+// as that number.
+int fit_of(double num, double den) { return static_cast<int>(imposition::floor_count(num, den)); }
+
+// One direction of the fit search over the lengths its fits (fx, fy) and counts (opx, opy) may
+// fill. Returns the scale (1 = 100 %) or a value <= 0 when the search cannot reach enough cells.
+double fit_search(bool by_columns, double sheets, double need, double fx, double fy, double opx, double opy,
+                  double ogx, double ogy, double w, double h) {
   long long rocol = 1, rorow = 1;
   double s = 0;
   const long long limit = static_cast<long long>(std::ceil(need)) + 1;
   while (sheets * static_cast<double>(rocol) * static_cast<double>(rorow) < need) {
     if (by_columns) {
       if (++rocol > limit) return 0;
-      s = ((opx - (rocol - 1) * ogx) / rocol) / w;
+      s = ((fx - (rocol - 1) * ogx) / rocol) / w;
       if (!(s > 0)) return 0;
-      rorow = count_of(std::floor((opy + ogy) / (s * h + ogy)));
+      rorow = fit_of(opy + ogy, s * h + ogy);
     } else {
       if (++rorow > limit) return 0;
-      s = ((opy - (rorow - 1) * ogy) / rorow) / h;
+      s = ((fy - (rorow - 1) * ogy) / rorow) / h;
       if (!(s > 0)) return 0;
-      rocol = count_of(std::floor((opx + ogx) / (s * w + ogx)));
+      rocol = fit_of(opx + ogx, s * w + ogx);
     }
   }
   return s;
@@ -155,6 +159,12 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
     g.opy -= m;
   }
   if (!(g.osx > 0) || !(g.osy > 0)) return refuse(kNeedSizes);
+  // What the program's own fits (fit_x, fit_y) and counts (count_x, count_y) may fill: the marks
+  // stay on the sheet.
+  const double fit_x = imposition::usable_length(g.opx, g.osx, m);
+  const double fit_y = imposition::usable_length(g.opy, g.osy, m);
+  const double count_x = imposition::counting_length(g.opx, g.osx, m);
+  const double count_y = imposition::counting_length(g.opy, g.osy, m);
   if (!(page_w > 0) || !(page_h > 0)) return refuse(kSheetSmall);
   // A typed count below one cell can hold no page.
   if ((has_cols && count_of(typed_c) < 1) || (has_rows && count_of(typed_r) < 1)) return refuse(kSheetSmall);
@@ -169,8 +179,8 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
   if (job.fit_to_page) {
     if (!has_cols && !has_rows) return refuse(kNeedCounts);
     double fx = 100, fy = 100;
-    if (has_cols) fx = g.opx / (typed_c * cell_w() + (typed_c - 1) * g.ogx);
-    if (has_rows) fy = g.opy / (typed_r * cell_h() + (typed_r - 1) * g.ogy);
+    if (has_cols) fx = fit_x / (typed_c * cell_w() + (typed_c - 1) * g.ogx);
+    if (has_rows) fy = fit_y / (typed_r * cell_h() + (typed_r - 1) * g.ogy);
     const double f = fy < fx ? fy : fx;
     if (!(f > 0) || !std::isfinite(f)) return refuse(kSheetSmall);
     g.scaled_w *= f;
@@ -186,11 +196,15 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
     const double need = static_cast<double>(pages) / sides;
     long long found = 100;  // every page already fits at one cell per sheet
     if (sheets < need) {
-      const double s1 = fit_search(true, sheets, need, g.opx, g.opy, g.ogx, g.ogy, cell_w(), cell_h());
-      const double s2 = fit_search(false, sheets, need, g.opx, g.opy, g.ogx, g.ogy, cell_w(), cell_h());
-      found = s1 > 0 ? static_cast<long long>(std::floor(100 * s1)) : 0;
-      if (s2 > 0 && (s1 <= 0 || s2 > static_cast<double>(found) / 100))
-        found = static_cast<long long>(std::floor(100 * s2));
+      auto search = [&](bool by_columns) {
+        return fit_search(by_columns, sheets, need, fit_x, fit_y, count_x, count_y, g.ogx, g.ogy, cell_w(), cell_h());
+      };
+      const double s1 = search(true), s2 = search(false);
+      auto percent_of = [](double s) {
+        return static_cast<long long>(std::floor(100 * s + imposition::kCountEpsilon));
+      };
+      found = s1 > 0 ? percent_of(s1) : 0;
+      if (s2 > 0 && (s1 <= 0 || s2 > static_cast<double>(found) / 100)) found = percent_of(s2);
       if (found < 1) return refuse(kSheetSmall);
     }
     scale_x = std::to_string(found);
@@ -223,13 +237,13 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
   if (!(g.scaled_w > 0) || !(g.scaled_h > 0) || !std::isfinite(g.scaled_w) || !std::isfinite(g.scaled_h))
     return refuse(kNeedScale);
 
-  g.ocol = has_cols ? count_of(typed_c) : count_of(std::floor((g.opx + g.ogx) / (g.ogx + cell_w())));
-  g.orow = has_rows ? count_of(typed_r) : count_of(std::floor((g.opy + g.ogy) / (g.ogy + cell_h())));
+  g.ocol = has_cols ? count_of(typed_c) : fit_of(count_x + g.ogx, g.ogx + cell_w());
+  g.orow = has_rows ? count_of(typed_r) : fit_of(count_y + g.ogy, g.ogy + cell_h());
 
   int rocol = 0, rorow = 0;
   if (job.auto_rotate && job.auto_rotate_caption == "Auto Rotate") {
-    rocol = count_of(std::floor((g.opx + g.ogy) / (g.ogy + g.scaled_h)));
-    rorow = count_of(std::floor((g.opy + g.ogx) / (g.ogx + g.scaled_w)));
+    rocol = fit_of(count_x + g.ogy, g.ogy + g.scaled_h);
+    rorow = fit_of(count_y + g.ogx, g.ogx + g.scaled_w);
   }
   if (static_cast<long long>(rocol) * rorow > static_cast<long long>(g.ocol) * g.orow) {
     g.turned = true;
@@ -262,15 +276,12 @@ LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double pag
     const double p = length_pt(common::number_text(job.pl_g)) + g.bll + g.blo;
     if (p > g.pbm) g.pbm = p;
   }
-  if (job.centre_page) {
-    g.ogx = (g.osx - g.ocol * g.cw) / g.ocol;
-    g.plm = g.plmb = g.ogx / 2;
-    g.ogy = (g.osy - g.orow * g.ch) / g.orow;
-    g.pbm = g.ogy / 2;
-  }
-  if (job.equal_margins) {
-    g.ogx = g.plm = g.plmb = (g.osx - g.ocol * g.cw) / (g.ocol + 1);
-    g.ogy = g.pbm = (g.osy - g.orow * g.ch) / (g.orow + 1);
+  // Centre page spreads the sheet in equal shares, equal margins makes margins and gaps alike
+  // (and wins when both are on); either keeps the marks on the sheet.
+  if (job.centre_page || job.equal_margins) {
+    g.ogx = imposition::spread_cells(g.osx, g.ocol * g.cw, g.ocol, job.equal_margins, m, g.plm);
+    g.plmb = g.plm;
+    g.ogy = imposition::spread_cells(g.osy, g.orow * g.ch, g.orow, job.equal_margins, m, g.pbm);
   }
 
   g.gax = gutter_list(xg_text, g.ocol - 1);

@@ -29,17 +29,13 @@ imposition::CellScaling scaling_of(const UpsJob& j) {
   return s;
 }
 
-// Spreads n items of total length `cells` over `sheet`: equal gaps with half a gap at each
-// end (centre page) or a whole one (equal margins). Returns the gap; `first` the margin.
-double spread(double sheet, double cells, long long n, bool equal, double& first) {
-  if (n < 1) {
-    first = 0;
-    return 0;
-  }
-  const double gap = (sheet - cells) / static_cast<double>(equal ? n + 1 : n);
-  first = equal ? gap : gap / 2;
-  return gap;
-}
+// The marks' reach beyond the cells, and the print width and height the program's own fits
+// (print_) and counts (count_) may fill: never so much that the marks would run off the sheet.
+double room_of(const UpsJob& j) { return imposition::mark_room(j.cut_marks, j.bll, j.blo); }
+double print_x(const UpsJob& j) { return imposition::usable_length(j.opx, j.osx, room_of(j)); }
+double print_y(const UpsJob& j) { return imposition::usable_length(j.opy, j.osy, room_of(j)); }
+double count_x(const UpsJob& j) { return imposition::counting_length(j.opx, j.osx, room_of(j)); }
+double count_y(const UpsJob& j) { return imposition::counting_length(j.opy, j.osy, room_of(j)); }
 
 // A typed count stands; an empty field takes as many cells as fit.
 long long typed_or_fit(const std::string& typed, double room, double gap, double cell) {
@@ -111,7 +107,7 @@ imposition::SheetFrame StepLayout::frame(const UpsJob& job) const {
 }
 
 std::string scale_copy(const UpsJob& j, double& w, double& h) {
-  return imposition::scale_cell(scaling_of(j), j.opx, j.opy, length_pt(j.xg), length_pt(j.yg), w, h);
+  return imposition::scale_cell(scaling_of(j), print_x(j), print_y(j), length_pt(j.xg), length_pt(j.yg), w, h);
 }
 
 namespace {
@@ -120,19 +116,20 @@ std::string grid_of(const UpsJob& j, double w, double h, StepLayout& L) {
   L = StepLayout{};
   L.ogx = length_pt(j.xg);
   L.ogy = length_pt(j.yg);
-  if (std::string refusal = imposition::scale_cell(scaling_of(j), j.opx, j.opy, L.ogx, L.ogy, w, h);
+  const double room = room_of(j), cx = count_x(j), cy = count_y(j);
+  if (std::string refusal = imposition::scale_cell(scaling_of(j), print_x(j), print_y(j), L.ogx, L.ogy, w, h);
       !refusal.empty())
     return refusal;
   L.page_wd = w;
   L.page_ht = h;
 
   // Typed counts stand; a grid they make too large for the sheet is refused afterwards.
-  L.ocol = typed_or_fit(j.columns, j.opx, L.ogx, w);
-  L.orow = typed_or_fit(j.rows, j.opy, L.ogy, h);
+  L.ocol = typed_or_fit(j.columns, cx, L.ogx, w);
+  L.orow = typed_or_fit(j.rows, cy, L.ogy, h);
   if (j.auto_rotate) {
     // Turned cells carry the gaps turned with them.
-    L.rocol = fit_count(j.opx, L.ogy, h);
-    L.rorow = fit_count(j.opy, L.ogx, w);
+    L.rocol = fit_count(cx, L.ogy, h);
+    L.rorow = fit_count(cy, L.ogx, w);
   }
   if (L.rocol * L.rorow <= L.ocol * L.orow) {
     L.pmode = "p";
@@ -153,17 +150,17 @@ std::string grid_of(const UpsJob& j, double w, double h, StepLayout& L) {
 
   if (j.mixed) {
     // Extra cells stand turned against the grid's: ch wide, cw high, gaps exchanged.
-    L.aocol = floor_count(j.opx - run_length(L.ocol, L.cw, L.ogx), L.ch + L.ogy);
+    L.aocol = floor_count(cx - run_length(L.ocol, L.cw, L.ogx), L.ch + L.ogy);
     if (L.aocol >= 1) {
       L.has_extra_columns = true;
-      L.aorow = fit_count(j.opy, L.ogx, L.cw);
+      L.aorow = fit_count(cy, L.ogx, L.cw);
       L.plm = (j.osx - run_length(L.ocol, L.cw, L.ogx) - L.aocol * (L.ch + L.ogy)) / 2;
       L.total += L.aorow * L.aocol;
     } else if (L.aocol == 0) {
-      L.aorow = floor_count(j.opy - run_length(L.orow, L.ch, L.ogy), L.cw + L.ogx);
+      L.aorow = floor_count(cy - run_length(L.orow, L.ch, L.ogy), L.cw + L.ogx);
       if (L.aorow >= 1) {
         L.has_extra_rows = true;
-        L.aocol = fit_count(j.opx, L.ogy, L.ch);
+        L.aocol = fit_count(cx, L.ogy, L.ch);
         L.pbm = (j.osy - run_length(L.orow, L.ch, L.ogy) - L.aorow * (L.cw + L.ogx)) / 2;
       }
       L.total += L.aorow * L.aocol;
@@ -175,39 +172,34 @@ std::string grid_of(const UpsJob& j, double w, double h, StepLayout& L) {
 
   const bool spreading = j.centre_page || j.equal_margins;
   const bool extra = L.has_extra_columns || L.has_extra_rows;
+  // Centre page spreads the sheet in equal shares, equal margins makes margins and gaps alike
+  // (and wins when both are on); either keeps the marks on the sheet.
+  const bool equal = j.equal_margins;
+  auto spread = [&](double sheet, double cells, long long n, double& first) {
+    return imposition::spread_cells(sheet, cells, n, equal, room, first);
+  };
   if (spreading && !extra) {
-    if (j.centre_page) {
-      L.ogx = (j.osx - L.ocol * L.cw) / L.ocol;
-      L.plm = L.ogx / 2;
-      L.ogy = (j.osy - L.orow * L.ch) / L.orow;
-      L.pbm = L.ogy / 2;
-    }
-    if (j.equal_margins) {
-      L.ogx = (j.osx - L.ocol * L.cw) / (L.ocol + 1);
-      L.plm = L.ogx;
-      L.ogy = (j.osy - L.orow * L.ch) / (L.orow + 1);
-      L.pbm = L.ogy;
-    }
+    L.ogx = spread(j.osx, L.ocol * L.cw, L.ocol, L.plm);
+    L.ogy = spread(j.osy, L.orow * L.ch, L.orow, L.pbm);
     return {};
   }
   if (spreading) {
     // The extra block is spread with the grid along the axis they share, so that neither
     // runs off the sheet; across it each is spread on its own.
-    const bool equal = j.equal_margins;
     double first = 0;
     if (L.has_extra_columns) {
-      L.ogx = spread(j.osx, L.ocol * L.cw + L.aocol * L.ch, L.ocol + L.aocol, equal, L.plm);
+      L.ogx = spread(j.osx, L.ocol * L.cw + L.aocol * L.ch, L.ocol + L.aocol, L.plm);
       L.strip_gap_x = L.ogx;
       L.strip_x = L.plm + run_length(L.ocol, L.cw, L.ogx) + L.ogx;
-      L.ogy = spread(j.osy, L.orow * L.ch, L.orow, equal, L.pbm);
-      L.strip_gap_y = spread(j.osy, L.aorow * L.cw, L.aorow, equal, first);
+      L.ogy = spread(j.osy, L.orow * L.ch, L.orow, L.pbm);
+      L.strip_gap_y = spread(j.osy, L.aorow * L.cw, L.aorow, first);
       L.strip_y = first;
     } else {
-      L.ogy = spread(j.osy, L.orow * L.ch + L.aorow * L.cw, L.orow + L.aorow, equal, L.pbm);
+      L.ogy = spread(j.osy, L.orow * L.ch + L.aorow * L.cw, L.orow + L.aorow, L.pbm);
       L.strip_gap_y = L.ogy;
       L.strip_y = L.pbm + run_length(L.orow, L.ch, L.ogy) + L.ogy;
-      L.ogx = spread(j.osx, L.ocol * L.cw, L.ocol, equal, L.plm);
-      L.strip_gap_x = spread(j.osx, L.aocol * L.ch, L.aocol, equal, first);
+      L.ogx = spread(j.osx, L.ocol * L.cw, L.ocol, L.plm);
+      L.strip_gap_x = spread(j.osx, L.aocol * L.ch, L.aocol, first);
       L.strip_x = first;
     }
     return {};
@@ -230,7 +222,7 @@ std::string grid_of(const UpsJob& j, double w, double h, StepLayout& L) {
 
 std::string layout_step(const UpsJob& j, double w, double h, StepLayout& L) {
   if (std::string refusal = grid_of(j, w, h, L); !refusal.empty()) return refusal;
-  const double room = imposition::mark_room(j.cut_marks, j.bll, j.blo);
+  const double room = room_of(j);
   // A back mirrors its front about the sheet's centre line, so the front decides for both.
   const imposition::CellBlock grid{L.plm, L.pbm, run_length(L.ocol, L.cw, L.ogx), run_length(L.orow, L.ch, L.ogy)};
   if (!imposition::on_sheet(grid, room, j.osx, j.osy)) return imposition::kSheetTooSmall;
@@ -265,23 +257,24 @@ std::string layout_work(const UpsJob& j, bool tumble, double w, double h, WorkLa
   L = WorkLayout{};
   const std::string no_grid = tumble ? "Cannot impose for Work and Tumble on this sheet size."
                                      : "Cannot impose for Work and Turn on this sheet size.";
-  std::string refusal = imposition::scale_cell(scaling_of(j), j.opx, j.opy, j.ogx, j.ogy, w, h);
+  const double cx = count_x(j), cy = count_y(j);
+  std::string refusal = imposition::scale_cell(scaling_of(j), print_x(j), print_y(j), j.ogx, j.ogy, w, h);
   if (refusal == imposition::kSheetTooSmall) return no_grid;
   if (!refusal.empty()) return refusal;
   L.page_wd = w;
   L.page_ht = h;
   // Fronts and backs come in pairs: columns for a turn, rows for a tumble.
   auto paired = [](long long n) { return n % 2 != 0 ? n - 1 : n; };
-  L.ocol = typed_or_fit(j.columns, j.opx, j.ogx, w);
-  L.orow = typed_or_fit(j.rows, j.opy, j.ogy, h);
+  L.ocol = typed_or_fit(j.columns, cx, j.ogx, w);
+  L.orow = typed_or_fit(j.rows, cy, j.ogy, h);
   if (tumble) L.orow = paired(L.orow);
   else L.ocol = paired(L.ocol);
   L.pmode = "P";
   L.cw = w;
   L.ch = h;
   if (j.auto_rotate) {
-    L.rocol = typed_or_fit(j.columns, j.opx, j.ogx, h);
-    L.rorow = typed_or_fit(j.rows, j.opy, j.ogy, w);
+    L.rocol = typed_or_fit(j.columns, cx, j.ogx, h);
+    L.rorow = typed_or_fit(j.rows, cy, j.ogy, w);
     if (tumble) L.rorow = paired(L.rorow);
     else L.rocol = paired(L.rocol);
     if (L.ocol * L.orow < L.rocol * L.rorow) {
@@ -299,7 +292,7 @@ std::string layout_work(const UpsJob& j, bool tumble, double w, double h, WorkLa
   // Only the work-and-turn sheet keeps clear of a plate's gripper.
   typed_margins(j, !tumble, L.plm, L.pbm);
   const imposition::CellBlock grid{L.plm, L.pbm, run_length(L.ocol, L.cw, j.ogx), run_length(L.orow, L.ch, j.ogy)};
-  if (!imposition::on_sheet(grid, imposition::mark_room(j.cut_marks, j.bll, j.blo), j.osx, j.osy)) return no_grid;
+  if (!imposition::on_sheet(grid, room_of(j), j.osx, j.osy)) return no_grid;
   return {};
 }
 

@@ -36,6 +36,9 @@ TEST(Breakup, SizesAndRefusals) {
       {"2x8,16", {8, 8}, ""},  // sixteen sections of no pages
       {"0x16", {}, ""},
       {"1x0,1x4", {4}, ""},
+      // A count below one gives no section at all, whatever its size.
+      {"-1x16", {}, ""},
+      {"-2x8,1x8", {8}, ""},
       {"16a", {}, kBad},
       {"1x8+", {}, kBad},
       {"1x7", {}, kBad},
@@ -100,6 +103,9 @@ TEST_F(ReadingOrder, AnInsertAtASectionsCentrePairsAsOneSection) {
   ASSERT_TRUE(write_reading_order(s, pdf, ui, Progress::none(), out));
   EXPECT_EQ(out, common::Path(dir.file("sheets_perfect.pdf")));
   EXPECT_EQ(order(), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+  s.ex_pages = "-2x8,1x12";  // no sections of 8 before the one of 12
+  ASSERT_TRUE(write_reading_order(s, pdf, ui, Progress::none(), out));
+  EXPECT_EQ(order().size(), 12u);
   s.saddle_stitch = true;
   s.ex_pages = "nonsense";  // ignored for a saddle stitch
   ASSERT_TRUE(write_reading_order(s, pdf, ui, Progress::none(), out));

@@ -1,9 +1,12 @@
-// Printer's marks and sheet texts whose colour is "None" (what the windows and the standard
-// presets open with) are printed, in registration colour, by every imposition tool: each sheet
-// is read back and rendered, and every mark must show where it is drawn.
+// Printer's marks and sheet texts whose colour text names no ink ("None", what the windows and
+// the standard presets open with, and the pickers' "Random" and "Gradient", or an empty text)
+// are printed, in registration colour, by every imposition tool: each sheet is read back and
+// rendered, and every mark must show where it is drawn.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <utility>
 
 #include "common/common.h"
 #include "common/progress.h"
@@ -51,9 +54,23 @@ class MarkColour : public ::testing::Test {
   std::string input = dir.file("job.pdf");
 };
 
-TEST_F(MarkColour, NoneIsPrintedInRegistrationColourByEveryTool) {
+TEST(MarkColourText, OnlyATextOpeningWithANumberIsReadAsInks) {
+  using C = std::array<double, 4>;
+  const C reg{1, 1, 1, 1};
+  const std::vector<std::pair<std::string, C>> cases = {
+      {"None", reg},       {"none", reg},          {"Random", reg},           {"Gradient", reg},
+      {"", reg},           {"Black", reg},         {"0 0 0 0", {0, 0, 0, 0}}, {"0 0 0 1", {0, 0, 0, 1}},
+      {"1 0", {1, 0, 0, 0}}, {".5 0 1 0", {0.5, 0, 1, 0}}, {"-0 1 0 0", {0, 1, 0, 0}},
+  };
+  for (const auto& [text, inks] : cases) EXPECT_EQ(common::mark_cmyk(text), inks) << '"' << text << '"';
+  // The job colour strip is no mark: its text is read as it stands.
+  EXPECT_EQ(common::cmyk_of("Random"), (C{0, 0, 0, 0}));
+}
+
+TEST_F(MarkColour, TextsNamingNoInkArePrintedInRegistrationColourByEveryTool) {
+  std::string colour;  // the case's mark colour text
   struct Case {
-    std::string what;
+    std::string what, colour;
     double page_w, page_h;
     int pages;
     std::function<bool(common::Path&)> write;  // sets the output
@@ -72,7 +89,7 @@ TEST_F(MarkColour, NoneIsPrintedInRegistrationColourByEveryTool) {
     j.bleed_offset = "3";
     j.fold_h = "1";
     j.inner = true;
-    j.cut_mark_color = "None";
+    j.cut_mark_color = colour;
     j.sheet_outline = true;
     j.sheet_centre = true;
     j.side_lay = true;
@@ -80,7 +97,7 @@ TEST_F(MarkColour, NoneIsPrintedInRegistrationColourByEveryTool) {
     return j;
   };
   const std::vector<Case> cases = {
-      {"n-up step and repeat", 200, 300, 2,
+      {"n-up step and repeat", "None", 200, 300, 2,
        [&](common::Path& out) {
          ups::UpsJob j = ups_job(false);
          const bool ok = ups::write_file(j, pdf, ui, Progress::none());
@@ -88,7 +105,7 @@ TEST_F(MarkColour, NoneIsPrintedInRegistrationColourByEveryTool) {
          return ok;
        },
        false},
-      {"n-up work and turn", 200, 300, 2,
+      {"n-up work and turn", "Random", 200, 300, 2,
        [&](common::Path& out) {
          ups::UpsJob j = ups_job(true);
          const bool ok = ups::write_file(j, pdf, ui, Progress::none());
@@ -96,7 +113,7 @@ TEST_F(MarkColour, NoneIsPrintedInRegistrationColourByEveryTool) {
          return ok;
        },
        false},
-      {"single copy", 200, 300, 4,
+      {"single copy", "Gradient", 200, 300, 4,
        [&](common::Path& out) {
          singlecopy::SingleCopyJob j;
          j.pdf_in = input;
@@ -108,7 +125,7 @@ TEST_F(MarkColour, NoneIsPrintedInRegistrationColourByEveryTool) {
          j.bleed_length = "8";
          j.bleed_offset = "3";
          j.fold_v = "1";
-         j.cut_mark_color = "None";
+         j.cut_mark_color = colour;
          j.sheet_outline = true;
          ui.answer(true);  // blank cells to complete the duplex stacks
          const bool ok = singlecopy::write_single_copy(j, pdf, ui, Progress::none());
@@ -116,13 +133,13 @@ TEST_F(MarkColour, NoneIsPrintedInRegistrationColourByEveryTool) {
          return ok;
        },
        false},
-      {"booklet side by side", 200, 300, 8,
+      {"booklet side by side", "", 200, 300, 8,
        [&](common::Path& out) {
          booklet::BookletSettings s;
          s.input = input;
          s.sections.custom_sec = "1x4,1x4";
          s.cut_marks = s.ecut_marks = s.sec_mark = true;
-         s.cut_color = s.ecut_color = s.scut_color = "None";
+         s.cut_color = s.ecut_color = s.scut_color = colour;
          s.extra = "10";  // external marks 1 pt inside the sheet edge
          s.bleed = "6";
          s.desc = "Job [filename]";
@@ -130,20 +147,21 @@ TEST_F(MarkColour, NoneIsPrintedInRegistrationColourByEveryTool) {
          return booklet::write_booklet(s, pdf, ui, Progress::none(), out, r);
        },
        true},
-      {"booklet stacked, crop marks alone", 200, 300, 8,
+      {"booklet stacked, crop marks alone", "none", 200, 300, 8,
        [&](common::Path& out) {
          booklet::BookletSettings s;
          s.input = input;
          s.layout = booklet::Layout::Stacked;
          s.cut_marks = true;
-         s.cut_color = "none";
+         s.cut_color = colour;
          booklet::BookletResult r;
          return booklet::write_booklet(s, pdf, ui, Progress::none(), out, r);
        },
        true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.what + ", \"" + c.colour + "\"");
+    colour = c.colour;
     ui.clearRecords();
     writePdf(input, job_pages(c.pages, c.page_w, c.page_h));
     common::Path out;

@@ -257,6 +257,63 @@ TEST_F(SheetMarks, CountsAreBoundedAndNeverDivideByZero) {
   EXPECT_EQ(floor_count(-5, 2), -3);
 }
 
+TEST_F(SheetMarks, ABlockAndItsMarksLieOnTheSheetOnEverySide) {
+  // A 580 x 780 block with marks 10 beyond it on a 600 x 800 sheet: each row leaves one side
+  // short of the marks' room, or past the sheet by at most the slack.
+  struct Case {
+    const char* name;
+    CellBlock block;
+    bool on;
+  };
+  const double nan = std::nan("");
+  const std::vector<Case> cases = {
+      {"exactly", {10, 10, 580, 780}, true},
+      {"room on the right only", {9, 10, 580, 780}, false},
+      {"room on the left only", {10, 10, 581, 780}, false},
+      {"room at the top only", {10, 9, 580, 780}, false},
+      {"room at the bottom only", {10, 10, 580, 781}, false},
+      {"within the slack on every side", {9.5, 9.5, 581, 781}, true},
+      {"past the slack", {9.4, 10, 580, 780}, false},
+      {"not a number", {nan, 10, 580, 780}, false},
+  };
+  // The operator's size tolerance has no say in it.
+  for (double tolerance : {0.0, 1.0, 20.0}) {
+    common::tolerance = tolerance;
+    for (const Case& c : cases) EXPECT_EQ(on_sheet(c.block, 10, 600, 800), c.on) << c.name << " " << tolerance;
+    // A4 pages of 595 x 842 on a sheet of 210 x 297 mm.
+    EXPECT_TRUE(on_sheet({0, 0, 595, 842}, 0, 595.28, 841.89));
+    EXPECT_EQ(plate_fit_error(600, 1000, 0.5, 600, 1000), "");
+    EXPECT_EQ(plate_fit_error(600, 1000, 1, 600, 1000), kSheetOffPlate);
+    EXPECT_EQ(plate_fit_error(598, 1000, 0, 600, 1000), kSheetOffPlate);
+  }
+  common::tolerance = 1;
+}
+
+TEST_F(SheetMarks, SpreadsKeepTheCountsAndTheMarksOnTheSheet) {
+  struct Case {
+    const char* name;
+    double sheet, cells;
+    long long n;
+    bool equal;
+    double room, gap, margin;
+  };
+  const std::vector<Case> cases = {
+      {"centred, no marks", 850, 600, 3, false, 0, 83.333, 41.667},
+      {"equal margins, no marks", 850, 600, 3, true, 0, 62.5, 62.5},
+      {"centred, share above the marks' room", 850, 600, 3, false, 40, 83.333, 41.667},
+      {"centred, marks take the edges", 850, 600, 3, false, 50, 75, 50},
+      {"equal margins, marks take the edges", 850, 600, 3, true, 70, 55, 70},
+      {"one cell stays centred", 850, 800, 1, false, 30, 50, 25},
+      {"typed cells that leave no room", 850, 800, 4, false, 30, 12.5, 6.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double margin = -1;
+    EXPECT_NEAR(spread_cells(c.sheet, c.cells, c.n, c.equal, c.room, margin), c.gap, 0.001);
+    EXPECT_NEAR(margin, c.margin, 0.001);
+  }
+}
+
 TEST_F(SheetMarks, FitAndScaleTheCopy) {
   common::unit = "pt";
   struct Case {

@@ -47,21 +47,34 @@ TEST_F(Layout, AutomaticSheetGrowsByTheMarkRoom) {
 }
 
 TEST_F(Layout, FitSearchTakesTheLargerScaleOfColumnsAndRows) {
-  SingleCopyJob j = job();
-  j.sh_wd = j.prt_wd = "210";
-  j.sh_ht = j.prt_ht = "297";
-  j.xg = j.yg = "3";
-  j.fit_page = true;
-  j.no_pg = "1";
-  const LayoutOutcome o = sheet_layout(j, 8, 419.53, 297.64, 419.53, 297.64);
-  ASSERT_EQ(o.error, "");
-  ASSERT_TRUE(o.found_scale);
-  EXPECT_EQ(*o.found_scale, "68");
-  EXPECT_NEAR(o.g.scaled_w, 285.28, 0.01);
-  EXPECT_NEAR(o.g.scaled_h, 202.40, 0.01);
-  EXPECT_EQ(o.g.ocol, 2);
-  EXPECT_EQ(o.g.orow, 4);
-  EXPECT_FALSE(o.g.turned);
+  // Eight 419.53 x 297.64 pages onto one 210 x 297 mm sheet that is all print area. Cut marks
+  // 1 mm long 1 mm off the cells reach 5.66 beyond the grid, which the search leaves them on
+  // each side of the sheet: 67 % instead of 68 %.
+  struct Case {
+    bool marks;
+    const char* scale;
+    double w, h;
+  };
+  for (const Case& c : {Case{false, "68", 285.28, 202.40}, Case{true, "67", 281.09, 199.42}}) {
+    SCOPED_TRACE(c.marks);
+    SingleCopyJob j = job();
+    j.sh_wd = j.prt_wd = "210";
+    j.sh_ht = j.prt_ht = "297";
+    j.xg = j.yg = "3";
+    j.fit_page = true;
+    j.no_pg = "1";
+    j.cut_marks = c.marks;
+    j.bleed_length = j.bleed_offset = "1";
+    const LayoutOutcome o = sheet_layout(j, 8, 419.53, 297.64, 419.53, 297.64);
+    ASSERT_EQ(o.error, "");
+    ASSERT_TRUE(o.found_scale);
+    EXPECT_EQ(*o.found_scale, c.scale);
+    EXPECT_NEAR(o.g.scaled_w, c.w, 0.01);
+    EXPECT_NEAR(o.g.scaled_h, c.h, 0.01);
+    EXPECT_EQ(o.g.ocol, 2);
+    EXPECT_EQ(o.g.orow, 4);
+    EXPECT_FALSE(o.g.turned);
+  }
 }
 
 TEST_F(Layout, FitSearchEndsForEveryInput) {
@@ -223,9 +236,16 @@ TEST_F(Layout, GridsThatRunOffTheSheetAreRefused) {
        [](SingleCopyJob& j) { j.bleed_length = "18"; }},
       {"gripper", 200, 300, [](SingleCopyJob& j) { j.plate = true; j.pl_g = 380; j.rows = "2"; },
        [](SingleCopyJob& j) { j.pl_g = 250; }},
-      {"centred pages beside marks", 200, 300,
-       [](SingleCopyJob& j) { j.centre_page = true; j.cut_marks = true; j.bleed_length = "10"; j.bleed_offset = "0"; },
-       [](SingleCopyJob& j) { j.bleed_length = "5"; }},
+      // Centred, the 4 typed columns keep marks 18 mm long on the sheet (the gaps give way), not 20.
+      {"centred typed columns beside marks", 200, 300,
+       [](SingleCopyJob& j) {
+         j.centre_page = true;
+         j.columns = "4";
+         j.cut_marks = true;
+         j.bleed_length = "20";
+         j.bleed_offset = "0";
+       },
+       [](SingleCopyJob& j) { j.bleed_length = "18"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

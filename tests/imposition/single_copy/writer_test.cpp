@@ -9,6 +9,7 @@
 #include <set>
 
 #include "common/progress.h"
+#include "imposition/common/sheet_check.h"
 #include "imposition/common/sheet_marks.h"
 #include "pdf/pdf_engine.h"
 #include "support/fixtures.h"
@@ -386,6 +387,89 @@ TEST_F(SingleCopyWriter, FitSearchHandsItsScaleBack) {
   const InspectedPdf out = inspectPdf(output);
   ASSERT_EQ(out.pageCount(), 1);
   EXPECT_NEAR(out.pages[0].xobjects.at(0).pageBox.width(), 146, 0.01);
+}
+
+TEST_F(SingleCopyWriter, RotateTurnsEveryPageOfASingleSidedJobAlike) {
+  // "Rotate", no duplex, no flip back: three sheets of two cells, every page the same quarter turn.
+  auto pages = bled_pages(6, 200, 300);
+  pages[1] = pages[0];
+  pages[1].text = "Page 2";
+  writePdf(input, pages);
+  SingleCopyJob j = job();
+  j.columns = "1";
+  j.rows = "2";
+  j.auto_rotate = true;
+  j.duplex = false;
+  j.flip_back = false;
+  j.left_margin.clear();
+  ASSERT_TRUE(run(j));
+  const InspectedPdf out = inspectPdf(output);
+  ASSERT_EQ(out.pageCount(), 3);
+  for (int side = 0; side < 3; ++side) {
+    for (const PlacedXObject* f : out.pages[side].leafForms()) {
+      SCOPED_TRACE("sheet " + std::to_string(side + 1));
+      // A quarter turn counter-clockwise: the page's x axis runs up the sheet.
+      EXPECT_NEAR(f->matrix.a, 0, 1e-6);
+      EXPECT_NEAR(f->matrix.b, 1, 1e-6);
+      EXPECT_NEAR(f->pageBox.width(), 300, 0.01);
+    }
+  }
+}
+
+TEST_F(SingleCopyWriter, StandardJobsTheProgramLaysOutFitWithTheirMarks) {
+  // Sheets whose print area is the sheet, marks 1 mm long 1 mm off the cells (the window's
+  // defaults); the program finds the counts or the size itself, at any size tolerance.
+  struct Case {
+    std::string name;
+    int pages;
+    double w, h;  // page, mm
+    std::function<void(SingleCopyJob&)> set;
+    int ocol, orow;
+    const char* scale;  // the fit search's, if any
+  };
+  const std::vector<Case> cases = {
+      {"eight 148 x 105 mm pages onto one A4 sheet", 8, 148, 105, [](SingleCopyJob& j) {
+         j.sh_wd = j.prt_wd = "210";
+         j.sh_ht = j.prt_ht = "297";
+         j.xg = j.yg = "3";
+         j.fit_page = true;
+         j.no_pg = "1";
+       }, 2, 4, "67"},
+      {"A4 fit to page 2 x 2 on SRA3", 4, 210, 297, [](SingleCopyJob& j) {
+         j.fit_to_page = true;
+         j.columns = j.rows = "2";
+       }, 2, 2, nullptr},
+      {"business cards, centre page", 21, 91, 61, [](SingleCopyJob& j) {
+         j.centre_page = true;
+         j.auto_rotate = false;
+       }, 3, 7, nullptr},
+  };
+  for (double tolerance : {1.0, 20.0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + ", tolerance " + std::to_string(tolerance));
+      common::unit = "mm";
+      common::tolerance = tolerance;
+      const double w = common::val(common::mm_to_pt_str(c.w)), h = common::val(common::mm_to_pt_str(c.h));
+      auto pages = bled_pages(c.pages, w, h);
+      pages[1] = pages[0];  // every page of one size; the turned one shown alike
+      pages[1].text = "Page 2";
+      writePdf(input, pages);
+      SingleCopyJob j;
+      j.pdf_in = input;
+      j.sh_wd = j.prt_wd = "320";
+      j.sh_ht = j.prt_ht = "450";
+      j.duplex = false;
+      j.auto_rotate_caption = "Auto Rotate";
+      j.side_lay = false;
+      c.set(j);
+      ASSERT_TRUE(run(j)) << ui.lastMessage();
+      if (c.scale) {
+        ASSERT_TRUE(j.found_scale);
+        EXPECT_EQ(*j.found_scale, c.scale);
+      }
+      expect_on_sheets(inspectPdf(output), c.ocol * c.orow);
+    }
+  }
 }
 
 TEST_F(SingleCopyWriter, RefusalsLeaveAnEarlierOutputAlone) {

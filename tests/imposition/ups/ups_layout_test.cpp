@@ -234,9 +234,10 @@ TEST_F(UpsLayout, GridsThatRunOffTheSheetAreRefused) {
        [](UpsJob& j) { j.blo = -10; }},
       {"gripper lifts the grid off the top", [](UpsJob& j) { j.plate_index = 1; j.pl_g = 230; },
        [](UpsJob& j) { j.pl_g = 200; }},
+      // Centred, 4 typed columns (800) leave 25 a side for marks once the gaps give way.
       {"centred page without room for marks",
-       [](UpsJob& j) { j.centre_page = true; j.columns = "4"; j.cut_marks = true; j.bll = 8; j.blo = 2; },
-       [](UpsJob& j) { j.bll = 3; }},
+       [](UpsJob& j) { j.centre_page = true; j.columns = "4"; j.cut_marks = true; j.bll = 24; j.blo = 2; },
+       [](UpsJob& j) { j.bll = 23; }},
       // Page 200 x 150: 4 columns and an extra column of turned cells, pushed right by the margin.
       {"extra column pushed off by a margin",
        [](UpsJob& j) { j.mixed = true; j.osx = 1050; j.opx = 1000; j.yg = "10"; j.left_margin = "100"; },
@@ -266,8 +267,8 @@ TEST_F(UpsLayout, GridsThatRunOffTheSheetAreRefused) {
   }
 }
 
-TEST_F(UpsLayout, AGridWithinTheSizeToleranceOfTheSheetStands) {
-  // A4 pages of 595 x 842 on a 595.28 x 841.89 sheet: 0.11 too high, within the 1 pt tolerance.
+TEST_F(UpsLayout, OnlyAnOverhangNoEyeSeesStandsWhateverTheTolerance) {
+  // A4 pages of 595 x 842 on a 595.28 x 841.89 sheet: 0.11 too high, and still taken.
   UpsJob j = job();
   j.osx = 595.28;
   j.osy = 841.89;
@@ -276,8 +277,18 @@ TEST_F(UpsLayout, AGridWithinTheSizeToleranceOfTheSheetStands) {
   StepLayout L;
   ASSERT_EQ(ups::layout_step(j, 595, 842, L), "");
   EXPECT_EQ(L.ocol * L.orow, 1);
-  common::tolerance = 0.01;
-  EXPECT_EQ(ups::layout_step(j, 595, 842, L), "Sheet size is small.");
+  // An operator's size tolerance of 20 lets no grid run 15 off the sheet: three 200 columns
+  // from a typed 15 margin on a 600 wide sheet.
+  common::tolerance = 20;
+  j = job();
+  j.osx = 600;
+  j.opx = 620;
+  j.xg = "0";
+  j.left_margin = "15";
+  EXPECT_EQ(ups::layout_step(j, 200, 300, L), "Sheet size is small.");
+  j.left_margin = "0";
+  ASSERT_EQ(ups::layout_step(j, 200, 300, L), "");
+  EXPECT_EQ(L.ocol, 3);
 }
 
 TEST_F(UpsLayout, PlatesMustCarryTheWholeSheet) {

@@ -11,6 +11,7 @@
 
 #include "common/common.h"
 #include "common/progress.h"
+#include "imposition/common/sheet_check.h"
 #include "pdf/pdf_engine.h"
 #include "support/fixtures.h"
 #include "support/pdf_inspector.h"
@@ -618,6 +619,57 @@ TEST_F(UpsWriter, TurnWinsOverTumble) {
   j.turn = false;
   run(j);
   EXPECT_EQ(ups::result_message(j, 1), "proof_ups.pdf file created with 1 columns and 4 rows.");
+}
+
+TEST_F(UpsWriter, StandardJobsTheProgramLaysOutFitWithTheirMarks) {
+  // SRA3 sheets (320 x 450 mm) whose print area is the sheet, marks 1 mm long 1 mm off the
+  // cells; the program finds the counts or the size itself, at any size tolerance.
+  struct Case {
+    std::string name;
+    double w, h;  // page, mm
+    std::function<void(UpsJob&)> set;
+    long long ocol, orow;
+  };
+  const std::vector<Case> cases = {
+      {"business cards, centre page", 91, 61, [](UpsJob& j) { j.centre_page = true; }, 3, 7},
+      {"business cards, equal margins", 91, 61, [](UpsJob& j) { j.equal_margins = true; }, 3, 7},
+      {"business cards with gutters", 91, 61, [](UpsJob& j) { j.xg = j.yg = "2"; }, 3, 7},
+      {"A4 fit to page 2 x 2", 210, 297,
+       [](UpsJob& j) {
+         j.fit_page = true;
+         j.columns = j.rows = "2";
+       },
+       2, 2},
+      {"A4 fit to page 2 x 2, work and turn", 210, 297,
+       [](UpsJob& j) {
+         j.fit_page = true;
+         j.columns = j.rows = "2";
+         j.turn = true;
+         j.fill_blanks = true;
+       },
+       2, 2},
+  };
+  for (double tolerance : {1.0, 20.0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + ", tolerance " + std::to_string(tolerance));
+      common::unit = "mm";
+      common::tolerance = tolerance;
+      const double w = common::val(common::mm_to_pt_str(c.w)), h = common::val(common::mm_to_pt_str(c.h));
+      writePdf(input, bled_pages(2, w, h));
+      UpsJob j;
+      j.pdf_in = input;
+      j.sh_wd = j.prt_wd = "320";
+      j.sh_ht = j.prt_ht = "450";
+      j.cut_marks = true;
+      j.bleed_length = j.bleed_offset = "1";
+      j.fold_h = "1";
+      c.set(j);
+      const InspectedPdf out = run(j);
+      EXPECT_EQ(j.ocol, c.ocol);
+      EXPECT_EQ(j.orow, c.orow);
+      expect_on_sheets(out, c.ocol * c.orow);
+    }
+  }
 }
 
 TEST_F(UpsWriter, RefusalsLeaveTheOldOutputAlone) {
