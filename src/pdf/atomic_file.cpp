@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <vector>
 #include <dirent.h>
-#include <xxhash.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 namespace atomic_file {
 
