@@ -18,11 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A new hidden folder in `folder` named like a temporary file of `member` (".<member>.XXXXXX"),
-// so that one a killed run left is known as a leftover of this set. Its descriptor, locked,
-// goes to `lock` and marks a run still using it. Empty, with `err` set, when none could be made.
+// A new hidden folder in `folder` named like a temporary file of `member` (".<member>.XXXXXX",
+// shortened as those are), so that one a killed run left is known as a leftover of this set.
+// Its descriptor, locked, goes to `lock` and marks a run still using it. Empty, with `err` set,
+// when none could be made.
 Path hidden_folder(const Path& folder, const std::string& member, int& lock, int& err) {
-  std::string pattern = (folder / ("." + member + ".XXXXXX")).string();
+  std::string pattern = (folder / atomic_file::temporary_pattern(member)).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (!::mkdtemp(name.data())) {
@@ -76,6 +77,11 @@ bool OutputSet::begin(std::string& why) {
     why = "Nothing was written.";
     return false;
   }
+  for (const Member& m : members_)
+    if (m.name.size() > atomic_file::kNameMax) {
+      why = "Unable to write in " + folder_.string() + " : " + atomic_file::reason(ENAMETOOLONG) + ".";
+      return false;
+    }
   atomic_file::clear_leftovers(folder_.string(), members_.front().name, atomic_file::Leftover::Folder);
   int err = 0;
   staging_ = hidden_folder(folder_, members_.front().name, lock_, err);

@@ -25,10 +25,11 @@ class OutputSet {
   OutputSet(const OutputSet&) = delete;
   OutputSet& operator=(const OutputSet&) = delete;
 
-  // Makes the staging folder (".<first member>.XXXXXX" beside the set), first removing such
-  // folders that runs of this set left when they were killed. False with `why` in plain words,
-  // also when a member's name is taken by something of the other kind (a folder where a file
-  // goes, or the reverse), which is never deleted.
+  // Makes the staging folder (".<first member>.XXXXXX" beside the set, shortened as temporary
+  // files' names are: atomic_file::temporary_pattern), first removing such folders that runs of
+  // this set left when they were killed. False with `why` in plain words, also when a member's
+  // name is too long for the folder or taken by something of the other kind (a folder where a
+  // file goes, or the reverse), which is never deleted.
   bool begin(std::string& why);
   // Where the new member `name` is written until the commit.
   Path staged(const std::string& name) const;

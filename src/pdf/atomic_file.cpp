@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 namespace atomic_file {
 
@@ -28,12 +29,34 @@ std::string reason(int error_number) {
   }
 }
 
+namespace {
+
+constexpr std::size_t kRandom = 6;                      // what mkstemp puts in place of XXXXXX
+constexpr std::size_t kStemMax = kNameMax - 2 - kRandom;  // the dots round the stem
+constexpr std::size_t kHashDigits = 16;
+
+// What of the target's name a temporary name holds (see temporary_pattern).
+std::string stem(std::string_view target_name) {
+  if (target_name.size() <= kStemMax) return std::string(target_name);
+  std::size_t cut = kStemMax - 1 - kHashDigits;
+  // Never inside a character: a continuation byte (10xxxxxx) is not cut from its lead.
+  for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(target_name[cut]) & 0xC0) == 0x80; ++back)
+    --cut;
+  char hash[kHashDigits + 1];
+  std::snprintf(hash, sizeof hash, "%016llx",
+                static_cast<unsigned long long>(XXH3_64bits(target_name.data(), target_name.size())));
+  return std::string(target_name.substr(0, cut)) + "~" + hash;
+}
+
+}  // namespace
+
+std::string temporary_pattern(std::string_view target_name) { return "." + stem(target_name) + ".XXXXXX"; }
+
 bool is_temporary(std::string_view file_name, std::string_view target_name) {
-  constexpr std::size_t kRandom = 6;  // what mkstemp puts in place of XXXXXX
   if (file_name.size() < 1 + 1 + 1 + kRandom || file_name.front() != '.') return false;
   const std::string_view name = file_name.substr(1, file_name.size() - 2 - kRandom);
   if (file_name[file_name.size() - kRandom - 1] != '.') return false;
-  if (!target_name.empty() && name != target_name) return false;
+  if (!target_name.empty() && name != stem(target_name)) return false;
   for (char c : file_name.substr(file_name.size() - kRandom))
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   return true;
@@ -73,8 +96,13 @@ bool replace(const std::string& target, const Fill& fill, std::string& why) {
   }
   fs::path path(target);
   fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  // Refused before anything is written: no temporary name would help it.
+  if (path.filename().string().size() > kNameMax) {
+    why = reason(ENAMETOOLONG);
+    return false;
+  }
   clear_leftovers(dir.string(), path.filename().string(), Leftover::File);
-  std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string tmpl = (dir / temporary_pattern(path.filename().string())).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   int fd = ::mkstemp(name.data());

@@ -16,14 +16,24 @@ using Fill = std::function<bool(int fd, std::string& why)>;
 // True when `target` now holds what `fill` wrote. Otherwise false with `why` in plain words
 // ("the disk is full", "no permission to write in that folder", ...). Temporary files of
 // earlier writes of `target` that never finished (the program was killed) are removed first.
+// A target whose name is over kNameMax bytes is refused ("the name is too long").
 bool replace(const std::string& target, const Fill& fill, std::string& why);
 
 // The reason for a failed file operation with this errno value, in plain words.
 std::string reason(int error_number);
 
+// The longest file name a folder takes, in bytes.
+constexpr std::size_t kNameMax = 255;
+
+// The pattern of the temporary names made for a target named `target_name`: "." + the name +
+// ".XXXXXX" (mkstemp's letters). A name too long for that to fit in kNameMax bytes is
+// shortened: its start, cut between characters, then "~" and a hash of the whole name, so
+// that names alike in their first 230 bytes still have temporary names of their own.
+std::string temporary_pattern(std::string_view target_name);
+
 // Whether a file name is that of the temporary file `replace` makes for a target named
-// `target_name` ("." + the name + "." + six letters or digits), or, without a target name,
-// for any target.
+// `target_name` (its temporary_pattern with six letters or digits), or, without a target
+// name, for any target.
 bool is_temporary(std::string_view file_name, std::string_view target_name = {});
 
 // What writes of `target_name` in `dir` that never finished (the program was killed) left:

@@ -2,6 +2,7 @@
 #include "pdf/pdf_engine_impl.h"
 
 #include "pdf/file_source.h"
+#include "pdf/render_module_path.h"
 
 #include <qpdf/QPDFWriter.hh>
 
@@ -25,23 +26,60 @@ struct RenderModule {
   void (*close)(void*) = nullptr;
 };
 
-// The module, or nullptr when it cannot be loaded.
-const RenderModule* renderModule() {
-  static const RenderModule module = [] {
-    RenderModule m;
-    for (const char* path : {PLIVANE_RENDER_MODULE, PLIVANE_RENDER_MODULE_INSTALLED}) {
-      void* lib = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
-      if (!lib) continue;
+struct LoadedModule {
+  RenderModule entries;
+  std::string error;  // why it could not be loaded, in the loader's words
+};
+
+// Loaded from the program's own installed layout, or from the build tree for a program built
+// there: never from a place fixed when the program was built, which need not be this install.
+const LoadedModule& loadedModule() {
+  static const LoadedModule loaded = [] {
+    namespace fs = std::filesystem;
+    LoadedModule out;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    std::error_code tree_ec;
+    fs::path tree = fs::weakly_canonical(PLIVANE_BUILD_TREE, tree_ec);
+    if (tree_ec) tree.clear();
+    const auto places = render_module::candidates(ec ? fs::path() : program, PLIVANE_RENDER_MODULE_INSTALLED,
+                                                  tree, PLIVANE_RENDER_MODULE);
+    if (places.empty()) out.error = "the program's own location is unknown";
+    for (const fs::path& path : places) {
+      void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!lib) {
+        // The reason of the first place, unless a later one holds a module that would not load.
+        const char* why = ::dlerror();
+        if (out.error.empty() || fs::exists(path, ec)) out.error = why ? why : path.string() + ": not loaded";
+        continue;
+      }
+      RenderModule& m = out.entries;
       m.firstPage = reinterpret_cast<decltype(m.firstPage)>(::dlsym(lib, "plivane_render_first_page"));
       m.open = reinterpret_cast<decltype(m.open)>(::dlsym(lib, "plivane_render_open"));
       m.pageGrey = reinterpret_cast<decltype(m.pageGrey)>(::dlsym(lib, "plivane_render_page_grey"));
       m.close = reinterpret_cast<decltype(m.close)>(::dlsym(lib, "plivane_render_close"));
-      break;
+      if (m.firstPage && m.open && m.pageGrey && m.close) {
+        out.error.clear();
+        break;
+      }
+      const char* why = ::dlerror();
+      out.error = why ? why : path.string() + ": not a page renderer";
+      m = RenderModule{};
+      ::dlclose(lib);
     }
-    return m;
+    return out;
   }();
-  return module.firstPage && module.open && module.pageGrey && module.close ? &module : nullptr;
+  return loaded;
 }
+
+// The module, or nullptr when it cannot be loaded.
+const RenderModule* renderModule() {
+  const LoadedModule& loaded = loadedModule();
+  return loaded.error.empty() ? &loaded.entries : nullptr;
+}
+
+// The failure of a rendering without the module.
+std::string renderModuleError() { return "the page renderer could not be loaded: " + loadedModule().error; }
 
 // The renderer turns DeviceCMYK black into a slightly coloured RGB, which would fail the grey
 // test for every black-only page. For rendering only, DeviceCMYK is mapped through DefaultCMYK
@@ -452,7 +490,7 @@ PdfPicture PdfEngine::RenderPagePicture(int page) {
   auto buffer = w.getBufferSharedPointer();
   std::string bytes(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
   PdfPicture picture = renderFirstPage(bytes);
-  if (picture.empty()) d->fail(PdfError::Other, "page could not be rendered");
+  if (picture.empty()) d->fail(PdfError::Other, renderModule() ? "page could not be rendered" : renderModuleError());
   return picture;
   ENGINE_CATCH(PdfPicture{})
 }
@@ -513,7 +551,7 @@ int PdfEngine::GetInPageGray(int page) {
   if (!d->contentReadable(*imp, page)) return -1;
   // Without the renderer no page is judged, as before the proof existed.
   if (!renderModule()) {
-    d->fail(PdfError::Other, "page could not be rendered");
+    d->fail(PdfError::Other, renderModuleError());
     return -1;
   }
   if (GreyProof::page(imp->pages[page - 1], imp->pdf->getRoot().getKey("/AcroForm"))) return 1;

@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QUrl>
@@ -105,6 +107,46 @@ TEST_F(PdfInfoWindow, DropAnalysesTheFirstFileAndTheButtonsSwitchDisplays) {
   EXPECT_FALSE(w->property_list->isVisibleTo(w));
   EXPECT_NE(w->content->toPlainText().indexOf("Page Count : 1"), -1);
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// The five box columns share what the 100-pixel first column leaves: every value shows whole
+// and nothing scrolls sideways, also once the rows need the vertical scroll bar.
+TEST_F(PdfInfoWindow, TheBoxTableFitsItsColumnsWithoutScrollingSideways) {
+  common::unit = "mm";
+  std::vector<FixturePage> pages;
+  for (int i = 0; i < 12; ++i) {
+    FixturePage p = makePage(3500, 2500);  // a poster: the widest numbers in millimetres
+    p.media = Box{-1000.5, -1000.5, 3500, 2500};
+    p.crop = Box{-20, -20, 3480, 2480};
+    p.trim = Box{0, 0, 3400, 2400};
+    p.bleed = Box{-8.5, -8.5, 3408.5, 2408.5};
+    p.art = Box{10, 10, 3390, 2390};
+    pages.push_back(p);
+  }
+  const std::string poster = dir.file("poster.pdf");
+  writePdf(poster, pages);
+  ASSERT_TRUE(drop_on(w->action_button, {poster}));
+  w->page_no->setText("");
+  w->view_bbox->click();
+  QTreeWidget* table = w->property_list;
+  // The view lays itself out in posted events.
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  ASSERT_EQ(table->topLevelItemCount(), 12 * 6);
+  EXPECT_TRUE(table->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(table->columnWidth(0), 100);
+  int sum = 0;
+  for (int c = 0; c < 6; ++c) sum += table->columnWidth(c);
+  EXPECT_LE(sum, table->viewport()->width());
+  const QFontMetrics fm(table->font());
+  for (int c = 1; c < 6; ++c) {
+    EXPECT_LE(fm.horizontalAdvance(table->headerItem()->text(c)) + 8, table->columnWidth(c)) << c;
+    for (int r = 0; r < table->topLevelItemCount(); ++r)
+      EXPECT_LE(fm.horizontalAdvance(table->topLevelItem(r)->text(c)) + 8, table->columnWidth(c))
+          << table->topLevelItem(r)->text(c).toStdString();
+  }
+  EXPECT_EQ(table->topLevelItem(0)->text(2).toStdString().substr(0, 5), "-352.");
 }
 
 TEST_F(PdfInfoWindow, AnUnreadableFileIsNamedAndClearsTheResults) {

@@ -75,6 +75,11 @@ pdf_info::pdf_info(QWidget* parent) : InfoDialog("pdf_info", "PDF Information", 
   property_list->setGeometry(on_tab(200, 373, 500, 165));
   property_list->setColumnCount(6);
   property_list->setHeaderLabels({"Property", "Page", "Left", "Bottom", "Width", "Height"});
+  // The first column keeps its 100 pixels; the other five share the rest of the width, with or
+  // without the vertical scroll bar, so the table never scrolls sideways.
+  property_list->header()->setStretchLastSection(false);
+  property_list->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+  for (int c = 1; c < 6; ++c) property_list->header()->setSectionResizeMode(c, QHeaderView::Stretch);
   property_list->setColumnWidth(0, 100);
   property_list->setRootIsDecorated(false);
   property_list->setVisible(false);

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs the build into a prefix of its own, other than the configured one, and renders from
+# a program placed there: it must load the renderer module installed beside it, also when
+# started through a link (one inside the build tree too), never the build tree's; a program
+# elsewhere, with no module beside it, must say that the renderer could not be loaded and why.
+# Arguments: the build folder and the rendering program (render_probe).
+set -euo pipefail
+build=$(realpath "$1")
+probe=$(realpath "$2")
+work=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/plivane-install.XXXXXX")")
+links=$(mktemp -d "$build/install-links.XXXXXX")
+trap 'rm -rf "$work" "$links"' EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+# Runs a program and checks that the module it rendered with lies in the folder given.
+renders_with() {
+  local out
+  out=$("$1" 2>&1) || fail "$1 did not render: $out"
+  local module
+  module=$(sed -n 's/^module: //p' <<<"$out")
+  [[ "$(realpath "$module")" == "$2"/* ]] || fail "$1 rendered with '$module', not one in $2"
+  echo "ok: $1 -> $module"
+}
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null || fail "the install into $prefix failed"
+module=$(find "$prefix" -name 'libplivane_render.so')
+[[ -n "$module" ]] || fail "no renderer module was installed under $prefix"
+for f in bin/plivane bin/plivane-uninstall; do [[ -x "$prefix/$f" ]] || fail "$f was not installed"; done
+
+cp "$probe" "$prefix/bin/render_probe"
+renders_with "$prefix/bin/render_probe" "$prefix"
+
+mkdir "$work/links"
+ln -s "$prefix/bin/render_probe" "$work/links/render_probe"
+renders_with "$work/links/render_probe" "$prefix"
+ln -s "$prefix/bin/render_probe" "$links/render_probe"
+renders_with "$links/render_probe" "$prefix"
+
+# In the build tree the test programs use the build's module.
+renders_with "$probe" "$build"
+
+# Nothing beside a program elsewhere: the build tree's module is not taken.
+mkdir -p "$work/elsewhere/bin"
+cp "$probe" "$work/elsewhere/bin/render_probe"
+if out=$("$work/elsewhere/bin/render_probe" 2>&1); then fail "rendered without a module beside it: $out"; fi
+[[ "$out" == "error: the page renderer could not be loaded: $work/elsewhere/"*"libplivane_render.so"* ]] ||
+  fail "unexpected message: $out"
+echo "ok: $out"
