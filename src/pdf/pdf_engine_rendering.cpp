@@ -45,7 +45,17 @@ const LoadedModule& loadedModule() {
     const auto places = render_module::candidates(ec ? fs::path() : program, PLIVANE_RENDER_MODULE_INSTALLED,
                                                   tree, PLIVANE_RENDER_MODULE);
     if (places.empty()) out.error = "the program's own location is unknown";
-    for (const fs::path& path : places) {
+    for (const fs::path& place : places) {
+      // Only code that no other user can change is loaded: the place with its links resolved.
+      const fs::path path = fs::canonical(place, ec);
+      if (ec) {
+        if (out.error.empty()) out.error = place.string() + ": " + ec.message();
+        continue;
+      }
+      if (std::string why = render_module::untrusted(path, ::geteuid()); !why.empty()) {
+        out.error = why;
+        continue;
+      }
       void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (!lib) {
         // The reason of the first place, unless a later one holds a module that would not load.

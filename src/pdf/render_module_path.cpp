@@ -1,5 +1,7 @@
 #include "pdf/render_module_path.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace render_module {
@@ -32,6 +34,20 @@ std::vector<fs::path> candidates(const fs::path& program, const fs::path& instal
   out.push_back((program.parent_path() / installed).lexically_normal());
   if (inside(program, build_tree)) out.push_back(built);
   return out;
+}
+
+std::string untrusted(const fs::path& path, unsigned user) {
+  bool file = true;
+  for (fs::path p = path;; p = p.parent_path()) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return p.string() + ": cannot be examined";
+    if (st.st_uid != 0 && st.st_uid != user) return p.string() + ": belongs to another user";
+    const bool others_write = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (others_write && (file || !(st.st_mode & S_ISVTX)))
+      return p.string() + ": other users can write there";
+    file = false;
+    if (p == p.root_path() || !p.has_relative_path()) return {};
+  }
 }
 
 }  // namespace render_module

@@ -51,3 +51,11 @@ if out=$("$work/elsewhere/bin/render_probe" 2>&1); then fail "rendered without a
 [[ "$out" == "error: the page renderer could not be loaded: $work/elsewhere/"*"libplivane_render.so"* ]] ||
   fail "unexpected message: $out"
 echo "ok: $out"
+
+# A module another user could replace is not loaded: the installed one, its folder opened to
+# every user.
+chmod o+w "$(dirname "$module")"
+if out=$("$prefix/bin/render_probe" 2>&1); then fail "rendered with a module others can replace: $out"; fi
+[[ "$out" == "error: the page renderer could not be loaded: "*"other users can write there"* ]] ||
+  fail "unexpected message: $out"
+echo "ok: $out"

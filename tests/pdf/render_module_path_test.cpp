@@ -1,10 +1,15 @@
 // Where the renderer module is looked for, by the running program's place.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "pdf/render_module_path.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -49,4 +54,45 @@ TEST(RenderModulePath, BesideTheProgramThenTheBuildTreeOnlyForItsOwnPrograms) {
       {"a relative program path", "build/plivane", "build", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(places(c.program, c.tree), c.want) << c.what;
+}
+
+// A module another user could change is not loaded: the file, or a folder above it that is
+// not sticky, writable by others, or either belonging to someone else.
+TEST(RenderModulePath, OnlyAModuleNoOtherUserCanChangeIsTrusted) {
+  namespace fs = std::filesystem;
+  testsupport::TempDir tmp;
+  const fs::path base = fs::canonical(tmp.path());
+  const unsigned me = ::geteuid();
+  if (std::string why = render_module::untrusted(base, me); !why.empty())
+    GTEST_SKIP() << "the test folder itself is open to others: " << why;
+  struct Case {
+    const char* what;
+    fs::perms folder, file;
+    bool trusted;
+  } cases[] = {
+      {"kept to its owner", fs::perms(0755), fs::perms(0755), true},
+      {"a module others may write", fs::perms(0755), fs::perms(0757), false},
+      {"a module its group may write", fs::perms(0755), fs::perms(0775), false},
+      {"in a folder others may write", fs::perms(0777), fs::perms(0755), false},
+      {"in a sticky folder others may write", fs::perms(01777), fs::perms(0755), true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const fs::path folder = base / ("lib" + std::to_string(n++));
+    fs::create_directory(folder);
+    const fs::path module = folder / "libplivane_render.so";
+    std::ofstream(module) << "x";
+    fs::permissions(module, c.file);
+    fs::permissions(folder, c.folder);
+    EXPECT_EQ(render_module::untrusted(module, me).empty(), c.trusted) << c.what;
+    fs::permissions(folder, fs::perms(0755));
+  }
+  // Another user's module, in a folder of ours: only root can make one to try.
+  if (me == 0) {
+    const fs::path theirs = base / "theirs.so";
+    std::ofstream(theirs) << "x";
+    ASSERT_EQ(::chown(theirs.c_str(), 12345, 12345), 0);
+    EXPECT_NE(render_module::untrusted(theirs, me), "");
+  }
+  EXPECT_NE(render_module::untrusted(base / "missing.so", me), "");
 }
