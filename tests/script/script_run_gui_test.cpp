@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -425,6 +426,10 @@ class HotFolderRun : public ScriptRunTest {
     w->PushButton10->click();
   }
   std::vector<std::string> entries(const std::string& folder) { return testsupport::namesIn(hot + "/" + folder); }
+  // As many ticks as a job that has stopped changing needs to be taken.
+  void look(int ticks = hot_folder::kSettledLooks + 1) {
+    for (int i = 0; i < ticks; ++i) w->hot_action();
+  }
   std::string hot;
 };
 
@@ -434,7 +439,7 @@ TEST_F(HotFolderRun, AJobLandsInTheOutputWithItsCopyKept) {
   EXPECT_TRUE(w->PushButton10->isHidden());
   list({tmp.file("listed.pdf")});
   writeNumberedPdf(hot + "/hot1_in/job.pdf", 2);
-  w->hot_action();  // first look: the file may still be arriving
+  look(hot_folder::kSettledLooks);  // the file may still be arriving
   EXPECT_TRUE(fileExists(hot + "/hot1_in/job.pdf"));
   w->hot_action();
   EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
@@ -451,7 +456,7 @@ TEST_F(HotFolderRun, AFailingJobStaysWhileTheWatchGoesOnToTheNext) {
   addScript("turn twice", "rotate\nrotate_flip~1,0|rot~0\nduplicate\ntimes~2\n");
   testsupport::makeTruncated(hot + "/hot1_in/bad.pdf");
   const std::string original = readFile(hot + "/hot1_in/bad.pdf");
-  w->hot_action();
+  look(hot_folder::kSettledLooks);
   prompter.clearRecords();
   w->hot_action();
   // No box waits for someone to click it: the reason is in the failures window.
@@ -474,8 +479,7 @@ TEST_F(HotFolderRun, AFailingJobStaysWhileTheWatchGoesOnToTheNext) {
 
   // The next job runs through; the failed one stays where it is.
   writeStructuredPdf(hot + "/hot1_in/good.pdf");
-  w->hot_action();
-  w->hot_action();
+  look();
   EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
   EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"good_rotated_duplicated.pdf"});
   EXPECT_EQ(testsupport::inspectPdf(hot + "/hot1_out/good_rotated_duplicated.pdf").pageCount(), 8);
@@ -491,7 +495,7 @@ TEST_F(HotFolderRun, WhatAJobsRunSaysGoesToTheWindowNotToABox) {
   testsupport::FixturePage bare = makePage(300, 400);
   bare.noMedia = true;
   writePdf(hot + "/hot1_in/job.pdf", {bare, makePage(300, 400)});
-  w->hot_action();
+  look(hot_folder::kSettledLooks);
   prompter.clearRecords();
   w->hot_action();
   EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
@@ -538,8 +542,7 @@ TEST_F(HotFolderRun, ATickDuringARunWaitsForTheRunToEnd) {
 
   // After the run, the job is taken at the next ticks (by a script that does not pause).
   choose_script("turn");
-  w->hot_action();
-  w->hot_action();
+  look();
   EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"job_rotated.pdf"});
   EXPECT_TRUE(entries("hot1_in").empty());
 }
@@ -547,8 +550,7 @@ TEST_F(HotFolderRun, ATickDuringARunWaitsForTheRunToEnd) {
 TEST_F(HotFolderRun, NoScriptChosenLeavesTheJobWaiting) {
   w->scripts->setCurrentIndex(0);
   writeNumberedPdf(hot + "/hot1_in/job.pdf", 1);
-  w->hot_action();
-  w->hot_action();
+  look();
   EXPECT_TRUE(fileExists(hot + "/hot1_in/job.pdf"));
   EXPECT_TRUE(w->check_input->isActive());
 }
@@ -594,10 +596,141 @@ TEST_F(HotFolderRun, TheTimerTakesAJobOnItsOwnAndTheSwitchTurnsItOff) {
   const auto done = [&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); };
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < 6000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (!done() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
   ASSERT_TRUE(done());
   EXPECT_TRUE(w->check_input->isActive());
   w->PushButton10->click();
   EXPECT_FALSE(w->check_input->isActive());
   EXPECT_EQ(w->PushButton10->text(), "Enable Hot Folders");
+}
+
+// Where a sender that writes a job in pieces pauses: every cut lies inside the file's first
+// object, so nothing before the last piece can be read as a PDF.
+std::vector<std::string> in_pieces(const std::string& whole, int pieces) {
+  const std::size_t first_object = whole.find("endobj");
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (int i = 1; i < pieces; ++i) {
+    const std::size_t cut = first_object * static_cast<std::size_t>(i) / static_cast<std::size_t>(pieces);
+    out.push_back(whole.substr(at, cut - at));
+    at = cut;
+  }
+  out.push_back(whole.substr(at));
+  return out;
+}
+
+TEST_F(HotFolderRun, AJobSentInTwoPiecesWithAPauseIsRunOnceWhole) {
+  // A sender that pauses 3.5 s half-way, as a network share or a spooler does, starting right
+  // after a tick of the watch.
+  const std::string whole = readFile(writeNumberedPdf(tmp.file("job.pdf"), 3));
+  const std::vector<std::string> pieces = in_pieces(whole, 2);
+  std::ofstream sender;
+  QElapsedTimer paused;
+  QObject::connect(w->check_input, &QTimer::timeout, [&] {
+    if (paused.isValid()) return;
+    sender.open(hot + "/hot1_in/job.pdf", std::ios::binary);
+    sender << pieces[0] << std::flush;
+    paused.start();
+  });
+  bool taken_early = false;
+  QElapsedTimer t;
+  t.start();
+  while (!(paused.isValid() && paused.elapsed() >= 3500) && t.elapsed() < 8000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    taken_early = taken_early || !entries("hot1_ok").empty();
+  }
+  ASSERT_TRUE(paused.isValid());
+  sender << pieces[1] << std::flush;
+  sender.close();
+  EXPECT_FALSE(taken_early);
+  const auto done = [&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); };
+  t.restart();
+  while (!done() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(done());
+  EXPECT_EQ(testsupport::inspectPdf(hot + "/hot1_out/job_rotated.pdf").pageCount(), 3);
+  EXPECT_TRUE(readFile(hot + "/hot1_ok/job.pdf") == whole);
+  EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});
+  EXPECT_FALSE(w->hot_failures);  // nothing failed or was told
+}
+
+TEST_F(HotFolderRun, AJobThatGrewWhileItsRunFailedGoesBackAndIsTakenAgainWhole) {
+  const std::string whole = readFile(writeNumberedPdf(tmp.file("job.pdf"), 2));
+  const std::vector<std::string> pieces = in_pieces(whole, 3);
+  std::ofstream sender(hot + "/hot1_in/job.pdf", std::ios::binary);
+  sender << pieces[0] << std::flush;
+  look(hot_folder::kSettledLooks);
+  // The sender goes on while the run of what was taken fails (the step's window is the first
+  // to hand events round, before it reads the job).
+  QTimer::singleShot(0, [&] { sender << pieces[1] << std::flush; });
+  w->hot_action();
+  EXPECT_EQ(entries("hot1_in"), std::vector<std::string>{"job.pdf"});
+  EXPECT_EQ(readFile(hot + "/hot1_in/job.pdf"), pieces[0] + pieces[1]);
+  EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(readFile(hot + "/hot1_ok/job.pdf"), pieces[0]);
+  EXPECT_TRUE(entries("hot1_out").empty());
+  EXPECT_FALSE(w->hot_failures);  // nothing is told
+  EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
+  EXPECT_TRUE(w->check_input->isActive());
+
+  sender << pieces[2] << std::flush;
+  sender.close();
+  look();
+  EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"job_rotated.pdf"});
+  EXPECT_EQ(testsupport::inspectPdf(hot + "/hot1_out/job_rotated.pdf").pageCount(), 2);
+  EXPECT_TRUE(readFile(hot + "/hot1_ok/job.pdf") == whole);  // the copy kept is replaced
+  EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});
+  EXPECT_FALSE(w->hot_failures);
+}
+
+TEST_F(HotFolderRun, AJobDroppedWhileAScriptIsRecordedWaitsForTheRecordingToEnd) {
+  w->new_script->setText("rec");
+  w->add_button->click();
+  w->record_button->click();
+  ASSERT_EQ(common::script_mode, "n");
+  writeNumberedPdf(hot + "/hot1_in/job.pdf", 1);
+  // Ticks that still reach the window while the recording runs take nothing.
+  look(hot_folder::kSettledLooks + 3);
+  EXPECT_EQ(entries("hot1_in"), std::vector<std::string>{"job.pdf"});
+  EXPECT_TRUE(entries("hot1_ok").empty());
+  EXPECT_TRUE(entries("hot1_out").empty());
+  EXPECT_EQ(common::script_mode, "n");
+  EXPECT_TRUE(common::open_modules.empty());
+  launcher->menu(199)->click();  // STOP SCRIPT
+  EXPECT_EQ(readFile(dataFile("scripts/rec.sts")), "Description~No description available\n");
+
+  // Once it has ended, the watch takes the job.
+  reopen();
+  choose_script("turn");
+  w->PushButton10->click();
+  look();
+  EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"job_rotated.pdf"});
+  EXPECT_TRUE(entries("hot1_in").empty());
+  EXPECT_EQ(readFile(dataFile("scripts/rec.sts")), "Description~No description available\n");
+}
+
+TEST_F(HotFolderRun, AJobMadeIntoTwoFilesThatFailsOnOneStaysWithThatFailureShown) {
+  // The job and its doubled copy go on together; page 3 is in the copy only.
+  addScript("two of it", "new\n"
+                         "duplicate\ntimes~2\n"
+                         "base\n"
+                         "page\neven_odd~1,0,0,0,0,0,0,0,0|ex_pages~3|back~0|last_page~0|inter_pages~2|\n");
+  writeNumberedPdf(hot + "/hot1_in/job.pdf", 2);
+  const std::string original = readFile(hot + "/hot1_in/job.pdf");
+  look();
+  EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
+  EXPECT_EQ(entries("hot_temp"), (std::vector<std::string>{"job.pdf", "keep.txt"}));
+  EXPECT_EQ(readFile(hot + "/hot_temp/job.pdf"), original);
+  EXPECT_EQ(entries("hot1_ok"), std::vector<std::string>{"job.pdf"});
+  EXPECT_TRUE(entries("hot1_out").empty());
+  ASSERT_TRUE(w->hot_failures);
+  EXPECT_TRUE(w->hot_failures->isVisible());
+  EXPECT_EQ(w->hot_failures->windowTitle(), "Hot-folder jobs");
+  const std::string reported = w->hot_failures_text->toPlainText().toStdString();
+  EXPECT_NE(reported.find("The hot-folder job job.pdf was not processed. It is left in " + hot +
+                          "/hot_temp and its copy is in " + hot + "/hot1_ok."),
+            std::string::npos)
+      << reported;
+  EXPECT_NE(reported.find("job.pdf at the page step: Invalid page numbers. job.pdf has no page 3."), std::string::npos)
+      << reported;
+  EXPECT_TRUE(w->check_input->isActive());
 }

@@ -833,6 +833,11 @@ void script::hot_action() {
   if (run_stopped_ || !common::script_failures.empty() || common::input_files.empty()) {
     // The job stays for the operator; what its run wrote beside it goes.
     watch_.abandon(hot, *job);
+    // Still arriving when it was taken: it is taken again once whole, and nothing is told.
+    if (watch_.put_back_if_changed(hot, *job)) {
+      check_input->start();
+      return;
+    }
     std::string why = common::script_failures_message(common::script_failures);
     if (why.empty()) why = "Its run wrote no file.";
     if (!said.empty()) why += "\n" + said;
