@@ -621,33 +621,30 @@ std::vector<std::string> in_pieces(const std::string& whole, int pieces) {
 
 TEST_F(HotFolderRun, AJobSentInTwoPiecesWithAPauseIsRunOnceWhole) {
   // A sender that pauses 3.5 s half-way, as a network share or a spooler does, starting right
-  // after a tick of the watch.
-  const std::string whole = readFile(writeNumberedPdf(tmp.file("job.pdf"), 3));
+  // after a tick of the watch. The job has bookmarks, links, labels and a form.
+  const std::string whole = readFile(writeStructuredPdf(tmp.file("job.pdf")));
   const std::vector<std::string> pieces = in_pieces(whole, 2);
   std::ofstream sender;
-  QElapsedTimer paused;
+  bool sent = false, waiting_at_the_pause = false;
   QObject::connect(w->check_input, &QTimer::timeout, [&] {
-    if (paused.isValid()) return;
+    if (sender.is_open() || sent) return;
     sender.open(hot + "/hot1_in/job.pdf", std::ios::binary);
     sender << pieces[0] << std::flush;
-    paused.start();
+    QTimer::singleShot(3500, Qt::PreciseTimer, [&] {
+      waiting_at_the_pause = entries("hot1_in") == std::vector<std::string>{"job.pdf"} && entries("hot1_ok").empty();
+      sender << pieces[1] << std::flush;
+      sender.close();
+      sent = true;
+    });
   });
-  bool taken_early = false;
+  const auto done = [&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); };
   QElapsedTimer t;
   t.start();
-  while (!(paused.isValid() && paused.elapsed() >= 3500) && t.elapsed() < 8000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    taken_early = taken_early || !entries("hot1_ok").empty();
-  }
-  ASSERT_TRUE(paused.isValid());
-  sender << pieces[1] << std::flush;
-  sender.close();
-  EXPECT_FALSE(taken_early);
-  const auto done = [&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); };
-  t.restart();
-  while (!done() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (!done() && t.elapsed() < 15000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(waiting_at_the_pause);  // not taken half-written
   ASSERT_TRUE(done());
-  EXPECT_EQ(testsupport::inspectPdf(hot + "/hot1_out/job_rotated.pdf").pageCount(), 3);
+  EXPECT_EQ(testsupport::inspectPdf(hot + "/hot1_out/job_rotated.pdf").pageCount(), 4);
   EXPECT_TRUE(readFile(hot + "/hot1_ok/job.pdf") == whole);
   EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});
   EXPECT_FALSE(w->hot_failures);  // nothing failed or was told
