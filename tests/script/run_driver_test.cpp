@@ -239,7 +239,8 @@ class HotJobsTest : public RunDriverTest {
 };
 
 TEST_F(HotJobsTest, AJobWaitsWhileAScriptIsRecordedAndRunsAloneAfter) {
-  script("turn", "rotate\nr\n");
+  script("turn", "rotate\nr\ncontinue\nthen|\n");
+  script("then", "duplicate\nd\n");
   ASSERT_TRUE(window.choose_script("turn"));
   window.rows = {file("listed.pdf")};
   window.at_a_time = "3";
@@ -251,17 +252,18 @@ TEST_F(HotJobsTest, AJobWaitsWhileAScriptIsRecordedAndRunsAloneAfter) {
 
   common::script_mode.clear();
   look();
-  EXPECT_EQ(tools.done, common::StringList{"rotate r"});
+  EXPECT_EQ(tools.done, (common::StringList{"rotate r", "duplicate d"}));
   EXPECT_TRUE(in(folders.input).empty());
   EXPECT_EQ(in(folders.ok), std::vector<std::string>{"job.pdf"});
-  EXPECT_EQ(in(folders.output), std::vector<std::string>{"job_rotate.pdf"});
+  EXPECT_EQ(in(folders.output), std::vector<std::string>{"job_rotate_duplicate.pdf"});
   EXPECT_EQ(in(folders.temp), std::vector<std::string>{"keep.txt"});
   EXPECT_TRUE(host.told.empty());
   EXPECT_TRUE(host.watching);
-  // The window's own files, script and files at a time are as they were.
+  // The window's own files, script and files at a time are as they were, after the chain too.
   EXPECT_EQ(window.rows, common::StringList{in_files("listed.pdf")});
   EXPECT_EQ(window.at_a_time, "3");
   EXPECT_EQ(window.chosen, "turn");
+  EXPECT_EQ(common::script_file, fs::path(tmp.path()) / "scripts" / "turn.sts");
 }
 
 TEST_F(HotJobsTest, AJobSplitInTwoThatFailsOnOnePartStaysAndTheFailureIsTold) {
