@@ -67,6 +67,44 @@ bool move_file(const common::Path& from, const common::Path& to) {
   return true;
 }
 
+bool move_entry(const common::Path& from, const common::Path& to) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(from, ec))) return move_file(from, to);
+  // The folder goes in beside the target under a hidden name first, whole: renamed, or copied
+  // from another file system.
+  const std::string name = to.filename().string();
+  const common::Path part = to.parent_path() / ("." + name + ".part");
+  const common::Path old = to.parent_path() / ("." + name + ".old");
+  fs::remove_all(part, ec);
+  fs::remove_all(old, ec);
+  bool copied = false;
+  fs::rename(from, part, ec);
+  if (ec) {
+    copied = true;
+    fs::copy(from, part, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+      fs::remove_all(part, ec);
+      return false;
+    }
+  }
+  auto undo = [&] {
+    std::error_code e;
+    if (copied) fs::remove_all(part, e);
+    else fs::rename(part, from, e);
+    return false;
+  };
+  const bool replacing = fs::exists(fs::symlink_status(to, ec));
+  if (replacing && (fs::rename(to, old, ec), ec)) return undo();
+  if (fs::rename(part, to, ec), ec) {
+    std::error_code e;
+    if (replacing) fs::rename(old, to, e);
+    return undo();
+  }
+  if (replacing) fs::remove_all(old, ec);
+  if (copied) fs::remove_all(from, ec);
+  return true;
+}
+
 std::optional<Job> Watch::take(const Folders& folders, const common::Path& file, std::string& error) {
   const std::string name = file.filename().string();
   // A job that cannot be taken is offered again only once it has changed, so that one fault
@@ -99,10 +137,20 @@ std::optional<Job> Watch::take(const Folders& folders, const common::Path& file,
   return job;
 }
 
-bool Watch::finish(const Folders& folders, const Job& job, const common::Path& result, std::string& error) {
-  if (result.empty() || !move_file(result, folders.output / result.filename())) {
-    error = "Unable to move the result of " + job.file.filename().string() + " into " + folders.output.string() +
-            ". The job is left in " + folders.temp.string() + " and its copy is in " + folders.ok.string() + ".";
+bool Watch::finish(const Folders& folders, const Job& job, const common::PathList& results, std::string& error) {
+  const std::string name = job.file.filename().string();
+  std::string stayed;
+  for (const common::Path& r : results)
+    if (!move_entry(r, folders.output / r.filename())) stayed += (stayed.empty() ? "" : ", ") + r.filename().string();
+  if (results.empty() || (results.size() == 1 && !stayed.empty())) {
+    error = "Unable to move the result of " + name + " into " + folders.output.string() + ". The job is left in " +
+            folders.temp.string() + " and its copy is in " + folders.ok.string() + ".";
+    return false;
+  }
+  if (!stayed.empty()) {
+    error = "Unable to move " + stayed + ", of the results of " + name + ", into " + folders.output.string() +
+            ". It is left in " + folders.temp.string() + " with the job, whose copy is in " + folders.ok.string() +
+            ".";
     return false;
   }
   std::error_code ec;

@@ -49,10 +49,11 @@ class Watch {
   // failed stays where it was, and is not offered again until it changes.
   std::optional<Job> take(const Folders& folders, const common::Path& file, std::string& error);
 
-  // Moves the result into "hot1_out" (replacing a file of the same name), then removes the job
-  // and whatever else appeared in "hot_temp" since the job came, nothing more. False with a
-  // message when the result could not be moved (the working folder is then left as it is).
-  bool finish(const Folders& folders, const Job& job, const common::Path& result, std::string& error);
+  // Moves the results into "hot1_out" (a folder whole; each replacing a file or folder of the
+  // same name), then removes the job and whatever else appeared in "hot_temp" since the job
+  // came, nothing more. False with a message when a result could not be moved (the working
+  // folder is then left as it is, with what was not moved).
+  bool finish(const Folders& folders, const Job& job, const common::PathList& results, std::string& error);
 
   // A job whose run failed: it stays in "hot_temp" (its copy is in "hot1_ok"); what its run
   // wrote beside it is removed.
@@ -73,5 +74,8 @@ class Watch {
 
 // Moves a file, across file systems too, replacing a file of the same name at `to`.
 bool move_file(const common::Path& from, const common::Path& to);
+// Moves a file or a whole folder, across file systems too, replacing what has that name at
+// `to`; what was there goes only once the new one is in its place.
+bool move_entry(const common::Path& from, const common::Path& to);
 
 }  // namespace hot_folder

@@ -31,7 +31,7 @@ void Jobs::hot_action() {
   const std::string said = host_.held([&] { run = driver_.run_job(job->file); });
   if (!run.done) {
     failed(*job, run, said);
-  } else if (!watch_.finish(folders_, *job, run.result, error)) {
+  } else if (!watch_.finish(folders_, *job, run.results, error)) {
     host_.tell(error);
   } else if (!said.empty()) {
     host_.tell("The hot-folder job " + job->file.filename().string() + " was processed; its run said:\n" + said);

@@ -44,6 +44,7 @@ void Driver::run_files(const common::PathList& files, const std::string& no_file
   common::script_var_names.clear();
   common::input_files.clear();
   common::saved_files.clear();
+  common::script_outputs.clear();
   for (const auto& [name, value] : window_.variables()) {
     common::script_var_names.push_back(name);
     common::script_var_values.push_back(script_format::expand_value(value));
@@ -62,6 +63,7 @@ void Driver::run_files(const common::PathList& files, const std::string& no_file
     common::script_file = own_file;
     common::input_files.clear();
     common::saved_files.clear();
+    common::script_outputs.clear();
     for (std::size_t row : batch) common::input_files.push_back(files[row]);
     common::script_wait = false;
     do_action();
@@ -163,7 +165,13 @@ JobRun Driver::run_job(const common::Path& job) {
   hot_job_running_ = false;
   JobRun run;
   run.done = !run_stopped_ && common::script_failures.empty() && !common::input_files.empty();
-  if (!common::input_files.empty()) run.result = common::input_files.front();
+  if (!common::input_files.empty()) {
+    // A last step that wrote several outputs for the entry kept it: its outputs are the result.
+    const common::Path& entry = common::input_files.front();
+    run.results = {entry};
+    for (const common::ScriptOutputs& o : common::script_outputs)
+      if (o.entry == entry) run.results = o.files;
+  }
   run.failures = common::script_failures_message(common::script_failures);
 
   if (window_.chosen_script() != own_script) window_.choose_script(own_script);

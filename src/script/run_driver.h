@@ -52,9 +52,10 @@ class Steps {
 
 // How a hot-folder job's run ended.
 struct JobRun {
-  bool done = false;       // every step went through and left a result
-  common::Path result;     // entry 0 of the batch when it ended
-  std::string failures;    // the files that failed, with their steps and reasons
+  bool done = false;         // every step went through and left a result
+  common::PathList results;  // entry 0 of the batch when it ended, or what a step that wrote
+                             // several outputs for it (a folder, a pair of files) wrote
+  std::string failures;      // the files that failed, with their steps and reasons
 };
 
 class Driver {

@@ -1,6 +1,8 @@
 // The hot-folder watch's file work: a job is taken only once it has stopped changing, copied
 // and moved in, and the working folder is left as it was after the result went out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -102,7 +104,7 @@ TEST_F(HotFolderTest, TakeAndFinishLeaveOnlyTheCopyAndTheResult) {
   // What the steps write beside the job.
   writeFile((folders.temp / "job_rotated.pdf").string(), "r");
   writeFile((folders.temp / "job_rotated_duplicated.pdf").string(), "result");
-  ASSERT_TRUE(watch.finish(folders, *job, folders.temp / "job_rotated_duplicated.pdf", error)) << error;
+  ASSERT_TRUE(watch.finish(folders, *job, {folders.temp / "job_rotated_duplicated.pdf"}, error)) << error;
   EXPECT_EQ(readFile((folders.output / "job_rotated_duplicated.pdf").string()), "result");
   EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
 }
@@ -119,7 +121,7 @@ TEST_F(HotFolderTest, FailuresSayWhereTheJobIs) {
   const auto job = watch.take(folders, folders.input / "job.pdf", error);
   ASSERT_TRUE(job);
   fs::remove_all(folders.output);
-  EXPECT_FALSE(watch.finish(folders, *job, job->file, error));
+  EXPECT_FALSE(watch.finish(folders, *job, {job->file}, error));
   EXPECT_EQ(error, "Unable to move the result of job.pdf into " + folders.output.string() + ". The job is left in " +
                        folders.temp.string() + " and its copy is in " + folders.ok.string() + ".");
   EXPECT_TRUE(fileExists(job->file.string()));
@@ -185,4 +187,66 @@ TEST_F(HotFolderTest, AJobThatChangedAfterItWasTakenGoesBackToBeTakenWhole) {
   EXPECT_FALSE(watch.put_back_if_changed(folders, *again));
   EXPECT_EQ(readFile(arriving.string()), "a newer job");
   EXPECT_EQ(readFile(again->file.string()), "changed once more");
+}
+
+TEST_F(HotFolderTest, FinishPutsOutEveryResultAFolderWholeReplacingOneOfItsName) {
+  writeFile((folders.input / "job.pdf").string(), "job");
+  std::string error;
+  const auto job = watch.take(folders, folders.input / "job.pdf", error);
+  ASSERT_TRUE(job) << error;
+  writeFile((folders.temp / "job_Selected.pdf").string(), "on the way");
+  const fs::path parts = folders.temp / "Pages from job";
+  fs::create_directory(parts);
+  writeFile((parts / "job_1-2.pdf").string(), "first");
+  writeFile((parts / "job_3-4.pdf").string(), "second");
+  fs::create_directory(folders.output / "Pages from job");
+  writeFile((folders.output / "Pages from job" / "job_5-6.pdf").string(), "an older job's");
+  ASSERT_TRUE(watch.finish(folders, *job, {parts}, error)) << error;
+  EXPECT_EQ(namesIn(folders.output), std::vector<std::string>{"Pages from job"});
+  EXPECT_EQ(namesIn(folders.output / "Pages from job"), (std::vector<std::string>{"job_1-2.pdf", "job_3-4.pdf"}));
+  EXPECT_EQ(readFile((folders.output / "Pages from job" / "job_3-4.pdf").string()), "second");
+  EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
+}
+
+TEST_F(HotFolderTest, AResultThatCannotGoOutStaysWithTheJob) {
+  writeFile((folders.input / "job.pdf").string(), "job");
+  std::string error;
+  const auto job = watch.take(folders, folders.input / "job.pdf", error);
+  ASSERT_TRUE(job) << error;
+  writeFile((folders.temp / "job_Black.pdf").string(), "grey");
+  writeFile((folders.temp / "job_Color.pdf").string(), "colour");
+  // A folder of that name in the way, holding someone's files.
+  fs::create_directory(folders.output / "job_Color.pdf");
+  writeFile((folders.output / "job_Color.pdf" / "theirs.pdf").string(), "theirs");
+  EXPECT_FALSE(watch.finish(folders, *job, {folders.temp / "job_Black.pdf", folders.temp / "job_Color.pdf"}, error));
+  EXPECT_EQ(error, "Unable to move job_Color.pdf, of the results of job.pdf, into " + folders.output.string() +
+                       ". It is left in " + folders.temp.string() + " with the job, whose copy is in " +
+                       folders.ok.string() + ".");
+  EXPECT_EQ(namesIn(folders.temp), (std::vector<std::string>{"job.pdf", "job_Color.pdf", "keep.txt"}));
+  EXPECT_EQ(readFile((folders.output / "job_Black.pdf").string()), "grey");
+  EXPECT_EQ(readFile((folders.output / "job_Color.pdf" / "theirs.pdf").string()), "theirs");
+}
+
+TEST_F(HotFolderTest, AFolderMovesWholeFromAnotherFileSystem) {
+  // Memory-backed storage is another file system than the test's folder on most machines.
+  const fs::path elsewhere = "/dev/shm";
+  struct stat here_st {}, there_st {};
+  if (::stat(tmp.path().c_str(), &here_st) != 0 || ::stat(elsewhere.c_str(), &there_st) != 0 ||
+      here_st.st_dev == there_st.st_dev)
+    GTEST_SKIP() << "no second file system to move from";
+  const fs::path from = elsewhere / ("hot-folder-test-" + std::to_string(::getpid()));
+  fs::create_directories(from / "inner");
+  writeFile((from / "a.pdf").string(), "a");
+  writeFile((from / "inner" / "b.pdf").string(), "b");
+  fs::create_directory(folders.output / "parts");
+  writeFile((folders.output / "parts" / "old.pdf").string(), "old");
+  const bool moved = hot_folder::move_entry(from, folders.output / "parts");
+  std::error_code ec;
+  const bool left = fs::exists(from, ec);
+  fs::remove_all(from, ec);
+  ASSERT_TRUE(moved);
+  EXPECT_FALSE(left);
+  EXPECT_EQ(namesIn(folders.output), std::vector<std::string>{"parts"});
+  EXPECT_EQ(namesIn(folders.output / "parts"), (std::vector<std::string>{"a.pdf", "inner"}));
+  EXPECT_EQ(readFile((folders.output / "parts" / "inner" / "b.pdf").string()), "b");
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -730,4 +731,56 @@ TEST_F(HotFolderRun, AJobMadeIntoTwoFilesThatFailsOnOneStaysWithThatFailureShown
   EXPECT_NE(reported.find("job.pdf at the page step: Invalid page numbers. job.pdf has no page 3."), std::string::npos)
       << reported;
   EXPECT_TRUE(w->check_input->isActive());
+}
+
+// A last step that writes several files for the job: a folder of parts, or grey pages apart
+// from colour ones. What it wrote is the result; an older result of the same name is replaced.
+TEST_F(HotFolderRun, AJobSplitIntoAFolderPutsOutTheWholeFolder) {
+  addScript("split", "page\neven_odd~0,0,0,0,0,0,1,0,0|ex_pages~2|back~0|last_page~0|inter_pages~2|\n");
+  const std::string out = hot + "/hot1_out/Pages from job";
+  tmp.subdir("Desktop/hot folders/hot1_out/Pages from job");
+  writeFile(out + "/job_1-2.pdf", "an older part");
+  writeFile(out + "/job_5-6.pdf", "a part of an older job");
+  // Bookmarks, links, labels and a form.
+  writeStructuredPdf(hot + "/hot1_in/job.pdf");
+  look();
+  EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
+  EXPECT_FALSE(w->hot_failures);  // nothing failed or was told
+  EXPECT_TRUE(entries("hot1_in").empty());
+  EXPECT_EQ(entries("hot1_ok"), std::vector<std::string>{"job.pdf"});
+  EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"Pages from job"});
+  EXPECT_EQ(testsupport::namesIn(out), (std::vector<std::string>{"job_1-2.pdf", "job_3-4.pdf"}));
+  EXPECT_EQ(testsupport::extractLetters(out + "/job_1-2.pdf"), "Page1AdaPage2");  // with its form
+  EXPECT_EQ(testsupport::extractLetters(out + "/job_3-4.pdf"), "Page3Page4");
+  for (const char* part : {"/job_1-2.pdf", "/job_3-4.pdf"}) EXPECT_TRUE(testsupport::qpdfCheck(out + part)) << part;
+  EXPECT_TRUE(w->check_input->isActive());
+}
+
+TEST_F(HotFolderRun, AJobSeparatedIntoGreyAndColourPutsOutBothFilesAndNothingBetween) {
+  addScript("turn and separate", "rotate\nrotate_flip~1,0|rot~0\n"
+                                 "page\neven_odd~0,0,0,0,0,0,0,0,1|ex_pages~|back~0|last_page~0|inter_pages~2|\n");
+  std::vector<FixturePage> pages;
+  for (int i = 1; i <= 4; ++i) {
+    FixturePage p = makePage(300 + 20 * i, 400);
+    p.text = "Page " + std::to_string(i);
+    if (i % 2 == 0) p.rects.push_back({{50, 50, 150, 250}, testsupport::Colour::rgb(1, 0, 0), {}});
+    pages.push_back(p);
+  }
+  writePdf(hot + "/hot1_in/job.pdf", pages);
+  writeFile(hot + "/hot1_out/job_rotated_Black.pdf", "an older result");
+  look();
+  EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
+  EXPECT_FALSE(w->hot_failures);
+  EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});  // the turned job went too
+  EXPECT_EQ(entries("hot1_out"), (std::vector<std::string>{"job_rotated_Black.pdf", "job_rotated_Color.pdf"}));
+  // Each page known by its width, which the quarter turn shows as its height.
+  const auto shown_heights = [](const std::string& file) {
+    std::vector<long> heights;
+    for (const auto& p : testsupport::inspectPdf(file).pages)
+      heights.push_back(std::lround(p.rotate % 180 ? p.media.width() : p.media.height()));
+    return heights;
+  };
+  EXPECT_EQ(shown_heights(hot + "/hot1_out/job_rotated_Black.pdf"), (std::vector<long>{320, 360}));
+  EXPECT_EQ(shown_heights(hot + "/hot1_out/job_rotated_Color.pdf"), (std::vector<long>{340, 380}));
 }
