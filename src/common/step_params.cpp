@@ -111,6 +111,7 @@ Writer& Writer::index(const std::string& key, int row) {
 namespace common {
 
 std::vector<ScriptFailure> script_failures;
+std::vector<ScriptOutputs> script_outputs;
 
 std::string script_failures_message(const std::vector<ScriptFailure>& failures) {
   if (failures.empty()) return {};

@@ -79,4 +79,13 @@ extern std::vector<ScriptFailure> script_failures;
 // One text naming each failed file with its step and reason ("" when there are none).
 std::string script_failures_message(const std::vector<ScriptFailure>& failures);
 
+// What a replayed step wrote for a batch entry when no one file can stand for it (a folder of
+// parts, a pair of files): the entry stays in the batch as it was, and these are its outputs.
+struct ScriptOutputs {
+  Path entry;
+  PathList files;
+};
+// Noted by the steps of the batch in progress; the runner clears it before every batch.
+extern std::vector<ScriptOutputs> script_outputs;
+
 }  // namespace common

@@ -1,6 +1,7 @@
 #pragma once
 // The hot-folder watch's file work, apart from the window that drives it: spotting a job that
 // has finished arriving, taking it in, and putting its result out and the working folder back.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -21,17 +22,26 @@ struct Folders {
   static Folders on_desktop(const common::Path& desktop);
 };
 
-// A job taken in: the file in the working folder and what the folder held before it came.
+// A file's size and modification time, as a look at it found them.
+using Stamp = std::pair<std::uintmax_t, std::filesystem::file_time_type>;
+
+// How many looks in a row must find a job's size and time unchanged before it is taken: a copy
+// from a network share or a spooler can pause for seconds in the middle.
+constexpr int kSettledLooks = 3;
+
+// A job taken in: the file in the working folder, its size and time once there, and what the
+// folder held before it came.
 struct Job {
   common::Path file;
+  Stamp taken;
   std::set<std::string> temp_before;
 };
 
 class Watch {
  public:
   // One look at the input folder: the oldest regular, non-hidden file whose size and
-  // modification time are the same as at the previous look (so a file still being copied
-  // waits). Nothing when there is none or the folder is missing.
+  // modification time the last kSettledLooks looks found unchanged (so a file still being
+  // copied waits). Nothing when there is none or the folder is missing.
   std::optional<common::Path> ready_job(const Folders& folders);
 
   // Copies the job into "hot1_ok" (replacing a copy of the same name) and moves it into
@@ -39,22 +49,33 @@ class Watch {
   // failed stays where it was, and is not offered again until it changes.
   std::optional<Job> take(const Folders& folders, const common::Path& file, std::string& error);
 
-  // Moves the result into "hot1_out" (replacing a file of the same name), then removes the job
-  // and whatever else appeared in "hot_temp" since the job came, nothing more. False with a
-  // message when the result could not be moved (the working folder is then left as it is).
-  bool finish(const Folders& folders, const Job& job, const common::Path& result, std::string& error);
+  // Moves the results into "hot1_out" (a folder whole; each replacing a file or folder of the
+  // same name), then removes the job and whatever else appeared in "hot_temp" since the job
+  // came, nothing more. False with a message when a result could not be moved (the working
+  // folder is then left as it is, with what was not moved).
+  bool finish(const Folders& folders, const Job& job, const common::PathList& results, std::string& error);
 
   // A job whose run failed: it stays in "hot_temp" (its copy is in "hot1_ok"); what its run
   // wrote beside it is removed.
   void abandon(const Folders& folders, const Job& job);
 
+  // A job whose run failed and which has changed in "hot_temp" since it was taken was still
+  // arriving: it goes back into "hot1_in" to be taken again whole. True when it went back.
+  bool put_back_if_changed(const Folders& folders, const Job& job);
+
  private:
-  using Stamp = std::pair<std::uintmax_t, std::filesystem::file_time_type>;
-  std::map<std::string, Stamp> seen_;
+  struct Seen {
+    Stamp stamp;
+    int unchanged = 0;  // looks in a row that found the stamp as the look before
+  };
+  std::map<std::string, Seen> seen_;
   std::map<std::string, Stamp> refused_;  // jobs that could not be taken, as they were then
 };
 
 // Moves a file, across file systems too, replacing a file of the same name at `to`.
 bool move_file(const common::Path& from, const common::Path& to);
+// Moves a file or a whole folder, across file systems too, replacing what has that name at
+// `to`; what was there goes only once the new one is in its place.
+bool move_entry(const common::Path& from, const common::Path& to);
 
 }  // namespace hot_folder

@@ -460,6 +460,11 @@ bool ModuleWindow::write_entry(std::size_t i, const std::function<bool()>& write
   return false;
 }
 
+void ModuleWindow::hand_on_several(std::size_t i, const common::PathList& outputs) {
+  if (mode_is("r") && i < common::input_files.size())
+    common::script_outputs.push_back({common::input_files[i], outputs});
+}
+
 void ModuleWindow::drop_failed_entries() {
   if (common::script_mode.empty()) return;
   std::vector<std::size_t> gone = failed_entries_;

@@ -164,6 +164,10 @@ class ModuleWindow : public QDialog {
   bool write_entry(std::size_t i, const std::function<bool()>& write, const std::string& failure_note = {});
   // Entry `i` of the batch failed at this step.
   void fail_entry(std::size_t i, const std::string& reason);
+  // Entry `i` was written as several outputs that no one file stands for (a folder of parts, a
+  // pair of files): in a script run the entry stays in the batch and the outputs are noted as
+  // what it became, so a run's result can name them.
+  void hand_on_several(std::size_t i, const common::PathList& outputs);
   // Takes the failed entries out of a recorded or replayed batch; call after the loop.
   void drop_failed_entries();
   // A step that can process none of its files (refused settings): outside script runs the

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -425,6 +427,10 @@ class HotFolderRun : public ScriptRunTest {
     w->PushButton10->click();
   }
   std::vector<std::string> entries(const std::string& folder) { return testsupport::namesIn(hot + "/" + folder); }
+  // As many ticks as a job that has stopped changing needs to be taken.
+  void look(int ticks = hot_folder::kSettledLooks + 1) {
+    for (int i = 0; i < ticks; ++i) w->hot_action();
+  }
   std::string hot;
 };
 
@@ -434,7 +440,7 @@ TEST_F(HotFolderRun, AJobLandsInTheOutputWithItsCopyKept) {
   EXPECT_TRUE(w->PushButton10->isHidden());
   list({tmp.file("listed.pdf")});
   writeNumberedPdf(hot + "/hot1_in/job.pdf", 2);
-  w->hot_action();  // first look: the file may still be arriving
+  look(hot_folder::kSettledLooks);  // the file may still be arriving
   EXPECT_TRUE(fileExists(hot + "/hot1_in/job.pdf"));
   w->hot_action();
   EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
@@ -451,7 +457,7 @@ TEST_F(HotFolderRun, AFailingJobStaysWhileTheWatchGoesOnToTheNext) {
   addScript("turn twice", "rotate\nrotate_flip~1,0|rot~0\nduplicate\ntimes~2\n");
   testsupport::makeTruncated(hot + "/hot1_in/bad.pdf");
   const std::string original = readFile(hot + "/hot1_in/bad.pdf");
-  w->hot_action();
+  look(hot_folder::kSettledLooks);
   prompter.clearRecords();
   w->hot_action();
   // No box waits for someone to click it: the reason is in the failures window.
@@ -474,8 +480,7 @@ TEST_F(HotFolderRun, AFailingJobStaysWhileTheWatchGoesOnToTheNext) {
 
   // The next job runs through; the failed one stays where it is.
   writeStructuredPdf(hot + "/hot1_in/good.pdf");
-  w->hot_action();
-  w->hot_action();
+  look();
   EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
   EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"good_rotated_duplicated.pdf"});
   EXPECT_EQ(testsupport::inspectPdf(hot + "/hot1_out/good_rotated_duplicated.pdf").pageCount(), 8);
@@ -491,7 +496,7 @@ TEST_F(HotFolderRun, WhatAJobsRunSaysGoesToTheWindowNotToABox) {
   testsupport::FixturePage bare = makePage(300, 400);
   bare.noMedia = true;
   writePdf(hot + "/hot1_in/job.pdf", {bare, makePage(300, 400)});
-  w->hot_action();
+  look(hot_folder::kSettledLooks);
   prompter.clearRecords();
   w->hot_action();
   EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
@@ -538,8 +543,7 @@ TEST_F(HotFolderRun, ATickDuringARunWaitsForTheRunToEnd) {
 
   // After the run, the job is taken at the next ticks (by a script that does not pause).
   choose_script("turn");
-  w->hot_action();
-  w->hot_action();
+  look();
   EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"job_rotated.pdf"});
   EXPECT_TRUE(entries("hot1_in").empty());
 }
@@ -547,8 +551,7 @@ TEST_F(HotFolderRun, ATickDuringARunWaitsForTheRunToEnd) {
 TEST_F(HotFolderRun, NoScriptChosenLeavesTheJobWaiting) {
   w->scripts->setCurrentIndex(0);
   writeNumberedPdf(hot + "/hot1_in/job.pdf", 1);
-  w->hot_action();
-  w->hot_action();
+  look();
   EXPECT_TRUE(fileExists(hot + "/hot1_in/job.pdf"));
   EXPECT_TRUE(w->check_input->isActive());
 }
@@ -594,10 +597,190 @@ TEST_F(HotFolderRun, TheTimerTakesAJobOnItsOwnAndTheSwitchTurnsItOff) {
   const auto done = [&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); };
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < 6000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (!done() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
   ASSERT_TRUE(done());
   EXPECT_TRUE(w->check_input->isActive());
   w->PushButton10->click();
   EXPECT_FALSE(w->check_input->isActive());
   EXPECT_EQ(w->PushButton10->text(), "Enable Hot Folders");
+}
+
+// Where a sender that writes a job in pieces pauses: every cut lies inside the file's first
+// object, so nothing before the last piece can be read as a PDF.
+std::vector<std::string> in_pieces(const std::string& whole, int pieces) {
+  const std::size_t first_object = whole.find("endobj");
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (int i = 1; i < pieces; ++i) {
+    const std::size_t cut = first_object * static_cast<std::size_t>(i) / static_cast<std::size_t>(pieces);
+    out.push_back(whole.substr(at, cut - at));
+    at = cut;
+  }
+  out.push_back(whole.substr(at));
+  return out;
+}
+
+TEST_F(HotFolderRun, AJobSentInTwoPiecesWithAPauseIsRunOnceWhole) {
+  // A sender that pauses 3.5 s half-way, as a network share or a spooler does, starting right
+  // after a tick of the watch. The job has bookmarks, links, labels and a form.
+  const std::string whole = readFile(writeStructuredPdf(tmp.file("job.pdf")));
+  const std::vector<std::string> pieces = in_pieces(whole, 2);
+  std::ofstream sender;
+  bool sent = false, waiting_at_the_pause = false;
+  QObject::connect(w->check_input, &QTimer::timeout, [&] {
+    if (sender.is_open() || sent) return;
+    sender.open(hot + "/hot1_in/job.pdf", std::ios::binary);
+    sender << pieces[0] << std::flush;
+    QTimer::singleShot(3500, Qt::PreciseTimer, [&] {
+      waiting_at_the_pause = entries("hot1_in") == std::vector<std::string>{"job.pdf"} && entries("hot1_ok").empty();
+      sender << pieces[1] << std::flush;
+      sender.close();
+      sent = true;
+    });
+  });
+  const auto done = [&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); };
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 15000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(waiting_at_the_pause);  // not taken half-written
+  ASSERT_TRUE(done());
+  EXPECT_EQ(testsupport::inspectPdf(hot + "/hot1_out/job_rotated.pdf").pageCount(), 4);
+  EXPECT_TRUE(readFile(hot + "/hot1_ok/job.pdf") == whole);
+  EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});
+  EXPECT_FALSE(w->hot_failures);  // nothing failed or was told
+}
+
+TEST_F(HotFolderRun, AJobThatGrewWhileItsRunFailedGoesBackAndIsTakenAgainWhole) {
+  const std::string whole = readFile(writeNumberedPdf(tmp.file("job.pdf"), 2));
+  const std::vector<std::string> pieces = in_pieces(whole, 3);
+  std::ofstream sender(hot + "/hot1_in/job.pdf", std::ios::binary);
+  sender << pieces[0] << std::flush;
+  look(hot_folder::kSettledLooks);
+  // The sender goes on while the run of what was taken fails (the step's window is the first
+  // to hand events round, before it reads the job).
+  QTimer::singleShot(0, [&] { sender << pieces[1] << std::flush; });
+  w->hot_action();
+  EXPECT_EQ(entries("hot1_in"), std::vector<std::string>{"job.pdf"});
+  EXPECT_EQ(readFile(hot + "/hot1_in/job.pdf"), pieces[0] + pieces[1]);
+  EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(readFile(hot + "/hot1_ok/job.pdf"), pieces[0]);
+  EXPECT_TRUE(entries("hot1_out").empty());
+  EXPECT_FALSE(w->hot_failures);  // nothing is told
+  EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
+  EXPECT_TRUE(w->check_input->isActive());
+
+  sender << pieces[2] << std::flush;
+  sender.close();
+  look();
+  EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"job_rotated.pdf"});
+  EXPECT_EQ(testsupport::inspectPdf(hot + "/hot1_out/job_rotated.pdf").pageCount(), 2);
+  EXPECT_TRUE(readFile(hot + "/hot1_ok/job.pdf") == whole);  // the copy kept is replaced
+  EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});
+  EXPECT_FALSE(w->hot_failures);
+}
+
+TEST_F(HotFolderRun, AJobDroppedWhileAScriptIsRecordedWaitsForTheRecordingToEnd) {
+  w->new_script->setText("rec");
+  w->add_button->click();
+  w->record_button->click();
+  ASSERT_EQ(common::script_mode, "n");
+  writeNumberedPdf(hot + "/hot1_in/job.pdf", 1);
+  // Ticks that still reach the window while the recording runs take nothing.
+  look(hot_folder::kSettledLooks + 3);
+  EXPECT_EQ(entries("hot1_in"), std::vector<std::string>{"job.pdf"});
+  EXPECT_TRUE(entries("hot1_ok").empty());
+  EXPECT_TRUE(entries("hot1_out").empty());
+  EXPECT_EQ(common::script_mode, "n");
+  EXPECT_TRUE(common::open_modules.empty());
+  launcher->menu(199)->click();  // STOP SCRIPT
+  EXPECT_EQ(readFile(dataFile("scripts/rec.sts")), "Description~No description available\n");
+
+  // Once it has ended, the watch takes the job.
+  reopen();
+  choose_script("turn");
+  w->PushButton10->click();
+  look();
+  EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"job_rotated.pdf"});
+  EXPECT_TRUE(entries("hot1_in").empty());
+  EXPECT_EQ(readFile(dataFile("scripts/rec.sts")), "Description~No description available\n");
+}
+
+TEST_F(HotFolderRun, AJobMadeIntoTwoFilesThatFailsOnOneStaysWithThatFailureShown) {
+  // The job and its doubled copy go on together; page 3 is in the copy only.
+  addScript("two of it", "new\n"
+                         "duplicate\ntimes~2\n"
+                         "base\n"
+                         "page\neven_odd~1,0,0,0,0,0,0,0,0|ex_pages~3|back~0|last_page~0|inter_pages~2|\n");
+  writeNumberedPdf(hot + "/hot1_in/job.pdf", 2);
+  const std::string original = readFile(hot + "/hot1_in/job.pdf");
+  look();
+  EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
+  EXPECT_EQ(entries("hot_temp"), (std::vector<std::string>{"job.pdf", "keep.txt"}));
+  EXPECT_EQ(readFile(hot + "/hot_temp/job.pdf"), original);
+  EXPECT_EQ(entries("hot1_ok"), std::vector<std::string>{"job.pdf"});
+  EXPECT_TRUE(entries("hot1_out").empty());
+  ASSERT_TRUE(w->hot_failures);
+  EXPECT_TRUE(w->hot_failures->isVisible());
+  EXPECT_EQ(w->hot_failures->windowTitle(), "Hot-folder jobs");
+  const std::string reported = w->hot_failures_text->toPlainText().toStdString();
+  EXPECT_NE(reported.find("The hot-folder job job.pdf was not processed. It is left in " + hot +
+                          "/hot_temp and its copy is in " + hot + "/hot1_ok."),
+            std::string::npos)
+      << reported;
+  EXPECT_NE(reported.find("job.pdf at the page step: Invalid page numbers. job.pdf has no page 3."), std::string::npos)
+      << reported;
+  EXPECT_TRUE(w->check_input->isActive());
+}
+
+// A last step that writes several files for the job: a folder of parts, or grey pages apart
+// from colour ones. What it wrote is the result; an older result of the same name is replaced.
+TEST_F(HotFolderRun, AJobSplitIntoAFolderPutsOutTheWholeFolder) {
+  addScript("split", "page\neven_odd~0,0,0,0,0,0,1,0,0|ex_pages~2|back~0|last_page~0|inter_pages~2|\n");
+  const std::string out = hot + "/hot1_out/Pages from job";
+  tmp.subdir("Desktop/hot folders/hot1_out/Pages from job");
+  writeFile(out + "/job_1-2.pdf", "an older part");
+  writeFile(out + "/job_5-6.pdf", "a part of an older job");
+  // Bookmarks, links, labels and a form.
+  writeStructuredPdf(hot + "/hot1_in/job.pdf");
+  look();
+  EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
+  EXPECT_FALSE(w->hot_failures);  // nothing failed or was told
+  EXPECT_TRUE(entries("hot1_in").empty());
+  EXPECT_EQ(entries("hot1_ok"), std::vector<std::string>{"job.pdf"});
+  EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"Pages from job"});
+  EXPECT_EQ(testsupport::namesIn(out), (std::vector<std::string>{"job_1-2.pdf", "job_3-4.pdf"}));
+  EXPECT_EQ(testsupport::extractLetters(out + "/job_1-2.pdf"), "Page1AdaPage2");  // with its form
+  EXPECT_EQ(testsupport::extractLetters(out + "/job_3-4.pdf"), "Page3Page4");
+  for (const char* part : {"/job_1-2.pdf", "/job_3-4.pdf"}) EXPECT_TRUE(testsupport::qpdfCheck(out + part)) << part;
+  EXPECT_TRUE(w->check_input->isActive());
+}
+
+TEST_F(HotFolderRun, AJobSeparatedIntoGreyAndColourPutsOutBothFilesAndNothingBetween) {
+  addScript("turn and separate", "rotate\nrotate_flip~1,0|rot~0\n"
+                                 "page\neven_odd~0,0,0,0,0,0,0,0,1|ex_pages~|back~0|last_page~0|inter_pages~2|\n");
+  std::vector<FixturePage> pages;
+  for (int i = 1; i <= 4; ++i) {
+    FixturePage p = makePage(300 + 20 * i, 400);
+    p.text = "Page " + std::to_string(i);
+    if (i % 2 == 0) p.rects.push_back({{50, 50, 150, 250}, testsupport::Colour::rgb(1, 0, 0), {}});
+    pages.push_back(p);
+  }
+  writePdf(hot + "/hot1_in/job.pdf", pages);
+  writeFile(hot + "/hot1_out/job_rotated_Black.pdf", "an older result");
+  look();
+  EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
+  EXPECT_FALSE(w->hot_failures);
+  EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});  // the turned job went too
+  EXPECT_EQ(entries("hot1_out"), (std::vector<std::string>{"job_rotated_Black.pdf", "job_rotated_Color.pdf"}));
+  // Each page known by its width, which the quarter turn shows as its height.
+  const auto shown_heights = [](const std::string& file) {
+    std::vector<long> heights;
+    for (const auto& p : testsupport::inspectPdf(file).pages)
+      heights.push_back(std::lround(p.rotate % 180 ? p.media.width() : p.media.height()));
+    return heights;
+  };
+  EXPECT_EQ(shown_heights(hot + "/hot1_out/job_rotated_Black.pdf"), (std::vector<long>{320, 360}));
+  EXPECT_EQ(shown_heights(hot + "/hot1_out/job_rotated_Color.pdf"), (std::vector<long>{340, 380}));
 }

@@ -1,7 +1,6 @@
 #include "script/gui/script_window.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include <QCloseEvent>
@@ -22,7 +21,6 @@
 #include <QUrl>
 
 #include "common/prompter.h"
-#include "common/step_params.h"
 #include "controls/get_input.h"
 #include "controls/help_windows.h"
 #include "controls/modal.h"
@@ -123,7 +121,7 @@ void FileDropList::dropEvent(QDropEvent* event) {
 }
 
 // ---------------------------------------------------------------------------------------------
-script::script() {
+script::script() : run_(*this, steps_, next_script), jobs_(*this, run_, hot) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("SCRIPTS");
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
@@ -377,7 +375,6 @@ void script::load_script() {
     prompter().message("Unable to read the script file " + common::script_file.filename().string() + ".");
     return;
   }
-  loading_ = true;
   seq_name.clear();
   seq_params.clear();
   var_list->setRowCount(0);
@@ -408,16 +405,6 @@ void script::load_script() {
   modify_script->setEnabled(false);
   set_params_changed(false);
   common::script_in.close();
-  loading_ = false;
-}
-
-void script::clear_loaded_script() {
-  sequence->clear();
-  seq_name.clear();
-  seq_params.clear();
-  var_list->setRowCount(0);
-  next_script.clear();
-  execute_button->setEnabled(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -635,144 +622,54 @@ bool script::var_list_CellClick(int row, int column) {
 
 void script::execute_button_Action() { do_script(); }
 
-void script::do_script() {
-  if (!chosen_script_exists()) {
-    prompter().message("This script does not exist.");
-    clear_loaded_script();
-    return;
-  }
-  common::PathList files;
-  for (const std::string& row : file_rows()) files.emplace_back(row);
-  if (files.size() == 1) common::base_file = files.front();
-  run_files(files, no_files->text().toStdString());
-}
+void script::do_script() { run_.do_script(); }
 
-void script::run_files(const common::PathList& files, const std::string& no_files_text) {
-  const bool outermost = run_depth_ == 0;
-  if (outermost) {
-    run_stopped_ = false;
-    common::script_failures.clear();
-  }
-  common::script_var_values.clear();
-  common::script_var_names.clear();
-  common::input_files.clear();
-  common::saved_files.clear();
-  for (int r = 0; r < var_list->rowCount(); ++r) {
-    common::script_var_names.push_back(cell(var_list, r, 0));
-    common::script_var_values.push_back(script_format::expand_value(cell(var_list, r, 1)));
-  }
-  // This run's own script and rows: a chained run started from one of its batches selects
-  // another script and lists other files, and the later batches must not follow them.
-  const common::Path own_file = common::script_file;
-  chain_.push_back(chosen_script());
-  ++run_depth_;
-  const script_format::Batches plan = script_format::plan_batches(files.size(), no_files_text);
-  if (!plan.all_at_once && plan.size == 0) {
-    prompter().message("No file was run: the number of files at a time (" + no_files_text + ") is less than 1.");
-  }
-  for (const auto& batch : plan.runs) {
-    if (run_stopped_) break;
-    common::script_file = own_file;
-    common::input_files.clear();
-    common::saved_files.clear();
-    for (std::size_t row : batch) common::input_files.push_back(files[row]);
-    common::script_wait = false;
-    do_action();
-  }
-  if (!run_stopped_ && plan.size > 0 && !plan.left.empty()) {
-    std::string names;
-    for (std::size_t row : plan.left) names += (names.empty() ? "" : ", ") + files[row].filename().string();
-    prompter().message("Only full batches of " + std::to_string(plan.size) + " files were run. Not run: " + names +
-                       ".");
-  }
-  --run_depth_;
-  chain_.pop_back();
-  // The files that failed, named once the whole run is over; a hot-folder job tells its own.
-  if (outermost && !hot_job_running_ && !common::script_failures.empty())
-    prompter().message(common::script_failures_message(common::script_failures));
-}
+bool script::do_action() { return run_.do_action(); }
 
 // ---------------------------------------------------------------------------------------------
-// The step dispatcher.
+// What a run reads and sets of the window.
 
-bool script::do_action() {
-  if (!common::script_in.open(common::script_file)) {
-    // Mode and viewer setting are not touched before the file is open.
-    prompter().message("This script does not exist.");
-    clear_loaded_script();
-    run_stopped_ = true;
-    return false;
-  }
-  const bool view = common::view_imposed;
-  common::view_imposed = false;
-  common::script_mode = "r";
-  next_script.clear();
-  // Set while failures have left the batch empty: later tool steps have nothing to work on and
-  // are passed over instead of waiting for the operator. An empty batch that "save" made still
-  // waits.
-  bool emptied_by_failures = false;
-  bool emptied_at_continue = false;
-  auto press = [](const std::string& button) {
-    if (launcher_steps().press) launcher_steps().press(button);
-  };
-  while (!common::script_in.eof()) {
-    const std::string id = common::script_in.read_line();
-    if (script_format::is_tool_step(id)) {
-      if (emptied_by_failures && common::input_files.empty()) {
-        (void)common::script_in.read_line();  // the step's parameter line
-        common::script_wait = false;          // a pause was for this step
-      } else if (!module_host::isModuleOpen(id)) {
-        const std::size_t failures_before = common::script_failures.size();
-        module_host::openModuleWindow(id);
-        if (!common::input_files.empty()) emptied_by_failures = false;
-        else if (common::script_failures.size() > failures_before) emptied_by_failures = true;
-      }
-    } else if (common::equals_ci(id, "info") || common::equals_ci(id, "wait")) {
-      const std::string message = common::script_in.read_line();
-      if (!message.empty()) prompter().message(line_breaks::from_bars(message, FromBars::message));
-      press(common::equals_ci(id, "info") ? "info" : "wait");
-    } else if (script_format::takes_no_parameter(id)) {
-      std::string button = id;
-      for (char& c : button) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      press(button);
-      if (button == "save" || !common::input_files.empty()) emptied_by_failures = false;
-    } else if (common::equals_ci(id, "continue")) {
-      next_script = common::script_in.read_line();
-      file_list->setRowCount(0);
-      for (const common::Path& f : common::input_files) add_file_row(f);
-      refresh_execute();
-      emptied_at_continue = emptied_by_failures && common::input_files.empty();
-    }
-    yield_once();
-  }
-  common::script_in.close();
-  common::script_mode.clear();
-  common::view_imposed = view;
-  // A chain whose files all failed before its "continue" step has nothing to work on.
-  if (!next_script.empty() && !emptied_at_continue) chain_to(next_script);
-  return !run_stopped_;
+std::string script::files_at_a_time() const { return no_files->text().toStdString(); }
+
+void script::set_files_at_a_time(const std::string& text) { no_files->setText(q(text)); }
+
+std::vector<std::pair<std::string, std::string>> script::variables() const {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (int r = 0; r < var_list->rowCount(); ++r) rows.emplace_back(cell(var_list, r, 0), cell(var_list, r, 1));
+  return rows;
 }
 
-void script::chain_to(const std::string& step) {
-  const common::StringList fields = common::split(step, '|');
-  const std::string name = fields[0];
-  const std::string at_a_time = fields.size() > 1 ? fields[1] : std::string();
-  if (common::index_of(chain_, name) >= 0) {
-    prompter().message("The script " + name + " continues with itself through its chain of scripts, so the chain stops here.");
-    run_stopped_ = true;
-    return;
-  }
+void script::list_files(const common::PathList& files) {
+  file_list->setRowCount(0);
+  for (const common::Path& f : files) add_file_row(f);
+  refresh_execute();
+}
+
+bool script::choose_script(const std::string& name) {
   const int row = common::index_of(script_array, name) + 1;
   choose_script_row(row);
-  if (row == 0) {
-    prompter().message("The script " + name + " to continue with does not exist.");
-    return;
-  }
-  // Listed but without its file: loading it has told the operator.
-  if (!chosen_script_exists()) return;
-  no_files->setText(q(at_a_time));
+  return row > 0;
+}
+
+void script::press_execute() {
   execute_button->setEnabled(true);
   execute_button->click();
+}
+
+void script::script_gone() {
+  sequence->clear();
+  seq_name.clear();
+  seq_params.clear();
+  var_list->setRowCount(0);
+  execute_button->setEnabled(false);
+}
+
+bool ToolSteps::is_open(const std::string& module) const { return module_host::isModuleOpen(module); }
+
+void ToolSteps::open(const std::string& module) { module_host::openModuleWindow(module); }
+
+void ToolSteps::press(const std::string& button) {
+  if (launcher_steps().press) launcher_steps().press(button);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -790,65 +687,15 @@ void script::PushButton10_Action() {
 
 void script::check_input_Action() { hot_action(); }
 
-void script::hot_action() {
-  // Never inside a run (the operator's own): the job would share its batch and script stream.
-  // It waits for a tick after the run.
-  if (run_depth_ > 0 || !common::script_mode.empty()) return;
-  // A job waits until a script is chosen whose file is there.
-  if (!chosen_script_exists()) return;
-  const std::optional<common::Path> ready = watch_.ready_job(hot);
-  if (!ready) return;
-  check_input->stop();
-  std::string error;
-  const std::optional<hot_folder::Job> job = watch_.take(hot, *ready, error);
-  if (!job) {
-    hot_failed(error);
-    check_input->start();
-    return;
-  }
-  // The job runs alone; the files listed in the window stay as they are.
-  const common::StringList rows = file_rows();
-  const std::string at_a_time = no_files->text().toStdString();
-  const common::Path own_file = common::script_file;
-  const int own_row = scripts->currentIndex();
-  common::base_file = job->file;
-  // The job runs unattended: what its steps tell the operator is kept for the hot-folder window
-  // instead of boxes that would hold the watch until someone clicks them.
-  std::string said;
-  {
-    HeldMessages messages;
-    hot_job_running_ = true;
-    run_files({job->file}, "");
-    hot_job_running_ = false;
-    said = messages.text();
-  }
-  if (scripts->currentIndex() != own_row) choose_script_row(own_row);
-  common::script_file = own_file;
-  file_list->setRowCount(0);
-  for (const std::string& r : rows) add_file_row(common::Path(r));
-  if (no_files->text().toStdString() != at_a_time) no_files->setText(q(at_a_time));
-  refresh_execute();
+void script::hot_action() { jobs_.hot_action(); }
 
-  const std::string name = job->file.filename().string();
-  if (run_stopped_ || !common::script_failures.empty() || common::input_files.empty()) {
-    // The job stays for the operator; what its run wrote beside it goes.
-    watch_.abandon(hot, *job);
-    std::string why = common::script_failures_message(common::script_failures);
-    if (why.empty()) why = "Its run wrote no file.";
-    if (!said.empty()) why += "\n" + said;
-    hot_failed("The hot-folder job " + name + " was not processed. It is left in " + hot.temp.string() +
-               " and its copy is in " + hot.ok.string() + ".\n" + why);
-  } else if (!watch_.finish(hot, *job, common::input_files.front(), error)) {
-    hot_failed(error);
-  } else if (!said.empty()) {
-    hot_failed("The hot-folder job " + name + " was processed; its run said:\n" + said);
-  }
-  check_input->start();
-}
+void script::stop_watch() { check_input->stop(); }
 
-void script::hot_failed(const std::string& why) {
-  // Unattended: a box would hold the watch until someone clicks it, so the failures (and what
-  // the runs of jobs said) collect in a window of their own while the watch goes on.
+void script::start_watch() { check_input->start(); }
+
+void script::tell(const std::string& text) {
+  // The failures (and what the runs of jobs said) collect in a window of their own while the
+  // watch goes on.
   if (!hot_failures) {
     hot_failures = new QDialog(this);
     hot_failures->setWindowTitle("Hot-folder jobs");
@@ -858,9 +705,15 @@ void script::hot_failed(const std::string& why) {
     hot_failures_text->setReadOnly(true);
     hot_failures_text->setGeometry(10, 10, 580, 280);
   }
-  hot_failures_text->appendPlainText(q(why + "\n"));
+  hot_failures_text->appendPlainText(q(text + "\n"));
   hot_failures->show();
   hot_failures->raise();
+}
+
+std::string script::held(const std::function<void()>& run) {
+  HeldMessages messages;
+  run();
+  return messages.text();
 }
 
 // ---------------------------------------------------------------------------------------------

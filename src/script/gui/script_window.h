@@ -1,15 +1,20 @@
 #pragma once
 // The script runner's window: the script list and its files, the steps of the chosen script,
-// recording, the files to process, the run (steps dispatched to tool windows by module name
-// through the module host), chaining, export and import, and the hidden hot-folder watch.
+// recording, the files to process, export and import. It shows a run and the hidden hot-folder
+// watch, whose work is done by `run_driver` and `hot_jobs`: the window answers what they ask
+// of it, opens tool windows by module name through the module host and gives the watch its
+// clock.
 #include <QDialog>
 #include <QTableWidget>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/common.h"
 #include "script/hot_folder.h"
+#include "script/hot_jobs.h"
+#include "script/run_driver.h"
 
 class QComboBox;
 class QLabel;
@@ -42,7 +47,16 @@ class FileDropList : public QTableWidget {
   void dropEvent(QDropEvent* event) override;
 };
 
-class script : public QDialog {
+// A run's steps: the tool windows through the module host, the launcher's buttons through
+// launcher_steps().
+class ToolSteps : public run_driver::Steps {
+ public:
+  bool is_open(const std::string& module) const override;
+  void open(const std::string& module) override;
+  void press(const std::string& button) override;
+};
+
+class script : public QDialog, private run_driver::Window, private hot_jobs::Host {
   Q_OBJECT
  public:
   script();
@@ -131,15 +145,14 @@ class script : public QDialog {
   // ---- Methods ----
   void get_scripts();
   void load_script();
-  // Runs the chosen script once over common::input_files; false when the run stopped (a missing
-  // script file or a refused chain). Files that fail leave the batch and the run goes on.
+  // The step dispatcher, the hot-folder tick and the run driver (`run_driver`, `hot_jobs`).
   bool do_action();
   void hot_action();
   void do_script();
 
   // Appends a row to `file_list` for a file.
   void add_file_row(const common::Path& file);
-  common::StringList file_rows() const;  // column 1 of every row
+  common::StringList file_rows() const override;  // column 1 of every row
   // True once the window has closed (the accessor then makes a new one).
   bool is_closed() const { return closed_; }
 
@@ -157,8 +170,8 @@ class script : public QDialog {
   // Chooses a row of `scripts`, running its change handler also when the row stays the same.
   void choose_script_row(int row);
   // The chosen script's name, "" for row 0.
-  std::string chosen_script() const;
-  bool chosen_script_exists() const;
+  std::string chosen_script() const override;
+  bool chosen_script_exists() const override;
   void set_description_text(const std::string& text);
   void refresh_execute();
   void select_file_row(int row);
@@ -170,21 +183,26 @@ class script : public QDialog {
   void steps_edited();
   // "Modify Params" enabled and in red while the shown parameters differ from the step's.
   void set_params_changed(bool changed);
-  void clear_loaded_script();
-  // The run over given files, in batches of `no_files_text`.
-  void run_files(const common::PathList& files, const std::string& no_files_text);
-  void chain_to(const std::string& step);
-  // Adds a failed hot-folder job to the failures window and shows it.
-  void hot_failed(const std::string& why);
+
+  // What a run reads and sets of the window (run_driver::Window).
+  void list_files(const common::PathList& files) override;
+  std::string files_at_a_time() const override;
+  void set_files_at_a_time(const std::string& text) override;
+  std::vector<std::pair<std::string, std::string>> variables() const override;
+  bool choose_script(const std::string& name) override;
+  void press_execute() override;
+  void script_gone() override;
+  // What the watch needs of the window (hot_jobs::Host): `check_input` and the failures window.
+  void stop_watch() override;
+  void start_watch() override;
+  void tell(const std::string& text) override;
+  std::string held(const std::function<void()>& run) override;
 
   bool opened_ = false;
   bool closed_ = false;
-  bool loading_ = false;
-  int run_depth_ = 0;
-  bool run_stopped_ = false;          // the script file went or a chain looped: nothing more runs
-  bool hot_job_running_ = false;      // the run is a hot-folder job's
-  common::StringList chain_;          // scripts of the runs now in progress, outermost first
-  hot_folder::Watch watch_;
+  ToolSteps steps_;
+  run_driver::Driver run_;
+  hot_jobs::Jobs jobs_;
 };
 
 // The one script window: the open one, or a new one (not shown yet).

@@ -203,7 +203,9 @@ bool page::get_split_pages() {
   s.input = pdf_in;
   s.spec = ex_pages->text().toStdString();
   std::vector<common::Path> written;
-  return pageops::write_split(s, common::engine(), prompter(), feedback(), written);
+  if (!pageops::write_split(s, common::engine(), prompter(), feedback(), written)) return false;
+  hand_on_several(static_cast<std::size_t>(cfn), {pageops::split_folder(pdf_in)});
+  return true;
 }
 
 bool page::bw_color() {
@@ -211,7 +213,9 @@ bool page::bw_color() {
   s.input = pdf_in;
   s.back = back->isChecked();
   std::vector<common::Path> written;
-  return pageops::write_separated(s, common::engine(), prompter(), feedback(), written);
+  if (!pageops::write_separated(s, common::engine(), prompter(), feedback(), written)) return false;
+  hand_on_several(static_cast<std::size_t>(cfn), written);
+  return true;
 }
 
 bool page::later_step_follows() {
