@@ -21,7 +21,7 @@ namespace {
 struct RenderModule {
   void (*firstPage)(const std::string*, PdfPicture*) = nullptr;
   void* (*open)(const char*) = nullptr;
-  int (*pageGrey)(void*, int, int) = nullptr;
+  int (*pageGrey)(void*, int) = nullptr;
   void (*close)(void*) = nullptr;
 };
 
@@ -386,27 +386,6 @@ class GreyProof final : public QPDFObjectHandle::ParserCallbacks {
   bool ok_ = true;
 };
 
-// Whether the page's resources or its forms' hold an image. The renderer decodes an image for
-// every strip it renders, whether the image reaches into the strip or not, so such a page is
-// best rendered in as few strips as may be.
-bool drawsImages(QPDFObjectHandle page) {
-  std::vector<QPDFObjectHandle> holders{pageAttribute(page, "/Resources", true)};
-  std::set<QPDFObjGen> seen;
-  while (!holders.empty() && seen.size() < 4096) {
-    auto res = holders.back();
-    holders.pop_back();
-    auto xobjects = res.isDictionary() ? res.getKey("/XObject") : QPDFObjectHandle::newNull();
-    if (!xobjects.isDictionary()) continue;
-    for (auto& [name, x] : xobjects.ditems()) {
-      if (!x.isStream() || (x.isIndirect() && !seen.insert(x.getObjGen()).second)) continue;
-      auto subtype = x.getDict().getKey("/Subtype");
-      if (subtype.isNameAndEquals("/Image")) return true;
-      if (subtype.isNameAndEquals("/Form")) holders.push_back(x.getDict().getKey("/Resources"));
-    }
-  }
-  return false;
-}
-
 // Renders page 1 of a PDF held in memory; empty when it cannot.
 PdfPicture renderFirstPage(const std::string& pdf) {
   PdfPicture picture;
@@ -522,8 +501,7 @@ int PdfEngine::GetInPageGray(int page) {
     imp->renderer = d->openForRendering(*imp);
     imp->unrenderable = !imp->renderer;
   }
-  const int verdict =
-      imp->renderer ? renderModule()->pageGrey(imp->renderer->doc, page - 1, drawsImages(imp->pages[page - 1]) ? 0 : 1) : -1;
+  const int verdict = imp->renderer ? renderModule()->pageGrey(imp->renderer->doc, page - 1) : -1;
   if (verdict < 0) d->fail(PdfError::Other, "page could not be rendered");
   return verdict;
   ENGINE_CATCH(-1)
