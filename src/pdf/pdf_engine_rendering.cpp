@@ -1,7 +1,6 @@
 // Rendering for the grey test, through the renderer module (render/pdf_render.cpp).
 #include "pdf/pdf_engine_impl.h"
 
-#include "pdf/file_source.h"
 
 #include <qpdf/QPDFWriter.hh>
 
@@ -61,10 +60,39 @@ QPDFObjectHandle neutralCmyk(QPDF& pdf) {
   return space;
 }
 
+// Stores the embedded font programs of the fonts in `fonts` (a resource's /Font dictionary)
+// decoded. The renderer reads a font program again on every page that shows the font; stored
+// plain, it is a copy, where inflating it was a tenth of rendering a book. A program that does
+// not decode cleanly stays as it was, for the renderer to make of it what it makes.
+void plainFontPrograms(QPDFObjectHandle fonts, std::set<QPDFObjGen>& seen) {
+  for (auto& [name, font] : fonts.ditems()) {
+    if (!font.isDictionary() || (font.isIndirect() && !seen.insert(font.getObjGen()).second)) continue;
+    auto descendants = font.getKey("/DescendantFonts");
+    auto described = descendants.isArray() && descendants.getArrayNItems() > 0 ? descendants.getArrayItem(0) : font;
+    auto descriptor = described.isDictionary() ? described.getKey("/FontDescriptor") : QPDFObjectHandle::newNull();
+    if (!descriptor.isDictionary()) continue;
+    for (const char* key : {"/FontFile", "/FontFile2", "/FontFile3"}) {
+      auto program = descriptor.getKey(key);
+      if (!program.isStream() || !seen.insert(program.getObjGen()).second) continue;
+      if (program.getDict().getKey("/Filter").isNull()) continue;
+      QPDF* owner = program.getOwningQPDF();
+      const std::size_t warnings = owner ? owner->numWarnings() : 0;
+      try {
+        auto data = program.getStreamData(qpdf_dl_generalized);
+        if (owner && owner->numWarnings() != warnings) continue;
+        program.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+      } catch (const std::exception&) {
+      }
+    }
+  }
+}
+
 // Sets `space` as DefaultCMYK in the resources of the page and of the forms it draws (the
-// appearances of its annotations find it through the page's). `seen` holds what was already
-// done: pages share resources and forms.
-void useNeutralCmyk(QPDFObjectHandle page, QPDFObjectHandle space, std::set<QPDFObjGen>& seen) {
+// appearances of its annotations find it through the page's); with `plainFonts`, stores their
+// fonts' programs decoded too. `seen` holds what was already done: pages share resources and
+// forms.
+void useNeutralCmyk(QPDFObjectHandle page, QPDFObjectHandle space, std::set<QPDFObjGen>& seen,
+                    bool plainFonts = false) {
   std::vector<QPDFObjectHandle> holders{page};
   while (!holders.empty()) {
     QPDFObjectHandle holder = holders.back();
@@ -83,6 +111,7 @@ void useNeutralCmyk(QPDFObjectHandle page, QPDFObjectHandle space, std::set<QPDF
     spaces = spaces.isDictionary() ? spaces.shallowCopy() : QPDFObjectHandle::newDictionary();
     spaces.replaceKey("/DefaultCMYK", space);
     res.replaceKey("/ColorSpace", spaces);
+    if (plainFonts && res.getKey("/Font").isDictionary()) plainFontPrograms(res.getKey("/Font"), seen);
     auto xobjects = res.getKey("/XObject");
     if (!xobjects.isDictionary()) continue;
     for (auto [key, x] : xobjects.ditems())
@@ -386,6 +415,22 @@ class GreyProof final : public QPDFObjectHandle::ParserCallbacks {
   bool ok_ = true;
 };
 
+// `object` of another document as `to` holds it: indirect objects copied, direct ones rebuilt.
+QPDFObjectHandle copyInto(QPDF& to, QPDFObjectHandle object) {
+  if (object.isIndirect()) return to.copyForeignObject(object);
+  if (object.isDictionary()) {
+    auto copy = QPDFObjectHandle::newDictionary();
+    for (const auto& [key, value] : object.ditems()) copy.replaceKey(key, copyInto(to, value));
+    return copy;
+  }
+  if (object.isArray()) {
+    std::vector<QPDFObjectHandle> items;
+    for (const auto& item : object.aitems()) items.push_back(copyInto(to, item));
+    return QPDFObjectHandle::newArray(items);
+  }
+  return object.shallowCopy();
+}
+
 // Renders page 1 of a PDF held in memory; empty when it cannot.
 PdfPicture renderFirstPage(const std::string& pdf) {
   PdfPicture picture;
@@ -436,10 +481,13 @@ PdfPicture PdfEngine::RenderPagePicture(int page) {
   ENGINE_CATCH(PdfPicture{})
 }
 
-// The import file as the renderer reads it: a copy with DefaultCMYK in place, written once to a
-// temporary file that is unlinked as soon as the renderer has it open. Rendering the file as a
-// whole lets the renderer keep its fonts and objects from page to page; a copy per page made it
-// parse them all again for every page.
+// The import file as the renderer reads it: a copy of its pages (in its order, a page used twice
+// twice) and of what the catalog holds that changes how they show (fields, optional content),
+// with DefaultCMYK in place and the font programs decoded, written once to a temporary file that
+// is unlinked as soon as the renderer has it open. The copy is made from the import file as it
+// is already read; reading the file again for it, with its bookmarks and destinations, was a
+// tenth of judging a book. Rendering the file as a whole lets the renderer keep its objects
+// from page to page; a copy per page made it parse them all again for every page.
 std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& imp) {
   const RenderModule* module = renderModule();
   if (!module) return nullptr;
@@ -456,13 +504,22 @@ std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& i
   try {
     QPDF copy;
     copy.setSuppressWarnings(true);
-    auto source = WindowedFileSource::open(imp.path);
-    if (!source) throw std::runtime_error("cannot read " + imp.path);
-    copy.processInputSource(source);
-    copy.pushInheritedAttributesToPage();
+    copy.emptyPDF();
+    // Boxes and resources a page takes from the page tree go on the page, as for every copy of
+    // a whole page.
+    imp.pdf->pushInheritedAttributesToPage();
+    for (const auto& page : imp.pages) copy.addPage(page, false);
+    // Copied after the pages, so what refers to a page refers to its copy.
+    static const std::set<std::string> unseen = {"/Type", "/Pages", "/Outlines", "/Names", "/Dests", "/PageLabels",
+                                                 "/StructTreeRoot", "/Threads", "/OpenAction", "/AA", "/Metadata",
+                                                 "/PageMode", "/PageLayout", "/ViewerPreferences", "/URI", "/Lang",
+                                                 "/MarkInfo", "/SpiderInfo", "/Collection"};
+    auto root = copy.getRoot();
+    for (const auto& [key, value] : imp.pdf->getRoot().ditems())
+      if (!unseen.count(key)) root.replaceKey(key, copyInto(copy, value));
     auto space = neutralCmyk(copy);
     std::set<QPDFObjGen> seen;
-    for (auto& page : copy.getAllPages()) useNeutralCmyk(page, space, seen);
+    for (auto& page : copy.getAllPages()) useNeutralCmyk(page, space, seen, true);
     {
       QPDFWriter w(copy);
       FILE* file = ::fdopen(fd, "wb");

@@ -30,6 +30,9 @@ void quiet(const std::string&, void*) {}
 // at 72 dpi is one strip.
 constexpr long kStripPixels = 4L << 20;
 
+// A file up to this size stays resident while its pages are rendered.
+constexpr std::size_t kResidentBytes = 8u << 20;
+
 // An open document and the bytes it reads: the file mapped into memory, or, when it cannot be
 // mapped, nothing (the renderer then reads the file itself, a few hundred bytes at a time).
 struct Rendering {
@@ -40,10 +43,12 @@ struct Rendering {
     doc.reset();
     if (bytes != MAP_FAILED) ::munmap(bytes, size);
   }
-  // Gives back the mapped pages the last page touched: they stay in the page cache, where the
-  // next page finds them, but a document of photographs no longer stays resident as a whole.
+  // Gives back the mapped pages the last page touched when the file is large: they stay in the
+  // page cache, where the next page finds them, but a document of photographs does not stay
+  // resident as a whole. A smaller file stays mapped: reading its pages again cost more than
+  // the memory they hold.
   void release() const {
-    if (bytes != MAP_FAILED) ::madvise(bytes, size, MADV_DONTNEED);
+    if (bytes != MAP_FAILED && size > kResidentBytes) ::madvise(bytes, size, MADV_DONTNEED);
   }
 };
 
