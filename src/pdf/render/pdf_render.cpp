@@ -57,9 +57,18 @@ bool allGrey(const poppler::image& image) {
   const auto* data = reinterpret_cast<const unsigned char*>(image.const_data());
   const int width = image.width(), height = image.height();
   const int row = image.bytes_per_row();
+  // Three pixels at a time: the bytes r0 g0 b0 r1 g1 b1 r2 g2 b2 against themselves one byte on
+  // give r ^ g and g ^ b of each pixel in bytes 0, 1, 3, 4, 6 and 7, in either byte order.
+  constexpr std::uint64_t kPairs = 0xffff00ffff00ffffull;
   for (int y = 0; y < height; ++y) {
     const unsigned char* p = data + static_cast<std::size_t>(y) * row;
     const unsigned char* end = p + 3 * static_cast<std::size_t>(width);
+    for (; end - p >= 9; p += 9) {
+      std::uint64_t a, b;
+      std::memcpy(&a, p, 8);
+      std::memcpy(&b, p + 1, 8);
+      if ((a ^ b) & kPairs) return false;
+    }
     for (; p < end; p += 3)
       if (p[0] != p[1] || p[1] != p[2]) return false;
   }
