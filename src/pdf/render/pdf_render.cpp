@@ -30,8 +30,9 @@ void quiet(const std::string&, void*) {}
 // at 72 dpi is one strip.
 constexpr long kStripPixels = 4L << 20;
 
-// A file up to this size stays resident while its pages are rendered.
-constexpr std::size_t kResidentBytes = 8u << 20;
+// About this much of the file, reckoned by its average share per page, is read before the mapped
+// pages the renderer touched are given back.
+constexpr std::size_t kResidentBytes = 2u << 20;
 
 // An open document and the bytes it reads: the file mapped into memory, or, when it cannot be
 // mapped, nothing (the renderer then reads the file itself, a few hundred bytes at a time).
@@ -43,13 +44,18 @@ struct Rendering {
     doc.reset();
     if (bytes != MAP_FAILED) ::munmap(bytes, size);
   }
-  // Gives back the mapped pages the last page touched when the file is large: they stay in the
-  // page cache, where the next page finds them, but a document of photographs does not stay
-  // resident as a whole. A smaller file stays mapped: reading its pages again cost more than
-  // the memory they hold.
-  void release() const {
-    if (bytes != MAP_FAILED && size > kResidentBytes) ::madvise(bytes, size, MADV_DONTNEED);
+  // Reckons one more page read, and gives back the mapped pages the renderer touched once
+  // about kResidentBytes of the file went by: they stay in the page cache, where a later page
+  // finds them, but a document of photographs does not stay resident as a whole. Giving them
+  // back after every page cost more than the pages it read (every call flushes the mapping).
+  void pageRead() {
+    if (bytes == MAP_FAILED || !doc) return;
+    read += size / static_cast<std::size_t>(std::max(1, doc->pages()));
+    if (read < kResidentBytes) return;
+    ::madvise(bytes, size, MADV_DONTNEED);
+    read = 0;
   }
+  std::size_t read = 0;  // bytes reckoned since the last give-back
 };
 
 // Whether every pixel of an RGB picture has r = g = b.
@@ -175,6 +181,6 @@ extern "C" __attribute__((visibility("default"))) int plivane_render_page_grey(v
   auto* rendering = static_cast<Rendering*>(handle);
   if (!rendering) return -1;
   const int verdict = pageGrey(rendering->doc.get(), index);
-  rendering->release();
+  rendering->pageRead();
   return verdict;
 }
