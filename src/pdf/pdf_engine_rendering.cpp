@@ -415,6 +415,32 @@ class GreyProof final : public QPDFObjectHandle::ParserCallbacks {
   bool ok_ = true;
 };
 
+// A link without an appearance of its own and with a border of no width draws nothing.
+bool drawsNothing(QPDFObjectHandle annot) {
+  if (!annot.isDictionary() || !annot.getKey("/Subtype").isNameAndEquals("/Link")) return false;
+  if (!annot.getKey("/AP").isNull() || !annot.getKey("/BS").isNull()) return false;
+  auto border = annot.getKey("/Border");
+  return border.isArray() && border.getArrayNItems() >= 3 && border.getArrayItem(2).isNumber() &&
+         border.getArrayItem(2).getNumericValue() == 0;
+}
+
+// `page`, or, when some of its annotations draw nothing (the links of a book, a few on every
+// page), a copy of it without them made in `in` for the renderer's copy: the renderer need not
+// read them, nor the copy hold them and the actions they carry.
+QPDFObjectHandle withoutUnseenLinks(QPDF& in, QPDFObjectHandle page) {
+  auto annots = page.getKey("/Annots");
+  if (!annots.isArray()) return page;
+  std::vector<QPDFObjectHandle> kept;
+  for (auto& annot : annots.aitems())
+    if (!drawsNothing(annot)) kept.push_back(annot);
+  if (kept.size() == static_cast<std::size_t>(annots.getArrayNItems())) return page;
+  auto bare = page.shallowCopy();
+  bare.removeKey("/Parent");
+  if (kept.empty()) bare.removeKey("/Annots");
+  else bare.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
+  return in.makeIndirectObject(bare);
+}
+
 // `object` of another document as `to` holds it: indirect objects copied, direct ones rebuilt.
 QPDFObjectHandle copyInto(QPDF& to, QPDFObjectHandle object) {
   if (object.isIndirect()) return to.copyForeignObject(object);
@@ -508,7 +534,7 @@ std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& i
     // Boxes and resources a page takes from the page tree go on the page, as for every copy of
     // a whole page.
     imp.pdf->pushInheritedAttributesToPage();
-    for (const auto& page : imp.pages) copy.addPage(page, false);
+    for (const auto& page : imp.pages) copy.addPage(withoutUnseenLinks(*imp.pdf, page), false);
     // Copied after the pages, so what refers to a page refers to its copy.
     static const std::set<std::string> unseen = {"/Type", "/Pages", "/Outlines", "/Names", "/Dests", "/PageLabels",
                                                  "/StructTreeRoot", "/Threads", "/OpenAction", "/AA", "/Metadata",
