@@ -55,7 +55,9 @@ QPDFObjectHandle neutralCmyk(QPDF& pdf) {
   fn.getDict().replaceKey("/FunctionType", QPDFObjectHandle::newInteger(4));
   fn.getDict().replaceKey("/Domain", QPDFObjectHandle::parse("[0 1 0 1 0 1 0 1]"));
   fn.getDict().replaceKey("/Range", QPDFObjectHandle::parse("[0 1 0 1 0 1]"));
-  auto space = pdf.makeIndirectObject(QPDFObjectHandle::parse("[/DeviceN [/PlvC /PlvM /PlvY /PlvK] /DeviceRGB]"));
+  // Direct: the renderer looks DefaultCMYK up again at every CMYK colour a page sets, and an
+  // indirect colour space was one more object to find and parse each time.
+  auto space = QPDFObjectHandle::parse("[/DeviceN [/PlvC /PlvM /PlvY /PlvK] /DeviceRGB]");
   space.appendItem(fn);
   return space;
 }
