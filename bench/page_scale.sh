@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds bench_page_scale in Release, then times odd pages, reverse order, scaling to 50 % and
-# the black-and-white / colour separation against the copy of each corpus input (see lib.sh),
-# and prints the time and peak-memory ratios. Then the separation of two pages of A4 and two
-# of 200 in square (the colour of the second page in its last corner): its peak must not grow
-# with the page size; and of a mixed document, whose pages it must sort right.
+# Builds bench_page_scale in Release, then times odd pages, reverse order and scaling to 50 %
+# against the copy of each corpus input (see lib.sh), and prints the time and peak-memory
+# ratios. Then the black-and-white / colour separation of each input against `pdftoppm -r 72`
+# rendering every page of it (the size the grey test renders at), its peak against the same
+# `--pages` copy. Then the separation of two pages of A4 and two of 200 in square (the colour
+# of the second page in its last corner): its peak must not grow with the page size; and of a
+# mixed document, whose pages it must sort right.
 #   bench/page_scale.sh [pages...] (default: 1000)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -12,19 +14,40 @@ bench_build bench_page_scale
 # modes NAME PAGES IN: one corpus input.
 modes() {
   local mode f
-  for mode in odd reverse scale50 separate; do
+  for mode in odd reverse scale50; do
     compare "${COPY[@]}" ::: bench_page_scale "$mode" "$3"
     case $mode in
       odd) qpdf --check "${3%.pdf}_Odd.pdf" >/dev/null ;;
       reverse) qpdf --check "${3%.pdf}_Reverse.pdf" >/dev/null ;;
       scale50) qpdf --check "${3%.pdf}_scaled.pdf" >/dev/null ;;
-      separate) for f in "${3%.pdf}"_Black.pdf "${3%.pdf}"_Color.pdf; do [ ! -e "$f" ] || qpdf --check "$f" >/dev/null; done ;;
     esac
     row "$1" "$mode" "$2" "$MEM_REF"
   done
 }
 over_corpus modes "1000" "$@"
 
+need_tool pdftoppm poppler-utils || { echo "pdftoppm is missing (Debian: poppler-utils)" >&2; exit 1; }
+echo
+header pdftoppm
+read -r -a counts <<<"${*:-1000}"
+first=1
+for n in "${counts[@]}"; do
+  runs_at "$n" "$first"
+  first=0
+  for pair in "${RUNS_AT[@]}"; do
+    read -r name count <<<"$pair"
+    in=$(input "$name" "$count")
+    mem_ref "$in"
+    mkdir -p "$WORK/ppm"
+    compare pdftoppm -r 72 "$in" "$WORK/ppm/p" ::: bench_page_scale separate "$in"
+    rm -rf "$WORK/ppm"
+    for f in "${in%.pdf}"_Black.pdf "${in%.pdf}"_Color.pdf; do [ ! -e "$f" ] || qpdf --check "$f" >/dev/null; done
+    row "$name" separate "$count" "$MEM_REF" "black $(qpdf --show-npages "${in%.pdf}_Black.pdf" 2>/dev/null || echo 0)"
+  done
+done
+
+echo
+header
 for side in 595.28 14400; do
   in="$WORK/run/big_$side.pdf"
   "$BUILD_DIR/bench/bench_corpus" big "$in" 2 "$side"

@@ -1,7 +1,6 @@
 // Rendering for the grey test, through the renderer module (render/pdf_render.cpp).
 #include "pdf/pdf_engine_impl.h"
 
-#include "pdf/file_source.h"
 #include "pdf/render_module_path.h"
 
 #include <qpdf/QPDFWriter.hh>
@@ -22,7 +21,7 @@ namespace {
 struct RenderModule {
   void (*firstPage)(const std::string*, PdfPicture*) = nullptr;
   void* (*open)(const char*) = nullptr;
-  int (*pageGrey)(void*, int, int) = nullptr;
+  int (*pageGrey)(void*, int) = nullptr;
   void (*close)(void*) = nullptr;
 };
 
@@ -104,15 +103,46 @@ QPDFObjectHandle neutralCmyk(QPDF& pdf) {
   fn.getDict().replaceKey("/FunctionType", QPDFObjectHandle::newInteger(4));
   fn.getDict().replaceKey("/Domain", QPDFObjectHandle::parse("[0 1 0 1 0 1 0 1]"));
   fn.getDict().replaceKey("/Range", QPDFObjectHandle::parse("[0 1 0 1 0 1]"));
-  auto space = pdf.makeIndirectObject(QPDFObjectHandle::parse("[/DeviceN [/PlvC /PlvM /PlvY /PlvK] /DeviceRGB]"));
+  // Direct: the renderer looks DefaultCMYK up again at every CMYK colour a page sets, and an
+  // indirect colour space was one more object to find and parse each time.
+  auto space = QPDFObjectHandle::parse("[/DeviceN [/PlvC /PlvM /PlvY /PlvK] /DeviceRGB]");
   space.appendItem(fn);
   return space;
 }
 
+// Stores the embedded font programs of the fonts in `fonts` (a resource's /Font dictionary)
+// decoded. The renderer reads a font program again on every page that shows the font; stored
+// plain, it is a copy, where inflating it was a tenth of rendering a book. A program that does
+// not decode cleanly stays as it was, for the renderer to make of it what it makes.
+void plainFontPrograms(QPDFObjectHandle fonts, std::set<QPDFObjGen>& seen) {
+  for (auto& [name, font] : fonts.ditems()) {
+    if (!font.isDictionary() || (font.isIndirect() && !seen.insert(font.getObjGen()).second)) continue;
+    auto descendants = font.getKey("/DescendantFonts");
+    auto described = descendants.isArray() && descendants.getArrayNItems() > 0 ? descendants.getArrayItem(0) : font;
+    auto descriptor = described.isDictionary() ? described.getKey("/FontDescriptor") : QPDFObjectHandle::newNull();
+    if (!descriptor.isDictionary()) continue;
+    for (const char* key : {"/FontFile", "/FontFile2", "/FontFile3"}) {
+      auto program = descriptor.getKey(key);
+      if (!program.isStream() || !seen.insert(program.getObjGen()).second) continue;
+      if (program.getDict().getKey("/Filter").isNull()) continue;
+      QPDF* owner = program.getOwningQPDF();
+      const std::size_t warnings = owner ? owner->numWarnings() : 0;
+      try {
+        auto data = program.getStreamData(qpdf_dl_generalized);
+        if (owner && owner->numWarnings() != warnings) continue;
+        program.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+      } catch (const std::exception&) {
+      }
+    }
+  }
+}
+
 // Sets `space` as DefaultCMYK in the resources of the page and of the forms it draws (the
-// appearances of its annotations find it through the page's). `seen` holds what was already
-// done: pages share resources and forms.
-void useNeutralCmyk(QPDFObjectHandle page, QPDFObjectHandle space, std::set<QPDFObjGen>& seen) {
+// appearances of its annotations find it through the page's); with `plainFonts`, stores their
+// fonts' programs decoded too. `seen` holds what was already done: pages share resources and
+// forms.
+void useNeutralCmyk(QPDFObjectHandle page, QPDFObjectHandle space, std::set<QPDFObjGen>& seen,
+                    bool plainFonts = false) {
   std::vector<QPDFObjectHandle> holders{page};
   while (!holders.empty()) {
     QPDFObjectHandle holder = holders.back();
@@ -131,6 +161,7 @@ void useNeutralCmyk(QPDFObjectHandle page, QPDFObjectHandle space, std::set<QPDF
     spaces = spaces.isDictionary() ? spaces.shallowCopy() : QPDFObjectHandle::newDictionary();
     spaces.replaceKey("/DefaultCMYK", space);
     res.replaceKey("/ColorSpace", spaces);
+    if (plainFonts && res.getKey("/Font").isDictionary()) plainFontPrograms(res.getKey("/Font"), seen);
     auto xobjects = res.getKey("/XObject");
     if (!xobjects.isDictionary()) continue;
     for (auto [key, x] : xobjects.ditems())
@@ -434,25 +465,46 @@ class GreyProof final : public QPDFObjectHandle::ParserCallbacks {
   bool ok_ = true;
 };
 
-// Whether the page's resources or its forms' hold an image. The renderer decodes an image for
-// every strip it renders, whether the image reaches into the strip or not, so such a page is
-// best rendered in as few strips as may be.
-bool drawsImages(QPDFObjectHandle page) {
-  std::vector<QPDFObjectHandle> holders{pageAttribute(page, "/Resources", true)};
-  std::set<QPDFObjGen> seen;
-  while (!holders.empty() && seen.size() < 4096) {
-    auto res = holders.back();
-    holders.pop_back();
-    auto xobjects = res.isDictionary() ? res.getKey("/XObject") : QPDFObjectHandle::newNull();
-    if (!xobjects.isDictionary()) continue;
-    for (auto& [name, x] : xobjects.ditems()) {
-      if (!x.isStream() || (x.isIndirect() && !seen.insert(x.getObjGen()).second)) continue;
-      auto subtype = x.getDict().getKey("/Subtype");
-      if (subtype.isNameAndEquals("/Image")) return true;
-      if (subtype.isNameAndEquals("/Form")) holders.push_back(x.getDict().getKey("/Resources"));
-    }
+// A link without an appearance of its own and with a border of no width draws nothing.
+bool drawsNothing(QPDFObjectHandle annot) {
+  if (!annot.isDictionary() || !annot.getKey("/Subtype").isNameAndEquals("/Link")) return false;
+  if (!annot.getKey("/AP").isNull() || !annot.getKey("/BS").isNull()) return false;
+  auto border = annot.getKey("/Border");
+  return border.isArray() && border.getArrayNItems() >= 3 && border.getArrayItem(2).isNumber() &&
+         border.getArrayItem(2).getNumericValue() == 0;
+}
+
+// `page`, or, when some of its annotations draw nothing (the links of a book, a few on every
+// page), a copy of it without them made in `in` for the renderer's copy: the renderer need not
+// read them, nor the copy hold them and the actions they carry.
+QPDFObjectHandle withoutUnseenLinks(QPDF& in, QPDFObjectHandle page) {
+  auto annots = page.getKey("/Annots");
+  if (!annots.isArray()) return page;
+  std::vector<QPDFObjectHandle> kept;
+  for (auto& annot : annots.aitems())
+    if (!drawsNothing(annot)) kept.push_back(annot);
+  if (kept.size() == static_cast<std::size_t>(annots.getArrayNItems())) return page;
+  auto bare = page.shallowCopy();
+  bare.removeKey("/Parent");
+  if (kept.empty()) bare.removeKey("/Annots");
+  else bare.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
+  return in.makeIndirectObject(bare);
+}
+
+// `object` of another document as `to` holds it: indirect objects copied, direct ones rebuilt.
+QPDFObjectHandle copyInto(QPDF& to, QPDFObjectHandle object) {
+  if (object.isIndirect()) return to.copyForeignObject(object);
+  if (object.isDictionary()) {
+    auto copy = QPDFObjectHandle::newDictionary();
+    for (const auto& [key, value] : object.ditems()) copy.replaceKey(key, copyInto(to, value));
+    return copy;
   }
-  return false;
+  if (object.isArray()) {
+    std::vector<QPDFObjectHandle> items;
+    for (const auto& item : object.aitems()) items.push_back(copyInto(to, item));
+    return QPDFObjectHandle::newArray(items);
+  }
+  return object.shallowCopy();
 }
 
 // Renders page 1 of a PDF held in memory; empty when it cannot.
@@ -505,10 +557,13 @@ PdfPicture PdfEngine::RenderPagePicture(int page) {
   ENGINE_CATCH(PdfPicture{})
 }
 
-// The import file as the renderer reads it: a copy with DefaultCMYK in place, written once to a
-// temporary file that is unlinked as soon as the renderer has it open. Rendering the file as a
-// whole lets the renderer keep its fonts and objects from page to page; a copy per page made it
-// parse them all again for every page.
+// The import file as the renderer reads it: a copy of its pages (in its order, a page used twice
+// twice) and of what the catalog holds that changes how they show (fields, optional content),
+// with DefaultCMYK in place and the font programs decoded, written once to a temporary file that
+// is unlinked as soon as the renderer has it open. The copy is made from the import file as it
+// is already read; reading the file again for it, with its bookmarks and destinations, was a
+// tenth of judging a book. Rendering the file as a whole lets the renderer keep its objects
+// from page to page; a copy per page made it parse them all again for every page.
 std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& imp) {
   const RenderModule* module = renderModule();
   if (!module) return nullptr;
@@ -521,36 +576,45 @@ std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& i
     fd = -1;
   }
   if (fd < 0) return nullptr;
-  auto doc = std::make_unique<RenderDoc>();
+  auto rendered = std::make_unique<RenderDoc>();
   try {
     QPDF copy;
     copy.setSuppressWarnings(true);
-    auto source = WindowedFileSource::open(imp.path);
-    if (!source) throw std::runtime_error("cannot read " + imp.path);
-    copy.processInputSource(source);
-    copy.pushInheritedAttributesToPage();
+    copy.emptyPDF();
+    // Boxes and resources a page takes from the page tree go on the page, as for every copy of
+    // a whole page.
+    imp.pdf->pushInheritedAttributesToPage();
+    for (const auto& p : imp.pages) copy.addPage(withoutUnseenLinks(*imp.pdf, p), false);
+    // Copied after the pages, so what refers to a page refers to its copy.
+    static const std::set<std::string> unseen = {"/Type", "/Pages", "/Outlines", "/Names", "/Dests", "/PageLabels",
+                                                 "/StructTreeRoot", "/Threads", "/OpenAction", "/AA", "/Metadata",
+                                                 "/PageMode", "/PageLayout", "/ViewerPreferences", "/URI", "/Lang",
+                                                 "/MarkInfo", "/SpiderInfo", "/Collection"};
+    auto root = copy.getRoot();
+    for (const auto& [key, value] : imp.pdf->getRoot().ditems())
+      if (!unseen.count(key)) root.replaceKey(key, copyInto(copy, value));
     auto space = neutralCmyk(copy);
     std::set<QPDFObjGen> seen;
-    for (auto& page : copy.getAllPages()) useNeutralCmyk(page, space, seen);
+    for (auto& p : copy.getAllPages()) useNeutralCmyk(p, space, seen, true);
     {
       QPDFWriter w(copy);
-      FILE* file = ::fdopen(fd, "wb");
-      if (!file) throw std::runtime_error("cannot write " + name);
+      FILE* out = ::fdopen(fd, "wb");
+      if (!out) throw std::runtime_error("cannot write " + name);
       fd = -1;  // the writer closes it
-      w.setOutputFile(name.c_str(), file, true);
+      w.setOutputFile(name.c_str(), out, true);
       // Written for speed: nothing decoded or compressed, no object streams to build.
       w.setDecodeLevel(qpdf_dl_none);
       w.setCompressStreams(false);
       w.setObjectStreamMode(qpdf_o_disable);
       w.write();
     }
-    doc->doc = module->open(name.c_str());
+    rendered->doc = module->open(name.c_str());
   } catch (const std::exception&) {
-    doc->doc = nullptr;
+    rendered->doc = nullptr;
   }
   if (fd >= 0) ::close(fd);
   ::unlink(name.c_str());
-  return doc->doc ? std::move(doc) : nullptr;
+  return rendered->doc ? std::move(rendered) : nullptr;
 }
 
 int PdfEngine::GetInPageGray(int page) {
@@ -570,8 +634,7 @@ int PdfEngine::GetInPageGray(int page) {
     imp->renderer = d->openForRendering(*imp);
     imp->unrenderable = !imp->renderer;
   }
-  const int verdict =
-      imp->renderer ? renderModule()->pageGrey(imp->renderer->doc, page - 1, drawsImages(imp->pages[page - 1]) ? 0 : 1) : -1;
+  const int verdict = imp->renderer ? renderModule()->pageGrey(imp->renderer->doc, page - 1) : -1;
   if (verdict < 0) d->fail(PdfError::Other, "page could not be rendered");
   return verdict;
   ENGINE_CATCH(-1)

@@ -8,7 +8,13 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -24,19 +30,51 @@ void quiet(const std::string&, void*) {}
 // at 72 dpi is one strip.
 constexpr long kStripPixels = 4L << 20;
 
-// Every strip interprets the whole page again, but fills only its own pixels, and filling
-// (clearing, compositing on the paper, copying out) is most of the cost of a page of vector
-// art. Its top rendered first on its own, colour there ends the test at a fraction of that.
-constexpr long kTopRows = 64;
+// About this much of the file, reckoned by its average share per page, is read before the mapped
+// pages the renderer touched are given back.
+constexpr std::size_t kResidentBytes = 2u << 20;
+
+// An open document and the bytes it reads: the file mapped into memory, or, when it cannot be
+// mapped, nothing (the renderer then reads the file itself, a few hundred bytes at a time).
+struct Rendering {
+  std::unique_ptr<poppler::document> doc;
+  void* bytes = MAP_FAILED;
+  std::size_t size = 0;
+  ~Rendering() {
+    doc.reset();
+    if (bytes != MAP_FAILED) ::munmap(bytes, size);
+  }
+  // Reckons one more page read, and gives back the mapped pages the renderer touched once
+  // about kResidentBytes of the file went by: they stay in the page cache, where a later page
+  // finds them, but a document of photographs does not stay resident as a whole. Giving them
+  // back after every page cost more than the pages it read (every call flushes the mapping).
+  void pageRead() {
+    if (bytes == MAP_FAILED || !doc) return;
+    read += size / static_cast<std::size_t>(std::max(1, doc->pages()));
+    if (read < kResidentBytes) return;
+    ::madvise(bytes, size, MADV_DONTNEED);
+    read = 0;
+  }
+  std::size_t read = 0;  // bytes reckoned since the last give-back
+};
 
 // Whether every pixel of an RGB picture has r = g = b.
 bool allGrey(const poppler::image& image) {
   const auto* data = reinterpret_cast<const unsigned char*>(image.const_data());
   const int width = image.width(), height = image.height();
   const int row = image.bytes_per_row();
+  // Three pixels at a time: the bytes r0 g0 b0 r1 g1 b1 r2 g2 b2 against themselves one byte on
+  // give r ^ g and g ^ b of each pixel in bytes 0, 1, 3, 4, 6 and 7, in either byte order.
+  constexpr std::uint64_t kPairs = 0xffff00ffff00ffffull;
   for (int y = 0; y < height; ++y) {
     const unsigned char* p = data + static_cast<std::size_t>(y) * row;
     const unsigned char* end = p + 3 * static_cast<std::size_t>(width);
+    for (; end - p >= 9; p += 9) {
+      std::uint64_t a, b;
+      std::memcpy(&a, p, 8);
+      std::memcpy(&b, p + 1, 8);
+      if ((a ^ b) & kPairs) return false;
+    }
     for (; p < end; p += 3)
       if (p[0] != p[1] || p[1] != p[2]) return false;
   }
@@ -78,24 +116,36 @@ extern "C" __attribute__((visibility("default"))) void plivane_render_first_page
   }
 }
 
-// Opens the PDF file at `path` for rendering; nullptr when it cannot be opened.
+// Opens the PDF file at `path` for rendering; nullptr when it cannot be opened. The file is read
+// through a mapping, so the file may be unlinked once this returns.
 extern "C" __attribute__((visibility("default"))) void* plivane_render_open(const char* path) {
   poppler::set_debug_error_function(quiet, nullptr);
-  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
-  if (!doc || doc->is_locked()) return nullptr;
-  return doc.release();
+  auto rendering = std::make_unique<Rendering>();
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= INT_MAX) {
+    rendering->size = static_cast<std::size_t>(st.st_size);
+    rendering->bytes = ::mmap(nullptr, rendering->size, PROT_READ, MAP_PRIVATE, fd, 0);
+  }
+  ::close(fd);
+  if (rendering->bytes != MAP_FAILED)
+    rendering->doc.reset(poppler::document::load_from_raw_data(static_cast<const char*>(rendering->bytes),
+                                                               static_cast<int>(rendering->size)));
+  else
+    rendering->doc.reset(poppler::document::load_from_file(path));
+  if (!rendering->doc || rendering->doc->is_locked()) return nullptr;
+  return rendering.release();
 }
 
-extern "C" __attribute__((visibility("default"))) void plivane_render_close(void* doc) {
-  delete static_cast<poppler::document*>(doc);
+extern "C" __attribute__((visibility("default"))) void plivane_render_close(void* handle) {
+  delete static_cast<Rendering*>(handle);
 }
 
-// Whether page `index` (from 0) of an open document renders grey at 72 dpi on white paper: 1
-// grey, 0 colour, -1 when it cannot be rendered. The page is rendered in strips from the top
-// and the test stops at the first coloured pixel; with `topFirst` its top rows are a strip of
-// their own.
-extern "C" __attribute__((visibility("default"))) int plivane_render_page_grey(void* handle, int index, int topFirst) {
-  auto* doc = static_cast<poppler::document*>(handle);
+namespace {
+
+// Whether page `index` of `doc` renders grey; see plivane_render_page_grey.
+int pageGrey(poppler::document* doc, int index) {
   if (!doc || index < 0 || index >= doc->pages()) return -1;
   std::unique_ptr<poppler::page> page(doc->create_page(index));
   if (!page) return -1;
@@ -111,7 +161,7 @@ extern "C" __attribute__((visibility("default"))) int plivane_render_page_grey(v
   renderer.set_image_format(poppler::image::format_rgb24);
   const long rows = std::max(1L, kStripPixels / width);
   for (long y = 0, h = 0; y < height; y += h) {
-    h = std::min(y == 0 && topFirst ? std::min(kTopRows, rows) : rows, height - y);
+    h = std::min(rows, height - y);
     poppler::image strip = renderer.render_page(page.get(), 72.0, 72.0, 0, static_cast<int>(y), static_cast<int>(width),
                                                 static_cast<int>(h));
     if (!strip.is_valid() || strip.format() != poppler::image::format_rgb24 || strip.width() < width || strip.height() < h)
@@ -119,4 +169,18 @@ extern "C" __attribute__((visibility("default"))) int plivane_render_page_grey(v
     if (!allGrey(strip)) return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+// Whether page `index` (from 0) of an open document renders grey at 72 dpi on white paper: 1
+// grey, 0 colour, -1 when it cannot be rendered. A page is interpreted once; only a page larger
+// than a strip is rendered strip by strip from the top, and the test stops at the first strip
+// with a coloured pixel.
+extern "C" __attribute__((visibility("default"))) int plivane_render_page_grey(void* handle, int index) {
+  auto* rendering = static_cast<Rendering*>(handle);
+  if (!rendering) return -1;
+  const int verdict = pageGrey(rendering->doc.get(), index);
+  rendering->pageRead();
+  return verdict;
 }

@@ -393,6 +393,34 @@ TEST_F(PageWriter, SeparationSortsAShopFileAsItsPagesShow) {
   EXPECT_TRUE(qpdfCheck(dir.file("shop_Color.pdf")));
 }
 
+// Pages of text whose only colour is low down (a hairline in the last row, a point in the last
+// corner of a turned page) are colour; colour the crop box cuts off is not shown and is not.
+TEST_F(PageWriter, SeparationFindsColourLowOnAPage) {
+  auto text_page = [](double width, double height, int rotate = 0) {
+    FixturePage p = makePage(width, height, rotate);
+    for (int line = 0; line < 40; ++line) p.text += "Line " + std::to_string(line) + " of a report set in black\n";
+    p.textY = height - 30;
+    p.fontSize = 10;
+    return p;
+  };
+  using pagetest::width_of;
+  FixturePage grey = text_page(width_of(1), 600);
+  grey.rects.push_back({{20, 2, 200, 4}, Colour::gray(0.5), {}});
+  FixturePage hairline = text_page(width_of(2), 600);
+  hairline.rawContent = "0 1 0 0 K 0 w 10 0.5 m 200 0.5 l S";
+  FixturePage corner = text_page(600, width_of(3), 90);  // shown as wide as page 3 should be
+  corner.rects.push_back({{599, 0, 600, 1}, Colour::cmyk(1, 0, 0, 0), {}});
+  FixturePage cut = text_page(width_of(4), 600);
+  cut.crop = Box{0, 20, width_of(4), 600};
+  cut.rects.push_back({{20, 0, 200, 15}, Colour::rgb(1, 0, 0), {}});
+  const std::string input = dir.file("report.pdf");
+  writePdf(input, {grey, hairline, corner, cut});
+  std::vector<common::Path> written;
+  ASSERT_TRUE(pageops::write_separated({input, false}, pdf, ui, Progress::none(), written));
+  EXPECT_EQ(source_order(inspectPdf(dir.file("report_Black.pdf"))), (std::vector<int>{1, 4}));
+  EXPECT_EQ(source_order(inspectPdf(dir.file("report_Color.pdf"))), (std::vector<int>{2, 3}));
+}
+
 TEST_F(PageWriter, SeparationOfAnOddCountJudgesTheLastPageAlone) {
   const std::string input = dir.file("odd.pdf");
   writePdf(input, pagetest::sized_pages(3));  // black text only
