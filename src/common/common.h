@@ -232,9 +232,6 @@ bool matches_type(const Path& path, const std::string& type_names);
 // ---------------------------------------------------------------------------------------------
 // Page lists, script variables, text helpers.
 
-// Typed page list -> items joined by ",". Ranges stop one past page_count (a number above the
-// page count is refused by the caller either way), so "1-2000000000" cannot exhaust memory.
-std::string expand_page_list(const std::string& spec, std::int64_t page_count);
 // Replaces "{name}" by the script variable's value (case ignored); unknown names vanish.
 std::string expand_variables(const std::string& text);
 std::string repeat_text(const std::string& text, std::int64_t count);
