@@ -174,7 +174,7 @@ long long count_of(const std::string& text) {
 // ---- Pages without a size -------------------------------------------------------------------
 
 bool sizeless(PdfEngine& pdf, int page) {
-  for (int box : {PdfEngine::CropBox, PdfEngine::MediaBox})
+  for (PdfEngine::Box box : {PdfEngine::CropBox, PdfEngine::MediaBox})
     if (auto r = pdf.GetInBBox(page, box); r && r->width() >= 1 && r->height() >= 1) return false;
   return true;
 }

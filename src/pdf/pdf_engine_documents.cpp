@@ -388,7 +388,7 @@ int PdfEngine::GetInPageCount() {
   return static_cast<int>(imp->pages.size());
 }
 
-std::optional<PdfRect> PdfEngine::GetInBBox(int page, int box) {
+std::optional<PdfRect> PdfEngine::GetInBBox(int page, Box box) {
   ENGINE_TRY
   auto* imp = d->currentImport();
   const char* key = boxKey(box);

@@ -313,7 +313,7 @@ TEST(EngineErrors, BadHandlesAndMissingDocumentFailWithoutHarm) {
   EXPECT_FALSE(engine.TranslateCoords(nan, 0));
   EXPECT_FALSE(engine.LineTo(1, nan));
   EXPECT_FALSE(engine.DrawCircle(10, 10, -1, PdfEngine::Stroke));
-  EXPECT_FALSE(engine.Rectangle(0, 0, 1, 1, 99));
+  EXPECT_FALSE(engine.Rectangle(0, 0, 1, 1, static_cast<PdfEngine::FillMode>(99)));
   EXPECT_FALSE(engine.StrokePath());
   EXPECT_FALSE(engine.RestoreGraphicState());
   EXPECT_FALSE(engine.SetTextDrawMode(9));
