@@ -62,6 +62,9 @@ int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const co
       case PdfError::NoPages:
         ui.message("Unable to open " + name + " : the PDF has no pages.");
         break;
+      case PdfError::OutOfMemory:
+        ui.message("Unable to open " + name + " : " + reason(pdf));
+        break;
       default:
         ui.message("Unable to open " + name + " : the file is not a PDF or is damaged.");
         break;

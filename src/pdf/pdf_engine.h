@@ -66,6 +66,7 @@ enum class PdfError {
   BadHandle,      // an unknown template, shading or graphics-state handle
   FontNotFound,   // SetFont could not resolve the font
   DamagedContent, // an input page's content cannot be read (its stream does not decode)
+  OutOfMemory,    // the machine ran out of memory
   Other,
 };
 

@@ -316,6 +316,7 @@ void PdfEngine::SetImportFlags2(std::uint32_t flags) { d->importFlags2 = flags; 
 void PdfEngine::SetUseGlobalImpFiles(bool global) { d->globalImports = global; }
 
 int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::string& password) {
+  ENGINE_TRY
   (void)pwdType;
   if (!d->globalImports && d->current >= 0) d->closeImport(d->current);
   d->current = -1;
@@ -336,10 +337,18 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
     pdf->processInputSource(source, password.empty() ? nullptr : password.c_str());
     pages = pdf->getAllPages();
   } catch (const QPDFExc& e) {
-    if (e.getErrorCode() == qpdf_e_password) d->fail(PdfError::Encrypted, file + " needs a password");
-    else d->fail(PdfError::NotPdf, file + " is not a PDF or is damaged");
+    if (e.getErrorCode() == qpdf_e_password) {
+      d->fail(PdfError::Encrypted, file + " needs a password");
+    } else {
+      logLibraryError(file, e.what());
+      d->fail(PdfError::NotPdf, file + " is not a PDF or is damaged");
+    }
+    return -1;
+  } catch (const std::bad_alloc&) {
+    d->fail(PdfError::OutOfMemory, kOutOfMemory);
     return -1;
   } catch (const std::exception& e) {
+    logLibraryError(file, e.what());
     d->fail(PdfError::NotPdf, file + " is not a PDF or is damaged");
     return -1;
   }
@@ -362,6 +371,7 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
   d->imports[handle] = std::move(imp);
   d->current = handle;
   return handle;
+  ENGINE_CATCH(-1)
 }
 
 bool PdfEngine::ReOpenImportFile(int handle) {
