@@ -283,9 +283,9 @@ std::vector<PresetItem> preset_items(const std::string& record, const std::strin
 // Sheet drawing helpers, on the current page of engine() (or the engine given).
 
 void draw_colour_bar(double x, double y, double angle, double margin);
-void draw_colour_bar(PdfEngine& pdf, double x, double y, double angle, double margin);
+void draw_colour_bar(PdfEngine& target, double x, double y, double angle, double margin);
 void rotate_coords(std::int64_t angle, double w, double h);
-void rotate_coords(PdfEngine& pdf, std::int64_t angle, double w, double h);
+void rotate_coords(PdfEngine& target, std::int64_t angle, double w, double h);
 double sin_deg(double degrees);
 double cos_deg(double degrees);
 

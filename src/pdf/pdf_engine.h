@@ -23,8 +23,13 @@ struct PdfRect {
 class PdfMatrix {
  public:
   PdfMatrix() = default;
-  void SetValues(double a, double b, double c, double d, double x, double y) {
-    this->a = a; this->b = b; this->c = c; this->d = d; this->x = x; this->y = y;
+  void SetValues(double a_, double b_, double c_, double d_, double x_, double y_) {
+    a = a_;
+    b = b_;
+    c = c_;
+    d = d_;
+    x = x_;
+    y = y_;
   }
   double a = 1, b = 0, c = 0, d = 1, x = 0, y = 0;
 };

@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 // Pages freed back to jemalloc stay with it for the next allocation. With its default decay a
 // rendering's picture buffers, freed after each strip, went back to the system and were
 // faulted in afresh for the next: a separation of a 200 in page took eight times as long.
-extern "C" const char* malloc_conf = "dirty_decay_ms:-1";
+extern "C" {
+const char* malloc_conf = "dirty_decay_ms:-1";
+}
 #endif
 
 namespace {
@@ -242,8 +244,8 @@ QPDFObjectHandle PdfEngine::Impl::wholePageCopy(ImportFile& imp, int pageNo) {
   // its content array (with whatever was drawn on the first copy since) and its annotations
   // would serve both. This copy is made from the input page instead; streams and resources it
   // refers to are the ones already copied, and only the page and its annotations are new.
-  QPDFObjectHandle page = src.shallowCopy();
-  page.removeKey("/Parent");
+  QPDFObjectHandle copy = src.shallowCopy();
+  copy.removeKey("/Parent");
   QPDFObjectHandle annots = src.getKey("/Annots");
   if (annots.isArray()) {
     std::map<QPDFObjGen, QPDFObjectHandle> fresh;
@@ -266,9 +268,9 @@ QPDFObjectHandle PdfEngine::Impl::wholePageCopy(ImportFile& imp, int pageNo) {
         if (found != fresh.end()) annot.replaceKey(key, found->second);
       }
     }
-    page.replaceKey("/Annots", QPDFObjectHandle::newArray(items));
+    copy.replaceKey("/Annots", QPDFObjectHandle::newArray(items));
   }
-  return copySharingBoxes(in.makeIndirectObject(page));
+  return copySharingBoxes(in.makeIndirectObject(copy));
 }
 
 PdfEngine::PdfEngine() : d(std::make_unique<Impl>()) {}

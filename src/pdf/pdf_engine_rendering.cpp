@@ -473,7 +473,7 @@ std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& i
     fd = -1;
   }
   if (fd < 0) return nullptr;
-  auto doc = std::make_unique<RenderDoc>();
+  auto rendered = std::make_unique<RenderDoc>();
   try {
     QPDF copy;
     copy.setSuppressWarnings(true);
@@ -483,26 +483,26 @@ std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& i
     copy.pushInheritedAttributesToPage();
     auto space = neutralCmyk(copy);
     std::set<QPDFObjGen> seen;
-    for (auto& page : copy.getAllPages()) useNeutralCmyk(page, space, seen);
+    for (auto& p : copy.getAllPages()) useNeutralCmyk(p, space, seen);
     {
       QPDFWriter w(copy);
-      FILE* file = ::fdopen(fd, "wb");
-      if (!file) throw std::runtime_error("cannot write " + name);
+      FILE* out = ::fdopen(fd, "wb");
+      if (!out) throw std::runtime_error("cannot write " + name);
       fd = -1;  // the writer closes it
-      w.setOutputFile(name.c_str(), file, true);
+      w.setOutputFile(name.c_str(), out, true);
       // Written for speed: nothing decoded or compressed, no object streams to build.
       w.setDecodeLevel(qpdf_dl_none);
       w.setCompressStreams(false);
       w.setObjectStreamMode(qpdf_o_disable);
       w.write();
     }
-    doc->doc = module->open(name.c_str());
+    rendered->doc = module->open(name.c_str());
   } catch (const std::exception&) {
-    doc->doc = nullptr;
+    rendered->doc = nullptr;
   }
   if (fd >= 0) ::close(fd);
   ::unlink(name.c_str());
-  return doc->doc ? std::move(doc) : nullptr;
+  return rendered->doc ? std::move(rendered) : nullptr;
 }
 
 int PdfEngine::GetInPageGray(int page) {

@@ -340,9 +340,13 @@ TEST(EngineWholeBoxes, BoxesAlikeAreSharedAndEveryPageKeepsItsOwn) {
     EXPECT_TRUE(boxNear(got.media, wants[i].media));
     EXPECT_TRUE(boxNear(got.crop, wants[i].crop));
     EXPECT_EQ(got.hasTrim, wants[i].trim.has_value());
-    if (wants[i].trim) EXPECT_TRUE(boxNear(got.trim, *wants[i].trim));
+    if (wants[i].trim) {
+      EXPECT_TRUE(boxNear(got.trim, *wants[i].trim));
+    }
     EXPECT_EQ(got.hasBleed, wants[i].bleed.has_value());
-    if (wants[i].bleed) EXPECT_TRUE(boxNear(got.bleed, *wants[i].bleed));
+    if (wants[i].bleed) {
+      EXPECT_TRUE(boxNear(got.bleed, *wants[i].bleed));
+    }
     EXPECT_FALSE(got.hasArt);
   }
 }

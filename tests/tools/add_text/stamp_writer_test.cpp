@@ -333,12 +333,12 @@ TEST_F(StampWriter, GradientsFollowTheLineOfEveryPage) {
   s.linear = true;
   s.ang_rad = "0";
   ASSERT_TRUE(run(s)) << ui.lastMessage();
-  const auto pdf = inspectPdf(output_file);
-  ASSERT_EQ(pdf.pages.size(), 4u);
+  const auto stamped = inspectPdf(output_file);
+  ASSERT_EQ(stamped.pages.size(), 4u);
   const double centres[] = {200, 200, 150, 200};
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE("page " + std::to_string(i + 1));
-    const auto& page = pdf.pages[i];
+    const auto& page = stamped.pages[i];
     ASSERT_EQ(page.shadings.size(), 1u);
     const std::string& dict = page.shadings[0].dictionary;
     const auto at = dict.find("/Coords [");
