@@ -330,8 +330,8 @@ TEST(EngineErrors, BadHandlesAndMissingDocumentFailWithoutHarm) {
 // ---- Failures that keep their cause -----------------------------------------------------------
 
 // Allocation made to fail on demand: the next one after failNextAllocation() throws
-// std::bad_alloc, as it does when the machine runs out of memory. Memory still comes from
-// malloc, so the library's operator delete frees it.
+// std::bad_alloc, as it does when the machine runs out of memory. Every plain operator new and
+// delete is replaced, over malloc and free, so a sanitizer's own ones never meet ours.
 namespace {
 std::atomic<bool> failNext{false};
 void failNextAllocation() { failNext = true; }
@@ -344,6 +344,17 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (failNext.exchange(false)) return nullptr;
+  return std::malloc(size ? size : 1);
+}
+// GCC takes free() after a replaced operator new for a mismatch; here both are ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 TEST(EngineErrors, RunningOutOfMemorySaysSo) {
   TempDir dir;
