@@ -32,7 +32,7 @@ int impose(const std::string& in, const std::string& out) {
   int pages = engine.GetInPageCount();
   for (int p = 1; p <= pages; p += 2) {
     engine.Append();
-    engine.SetColorSpace(1);
+    engine.SetColorSpace(PdfEngine::DeviceCMYK);
     engine.SetPageWidth(2 * kA4W);
     engine.SetPageHeight(kA4H);
     for (int k = 0; k < 2 && p + k <= pages; ++k) {

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR="${PLIVANE_SANITIZE_DIR:-build-sanitize}"
 FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # No optimisation: the instrumented build is then quickest, and the tests run in a minute or two.
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLIVANE_JEMALLOC=OFF \
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLIVANE_JEMALLOC=OFF -DPLIVANE_WERROR=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
   -DCMAKE_CXX_FLAGS="$FLAGS" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null

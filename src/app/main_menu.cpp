@@ -227,19 +227,19 @@ bool main_menu::Event_Open() {
   setWindowTitle(QString::fromStdString(title));
   menu_panel->setTabText(0, QString::fromStdString(title));
 
-  const common::Path data = common::data_folder();
+  const common::Path data_dir = common::data_folder();
   std::error_code ec;
-  if (!std::filesystem::is_directory(data, ec)) std::filesystem::create_directories(data, ec);
-  if (!std::filesystem::is_directory(data, ec)) {
+  if (!std::filesystem::is_directory(data_dir, ec)) std::filesystem::create_directories(data_dir, ec);
+  if (!std::filesystem::is_directory(data_dir, ec)) {
     prompter().message("Unable to install application.");
     return false;
   }
 
-  common::defaults_file = data / "defaults.txt";
-  common::pref_file = data / "pref.txt";
-  common::plate_desc_file = data / "plate_desc.txt";
-  common::scripts_folder = data / "scripts";
-  common::start_pdf_file = data / "start_pdfo.pdf";
+  common::defaults_file = data_dir / "defaults.txt";
+  common::pref_file = data_dir / "pref.txt";
+  common::plate_desc_file = data_dir / "plate_desc.txt";
+  common::scripts_folder = data_dir / "scripts";
+  common::start_pdf_file = data_dir / "start_pdfo.pdf";
 
   auto write_start_pdf = [] {
     std::string bytes;

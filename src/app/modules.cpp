@@ -1,12 +1,5 @@
 #include "app/modules.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QPointer>
-#include <QVBoxLayout>
-#include <map>
-
 #include "imposition/tile/gui/tile_window.h"
 #include "imposition/single_copy/gui/single_copy_window.h"
 #include "imposition/booklet/gui/centre_pin_window.h"
@@ -29,23 +22,6 @@
 #include "tools/info/gui/pdf_info_window.h"
 #include "tools/split/gui/split_window.h"
 #include "ui/module_host.h"
-
-QDialog* placeholder_window(const std::string& name) {
-  static std::map<std::string, QPointer<QDialog>> windows;
-  QPointer<QDialog>& w = windows[name];
-  if (!w) {
-    w = new QDialog();
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setObjectName(QString::fromStdString(name));
-    w->setWindowTitle(QString::fromStdString(name));
-    auto* layout = new QVBoxLayout(w);
-    layout->addWidget(new QLabel(QString::fromStdString(name), w));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, w);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, w, &QDialog::reject);
-    layout->addWidget(buttons);
-  }
-  return w;
-}
 
 void register_modules() {
   using module_host::registerModuleWindow;

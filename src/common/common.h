@@ -232,9 +232,6 @@ bool matches_type(const Path& path, const std::string& type_names);
 // ---------------------------------------------------------------------------------------------
 // Page lists, script variables, text helpers.
 
-// Typed page list -> items joined by ",". Ranges stop one past page_count (a number above the
-// page count is refused by the caller either way), so "1-2000000000" cannot exhaust memory.
-std::string expand_page_list(const std::string& spec, std::int64_t page_count);
 // Replaces "{name}" by the script variable's value (case ignored); unknown names vanish.
 std::string expand_variables(const std::string& text);
 std::string repeat_text(const std::string& text, std::int64_t count);
@@ -287,9 +284,9 @@ std::vector<PresetItem> preset_items(const std::string& record, const std::strin
 // Sheet drawing helpers, on the current page of engine() (or the engine given).
 
 void draw_colour_bar(double x, double y, double angle, double margin);
-void draw_colour_bar(PdfEngine& pdf, double x, double y, double angle, double margin);
+void draw_colour_bar(PdfEngine& target, double x, double y, double angle, double margin);
 void rotate_coords(std::int64_t angle, double w, double h);
-void rotate_coords(PdfEngine& pdf, std::int64_t angle, double w, double h);
+void rotate_coords(PdfEngine& target, std::int64_t angle, double w, double h);
 double sin_deg(double degrees);
 double cos_deg(double degrees);
 

@@ -69,10 +69,10 @@ StringList FileType::extension_list() const {
 }
 
 bool FileType::matches(const Path& path) const {
-  std::string name = path.filename().string();
+  std::string file_name = path.filename().string();
   for (const auto& ext : extension_list()) {
-    if (name.size() <= ext.size()) continue;
-    if (equals_ci(name.substr(name.size() - ext.size()), ext)) return true;
+    if (file_name.size() <= ext.size()) continue;
+    if (equals_ci(file_name.substr(file_name.size() - ext.size()), ext)) return true;
   }
   return false;
 }

@@ -16,7 +16,7 @@ void draw_colour_bar(double x, double y, double angle, double margin) {
   draw_colour_bar(engine(), x, y, angle, margin);
 }
 
-void draw_colour_bar(PdfEngine& pdf, double x, double y, double angle, double margin) {
+void draw_colour_bar(PdfEngine& target, double x, double y, double angle, double margin) {
   // Sizes are the millimetre values as the writers' texts give them, read back as numbers.
   const double radius = val(mm_to_pt_str(1.5));
   const double arm = val(mm_to_pt_str(2));
@@ -25,47 +25,47 @@ void draw_colour_bar(PdfEngine& pdf, double x, double y, double angle, double ma
   const double bottom = val(mm_to_pt_fmt(-2));
   const double right_start = val(mm_to_pt_fmt(5));
 
-  pdf.SaveGraphicState();
-  pdf.TranslateCoords(x, y);
+  target.SaveGraphicState();
+  target.TranslateCoords(x, y);
   double limit = x - margin;
   if (angle == 90 || angle == 180) {
-    pdf.RotateCoords(angle, 0, 0);
+    target.RotateCoords(angle, 0, 0);
     limit = y - margin;
   }
-  const int cs = pdf.GetColorSpace();
-  if (cs != PdfEngine::DeviceCMYK) pdf.SetColorSpace(PdfEngine::DeviceCMYK);
-  pdf.SetStrokeColor(cmyk_of("1 1 1 1"));
-  pdf.SetLineWidth(0.25);
-  pdf.DrawCircle(0, 0, radius, PdfEngine::Stroke);
-  pdf.MoveTo(-arm, 0);
-  pdf.LineTo(arm, 0);
-  pdf.MoveTo(0, -arm);
-  pdf.LineTo(0, arm);
-  pdf.StrokePath();
+  const int cs = target.GetColorSpace();
+  if (cs != PdfEngine::DeviceCMYK) target.SetColorSpace(PdfEngine::DeviceCMYK);
+  target.SetStrokeColor(cmyk_of("1 1 1 1"));
+  target.SetLineWidth(0.25);
+  target.DrawCircle(0, 0, radius, PdfEngine::Stroke);
+  target.MoveTo(-arm, 0);
+  target.LineTo(arm, 0);
+  target.MoveTo(0, -arm);
+  target.LineTo(0, arm);
+  target.StrokePath();
 
   int k = 0;
   for (double p = left_start; std::abs(p) <= limit; p -= side) {
-    pdf.SetFillColor(cmyk_of(kBarColours[k]));
-    pdf.Rectangle(p, bottom, side, side, PdfEngine::Fill);
+    target.SetFillColor(cmyk_of(kBarColours[k]));
+    target.Rectangle(p, bottom, side, side, PdfEngine::Fill);
     if (++k > 11) k = 0;
   }
   k = 0;
   for (double p = right_start; std::abs(p + side) <= limit; p += side) {
-    pdf.SetFillColor(cmyk_of(kBarColours[k]));
-    pdf.Rectangle(p, bottom, side, side, PdfEngine::Fill);
+    target.SetFillColor(cmyk_of(kBarColours[k]));
+    target.Rectangle(p, bottom, side, side, PdfEngine::Fill);
     if (++k > 11) k = 0;
   }
 
-  pdf.SetColorSpace(cs);
-  pdf.RestoreGraphicState();
+  target.SetColorSpace(cs);
+  target.RestoreGraphicState();
 }
 
 void rotate_coords(std::int64_t angle, double w, double h) { rotate_coords(engine(), angle, w, h); }
 
-void rotate_coords(PdfEngine& pdf, std::int64_t angle, double w, double h) {
-  if (angle == 90) pdf.RotateCoords(90.0, h, 0);
-  else if (angle == 180) pdf.RotateCoords(180.0, w, h);
-  else if (angle == 270) pdf.RotateCoords(270.0, 0, w);
+void rotate_coords(PdfEngine& target, std::int64_t angle, double w, double h) {
+  if (angle == 90) target.RotateCoords(90.0, h, 0);
+  else if (angle == 180) target.RotateCoords(180.0, w, h);
+  else if (angle == 270) target.RotateCoords(270.0, 0, w);
 }
 
 double sin_deg(double degrees) {

@@ -62,6 +62,9 @@ int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const co
       case PdfError::NoPages:
         ui.message("Unable to open " + name + " : the PDF has no pages.");
         break;
+      case PdfError::OutOfMemory:
+        ui.message("Unable to open " + name + " : " + reason(pdf));
+        break;
       default:
         ui.message("Unable to open " + name + " : the file is not a PDF or is damaged.");
         break;
@@ -131,21 +134,6 @@ ListedPages::ListedPages(const std::string& page_set) {
 
 bool ListedPages::has(int page) const { return std::binary_search(pages_.begin(), pages_.end(), page); }
 
-bool is_page_spec(const std::string& text) {
-  std::string t;
-  for (char c : text)
-    if (c != ' ') t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (t.empty() || t == "all" || t == "odd" || t == "even" || t == "right,left" || t == "bottom,top") return true;
-  for (std::size_t l = t.find("l-1"); l != std::string::npos; l = t.find("l-1", l)) t.replace(l, 3, "0");
-  return t.find_first_not_of("0123456789.-,") == std::string::npos;
-}
-
-std::string page_spec_refusal(const std::string& text) {
-  return "The page selection \"" + text +
-         "\" is not a page list. Type All, Odd or Even, or page numbers and ranges such as 1,5-7,10 "
-         "(8- runs to the last page, L-1 is the last page but one).";
-}
-
 bool selects_any(const std::string& page_set, int n) {
   std::size_t pos = 0;
   while (pos < page_set.size()) {
@@ -189,7 +177,7 @@ long long count_of(const std::string& text) {
 // ---- Pages without a size -------------------------------------------------------------------
 
 bool sizeless(PdfEngine& pdf, int page) {
-  for (int box : {PdfEngine::CropBox, PdfEngine::MediaBox})
+  for (PdfEngine::Box box : {PdfEngine::CropBox, PdfEngine::MediaBox})
     if (auto r = pdf.GetInBBox(page, box); r && r->width() >= 1 && r->height() >= 1) return false;
   return true;
 }

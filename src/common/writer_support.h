@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/common.h"
+#include "common/page_selection.h"
 #include "pdf/pdf_engine.h"
 
 class Prompter;
@@ -52,12 +53,9 @@ class ListedPages {
   std::vector<int> pages_;  // sorted
 };
 
-// Whether a typed page selection is a page list at all: a keyword (All, Odd, Even,
-// Right,Left, Bottom,Top; empty), or numbers and ranges ("1,5-7,10", "8-", "L-1", "5-L-1").
-// Letters other than a whole keyword or "L-1" make it none.
-bool is_page_spec(const std::string& text);
-// The refusal for a typed selection that is no page list, showing the accepted forms.
-std::string page_spec_refusal(const std::string& text);
+// The check of a typed page_spec and its refusal (common/page_selection.h).
+using common::is_page_spec;
+using common::page_spec_refusal;
 // Whether a page_set names any page from 1 to n.
 bool selects_any(const std::string& page_set, int n);
 // The note for an output written unchanged because its selection matched no page.

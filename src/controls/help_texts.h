@@ -6,8 +6,8 @@
 #include <vector>
 
 struct HelpPoint {
-  HelpPoint(std::string text, std::vector<std::string> options = {})
-      : text(std::move(text)), options(std::move(options)) {}
+  HelpPoint(std::string point, std::vector<std::string> lettered = {})
+      : text(std::move(point)), options(std::move(lettered)) {}
   std::string text;
   std::vector<std::string> options;  // lettered a., b., ... under the point
 };

@@ -2,9 +2,9 @@
 
 #include <QKeyEvent>
 
-#include "controls/page_selection.h"
+#include "common/page_selection.h"
 
-std::string page_list::pages(std::int64_t count) const { return expand_page_spec(text().toStdString(), count); }
+std::string page_list::pages(std::int64_t count) const { return common::expand_page_spec(text().toStdString(), count); }
 
 namespace {
 // The page keywords, each typed by its first letter.

@@ -10,7 +10,7 @@ class page_list : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
 
-  // The page set of the text for a document of `count` pages (see expand_page_spec).
+  // The page set of the text for a document of `count` pages (see common::expand_page_spec).
   std::string pages(std::int64_t count) const;
 
   // Run after a key is released in the field; `key` is the key's text.

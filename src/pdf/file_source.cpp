@@ -39,10 +39,10 @@ WindowedFileSource::WindowedFileSource(int fd, qpdf_offset_t size, std::string n
 
 WindowedFileSource::~WindowedFileSource() { ::close(fd_); }
 
-std::size_t WindowedFileSource::readAt(char* buffer, std::size_t length, qpdf_offset_t offset) {
+std::size_t WindowedFileSource::readAt(char* out, std::size_t length, qpdf_offset_t offset) {
   std::size_t done = 0;
   while (done < length) {
-    ssize_t got = ::pread(fd_, buffer + done, length - done, offset + static_cast<qpdf_offset_t>(done));
+    ssize_t got = ::pread(fd_, out + done, length - done, offset + static_cast<qpdf_offset_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw std::runtime_error(name_ + ": read failed: " + std::strerror(errno));
     if (got == 0) break;  // the file shrank under us
@@ -72,14 +72,14 @@ void WindowedFileSource::seek(qpdf_offset_t offset, int whence) {
   pos_ = target;
 }
 
-size_t WindowedFileSource::read(char* buffer, size_t length) {
+size_t WindowedFileSource::read(char* out, size_t length) {
   last_offset = std::min(pos_, size_);
   std::size_t done = 0;
   while (done < length && pos_ < size_) {
     if (pos_ < windowStart_ || pos_ >= windowStart_ + windowLen_) {
       if (length - done >= kDirect) {
         std::size_t want = static_cast<std::size_t>(std::min<qpdf_offset_t>(length - done, size_ - pos_));
-        std::size_t got = readAt(buffer + done, want, pos_);
+        std::size_t got = readAt(out + done, want, pos_);
         done += got;
         pos_ += static_cast<qpdf_offset_t>(got);
         break;  // all there is, or the file shrank under us
@@ -87,7 +87,7 @@ size_t WindowedFileSource::read(char* buffer, size_t length) {
       if (!fill(pos_)) break;
     }
     std::size_t n = std::min<std::size_t>(length - done, static_cast<std::size_t>(windowStart_ + windowLen_ - pos_));
-    std::memcpy(buffer + done, window_.data() + (pos_ - windowStart_), n);
+    std::memcpy(out + done, window_.data() + (pos_ - windowStart_), n);
     done += n;
     pos_ += static_cast<qpdf_offset_t>(n);
   }

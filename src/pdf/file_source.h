@@ -22,7 +22,7 @@ class WindowedFileSource : public InputSource {
   qpdf_offset_t tell() override { return pos_; }
   void seek(qpdf_offset_t offset, int whence) override;
   void rewind() override { pos_ = 0; }
-  size_t read(char* buffer, size_t length) override;
+  size_t read(char* out, size_t length) override;
   void unreadCh(char ch) override;
 
   // Bytes read from the file so far.
@@ -31,7 +31,7 @@ class WindowedFileSource : public InputSource {
  private:
   WindowedFileSource(int fd, qpdf_offset_t size, std::string name);
   // Up to `length` bytes at `offset` (fewer only at the end of the file); throws on a read error.
-  std::size_t readAt(char* buffer, std::size_t length, qpdf_offset_t offset);
+  std::size_t readAt(char* out, std::size_t length, qpdf_offset_t offset);
   // Reads the window starting at `offset`; false at the end of the file.
   bool fill(qpdf_offset_t offset);
 

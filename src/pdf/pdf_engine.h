@@ -23,8 +23,13 @@ struct PdfRect {
 class PdfMatrix {
  public:
   PdfMatrix() = default;
-  void SetValues(double a, double b, double c, double d, double x, double y) {
-    this->a = a; this->b = b; this->c = c; this->d = d; this->x = x; this->y = y;
+  void SetValues(double a_, double b_, double c_, double d_, double x_, double y_) {
+    a = a_;
+    b = b_;
+    c = c_;
+    d = d_;
+    x = x_;
+    y = y_;
   }
   double a = 1, b = 0, c = 0, d = 1, x = 0, y = 0;
 };
@@ -66,6 +71,7 @@ enum class PdfError {
   BadHandle,      // an unknown template, shading or graphics-state handle
   FontNotFound,   // SetFont could not resolve the font
   DamagedContent, // an input page's content cannot be read (its stream does not decode)
+  OutOfMemory,    // the machine ran out of memory
   Other,
 };
 
@@ -77,11 +83,14 @@ class PdfEngine {
   enum Box { ArtBox = 0, BleedBox = 1, CropBox = 2, TrimBox = 3, MediaBox = 4 };
   // Fill modes of Rectangle / DrawCircle / ClipPath.
   enum FillMode { Fill = 3, Stroke = 4, PathOnly = 10 };
-  // Font style codes of SetFont.
-  static constexpr std::uint32_t StyleNormal = 0x500;
-  static constexpr std::uint32_t StyleBold = 0x2BC00000;
-  static constexpr std::uint32_t StyleItalic = 1;
-  static constexpr std::uint32_t StyleBoldItalic = 0x2BC00001;
+  // The named font style codes of SetFont. A code is a bit field (the weight from bit 20 up,
+  // 600 or more bold; bit 0 italic), so SetFont takes any code, these among them.
+  enum FontStyle : std::uint32_t {
+    StyleNormal = 0x500,
+    StyleBold = 0x2BC00000,
+    StyleItalic = 1,
+    StyleBoldItalic = 0x2BC00001,
+  };
   // Colour space codes.
   enum ColorSpace { DeviceRGB = 0, DeviceCMYK = 1, DeviceGray = 2 };
 
@@ -114,6 +123,7 @@ class PdfEngine {
   std::string LastError() const;
 
   // ---- Import files ------------------------------------------------------------------------
+  // Recorded and ignored: every import keeps the page whole, as these flags would ask.
   void SetImportFlags(std::uint32_t flags);
   void SetImportFlags2(std::uint32_t flags);
   void SetUseGlobalImpFiles(bool global);
@@ -128,7 +138,7 @@ class PdfEngine {
   // Pages of the current import file; 0 or negative on failure (no pages: NoPages).
   int GetInPageCount();
   // Box of an input page (inheritance from the page tree honoured); none when the page lacks it.
-  std::optional<PdfRect> GetInBBox(int page, int box);
+  std::optional<PdfRect> GetInBBox(int page, Box box);
   // The input page's /Rotate normalised to 0, 90, 180 or 270.
   int GetInOrientation(int page);
   // The input page's size as a viewer shows it: its crop box, else its media box (a box
@@ -155,7 +165,8 @@ class PdfEngine {
   // decode fails the import (DamagedContent), as it does for ImportPDFPage and ImportPage.
   // Returns the number of pages inserted, negative on failure. Scale factors are ignored.
   int ImportPDFFile(int destPage, double scaleX = 1.0, double scaleY = 1.0);
-  // Appends input page `page` as the next output page; returns its output page number.
+  // Appends input page `page` as the next output page; returns its output page number. Scale
+  // factors are ignored.
   int ImportPDFPage(int page, double scaleX = 1.0, double scaleY = 1.0);
 
   // ---- Output pages ------------------------------------------------------------------------
@@ -181,12 +192,12 @@ class PdfEngine {
   bool SetPageWidth(double width);
   bool SetPageHeight(double height);
   // Sets box `box` of the current page to the rectangle (x1, y1)-(x2, y2).
-  bool SetBBox(int box, double x1, double y1, double x2, double y2);
-  // A value of the document (default DeviceRGB, reset by CreateNewPDF); colours are always
-  // written as DeviceCMYK, so it does not change the output.
+  bool SetBBox(Box box, double x1, double y1, double x2, double y2);
+  // A value of the document (default DeviceRGB, reset by CreateNewPDF) that only GetColorSpace
+  // reads: colours are always written as DeviceCMYK, so it does not change the output.
   bool SetColorSpace(int colorSpace);
   int GetColorSpace() const;
-  void SetUseTransparency(bool use);
+  void SetUseTransparency(bool use);  // recorded and ignored
 
   // ---- Graphics state and coordinates -------------------------------------------------------
   bool SaveGraphicState();
@@ -210,14 +221,15 @@ class PdfEngine {
   bool MoveTo(double x, double y);
   bool LineTo(double x, double y);
   bool StrokePath();
-  bool Rectangle(double x, double y, double w, double h, int fillMode);
+  bool Rectangle(double x, double y, double w, double h, FillMode fillMode);
   // Turns the current path into the clipping path (clipMode 1 non-zero winding).
-  bool ClipPath(int clipMode, int fillMode);
-  bool DrawCircle(double x, double y, double r, int fillMode);
+  bool ClipPath(int clipMode, FillMode fillMode);
+  bool DrawCircle(double x, double y, double r, FillMode fillMode);
 
   // ---- Text ----------------------------------------------------------------------------------
   // Selects a font family by name (fontconfig; Helvetica, Times and Courier always resolve)
-  // with a style code, a size in points; fonts are always embedded as subsets.
+  // with a style code (FontStyle), a size in points. `embed` and `codePage` are ignored: fonts
+  // are always embedded as subsets and text is always UTF-8.
   bool SetFont(const std::string& name, std::uint32_t style, double size, bool embed = true,
                int codePage = 39);
   // Width of UTF-8 text in the current font and size.

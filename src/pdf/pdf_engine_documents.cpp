@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 // Pages freed back to jemalloc stay with it for the next allocation. With its default decay a
 // rendering's picture buffers, freed after each strip, went back to the system and were
 // faulted in afresh for the next: a separation of a 200 in page took eight times as long.
-extern "C" const char* malloc_conf = "dirty_decay_ms:-1";
+extern "C" {
+const char* malloc_conf = "dirty_decay_ms:-1";
+}
 #endif
 
 namespace {
@@ -242,8 +244,8 @@ QPDFObjectHandle PdfEngine::Impl::wholePageCopy(ImportFile& imp, int pageNo) {
   // its content array (with whatever was drawn on the first copy since) and its annotations
   // would serve both. This copy is made from the input page instead; streams and resources it
   // refers to are the ones already copied, and only the page and its annotations are new.
-  QPDFObjectHandle page = src.shallowCopy();
-  page.removeKey("/Parent");
+  QPDFObjectHandle copy = src.shallowCopy();
+  copy.removeKey("/Parent");
   QPDFObjectHandle annots = src.getKey("/Annots");
   if (annots.isArray()) {
     std::map<QPDFObjGen, QPDFObjectHandle> fresh;
@@ -266,9 +268,9 @@ QPDFObjectHandle PdfEngine::Impl::wholePageCopy(ImportFile& imp, int pageNo) {
         if (found != fresh.end()) annot.replaceKey(key, found->second);
       }
     }
-    page.replaceKey("/Annots", QPDFObjectHandle::newArray(items));
+    copy.replaceKey("/Annots", QPDFObjectHandle::newArray(items));
   }
-  return copySharingBoxes(in.makeIndirectObject(page));
+  return copySharingBoxes(in.makeIndirectObject(copy));
 }
 
 PdfEngine::PdfEngine() : d(std::make_unique<Impl>()) {}
@@ -316,6 +318,7 @@ void PdfEngine::SetImportFlags2(std::uint32_t flags) { d->importFlags2 = flags; 
 void PdfEngine::SetUseGlobalImpFiles(bool global) { d->globalImports = global; }
 
 int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::string& password) {
+  ENGINE_TRY
   (void)pwdType;
   if (!d->globalImports && d->current >= 0) d->closeImport(d->current);
   d->current = -1;
@@ -336,10 +339,18 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
     pdf->processInputSource(source, password.empty() ? nullptr : password.c_str());
     pages = pdf->getAllPages();
   } catch (const QPDFExc& e) {
-    if (e.getErrorCode() == qpdf_e_password) d->fail(PdfError::Encrypted, file + " needs a password");
-    else d->fail(PdfError::NotPdf, file + " is not a PDF or is damaged");
+    if (e.getErrorCode() == qpdf_e_password) {
+      d->fail(PdfError::Encrypted, file + " needs a password");
+    } else {
+      logLibraryError(file, e.what());
+      d->fail(PdfError::NotPdf, file + " is not a PDF or is damaged");
+    }
+    return -1;
+  } catch (const std::bad_alloc&) {
+    d->fail(PdfError::OutOfMemory, kOutOfMemory);
     return -1;
   } catch (const std::exception& e) {
+    logLibraryError(file, e.what());
     d->fail(PdfError::NotPdf, file + " is not a PDF or is damaged");
     return -1;
   }
@@ -362,6 +373,7 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
   d->imports[handle] = std::move(imp);
   d->current = handle;
   return handle;
+  ENGINE_CATCH(-1)
 }
 
 bool PdfEngine::ReOpenImportFile(int handle) {
@@ -388,7 +400,7 @@ int PdfEngine::GetInPageCount() {
   return static_cast<int>(imp->pages.size());
 }
 
-std::optional<PdfRect> PdfEngine::GetInBBox(int page, int box) {
+std::optional<PdfRect> PdfEngine::GetInBBox(int page, Box box) {
   ENGINE_TRY
   auto* imp = d->currentImport();
   const char* key = boxKey(box);

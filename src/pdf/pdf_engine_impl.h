@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <memory>
 #include <optional>
 #include <set>
@@ -196,6 +197,14 @@ inline QPDFObjectHandle pageAttribute(QPDFObjectHandle page, const std::string& 
     page = page.getKey("/Parent");
   }
   return QPDFObjectHandle::newNull();
+}
+
+// What the operator reads when the machine runs out of memory.
+inline constexpr const char* kOutOfMemory = "there is not enough memory";
+
+// The program's log: a library's own words about a file, for whoever diagnoses it.
+inline void logLibraryError(const std::string& file, const char* what) {
+  std::fprintf(stderr, "plivane: %s: %s\n", file.c_str(), what);
 }
 
 inline const char* boxKey(int box) {
@@ -592,6 +601,17 @@ struct PdfEngine::Impl {
     return it == imports.end() ? nullptr : &it->second;
   }
 
+  // An exception out of the library. Running out of memory says so; anything else is almost
+  // always an input object that cannot be read: the operator gets plain words, and the
+  // library's own text goes to the log with the file's name, so a damaged input can be
+  // diagnosed.
+  bool libraryFailure(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return fail(PdfError::OutOfMemory, kOutOfMemory);
+    const ImportFile* imp = currentImport();
+    logLibraryError(imp ? imp->name : std::string("the output document"), e.what());
+    return fail(PdfError::Other, "part of an input PDF cannot be read");
+  }
+
   // The current import file, or nullptr with NoImportFile.
   ImportFile* needImport() {
     ImportFile* imp = currentImport();
@@ -774,13 +794,11 @@ struct PdfEngine::Impl {
   }
 };
 
-// Every operation turns a library exception into a failure of the operation. The library's
-// own text means nothing to an operator; what throws here is almost always an input object
-// that cannot be read.
+// Every operation turns a library exception into a failure of the operation (libraryFailure).
 #define ENGINE_TRY try {
-#define ENGINE_CATCH(value)                                          \
-  }                                                                  \
-  catch (const std::exception&) {                                    \
-    d->fail(PdfError::Other, "part of an input PDF cannot be read"); \
-    return value;                                                    \
+#define ENGINE_CATCH(value)         \
+  }                                 \
+  catch (const std::exception& e) { \
+    d->libraryFailure(e);           \
+    return value;                   \
   }

@@ -373,7 +373,7 @@ bool PdfEngine::SetPageHeight(double height) {
   ENGINE_CATCH(false)
 }
 
-bool PdfEngine::SetBBox(int box, double x1, double y1, double x2, double y2) {
+bool PdfEngine::SetBBox(Box box, double x1, double y1, double x2, double y2) {
   ENGINE_TRY
   if (!d->needPage()) return false;
   const char* key = boxKey(box);
@@ -548,7 +548,7 @@ bool PdfEngine::StrokePath() {
   return d->paint("S");
 }
 
-bool PdfEngine::Rectangle(double x, double y, double w, double h, int fillMode) {
+bool PdfEngine::Rectangle(double x, double y, double w, double h, FillMode fillMode) {
   if (!d->needPage()) return false;
   if (!finite({x, y, w, h})) return d->fail(PdfError::Other, "coordinates must be numbers");
   if (fillMode != Fill && fillMode != Stroke && fillMode != PathOnly) return d->fail(PdfError::Other, "unknown fill mode");
@@ -556,7 +556,7 @@ bool PdfEngine::Rectangle(double x, double y, double w, double h, int fillMode) 
   return d->paintMode(fillMode);
 }
 
-bool PdfEngine::ClipPath(int clipMode, int fillMode) {
+bool PdfEngine::ClipPath(int clipMode, FillMode fillMode) {
   if (!d->needPage()) return false;
   if (d->path.empty()) return d->fail(PdfError::Other, "no path to clip with");
   const char* clip = clipMode == 0 ? "W*" : "W";
@@ -567,7 +567,7 @@ bool PdfEngine::ClipPath(int clipMode, int fillMode) {
   }
 }
 
-bool PdfEngine::DrawCircle(double x, double y, double r, int fillMode) {
+bool PdfEngine::DrawCircle(double x, double y, double r, FillMode fillMode) {
   if (!d->needPage()) return false;
   if (!finite({x, y, r}) || r < 0) return d->fail(PdfError::Other, "circle needs a radius of 0 or more");
   if (fillMode != Fill && fillMode != Stroke && fillMode != PathOnly) return d->fail(PdfError::Other, "unknown fill mode");

@@ -206,40 +206,40 @@ std::optional<QPDFObjectHandle> plainBox(QPDFObjectHandle page, const char* key,
 
 }  // namespace
 
-void PdfEngine::Impl::shareBoxes(QPDFObjectHandle page) {
+void PdfEngine::Impl::shareBoxes(QPDFObjectHandle outPage) {
   for (const char* key : kBoxKeys) {
     NumbersKey values;
-    auto box = plainBox(page, key, values);
+    auto box = plainBox(outPage, key, values);
     if (!box) continue;
     auto found = sharedArrays.find(values);
     if (found == sharedArrays.end()) sharedArrays.emplace(values, *box);
-    else if (!found->second.isSameObjectAs(*box)) page.replaceKey(key, found->second);
+    else if (!found->second.isSameObjectAs(*box)) outPage.replaceKey(key, found->second);
   }
 }
 
-QPDFObjectHandle PdfEngine::Impl::copySharingBoxes(QPDFObjectHandle page) {
+QPDFObjectHandle PdfEngine::Impl::copySharingBoxes(QPDFObjectHandle inPage) {
   // Boxes the output already holds with the same values are off the input page while the
   // library copies it, and the output's go on the copy: the library copied each box only for
   // it to be dropped, and that cost more than the rest of sharing them.
   std::vector<std::pair<const char*, QPDFObjectHandle>> lent, shared;
   for (const char* key : kBoxKeys) {
     NumbersKey values;
-    auto box = plainBox(page, key, values);
+    auto box = plainBox(inPage, key, values);
     if (!box) continue;
     auto found = sharedArrays.find(values);
     if (found == sharedArrays.end()) continue;
     lent.emplace_back(key, *box);
     shared.emplace_back(key, found->second);
   }
-  for (const auto& [key, box] : lent) page.removeKey(key);
+  for (const auto& [key, box] : lent) inPage.removeKey(key);
   QPDFObjectHandle copy;
   try {
-    copy = doc->copyForeignObject(page);
+    copy = doc->copyForeignObject(inPage);
   } catch (...) {
-    for (const auto& [key, box] : lent) page.replaceKey(key, box);
+    for (const auto& [key, box] : lent) inPage.replaceKey(key, box);
     throw;
   }
-  for (const auto& [key, box] : lent) page.replaceKey(key, box);
+  for (const auto& [key, box] : lent) inPage.replaceKey(key, box);
   for (const auto& [key, box] : shared) copy.replaceKey(key, box);
   return copy;
 }
@@ -413,22 +413,22 @@ void PdfEngine::Impl::finishWhole() {
   doc->getRoot().replaceKey("/PageLabels", doc->makeIndirectObject(tree));
 }
 
-std::string PdfEngine::Impl::printedAnnotations(QPDF& src, QPDFObjectHandle page, QPDFObjectHandle xobjects) {
-  QPDFObjectHandle annots = page.getKey("/Annots");
+std::string PdfEngine::Impl::printedAnnotations(QPDF& src, QPDFObjectHandle annotated, QPDFObjectHandle xobjects) {
+  QPDFObjectHandle annots = annotated.getKey("/Annots");
   if (!annots.isArray() || annots.getArrayNItems() == 0) return {};
   formsOf(src);  // missing field appearances made first
-  QPDFObjectHandle rotate = pageAttribute(page, "/Rotate", true);
+  QPDFObjectHandle rotate = pageAttribute(annotated, "/Rotate", true);
   const int rotation = rotate.isNumber() ? normaliseRotation(std::llround(rotate.getNumericValue())) : 0;
-  std::string content;
+  std::string drawing;
   int n = 0;
-  for (auto& annot : QPDFPageObjectHelper(page).getAnnotations()) {
+  for (auto& annot : QPDFPageObjectHelper(annotated).getAnnotations()) {
     // Links and pop-up notes show nothing in print.
     const std::string name = "/PlvAn" + std::to_string(n);
     std::string drawn = annot.getPageContentForAppearance(name, rotation, an_print, an_invisible | an_hidden);
     if (drawn.empty()) continue;
     xobjects.replaceKey(name, annot.getAppearanceStream("/N"));
-    content += drawn;
+    drawing += drawn;
     ++n;
   }
-  return content;
+  return drawing;
 }

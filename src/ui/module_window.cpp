@@ -340,20 +340,20 @@ void ModuleWindow::action_button_Action() {
   run();
 }
 
-void ModuleWindow::action_button_DragEnter(const QMimeData* data) {
+void ModuleWindow::action_button_DragEnter(const QMimeData* mime) {
   QString file;
-  if (!first_is_file(data, &file)) return;
+  if (!first_is_file(mime, &file)) return;
   const bool pdf = common::equals_ci(to_path(file).extension().string(), ".pdf");
   action_button->setCaptionColor(pdf ? QColor(0, 255, 0) : QColor(255, 0, 0));
 }
 
 void ModuleWindow::action_button_DragExit() { action_button->setCaptionColor(QColor(0, 0, 0)); }
 
-void ModuleWindow::action_button_DropObject(const QMimeData* data) {
+void ModuleWindow::action_button_DropObject(const QMimeData* mime) {
   action_button->setCaptionColor(QColor(0, 0, 0));
-  if (!takes_files() || !first_is_file(data)) return;
+  if (!takes_files() || !first_is_file(mime)) return;
   common::input_files.clear();
-  for (const QUrl& url : data->urls()) {
+  for (const QUrl& url : mime->urls()) {
     if (!url.isLocalFile()) continue;
     common::input_files.push_back(to_path(url.toLocalFile()));
     yield_once();

@@ -15,7 +15,13 @@ TEST(FileTypes, RegisteredFields) {
   EXPECT_EQ(common::text_file_type().extension_list().size(), 17u);
   EXPECT_EQ(common::jpeg_file_type().extension_list(),
             (common::StringList{".jfif", ".jpe", ".jpeg", ".jpg"}));
-  EXPECT_EQ(&common::pdf_file_type(), &common::pdf_file_type());
+}
+
+// Run on its own (as CTest runs each case), nothing has registered the types before.
+TEST(FileTypes, GettersRegisterOnFirstUse) {
+  EXPECT_EQ(common::jpeg_file_type().label, "JPEG");
+  EXPECT_EQ(common::dialog_filter("application/pdf"), "PDF (*.pdf *.PDF *.Pdf)");
+  EXPECT_TRUE(common::matches_type("a.TXT", "text/plain"));
 }
 
 TEST(FileTypes, MatchingIgnoresCaseAndOnlyTheTypesOwnExtensions) {

@@ -134,10 +134,10 @@ TEST(ScriptStreams, WriteAppendAndReadAnyLineEnd) {
 }
 
 struct EnvScope {
-  EnvScope(const char* name, const char* value) : name(name) {
-    if (const char* v = std::getenv(name)) old = v, had = true;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+  EnvScope(const char* variable, const char* value) : name(variable) {
+    if (const char* v = std::getenv(variable)) old = v, had = true;
+    if (value) ::setenv(variable, value, 1);
+    else ::unsetenv(variable);
   }
   ~EnvScope() {
     if (had) ::setenv(name, old.c_str(), 1);

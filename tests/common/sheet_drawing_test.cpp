@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "common/common.h"
 #include "support/pdf_inspector.h"
@@ -182,9 +183,20 @@ TEST(RotateCoords, QuarterTurnMovesTheOriginToTheRightCorner) {
   }
 }
 
-TEST(SharedEngine, CreatedOnFirstUse) {
-  EXPECT_EQ(&common::engine(), &common::engine());
-  EXPECT_EQ(common::pdf.get(), &common::engine());
+// One engine for the whole program: made on first use, then kept with what it holds, and an
+// engine installed before is the one used.
+TEST(SharedEngine, CreatedOnFirstUseThenKept) {
+  common::pdf.reset();
+  PdfEngine& first = common::engine();
+  EXPECT_EQ(common::pdf.get(), &first);
+  ASSERT_TRUE(first.CreateNewPDF(""));
+  EXPECT_TRUE(common::engine().HasDocument());
+  first.Abandon();
+
+  auto own = std::make_unique<PdfEngine>();
+  PdfEngine* installed = own.get();
+  common::pdf = std::move(own);
+  EXPECT_EQ(&common::engine(), installed);
 }
 
 }  // namespace

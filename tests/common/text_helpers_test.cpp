@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "common/common.h"
+#include "common/page_selection.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ struct Sheet {
   Sheet() {
     EXPECT_TRUE(engine.CreateNewPDF(path));
     EXPECT_TRUE(engine.Append());
-    engine.SetColorSpace(1);
+    engine.SetColorSpace(PdfEngine::DeviceCMYK);
     engine.SetPageWidth(300);
     engine.SetPageHeight(300);
   }

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 
 #include "engine_test_helpers.h"
@@ -313,7 +316,7 @@ TEST(EngineErrors, BadHandlesAndMissingDocumentFailWithoutHarm) {
   EXPECT_FALSE(engine.TranslateCoords(nan, 0));
   EXPECT_FALSE(engine.LineTo(1, nan));
   EXPECT_FALSE(engine.DrawCircle(10, 10, -1, PdfEngine::Stroke));
-  EXPECT_FALSE(engine.Rectangle(0, 0, 1, 1, 99));
+  EXPECT_FALSE(engine.Rectangle(0, 0, 1, 1, static_cast<PdfEngine::FillMode>(99)));
   EXPECT_FALSE(engine.StrokePath());
   EXPECT_FALSE(engine.RestoreGraphicState());
   EXPECT_FALSE(engine.SetTextDrawMode(9));
@@ -322,4 +325,83 @@ TEST(EngineErrors, BadHandlesAndMissingDocumentFailWithoutHarm) {
   EXPECT_EQ(engine.LastErrorCode(), PdfError::FontNotFound);
   EXPECT_FALSE(engine.WriteText(0, 0, "no font yet"));
   EXPECT_TRUE(engine.CloseFile());
+}
+
+// ---- Failures that keep their cause -----------------------------------------------------------
+
+// Allocation made to fail on demand: the next one after failNextAllocation() throws
+// std::bad_alloc, as it does when the machine runs out of memory. Every plain operator new and
+// delete is replaced, over malloc and free, so a sanitizer's own ones never meet ours.
+namespace {
+std::atomic<bool> failNext{false};
+void failNextAllocation() { failNext = true; }
+// Whether the call since failNextAllocation() allocated; disarms the failure either way.
+bool allocated() { return !failNext.exchange(false); }
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (failNext.exchange(false)) throw std::bad_alloc();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (failNext.exchange(false)) return nullptr;
+  return std::malloc(size ? size : 1);
+}
+// GCC takes free() after a replaced operator new for a mismatch; here both are ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+TEST(EngineErrors, RunningOutOfMemorySaysSo) {
+  TempDir dir;
+  const std::string in = dir.file("in.pdf");
+  writeNumberedPdf(in, 2);
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(in), 0);
+  failNextAllocation();
+  const int tmpl = engine.ImportPage(1);
+  ASSERT_TRUE(allocated());
+  EXPECT_LT(tmpl, 0);
+  EXPECT_EQ(engine.LastErrorCode(), PdfError::OutOfMemory);
+  EXPECT_EQ(engine.LastError(), "there is not enough memory");
+
+  // Opening an input says so too, and the engine goes on once memory is back.
+  engine.Abandon();
+  failNextAllocation();
+  const int opened = engine.OpenImportFile(in);
+  ASSERT_TRUE(allocated());
+  EXPECT_LT(opened, 0);
+  EXPECT_EQ(engine.LastErrorCode(), PdfError::OutOfMemory);
+  EXPECT_EQ(engine.LastError(), "there is not enough memory");
+  EXPECT_TRUE(writeCopy(engine, in, dir.file("out.pdf")));
+}
+
+// The operator reads plain words; whoever diagnoses the file finds the library's own words in
+// the log, after the file's name.
+TEST(EngineErrors, TheLibrarysWordsOnADamagedFileGoToTheLog) {
+  TempDir dir;
+  const std::string in = dir.file("damaged.pdf");
+  writeFile(in, "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+  std::string library;
+  try {
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(in.c_str());
+  } catch (const std::exception& e) {
+    library = e.what();
+  }
+  ASSERT_FALSE(library.empty()) << "the library opens the file";
+
+  PdfEngine engine;
+  testing::internal::CaptureStderr();
+  EXPECT_LT(engine.OpenImportFile(in), 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(engine.LastErrorCode(), PdfError::NotPdf);
+  EXPECT_EQ(engine.LastError(), in + " is not a PDF or is damaged");
+  EXPECT_NE(log.find("plivane: " + in + ": " + library), std::string::npos) << log;
 }

@@ -371,7 +371,9 @@ TEST(EnginePages, DrawingJoinsContentsOfEveryShape) {
     ASSERT_EQ(engine.ImportPDFPage(1, 1.0, 1.0), 1);
     // A copy left as it was keeps what is not a stream, which no check passes.
     const int count = c.foreignItem ? 1 : 2;
-    if (count == 2) ASSERT_EQ(engine.ImportPDFPage(1, 1.0, 1.0), 2);
+    if (count == 2) {
+      ASSERT_EQ(engine.ImportPDFPage(1, 1.0, 1.0), 2);
+    }
     for (int round = 0; round < 2; ++round) {  // a page drawn on twice keeps both drawings
       ASSERT_TRUE(engine.EditPage(1));
       engine.SetFillColor(0, 0, 0, 1);
@@ -384,7 +386,9 @@ TEST(EnginePages, DrawingJoinsContentsOfEveryShape) {
     ASSERT_EQ(filled.size(), 2u);
     EXPECT_TRUE(boxNear(filled[0]->bounds(), {10, 10, 30, 30}));
     EXPECT_TRUE(boxNear(filled[1]->bounds(), {110, 10, 130, 30}));
-    if (count == 2) EXPECT_TRUE(pdf.pages[1].filledPaths().empty());
+    if (count == 2) {
+      EXPECT_TRUE(pdf.pages[1].filledPaths().empty());
+    }
     for (int p = 1; p <= count; ++p)
       EXPECT_EQ(extractText(dir.file("out.pdf"), p).find("Own") != std::string::npos, hasText) << "page " << p;
   }

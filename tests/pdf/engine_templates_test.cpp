@@ -69,7 +69,7 @@ TEST(EngineTemplates, FourUpSheetPlacesRotatedAndCroppedPagesAsAViewerShowsThem)
   ASSERT_TRUE(engine.CreateNewPDF(out));
   ASSERT_GE(engine.OpenImportFile(in, 0, ""), 0);
   ASSERT_TRUE(engine.Append());
-  engine.SetColorSpace(1);
+  engine.SetColorSpace(PdfEngine::DeviceCMYK);
   engine.SetPageWidth(1190.55);
   engine.SetPageHeight(841.89);
   const double cellW = 595.275, cellH = 420.945;
@@ -210,7 +210,8 @@ TEST(EngineTemplates, BoxesAreReadWithPageTreeInheritance) {
   ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
   ASSERT_EQ(engine.GetInPageCount(), 2);
   struct Case {
-    int page, box;
+    int page;
+    PdfEngine::Box box;
     std::optional<Box> want;
   } cases[] = {
       {1, PdfEngine::MediaBox, Box{0, 0, 300, 400}}, {1, PdfEngine::CropBox, Box{10, 10, 290, 390}},
@@ -230,7 +231,7 @@ TEST(EngineTemplates, BoxesAreReadWithPageTreeInheritance) {
   EXPECT_EQ(engine.GetInOrientation(1), 180);
   EXPECT_EQ(engine.GetInOrientation(2), 90);
   EXPECT_FALSE(engine.GetInBBox(3, PdfEngine::MediaBox).has_value());
-  EXPECT_FALSE(engine.GetInBBox(1, 7).has_value());
+  EXPECT_FALSE(engine.GetInBBox(1, static_cast<PdfEngine::Box>(7)).has_value());
 }
 
 // Producers write reals in every form the syntax allows; each box reads as its value.

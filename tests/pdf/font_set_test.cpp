@@ -150,7 +150,7 @@ TEST_P(EmbeddedText, MeasuredWidthsAreTheEmbeddedWidthsAndTheTextExtracts) {
 INSTANTIATE_TEST_SUITE_P(Families, EmbeddedText,
                          ::testing::Values(TextCase{"Helvetica", "/CIDFontType0", "/FontFile3"},
                                            TextCase{"DejaVu Sans", "/CIDFontType2", "/FontFile2"}),
-                         [](const auto& info) { return info.param.cidSubtype == std::string("/CIDFontType0") ? "Cff" : "TrueType"; });
+                         [](const auto& p) { return p.param.cidSubtype == std::string("/CIDFontType0") ? "Cff" : "TrueType"; });
 
 // Horizontal extent, in pixels, of the dark pixels of a binary PGM (P5, 8 bit).
 struct Ink {
@@ -204,7 +204,7 @@ TEST_P(RenderedText, DrawsAsWideAsMeasured) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, RenderedText, ::testing::Values("Helvetica", "DejaVu Sans"),
-                         [](const auto& info) { return info.param == std::string("Helvetica") ? "Cff" : "TrueType"; });
+                         [](const auto& p) { return p.param == std::string("Helvetica") ? "Cff" : "TrueType"; });
 
 TEST(FontSubset, HoldsOnlyTheGlyphsUsed) {
   FontDoc d;

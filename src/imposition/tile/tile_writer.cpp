@@ -217,11 +217,11 @@ bool write_tile(PdfEngine& pdf, const PagePlan& plan, const Tile& t, int tmpl, d
   pdf.SaveGraphicState();
   pdf.TranslateCoords(sh.plm, sh.pbm);
   // A back's content area mirrors its front's: it starts after the info space.
-  pdf.Rectangle(t.back ? sh.opx - plan.cw : 0, 0, plan.cw, sh.opy, 10);
-  pdf.ClipPath(1, 10);
+  pdf.Rectangle(t.back ? sh.opx - plan.cw : 0, 0, plan.cw, sh.opy, PdfEngine::PathOnly);
+  pdf.ClipPath(1, PdfEngine::PathOnly);
   const bool placed = pdf.PlaceTemplateEx(tmpl, t.x, t.y, w, h);
   if (!t.back) {
-    pdf.Rectangle(0, 0, plan.cw, sh.opy, 4);
+    pdf.Rectangle(0, 0, plan.cw, sh.opy, PdfEngine::Stroke);
     pdf.MoveTo(0, 0);
     pdf.LineTo(0, h);
     pdf.StrokePath();

@@ -422,8 +422,8 @@ void defaults::help_button_Action() { help_defaults_instance()->ShowModal(); }
 void defaults::read_defaults() {
   clear_preset_lists();
 
-  presets::DefaultsData data;
-  switch (presets::read_defaults_file(common::defaults_file, data)) {
+  presets::DefaultsData loaded;
+  switch (presets::read_defaults_file(common::defaults_file, loaded)) {
     case presets::ReadStatus::Missing:
       return;
     case presets::ReadStatus::Unreadable:
@@ -432,7 +432,7 @@ void defaults::read_defaults() {
     case presets::ReadStatus::Read:
       break;
   }
-  presets::apply_defaults(data);
+  presets::apply_defaults(loaded);
   show_preset_lists();
 }
 
@@ -740,12 +740,12 @@ void defaults::import_button_Action() {
     return;
   }
   // The file is read whole first: a refused file leaves the presets as they were.
-  presets::DefaultsData data;
-  if (!presets::parse_export_text(text, data)) {
+  presets::DefaultsData loaded;
+  if (!presets::parse_export_text(text, loaded)) {
     prompter().message("Invalid Default File");
     return;
   }
-  presets::apply_defaults(data);
+  presets::apply_defaults(loaded);
   show_preset_lists();
   save_button->setEnabled(true);
   prompter().message("Defaults imported.\rClick the Save Defaults Button to confirm.");

@@ -34,6 +34,8 @@ std::string unreadable_reason(PdfError error) {
       return "the PDF is password protected.";
     case PdfError::NoPages:
       return "the PDF has no pages.";
+    case PdfError::OutOfMemory:
+      return "there is not enough memory.";
     default:
       return "the file is not a PDF or is damaged.";
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/common.h"
+#include "common/page_selection.h"
 #include "common/writer_support.h"
 
 class PdfEngine;
@@ -41,9 +42,8 @@ struct PageOrder {
 };
 PageOrder select_order(const SelectSettings& s, int page_count);
 
-// True when `text` is a page list of the page window: empty, a keyword (Odd, Even, All,
-// Others, Right,Left, Bottom,Top) or ","-separated whole numbers and ranges "a-b".
-bool is_page_list(const std::string& text);
+// The page field's grammars (common/page_selection.h).
+using common::is_page_list;
 
 // Sets `output` first; true when it was written. Refusals and failures are reported through
 // `ui`, naming the file, and leave nothing on disk.
@@ -57,20 +57,9 @@ struct SplitSettings {
   std::string spec;  // the page field as typed: P..., S<k>, ranges, or a page count
 };
 
-// One output of a split: its tag (the file is "<name>_<tag>.pdf") and its input pages.
-struct SplitPart {
-  std::string tag;
-  std::vector<int> pages;
-};
-
-struct SplitPlan {
-  bool orientation = false;  // the P form: parts are filled by each page's shape
-  std::vector<SplitPart> parts;
-  std::string refusal;
-};
-// The outputs of `spec` for a document of `page_count` pages (the orientation form leaves the
-// page lists to the writer, which measures each page).
-SplitPlan split_plan(const std::string& spec, int page_count);
+using common::split_plan;
+using common::SplitPart;
+using common::SplitPlan;
 
 // "Pages from <name>" beside the input.
 common::Path split_folder(const common::Path& input);

@@ -14,23 +14,6 @@ using namespace writer;
 
 namespace {
 
-std::string without_blanks(const std::string& text) {
-  std::string s;
-  for (char c : text)
-    if (c != ' ') s += c;
-  return s;
-}
-
-bool is_keyword(const std::string& s) {
-  for (const char* k : {"Odd", "Even", "All", "Others", "Right,Left", "Bottom,Top"})
-    if (common::equals_ci(s, k)) return true;
-  return false;
-}
-
-bool all_digits(const std::string& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
 PageOrder refuse(const std::string& why) {
   PageOrder o;
   o.refusal = why;
@@ -87,21 +70,6 @@ std::string select_caption(char code) {
     case 'c': return "Re-ordering pages in calendar format";
     default: return "";
   }
-}
-
-bool is_page_list(const std::string& text) {
-  const std::string s = without_blanks(text);
-  if (s.empty() || is_keyword(s)) return true;
-  for (const std::string& item : common::split(s, ',')) {
-    const auto dash = item.find('-');
-    if (dash == std::string::npos) {
-      if (!all_digits(item)) return false;
-      continue;
-    }
-    // A range needs both ends: an empty one would run to page 0.
-    if (!all_digits(item.substr(0, dash)) || !all_digits(item.substr(dash + 1))) return false;
-  }
-  return true;
 }
 
 PageOrder select_order(const SelectSettings& s, int n) {

@@ -1,8 +1,5 @@
 #include <cstdlib>
 
-#ifdef __GLIBC__
-#endif
-
 #include "common/output_set.h"
 #include "common/progress.h"
 #include "common/prompter.h"

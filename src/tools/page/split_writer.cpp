@@ -13,75 +13,9 @@ namespace pageops {
 using namespace writer;
 namespace fs = std::filesystem;
 
-namespace {
-
-SplitPlan refuse(const std::string& why) {
-  SplitPlan plan;
-  plan.refusal = why;
-  return plan;
-}
-
-std::string whole(long long v) { return std::to_string(v); }
-
-}  // namespace
 
 common::Path split_folder(const common::Path& input) {
   return input.parent_path() / ("Pages from " + common::name_without_extension(input));
-}
-
-SplitPlan split_plan(const std::string& spec, int n) {
-  SplitPlan plan;
-  const char first = spec.empty() ? '\0' : spec[0];
-  if (first == 'P' || first == 'p') {
-    plan.orientation = true;
-    plan.parts = {{"Portrait", {}}, {"Landscape", {}}};
-    return plan;
-  }
-  if (first == 'S' || first == 's') {
-    const long long k = count_of(spec.substr(1));
-    if (k < 1 || k > n || n % k != 0)
-      return refuse("Insufficient number of pages. The " + whole(n) + " pages do not make " +
-                    (k < 1 ? std::string("\"") + spec + "\"" : whole(k)) + " equal sections.");
-    for (long long s = 1; s <= k; ++s) {
-      SplitPart part{whole(s), {}};
-      for (long long p = s; p <= n; p += k) part.pages.push_back(static_cast<int>(p));
-      plan.parts.push_back(std::move(part));
-    }
-    return plan;
-  }
-
-  std::vector<std::string> items;
-  if (spec.find(',') != std::string::npos || spec.find('-') != std::string::npos) {
-    items = common::split(spec, ',');
-  } else {
-    const long long c = count_of(spec);
-    if (c < 1) return refuse("Please specify number of pages in each file");
-    for (long long a = 1; a <= n; a += c) items.push_back(whole(a) + "-" + whole(std::min<long long>(a + c - 1, n)));
-  }
-
-  // Every item is checked before anything is written.
-  long long total = 0;
-  for (const std::string& item : items) {
-    const auto dash = item.find('-');
-    double start = 0, end = 0;
-    if (dash != std::string::npos) {
-      const auto dash2 = item.find('-', dash + 1);
-      start = common::val(item.substr(0, dash));
-      end = common::val(item.substr(dash + 1, dash2 == std::string::npos ? std::string::npos : dash2 - dash - 1));
-    }
-    if (dash == std::string::npos || start < 1 || start > end || end > n)
-      return refuse("Invalid page numbers. \"" + item + "\" is not a range within the " + whole(n) + " pages.");
-    if (item.find('/') != std::string::npos || item.find('\\') != std::string::npos ||
-        item.find("..") != std::string::npos)
-      return refuse("Invalid page numbers. \"" + item + "\" cannot name a file in the folder.");
-    SplitPart part{item, {}};
-    total += static_cast<long long>(end) - static_cast<long long>(start) + 1;
-    if (total > kMaxOutputPages) continue;  // counted on, for the message
-    for (int p = static_cast<int>(start); p <= static_cast<int>(end); ++p) part.pages.push_back(p);
-    plan.parts.push_back(std::move(part));
-  }
-  if (total > kMaxOutputPages) return refuse(page_cap_message(total));
-  return plan;
 }
 
 bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,

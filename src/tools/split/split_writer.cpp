@@ -134,8 +134,8 @@ bool place(PdfEngine& pdf, int tmpl, double width, double height, double m, doub
   pdf.SetPageHeight(height);
   if (m <= 0) return pdf.PlaceTemplateEx(tmpl, x, y, w, h);  // the page's own edges clip
   pdf.SaveGraphicState();
-  pdf.Rectangle(0, m, width, height - m, 10);
-  pdf.ClipPath(1, 10);
+  pdf.Rectangle(0, m, width, height - m, PdfEngine::PathOnly);
+  pdf.ClipPath(1, PdfEngine::PathOnly);
   const bool ok = pdf.PlaceTemplateEx(tmpl, x, y, w, h);
   pdf.RestoreGraphicState();
   return ok;

@@ -379,8 +379,11 @@ TEST_F(BookletWriter, RoundTripBackToReadingOrder) {
           EXPECT_NEAR(t.matrix.a, 1, 0.001);
         }
       }
-      if (k < c.pages) EXPECT_EQ(shown, std::vector<std::string>{"Page " + std::to_string(k + 1)}) << "output page " << k + 1;
-      else EXPECT_TRUE(shown.empty()) << "blank page " << k + 1;
+      if (k < c.pages) {
+        EXPECT_EQ(shown, std::vector<std::string>{"Page " + std::to_string(k + 1)}) << "output page " << k + 1;
+      } else {
+        EXPECT_TRUE(shown.empty()) << "blank page " << k + 1;
+      }
     }
     EXPECT_TRUE(qpdfCheck(back.string()));
   }

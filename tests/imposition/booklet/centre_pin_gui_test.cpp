@@ -74,30 +74,30 @@ TEST_F(CentrePinWindow, SectionFieldsSwitchThePlan) {
     const char* sm_width;
   };
   const std::vector<Case> cases = {
-      {"mm", [](centre_pin* w) { w->sec_pages->setText("16"); }, "SECTION SEWED", "4", true, false, true, "3.00"},
-      {"in", [](centre_pin* w) { w->sec_pages->setText("16"); }, "SECTION SEWED", "4", true, false, true, "0.12"},
+      {"mm", [](centre_pin* win) { win->sec_pages->setText("16"); }, "SECTION SEWED", "4", true, false, true, "3.00"},
+      {"in", [](centre_pin* win) { win->sec_pages->setText("16"); }, "SECTION SEWED", "4", true, false, true, "0.12"},
       {"mm",
-       [](centre_pin* w) {
-         w->sec_pages->setText("16");
-         w->sec_pages->setText("");
+       [](centre_pin* win) {
+         win->sec_pages->setText("16");
+         win->sec_pages->setText("");
        },
        "SADDLE STITCH", "", false, true, false, "3.00"},
-      {"mm", [](centre_pin* w) { w->sec_pages->setText("-8"); }, "SECTION SEWED", "", false, true, false, "1.00"},
-      {"mm", [](centre_pin* w) { w->sec_pages->setText("abc"); }, "SADDLE STITCH", "", false, true, false, "1.00"},
+      {"mm", [](centre_pin* win) { win->sec_pages->setText("-8"); }, "SECTION SEWED", "", false, true, false, "1.00"},
+      {"mm", [](centre_pin* win) { win->sec_pages->setText("abc"); }, "SADDLE STITCH", "", false, true, false, "1.00"},
       // Custom sections and a changed minimum also draw 3 mm section marks, in every unit.
-      {"in", [](centre_pin* w) { w->custom_sec->setText("8x16,1x8"); }, "SECTION SEWED", "4", true, true, true,
+      {"in", [](centre_pin* win) { win->custom_sec->setText("8x16,1x8"); }, "SECTION SEWED", "4", true, true, true,
        "0.12"},
       {"pt",
-       [](centre_pin* w) {
-         w->sec_pages->setText("16");
-         w->sm_width->setText("1");
-         w->min_pages->setText("8");
+       [](centre_pin* win) {
+         win->sec_pages->setText("16");
+         win->sm_width->setText("1");
+         win->min_pages->setText("8");
        },
        "SECTION SEWED", "8", true, false, true, "8.50"},
       {"mm",
-       [](centre_pin* w) {
-         w->custom_sec->setText("8x16");
-         w->sec_pages->setText("1");
+       [](centre_pin* win) {
+         win->custom_sec->setText("8x16");
+         win->sec_pages->setText("1");
        },
        "SECTION SEWED", "", false, false, true, "3.00"},
   };
@@ -286,17 +286,17 @@ TEST_F(CentrePinWindow, SaysWhatTheStepCannotCarry) {
     std::vector<std::string> notes;
   };
   const std::vector<Case> cases = {
-      {[](centre_pin* w) { w->custom_sec->setText("2x16"); }, {custom}},
-      {[](centre_pin* w) {
-         w->hor->select(1);
-         w->sec_pages->setText("16");
-         w->last_rotate->setChecked(true);
-         w->sec_mark->setChecked(false);
+      {[](centre_pin* win) { win->custom_sec->setText("2x16"); }, {custom}},
+      {[](centre_pin* win) {
+         win->hor->select(1);
+         win->sec_pages->setText("16");
+         win->last_rotate->setChecked(true);
+         win->sec_mark->setChecked(false);
        },
        {rotate, marks}},
-      {[](centre_pin* w) {
-         w->hor->select(1);
-         w->sec_pages->setText("16");
+      {[](centre_pin* win) {
+         win->hor->select(1);
+         win->sec_pages->setText("16");
        },
        {}},
   };

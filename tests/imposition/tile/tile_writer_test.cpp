@@ -93,8 +93,8 @@ TEST(TileCounts, SmallestCountThatCoversThePage) {
 
 TEST_F(TileWriter, WorkedExampleUpright) {
   writePdf(input, {makePage(900, 990)});
-  auto pdf = run(sheet(40));
-  ASSERT_EQ(pdf.pageCount(), 4);
+  auto tiled = run(sheet(40));
+  ASSERT_EQ(tiled.pageCount(), 4);
   struct Want {
     double x, y;
     int vertical, horizontal;
@@ -106,7 +106,7 @@ TEST_F(TileWriter, WorkedExampleUpright) {
                                   {-500, -740, 0, 0, "PAGE : 1     ROW : 2     COLUMN : 2"}};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE("tile " + std::to_string(i + 1));
-    const auto& page = pdf.pages[i];
+    const auto& page = tiled.pages[i];
     EXPECT_EQ(page.media, (Box{0, 0, 600, 800}));
     auto forms = page.leafForms();
     ASSERT_EQ(forms.size(), 1u);
@@ -143,15 +143,15 @@ TEST_F(TileWriter, WorkedExampleUpright) {
 
 TEST_F(TileWriter, SheetTurnsWhenThatNeedsFewerTilesAndStaysTurned) {
   writePdf(input, {makePage(730, 990), makePage(730, 990), makePage(700, 540)});
-  auto pdf = run(sheet(0));
-  ASSERT_EQ(pdf.pageCount(), 4);  // two tiles for each of the first two pages
+  auto tiled = run(sheet(0));
+  ASSERT_EQ(tiled.pageCount(), 4);  // two tiles for each of the first two pages
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(pdf.pages[i].media, (Box{0, 0, 800, 600}));
-    EXPECT_NEAR(pdf.pages[i].leafForms()[0]->pageBox.bottom, 20 + (i % 2 ? -540 : 0), 0.01);
-    EXPECT_NEAR(pdf.pages[i].texts[0].matrix.e, 791.34, 0.01);
+    EXPECT_EQ(tiled.pages[i].media, (Box{0, 0, 800, 600}));
+    EXPECT_NEAR(tiled.pages[i].leafForms()[0]->pageBox.bottom, 20 + (i % 2 ? -540 : 0), 0.01);
+    EXPECT_NEAR(tiled.pages[i].texts[0].matrix.e, 791.34, 0.01);
   }
-  Guides first = guides(pdf.pages[0]);
+  Guides first = guides(tiled.pages[0]);
   EXPECT_EQ(first.vertical, 0);
   EXPECT_EQ(first.horizontal, 1);
   EXPECT_NEAR(first.at_y, 20 + 540, 0.01);  // page coordinates: the print area starts at 20
@@ -566,10 +566,12 @@ TEST_F(TileWriter, RefusesBeforeAnyOutput) {
     TileSettings s = sheet(40);
     c.set(s);
     EXPECT_FALSE(tiling::write_tiles(s, pdf, ui, Progress::none(), out));
-    if (!c.message.empty()) EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
-    else
+    if (!c.message.empty()) {
+      EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
+    } else {
       EXPECT_EQ(ui.messages, (std::vector<std::string>{"Page 1 does not need tiling.", "Page 2 does not need tiling.",
                                                        "No page of plan.pdf needs tiling, so nothing was written."}));
+    }
     EXPECT_EQ(readFile(dir.file("plan_tile.pdf")), "old");
   }
 }

@@ -132,9 +132,9 @@ class JoinWriter : public ::testing::Test {
     EXPECT_TRUE(joining::write_joined(s, pdf, ui, Progress::none(), out, mess)) << ui.lastMessage();
     EXPECT_EQ(mess, "Joined file in_joined.pdf created.");
     EXPECT_TRUE(qpdfCheck(out.string()));
-    auto pdf = inspectPdf(out.string());
-    EXPECT_EQ(pdf.pageCount(), 1);
-    return pdf.pages.empty() ? InspectedPage{} : pdf.pages[0];
+    auto joined = inspectPdf(out.string());
+    EXPECT_EQ(joined.pageCount(), 1);
+    return joined.pages.empty() ? InspectedPage{} : joined.pages[0];
   }
 
   TempDir dir;

@@ -358,10 +358,10 @@ TEST_F(PageWriter, SeparationSortsAShopFileAsItsPagesShow) {
   const std::string base = dir.file("base.pdf"), input = dir.file("shop.pdf");
   write_mixed(base);
   {
-    QPDF pdf;
-    pdf.processFile(base.c_str());
-    auto pages = pdf.getAllPages();
-    auto form = QPDFObjectHandle::newStream(&pdf, "0 0 0 0.4 k 0 0 20 20 re f 0.7 g BT /F1 6 Tf 2 2 Td (Proof) Tj ET");
+    QPDF shop;
+    shop.processFile(base.c_str());
+    auto pages = shop.getAllPages();
+    auto form = QPDFObjectHandle::newStream(&shop, "0 0 0 0.4 k 0 0 20 20 re f 0.7 g BT /F1 6 Tf 2 2 Td (Proof) Tj ET");
     form.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
     form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 20 20]"));
@@ -370,15 +370,15 @@ TEST_F(PageWriter, SeparationSortsAShopFileAsItsPagesShow) {
       auto xobjects = res.getKey("/XObject").isDictionary() ? res.getKey("/XObject") : QPDFObjectHandle::newDictionary();
       xobjects.replaceKey("/Fm7", form);
       res.replaceKey("/XObject", xobjects);
-      QPDFPageObjectHelper(pages[i]).addPageContents(QPDFObjectHandle::newStream(&pdf, "q 1 0 0 1 10 10 cm /Fm7 Do Q"), false);
+      QPDFPageObjectHelper(pages[i]).addPageContents(QPDFObjectHandle::newStream(&shop, "q 1 0 0 1 10 10 cm /Fm7 Do Q"), false);
     }
     pages[2].replaceKey("/Rotate", QPDFObjectHandle::newInteger(180));
     pages[2].replaceKey("/CropBox", QPDFObjectHandle::parse("[0 5 230 290]"));
-    QPDFPageDocumentHelper helper(pdf);
+    QPDFPageDocumentHelper helper(shop);
     helper.addPage(QPDFPageObjectHelper(pages[1]), false);
     helper.addPage(QPDFPageObjectHelper(pages[0]), false);
-    pdf.getRoot().replaceKey("/PageLabels", QPDFObjectHandle::parse("<< /Nums [0 << /S /r >> 2 << /S /D >>] >>"));
-    QPDFWriter w(pdf, input.c_str());
+    shop.getRoot().replaceKey("/PageLabels", QPDFObjectHandle::parse("<< /Nums [0 << /S /r >> 2 << /S /D >>] >>"));
+    QPDFWriter w(shop, input.c_str());
     w.setObjectStreamMode(qpdf_o_generate);
     w.write();
   }

@@ -285,13 +285,13 @@ void ups_window::action_button_Action() {
   ModuleWindow::action_button_Action();
 }
 
-void ups_window::action_button_DropObject(const QMimeData* data) {
+void ups_window::action_button_DropObject(const QMimeData* mime) {
   action_button->setCaptionColor(QColor(0, 0, 0));
   if (const std::string refusal = size_refusal(); !refusal.empty()) {
     prompter().message(refusal);
     return;
   }
-  ModuleWindow::action_button_DropObject(data);
+  ModuleWindow::action_button_DropObject(mime);
 }
 
 // ---------------------------------------------------------------------------------------------

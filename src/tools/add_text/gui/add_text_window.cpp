@@ -392,12 +392,12 @@ void add_text::data_file_Action() {
   filedata.clear();
   filepage.clear();
   const std::string chosen = prompter().openFile("", "", common::text_file_type().dialog_filter());
-  textstamp::DataFile data;
-  if (chosen.empty() || !textstamp::read_data_file(chosen, s_(d_page->text()), data)) {
+  textstamp::DataFile loaded;
+  if (chosen.empty() || !textstamp::read_data_file(chosen, s_(d_page->text()), loaded)) {
     num_start->setFocus();
     return;
   }
-  filedata = data.records;
+  filedata = loaded.records;
   field_label->hide();
   field->hide();
   field->setText("");
@@ -406,16 +406,16 @@ void add_text::data_file_Action() {
   pg_qty->setText(QString::number(datacount));
   pg_qty->setVisible(true);
   pg_qty->setEnabled(true);
-  if (data.first_columns >= 1) {
+  if (loaded.first_columns >= 1) {
     field_label->show();
     field->show();
-    field->setText(d_page->text() == "1" ? QString::number(data.first_columns) : QString("1"));
+    field->setText(d_page->text() == "1" ? QString::number(loaded.first_columns) : QString("1"));
   }
   if (d_page->text().isEmpty()) {
     pg_no->setEnabled(true);
   } else {
-    filepage = data.pages;
-    pg_no->setText(q(data.page_list));
+    filepage = loaded.pages;
+    pg_no->setText(q(loaded.page_list));
     pg_no->setEnabled(false);
   }
   odd_even->choose(3);

@@ -123,9 +123,9 @@ void pdf_info::Event_Close() {
   close_help("pdf_info");
 }
 
-void pdf_info::action_button_DragEnter(const QMimeData* data) {
+void pdf_info::action_button_DragEnter(const QMimeData* mime) {
   QString file;
-  if (!first_file(data, &file)) return;
+  if (!first_file(mime, &file)) return;
   const bool is_pdf = common::equals_ci(common::Path(file.toStdString()).extension().string(), ".pdf");
   action_button->setCaptionColor(is_pdf ? QColor(0x00, 0xFF, 0x00) : QColor(0xFF, 0x00, 0x00));
 }
@@ -138,10 +138,10 @@ void pdf_info::show_content_empty() {
   content->repaint();
 }
 
-void pdf_info::action_button_DropObject(const QMimeData* data) {
+void pdf_info::action_button_DropObject(const QMimeData* mime) {
   action_button->setCaptionColor(QColor(0, 0, 0));
   QString file;
-  if (!first_file(data, &file)) return;
+  if (!first_file(mime, &file)) return;
   show_content_empty();
   // A report is showing now: a table left on top of it would hide it.
   property_list->setVisible(false);

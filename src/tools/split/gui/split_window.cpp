@@ -354,9 +354,9 @@ void split::data_file_Action() {
   data_file->setText("Data File - " + QString::number(var_data.size()));
 }
 
-void split::action_button_DropObject(const QMimeData* data) {
+void split::action_button_DropObject(const QMimeData* mime) {
   action_button->setCaptionColor(QColor(0, 0, 0));
-  if (!data || !data->hasUrls() || data->urls().isEmpty() || !data->urls().first().isLocalFile()) return;
+  if (!mime || !mime->hasUrls() || mime->urls().isEmpty() || !mime->urls().first().isLocalFile()) return;
   int blanks = 0;
   for (const std::string& c : cells()) {
     if (common::val(c) == 0) ++blanks;
@@ -366,7 +366,7 @@ void split::action_button_DropObject(const QMimeData* data) {
     prompter().message("Only one blank part allowed.");
     return;
   }
-  ModuleWindow::action_button_DropObject(data);
+  ModuleWindow::action_button_DropObject(mime);
 }
 
 // ---------------------------------------------------------------------------------------------
