@@ -8,6 +8,12 @@
 #              own resources; page labels, bookmarks, links and a form field
 #   objstm     the text file rewritten with object streams and a cross-reference stream
 #   resources  vector pages with resources of their own and four content streams each
+# and three whose shape fixes their length (the page-count argument does not scale them: they
+# run once, at the first count asked for, and their rows give their own page count):
+#   vectorheavy  200 A4 pages of maps, 5,000 line segments and 1,000 curves each, Flate
+#   book         528 pages of text in three embedded fonts, 1,048 named destinations in a name
+#                tree, bookmarks and links by name, object streams and a cross-reference stream
+#   photos       300 pages, each with its own 1.2 megapixel JPEG and a caption
 #
 # Times are CPU time (user + sys) of the whole program, the median of PLIVANE_BENCH_RUNS
 # (default 5) paired runs that alternate which of the pair goes first; the ratio is the median
@@ -17,7 +23,8 @@
 # Environment:
 #   PLIVANE_BENCH_BUILD_DIR  the Release build folder (default build-bench)
 #   PLIVANE_BENCH_RUNS       paired runs per measurement (default 5)
-#   PLIVANE_BENCH_INPUTS     corpus inputs to run (default "vector text objstm resources")
+#   PLIVANE_BENCH_INPUTS     corpus inputs to run (default all: "vector text objstm resources
+#                            vectorheavy book photos")
 #   PLIVANE_BENCH_CORPUS     a folder that keeps the generated inputs between runs
 #   PLIVANE_BENCH_BEFORE     the build folder of an earlier version: its benchmark programs run
 #                            in the same pairs, and ours against them is printed too
@@ -28,7 +35,7 @@ trap 'rm -rf "$WORK"' EXIT
 RUNS="${PLIVANE_BENCH_RUNS:-5}"
 BEFORE="${PLIVANE_BENCH_BEFORE:-}"
 CORPUS_DIR="${PLIVANE_BENCH_CORPUS:-$WORK/corpus}"
-read -r -a INPUTS <<<"${PLIVANE_BENCH_INPUTS:-vector text objstm resources}"
+read -r -a INPUTS <<<"${PLIVANE_BENCH_INPUTS:-vector text objstm resources vectorheavy book photos}"
 mkdir -p "$WORK/run" "$CORPUS_DIR"
 
 # bench_build TARGET...: builds the benchmark programs (and the corpus generators) in Release.
@@ -47,19 +54,47 @@ need_tool() {
   command -v "$1" >/dev/null
 }
 
-# corpus NAME PAGES: the path of that corpus file, generated on first use.
+# fixed_pages NAME: the page count of an input whose shape fixes it; empty for the others.
+fixed_pages() {
+  case $1 in
+    vectorheavy) echo 200 ;;
+    book) echo 528 ;;
+    photos) echo 300 ;;
+  esac
+}
+
+# corpus NAME PAGES: the path of that corpus file, generated on first use (PAGES is ignored for
+# the inputs of fixed length).
 corpus() {
   local name=$1 n=$2 f="$CORPUS_DIR/$1_$2.pdf"
+  [ -n "$(fixed_pages "$name")" ] && f="$CORPUS_DIR/$1.pdf"
   if [ ! -s "$f" ]; then
     case $name in
       vector) "$BUILD_DIR/bench/bench_impose" generate "$f.part" "$n" ;;
       text | resources) "$BUILD_DIR/bench/bench_corpus" "$name" "$f.part" "$n" ;;
       objstm) qpdf --object-streams=generate "$(corpus text "$n")" "$f.part" ;;
+      vectorheavy | book | photos) "$BUILD_DIR/bench/bench_corpus" "$name" "$f.part" ;;
       *) echo "unknown corpus input $name" >&2; return 1 ;;
     esac
     mv "$f.part" "$f"
   fi
   echo "$f"
+}
+
+# runs_at PAGES FIRST: sets RUNS_AT to the "NAME COUNT" pairs to run when PAGES pages are asked
+# for: every input at PAGES, and those of fixed length at their own count when FIRST is 1 (the
+# first count asked for) only.
+runs_at() {
+  local name fixed
+  RUNS_AT=()
+  for name in "${INPUTS[@]}"; do
+    fixed=$(fixed_pages "$name")
+    if [ -z "$fixed" ]; then
+      RUNS_AT+=("$name $1")
+    elif [ "$2" = 1 ]; then
+      RUNS_AT+=("$name $fixed")
+    fi
+  done
 }
 
 # input NAME PAGES [AS]: the corpus file under a name of its own in the scratch folder (the
@@ -227,18 +262,21 @@ compare() {
 
 # over_corpus FUNCTION DEFAULT_PAGES [pages...]: prints the header, then calls FUNCTION NAME
 # PAGES IN for every page count (DEFAULT_PAGES, space-separated, when none is given) and corpus
-# input, with COPY and MEM_REF set for IN; ends with the growth lines.
+# input (see runs_at), with COPY and MEM_REF set for IN; ends with the growth lines.
 over_corpus() {
-  local fn=$1 n name in
+  local fn=$1 n name in count first=1 pair
   local -a pages=("${@:3}")
   [ ${#pages[@]} -eq 0 ] && read -r -a pages <<<"$2"
   header
   for n in "${pages[@]}"; do
-    for name in "${INPUTS[@]}"; do
-      in=$(input "$name" "$n")
+    runs_at "$n" "$first"
+    first=0
+    for pair in "${RUNS_AT[@]}"; do
+      read -r name count <<<"$pair"
+      in=$(input "$name" "$count")
       copy "$in"
       mem_ref "$in"
-      "$fn" "$name" "$n" "$in"
+      "$fn" "$name" "$count" "$in"
     done
   done
   growth

@@ -92,9 +92,12 @@ rounds() {
 
 # platform NAME: every tool on every input, on the current platform.
 platform() {
-  local n name in tool out
-  for n in "${PAGES[@]}"; do
-    for name in "${INPUTS[@]}"; do
+  local p n name in tool out pair first=1
+  for p in "${PAGES[@]}"; do
+    runs_at "$p" "$first"
+    first=0
+    for pair in "${RUNS_AT[@]}"; do
+      read -r name n <<<"$pair"
       in=$(input "$name" "$n")
       for tool in rotate 2up; do
         rounds "$1" "$name" "$tool" "$n" "$in"
