@@ -47,8 +47,10 @@ class DestinationMap {
     std::vector<QPDFObjectHandle> items{found->second};
     for (int i = 1; i < dest.getArrayNItems(); ++i) {
       QPDFObjectHandle item = dest.getArrayItem(i);
+      // A real through the engine's own writer of numbers: the library's formatting of a real
+      // cost more than the rest of settling a destination.
       if (item.isNumber()) items.push_back(item.isInteger() ? QPDFObjectHandle::newInteger(item.getIntValue())
-                                                            : QPDFObjectHandle::newReal(item.getNumericValue(), 5));
+                                                            : number(numericValue(item)));
       else if (item.isName()) items.push_back(QPDFObjectHandle::newName(item.getName()));
       else items.push_back(QPDFObjectHandle::newNull());
     }
