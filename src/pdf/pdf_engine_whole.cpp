@@ -343,8 +343,11 @@ void PdfEngine::Impl::finishWhole() {
       link.outAnnot.removeKey("/Dest");
       link.outAnnot.removeKey("/A");
     } else if (link.inAction) {
-      link.outAnnot.replaceKey("/A", QPDFObjectHandle::parse("<< /S /GoTo >>"));
-      link.outAnnot.getKey("/A").replaceKey("/D", dest);
+      // Made, not parsed: a book has a thousand of these.
+      QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
+      action.replaceKey("/S", name("/GoTo"));
+      action.replaceKey("/D", dest);
+      link.outAnnot.replaceKey("/A", action);
     } else {
       link.outAnnot.replaceKey("/Dest", dest);
     }
