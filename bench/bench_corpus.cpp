@@ -319,6 +319,7 @@ int text(const std::string& out, int pages) {
 
   QPDFWriter w(pdf, out.c_str());
   w.setCompressStreams(true);
+  w.setDeterministicID(true);  // the same input, byte for byte, every time
   w.setObjectStreamMode(qpdf_o_disable);
   w.write();
   return 0;
@@ -361,6 +362,7 @@ int resources(const std::string& out, int pages) {
   }
   QPDFWriter w(pdf, out.c_str());
   w.setCompressStreams(true);
+  w.setDeterministicID(true);  // the same input, byte for byte, every time
   w.write();
   return 0;
 }
@@ -665,8 +667,8 @@ int book(const std::string& out) {
 
   QPDFWriter w(pdf, out.c_str());
   w.setCompressStreams(true);
+  w.setDeterministicID(true);  // the same input, byte for byte, every time
   w.setObjectStreamMode(qpdf_o_generate);
-  w.setDeterministicID(true);
   w.write();
   return 0;
 }
@@ -710,8 +712,8 @@ int photos(const std::string& out) {
   }
   QPDFWriter w(pdf, out.c_str());
   w.setCompressStreams(true);
+  w.setDeterministicID(true);  // the same input, byte for byte, every time
   w.setObjectStreamMode(qpdf_o_disable);
-  w.setDeterministicID(true);
   w.write();
   return 0;
 }

@@ -66,6 +66,7 @@ int write_a4_document(const std::string& out, int pages, Content content, const 
   }
   QPDFWriter w(pdf, out.c_str());
   w.setCompressStreams(true);
+  w.setDeterministicID(true);  // the same input, byte for byte, every time
   w.write();
   return 0;
 }

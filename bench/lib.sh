@@ -72,7 +72,7 @@ corpus() {
     case $name in
       vector) "$BUILD_DIR/bench/bench_impose" generate "$f.part" "$n" ;;
       text | resources) "$BUILD_DIR/bench/bench_corpus" "$name" "$f.part" "$n" ;;
-      objstm) qpdf --object-streams=generate "$(corpus text "$n")" "$f.part" ;;
+      objstm) qpdf --deterministic-id --object-streams=generate "$(corpus text "$n")" "$f.part" ;;
       vectorheavy | book | photos) "$BUILD_DIR/bench/bench_corpus" "$name" "$f.part" ;;
       *) echo "unknown corpus input $name" >&2; return 1 ;;
     esac

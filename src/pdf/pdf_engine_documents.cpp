@@ -2,6 +2,7 @@
 
 #include "pdf/file_source.h"
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFExc.hh>
@@ -35,6 +36,17 @@ bool hasEofMarker(const std::string& file) {
   in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
   return tail.find("%%EOF") != std::string::npos;
 }
+
+// Collects a stream's bytes as stored.
+class RawSink : public Pipeline {
+ public:
+  explicit RawSink(std::vector<unsigned char>& to) : Pipeline("raw", nullptr), to_(to) {}
+  void write(unsigned char const* data, size_t len) override { to_.insert(to_.end(), data, data + len); }
+  void finish() override {}
+
+ private:
+  std::vector<unsigned char>& to_;
+};
 
 }  // namespace
 
@@ -115,12 +127,18 @@ bool PdfEngine::Impl::flateDecodes(QPDFObjectHandle stream, std::string* out) {
   auto filter = dict.getKey("/Filter");
   if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
   if (!filter.isNameAndEquals("/FlateDecode") || !dict.getKey("/DecodeParms").isNull()) return false;
+  // The stored bytes go into the checker's own buffer: the library's copy grew a buffer for
+  // every stream and then copied it out again.
+  auto& raw = inflates.input();
+  raw.clear();
+  RawSink sink(raw);
   try {
-    auto raw = stream.getRawStreamData();
-    return inflates(raw->getBuffer(), raw->getSize(), out);
+    bool filtered = false;
+    if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_none, true, false)) return false;
   } catch (const std::exception&) {
     return false;
   }
+  return inflates(raw.data(), raw.size(), out);
 }
 
 QPDFObjectHandle PdfEngine::Impl::copyForeign(QPDFObjectHandle object) {

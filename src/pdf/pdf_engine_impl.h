@@ -255,6 +255,8 @@ class InflateCheck {
   }
   InflateCheck(const InflateCheck&) = delete;
   InflateCheck& operator=(const InflateCheck&) = delete;
+  // A buffer for the data to check, kept from one stream to the next.
+  std::vector<unsigned char>& input() { return in_; }
   // False when the data does not decode or decodes to more than we hold at once: the caller
   // then asks the library, whose verdict stands. With `out`, what it decodes to is added to it.
   bool operator()(const unsigned char* data, std::size_t size, std::string* out = nullptr) {
@@ -271,12 +273,13 @@ class InflateCheck {
     }
     if (ok && out) out->append(reinterpret_cast<const char*>(out_.data()), decoded);
     if (out_.size() > (std::size_t{1} << 20)) std::vector<unsigned char>().swap(out_);
+    if (in_.capacity() > (std::size_t{1} << 20)) std::vector<unsigned char>().swap(in_);
     return ok;
   }
 
  private:
   libdeflate_decompressor* d_;
-  std::vector<unsigned char> out_;
+  std::vector<unsigned char> out_, in_;
 };
 
 // The data of our own content streams, handed to the writer when it asks: in a library

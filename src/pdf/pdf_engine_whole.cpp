@@ -37,7 +37,7 @@ class DestinationMap {
   // An explicit destination for the output, or null when its page did not reach it.
   QPDFObjectHandle settle(QPDF* src, QPDFObjectHandle dest, int depth = 0) const {
     if (depth > 4) return QPDFObjectHandle::newNull();
-    if (dest.isName() || dest.isString()) dest = outlinesOf(src).resolveNamedDest(dest);
+    if (dest.isName() || dest.isString()) dest = named(src, dest);
     if (dest.isDictionary() && dest.hasKey("/D")) return settle(src, dest.getKey("/D"), depth + 1);
     if (!dest.isArray() || dest.getArrayNItems() < 1) return QPDFObjectHandle::newNull();
     QPDFObjectHandle page = dest.getArrayItem(0);
@@ -47,8 +47,10 @@ class DestinationMap {
     std::vector<QPDFObjectHandle> items{found->second};
     for (int i = 1; i < dest.getArrayNItems(); ++i) {
       QPDFObjectHandle item = dest.getArrayItem(i);
+      // A real through the engine's own writer of numbers: the library's formatting of a real
+      // cost more than the rest of settling a destination.
       if (item.isNumber()) items.push_back(item.isInteger() ? QPDFObjectHandle::newInteger(item.getIntValue())
-                                                            : QPDFObjectHandle::newReal(item.getNumericValue(), 5));
+                                                            : number(numericValue(item)));
       else if (item.isName()) items.push_back(QPDFObjectHandle::newName(item.getName()));
       else items.push_back(QPDFObjectHandle::newNull());
     }
@@ -61,9 +63,45 @@ class DestinationMap {
     return *h;
   }
 
+  // The input's named destinations: a name (the old catalog dictionary) or a string (the name
+  // tree), as `names` lists them. The tree is read once per input: looked up one name at a
+  // time, a book's links and bookmarks walked it a thousand times over.
+  struct Names {
+    QPDFObjectHandle old;                                     // the catalog's /Dests
+    std::vector<std::pair<std::string, QPDFObjectHandle>> tree;  // in the tree's order
+    std::unordered_map<std::string, QPDFObjectHandle> byName;    // the first of a name
+  };
+  const Names& namesOf(QPDF* src) const {
+    auto& n = names_[src];
+    if (n) return *n;
+    n = std::make_unique<Names>();
+    n->old = src->getRoot().getKey("/Dests");
+    QPDFObjectHandle tree = src->getRoot().getKey("/Names").getKey("/Dests");
+    if (tree.isDictionary()) {
+      QPDFNameTreeObjectHelper helper(tree, *src);
+      for (auto& [name, dest] : helper) {
+        n->tree.emplace_back(name, dest);
+        n->byName.emplace(name, dest);
+      }
+    }
+    return *n;
+  }
+
  private:
+  // What `name` stands for in `src`, null when nothing.
+  QPDFObjectHandle named(QPDF* src, QPDFObjectHandle name) const {
+    const Names& n = namesOf(src);
+    if (name.isName()) {
+      QPDFObjectHandle old = n.old;
+      return old.isDictionary() ? old.getKey(name.getName()) : QPDFObjectHandle::newNull();
+    }
+    auto found = n.byName.find(name.getUTF8Value());
+    return found != n.byName.end() ? found->second : QPDFObjectHandle::newNull();
+  }
+
   std::map<std::pair<QPDF*, QPDFObjGen>, QPDFObjectHandle> map_;
   mutable std::map<QPDF*, std::unique_ptr<QPDFOutlineDocumentHelper>> outlines_;
+  mutable std::map<QPDF*, std::unique_ptr<Names>> names_;
 };
 
 // One page's label: its style (a name, or none for a prefix alone), prefix and number.
@@ -305,8 +343,11 @@ void PdfEngine::Impl::finishWhole() {
       link.outAnnot.removeKey("/Dest");
       link.outAnnot.removeKey("/A");
     } else if (link.inAction) {
-      link.outAnnot.replaceKey("/A", QPDFObjectHandle::parse("<< /S /GoTo >>"));
-      link.outAnnot.getKey("/A").replaceKey("/D", dest);
+      // Made, not parsed: a book has a thousand of these.
+      QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
+      action.replaceKey("/S", name("/GoTo"));
+      action.replaceKey("/D", dest);
+      link.outAnnot.replaceKey("/A", action);
     } else {
       link.outAnnot.replaceKey("/Dest", dest);
     }
@@ -349,12 +390,9 @@ void PdfEngine::Impl::finishWhole() {
       QPDFObjectHandle settled = dests.settle(src, dest);
       if (settled.isArray()) named.emplace(name, settled);
     };
-    QPDFObjectHandle tree = src->getRoot().getKey("/Names").getKey("/Dests");
-    if (tree.isDictionary()) {
-      QPDFNameTreeObjectHelper names(tree, *src);
-      for (auto& [name, dest] : names) add(name, dest);
-    }
-    QPDFObjectHandle old = src->getRoot().getKey("/Dests");
+    const auto& names = dests.namesOf(src);
+    for (const auto& [name, dest] : names.tree) add(name, dest);
+    QPDFObjectHandle old = names.old;
     if (old.isDictionary())
       for (const auto& key : old.getKeys()) add(key.substr(1), old.getKey(key));
   }

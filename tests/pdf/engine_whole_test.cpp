@@ -154,6 +154,95 @@ TEST_F(EngineWhole, APageImportedAgainIsAPageOfItsOwn) {
   EXPECT_EQ(original(3), original(6));
 }
 
+// A file as typesetters write it: its named destinations in a name tree of several levels
+// (and one in the catalog's old dictionary of names), reached by name from links and
+// bookmarks. Each name must lead where it did, through the pages' new order.
+TEST(EngineWholeNames, NamesInADeepTreeLeadWhereTheyDid) {
+  TempDir dir;
+  writeNumberedPdf(dir.file("plain.pdf"), 6);
+  {
+    QPDF pdf;
+    pdf.processFile(dir.file("plain.pdf").c_str());
+    auto pages = pdf.getAllPages();
+    auto dest = [&](int page) {
+      auto d = QPDFObjectHandle::parse("[0 /Fit]");
+      d.setArrayItem(0, pages[std::size_t(page - 1)]);
+      return d;
+    };
+    // Leaves of two names under two levels of kids, each node with its limits.
+    auto node = [&](QPDFObjectHandle kids, const std::string& first, const std::string& last) {
+      auto n = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      n.replaceKey("/Limits", QPDFObjectHandle::newArray({QPDFObjectHandle::newString(first), QPDFObjectHandle::newString(last)}));
+      n.replaceKey(kids.isArray() && kids.getArrayNItems() > 0 && kids.getArrayItem(0).isString() ? "/Names" : "/Kids", kids);
+      return n;
+    };
+    auto leaf = [&](int a, int b) {
+      const std::string na = "p" + std::to_string(a), nb = "p" + std::to_string(b);
+      return node(QPDFObjectHandle::newArray({QPDFObjectHandle::newString(na), dest(a), QPDFObjectHandle::newString(nb),
+                                              pdf.makeIndirectObject(dest(b))}),
+                  na, nb);
+    };
+    auto left = node(QPDFObjectHandle::newArray({leaf(1, 2), leaf(3, 4)}), "p1", "p4");
+    auto right = node(QPDFObjectHandle::newArray({leaf(5, 6)}), "p5", "p6");
+    auto root = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    root.replaceKey("/Kids", QPDFObjectHandle::newArray({left, right}));
+    auto names = QPDFObjectHandle::newDictionary();
+    names.replaceKey("/Dests", root);
+    pdf.getRoot().replaceKey("/Names", names);
+    auto old = QPDFObjectHandle::newDictionary();
+    old.replaceKey("/back", dest(2));
+    pdf.getRoot().replaceKey("/Dests", old);
+    // Page i links to page 7 - i by /Dest, to page i + 1 by a GoTo action (page 6: none such
+    // name) and to page 2 by the old name.
+    for (int i = 1; i <= 6; ++i) {
+      auto link = [&](const std::string& how, QPDFObjectHandle target) {
+        auto a = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>"));
+        if (how == "/A") {
+          auto goTo = QPDFObjectHandle::parse("<< /S /GoTo >>");
+          goTo.replaceKey("/D", target);
+          a.replaceKey("/A", goTo);
+        } else {
+          a.replaceKey("/Dest", target);
+        }
+        return a;
+      };
+      pages[std::size_t(i - 1)].replaceKey(
+          "/Annots", QPDFObjectHandle::newArray({link("/Dest", QPDFObjectHandle::newString("p" + std::to_string(7 - i))),
+                                                 link("/A", QPDFObjectHandle::newString("p" + std::to_string(i + 1))),
+                                                 link("/Dest", QPDFObjectHandle::newName("/back"))}));
+    }
+    auto outlines = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 1 >>"));
+    auto item = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Title (Five) >>"));
+    auto goTo = QPDFObjectHandle::parse("<< /S /GoTo >>");
+    goTo.replaceKey("/D", QPDFObjectHandle::newString("p5"));
+    item.replaceKey("/A", goTo);
+    item.replaceKey("/Parent", outlines);
+    outlines.replaceKey("/First", item);
+    outlines.replaceKey("/Last", item);
+    pdf.getRoot().replaceKey("/Outlines", outlines);
+    QPDFWriter w(pdf, dir.file("names.pdf").c_str());
+    w.setObjectStreamMode(qpdf_o_generate);
+    w.write();
+  }
+  // Input page i goes out as page 7 - i, page 6 left out.
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(dir.file("names.pdf")), 0);
+  for (int i = 5; i >= 1; --i) ASSERT_GE(engine.ImportPDFPage(i), 1);
+  InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+  auto out = [](int in) { return in == 6 ? 0 : 6 - in; };
+  std::vector<std::pair<int, int>> expected;
+  for (int in = 5; in >= 1; --in) {
+    expected.emplace_back(out(in), out(7 - in));
+    expected.emplace_back(out(in), in == 6 ? 0 : out(in + 1));
+    expected.emplace_back(out(in), out(2));
+  }
+  EXPECT_EQ(linkTargets(pdf), expected);
+  EXPECT_EQ(outlineLines(pdf), std::vector<std::string>{"Five -> 1"});
+  EXPECT_EQ(pdf.namedDests, (std::vector<std::pair<std::string, int>>{
+                                {"back", 4}, {"p1", 5}, {"p2", 4}, {"p3", 3}, {"p4", 2}, {"p5", 1}}));
+}
+
 // Bookmarks stay open or closed as they were, and a file that opens with its bookmarks shown
 // still does, also when another file comes first.
 TEST(EngineWholeOutlines, OpenAndClosedBookmarksAndTheOutlinePanelStay) {
