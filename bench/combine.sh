@@ -12,21 +12,18 @@ bench_build bench_combine
 
 PAGES=("$@")
 [ ${#PAGES[@]} -eq 0 ] && PAGES=(1000)
+# both NAME COUNT: combine and interleave two copies of that input against qpdf.
+both() {
+  local a b
+  a=$(input "$1" "$2")
+  b=$(input "$1" "$2" "${1}_b")
+  compare qpdf --empty --pages "$a" "$b" -- "$WORK/qpdf_combined.pdf" ::: bench_combine combine "$a" "$b"
+  qpdf --check "${a%.pdf}_Combined.pdf" >/dev/null
+  row "$1" combine2 "$2" -
+  compare qpdf --empty --collate --pages "$a" "$b" -- "$WORK/qpdf_interleaved.pdf" ::: bench_combine interleave "$a" "$b"
+  qpdf --check "${a%.pdf}_Combined.pdf" >/dev/null
+  row "$1" interleave2 "$2" -
+}
 header qpdf
-first=1
-for p in "${PAGES[@]}"; do
-  runs_at "$p" "$first"
-  first=0
-  for pair in "${RUNS_AT[@]}"; do
-    read -r name n <<<"$pair"
-    a=$(input "$name" "$n")
-    b=$(input "$name" "$n" "${name}_b")
-    compare qpdf --empty --pages "$a" "$b" -- "$WORK/qpdf_combined.pdf" ::: bench_combine combine "$a" "$b"
-    qpdf --check "${a%.pdf}_Combined.pdf" >/dev/null
-    row "$name" combine2 "$n" -
-    compare qpdf --empty --collate --pages "$a" "$b" -- "$WORK/qpdf_interleaved.pdf" ::: bench_combine interleave "$a" "$b"
-    qpdf --check "${a%.pdf}_Combined.pdf" >/dev/null
-    row "$name" interleave2 "$n" -
-  done
-done
+each_input both "${PAGES[@]}"
 growth

@@ -260,24 +260,37 @@ compare() {
   fi
 }
 
-# over_corpus FUNCTION DEFAULT_PAGES [pages...]: prints the header, then calls FUNCTION NAME
-# PAGES IN for every page count (DEFAULT_PAGES, space-separated, when none is given) and corpus
-# input (see runs_at), with COPY and MEM_REF set for IN; ends with the growth lines.
-over_corpus() {
-  local fn=$1 n name in count first=1 pair
-  local -a pages=("${@:3}")
-  [ ${#pages[@]} -eq 0 ] && read -r -a pages <<<"$2"
-  header
-  for n in "${pages[@]}"; do
+# each_input FUNCTION PAGES...: calls FUNCTION NAME COUNT for every page count given and corpus
+# input (see runs_at: the inputs of fixed length run once, at the first count).
+each_input() {
+  local fn=$1 n first=1 pair name count
+  shift
+  for n in "$@"; do
     runs_at "$n" "$first"
     first=0
     for pair in "${RUNS_AT[@]}"; do
       read -r name count <<<"$pair"
-      in=$(input "$name" "$count")
-      copy "$in"
-      mem_ref "$in"
-      "$fn" "$name" "$count" "$in"
+      "$fn" "$name" "$count"
     done
   done
+}
+
+# over_corpus FUNCTION DEFAULT_PAGES [pages...]: prints the header, then calls FUNCTION NAME
+# PAGES IN for every page count (DEFAULT_PAGES, space-separated, when none is given) and corpus
+# input (see runs_at), with COPY and MEM_REF set for IN; ends with the growth lines.
+over_corpus() {
+  local -a pages=("${@:3}")
+  [ ${#pages[@]} -eq 0 ] && read -r -a pages <<<"$2"
+  OVER_CORPUS_FN=$1
+  header
+  each_input _over_corpus_one "${pages[@]}"
   growth
+}
+
+_over_corpus_one() {
+  local in
+  in=$(input "$1" "$2")
+  copy "$in"
+  mem_ref "$in"
+  "$OVER_CORPUS_FN" "$1" "$2" "$in"
 }

@@ -29,22 +29,19 @@ over_corpus modes "1000" "$@"
 need_tool pdftoppm poppler-utils || { echo "pdftoppm is missing (Debian: poppler-utils)" >&2; exit 1; }
 echo
 header pdftoppm
+# separate_vs_pdftoppm NAME COUNT: the separation against pdftoppm rendering every page.
+separate_vs_pdftoppm() {
+  local in
+  in=$(input "$1" "$2")
+  mem_ref "$in"
+  mkdir -p "$WORK/ppm"
+  compare pdftoppm -r 72 "$in" "$WORK/ppm/p" ::: bench_page_scale separate "$in"
+  rm -rf "$WORK/ppm"
+  for f in "${in%.pdf}"_Black.pdf "${in%.pdf}"_Color.pdf; do [ ! -e "$f" ] || qpdf --check "$f" >/dev/null; done
+  row "$1" separate "$2" "$MEM_REF" "black $(qpdf --show-npages "${in%.pdf}_Black.pdf" 2>/dev/null || echo 0)"
+}
 read -r -a counts <<<"${*:-1000}"
-first=1
-for n in "${counts[@]}"; do
-  runs_at "$n" "$first"
-  first=0
-  for pair in "${RUNS_AT[@]}"; do
-    read -r name count <<<"$pair"
-    in=$(input "$name" "$count")
-    mem_ref "$in"
-    mkdir -p "$WORK/ppm"
-    compare pdftoppm -r 72 "$in" "$WORK/ppm/p" ::: bench_page_scale separate "$in"
-    rm -rf "$WORK/ppm"
-    for f in "${in%.pdf}"_Black.pdf "${in%.pdf}"_Color.pdf; do [ ! -e "$f" ] || qpdf --check "$f" >/dev/null; done
-    row "$name" separate "$count" "$MEM_REF" "black $(qpdf --show-npages "${in%.pdf}_Black.pdf" 2>/dev/null || echo 0)"
-  done
-done
+each_input separate_vs_pdftoppm "${counts[@]}"
 
 echo
 header

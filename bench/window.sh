@@ -92,19 +92,17 @@ rounds() {
 
 # platform NAME: every tool on every input, on the current platform.
 platform() {
-  local p n name in tool out pair first=1
-  for p in "${PAGES[@]}"; do
-    runs_at "$p" "$first"
-    first=0
-    for pair in "${RUNS_AT[@]}"; do
-      read -r name n <<<"$pair"
-      in=$(input "$name" "$n")
-      for tool in rotate 2up; do
-        rounds "$1" "$name" "$tool" "$n" "$in"
-        case $tool in rotate) out="${in%.pdf}_rotated.pdf" ;; 2up) out="${in%.pdf}_ups.pdf" ;; esac
-        qpdf --check "$out" >/dev/null
-      done
-    done
+  PLATFORM_NAME=$1
+  each_input platform_input "${PAGES[@]}"
+}
+
+platform_input() {
+  local in tool out
+  in=$(input "$1" "$2")
+  for tool in rotate 2up; do
+    rounds "$PLATFORM_NAME" "$1" "$tool" "$2" "$in"
+    case $tool in rotate) out="${in%.pdf}_rotated.pdf" ;; 2up) out="${in%.pdf}_ups.pdf" ;; esac
+    qpdf --check "$out" >/dev/null
   done
 }
 
