@@ -220,7 +220,8 @@ TEST(EngineWholeNames, NamesInADeepTreeLeadWhereTheyDid) {
     outlines.replaceKey("/First", item);
     outlines.replaceKey("/Last", item);
     pdf.getRoot().replaceKey("/Outlines", outlines);
-    QPDFWriter w(pdf, dir.file("names.pdf").c_str());
+    const std::string written = dir.file("names.pdf");  // the writer keeps the name, not a copy
+    QPDFWriter w(pdf, written.c_str());
     w.setObjectStreamMode(qpdf_o_generate);
     w.write();
   }
