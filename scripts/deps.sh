@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libgl-dev
-  libqpdf-dev qpdf libpoppler-cpp-dev poppler-utils zlib1g-dev libdeflate-dev libisal-dev libxxhash-dev libjemalloc-dev
+  libqpdf-dev qpdf libpoppler-cpp-dev poppler-utils zlib1g-dev libdeflate-dev libxxhash-dev libjemalloc-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-urw-base35 fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   googletest libgtest-dev libgmock-dev

@@ -7,8 +7,6 @@
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFExc.hh>
 
-#include <isa-l/igzip_lib.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -51,37 +49,6 @@ class RawSink : public Pipeline {
 };
 
 }  // namespace
-
-pdf_engine_detail::InflateCheck::~InflateCheck() {
-  if (d_) libdeflate_free_decompressor(d_);
-  delete fast_;
-}
-
-bool pdf_engine_detail::InflateCheck::whole(const unsigned char* data, std::size_t size) {
-  // The header is judged here as libdeflate judges it: ISA-L is laxer about the window size.
-  if (size < 2 || size > UINT32_MAX) return false;
-  if ((data[0] & 0x0f) != 8 || (data[0] >> 4) > 7 || (data[1] & 0x20) || ((data[0] << 8) | data[1]) % 31 != 0)
-    return false;
-  if (!fast_) {
-    fast_ = new (std::nothrow) inflate_state;
-    if (!fast_) return false;
-    isal_inflate_init(fast_);
-    discard_.resize(std::size_t{1} << 18);
-  }
-  isal_inflate_reset(fast_);
-  fast_->crc_flag = ISAL_ZLIB;
-  fast_->next_in = const_cast<unsigned char*>(data);
-  fast_->avail_in = static_cast<std::uint32_t>(size);
-  // The decoder keeps the window it needs between calls, so the output goes over the same
-  // buffer again and again.
-  int rc;
-  do {
-    fast_->next_out = discard_.data();
-    fast_->avail_out = static_cast<std::uint32_t>(discard_.size());
-    rc = isal_inflate(fast_);
-  } while (rc == ISAL_DECOMP_OK && fast_->block_state != ISAL_BLOCK_FINISH && fast_->avail_out == 0);
-  return rc == ISAL_DECOMP_OK && fast_->block_state == ISAL_BLOCK_FINISH;
-}
 
 InPageAttributes& PdfEngine::Impl::inPage(ImportFile& imp, int pageNo) {
   if (imp.attributes.empty()) imp.attributes.resize(imp.pages.size());

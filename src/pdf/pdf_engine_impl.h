@@ -27,8 +27,6 @@
 #include <unordered_map>
 #include <vector>
 
-struct inflate_state;
-
 namespace pdf_engine_detail {
 
 inline constexpr double kA4Width = 595.28;
@@ -252,7 +250,9 @@ class Deflater {
 class InflateCheck {
  public:
   InflateCheck() : d_(libdeflate_alloc_decompressor()) {}
-  ~InflateCheck();
+  ~InflateCheck() {
+    if (d_) libdeflate_free_decompressor(d_);
+  }
   InflateCheck(const InflateCheck&) = delete;
   InflateCheck& operator=(const InflateCheck&) = delete;
   // A buffer for the data to check, kept from one stream to the next.
@@ -260,7 +260,6 @@ class InflateCheck {
   // False when the data does not decode or decodes to more than we hold at once: the caller
   // then asks the library, whose verdict stands. With `out`, what it decodes to is added to it.
   bool operator()(const unsigned char* data, std::size_t size, std::string* out = nullptr) {
-    if (!out && whole(data, size)) return true;
     bool ok = false;
     std::size_t decoded = 0;
     for (std::size_t room = std::max<std::size_t>(size * 4, 1 << 16); d_ && room <= (std::size_t{1} << 26); room *= 4) {
@@ -279,15 +278,8 @@ class InflateCheck {
   }
 
  private:
-  // True when the data inflates in full and its checksum holds, through a decoder that keeps
-  // none of the output: on pages of heavy vector content this check was most of a run.
-  // False leaves the verdict to the decoders above.
-  bool whole(const unsigned char* data, std::size_t size);
-
   libdeflate_decompressor* d_;
   std::vector<unsigned char> out_, in_;
-  ::inflate_state* fast_ = nullptr;
-  std::vector<unsigned char> discard_;
 };
 
 // The data of our own content streams, handed to the writer when it asks: in a library
