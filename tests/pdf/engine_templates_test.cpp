@@ -708,8 +708,9 @@ TEST(EngineTemplates, OnePageOfALongDocumentCostsWhatOnePageCosts) {
 }
 
 // Compressed page content is checked whole before a page becomes a template: damaged data
-// refuses the page; content of any size that decodes is taken, as is content whose only fault
-// is its checksum (it decodes in full, and viewers show it).
+// or a header no decoder takes refuses the page; content of any size that decodes is taken,
+// as is content whose only fault is its checksum (it decodes in full, and viewers show it),
+// content cut short (the library takes what decodes) and bytes after the end of the data.
 TEST(EngineTemplates, CompressedContentIsCheckedWhole) {
   auto deflated = [](const std::string& text) {
     std::string out(compressBound(text.size()), '\0');
@@ -721,9 +722,19 @@ TEST(EngineTemplates, CompressedContentIsCheckedWhole) {
   std::string big;
   for (int i = 0; i < 20000; ++i) big += "0 0 m " + std::to_string(i % 500) + " 10 l S\n";  // decodes to ~360 KB
   const std::string good = deflated("0 0 1 rg 10 10 100 100 re f\n");
-  std::string badSum = good, badMiddle = good;
+  std::string badSum = good, badMiddle = good, badHeader = good;
   badSum.back() ^= 0x01;
   badMiddle[badMiddle.size() / 2] ^= 0x5a;
+  badHeader[1] ^= 0x01;
+  // The same data under another header, its check bits set right.
+  auto withHeader = [&](unsigned char cmf, bool dictionary) {
+    std::string data = good;
+    unsigned flg = dictionary ? 0x20 : 0;
+    flg |= (31 - ((cmf << 8) | flg) % 31) % 31;
+    data[0] = static_cast<char>(cmf);
+    data[1] = static_cast<char>(flg);
+    return data;
+  };
   struct Case {
     const char* name;
     std::string data;
@@ -735,6 +746,12 @@ TEST(EngineTemplates, CompressedContentIsCheckedWhole) {
       {"large", deflated(big), false, true},
       {"checksum", badSum, false, true},
       {"middle", badMiddle, false, false},
+      {"cut short", good.substr(0, good.size() / 2), false, true},
+      {"bytes after the end", good + "\nendstream\n", false, true},
+      {"header check", badHeader, false, false},
+      {"window over 32 KB", withHeader(0x88, false), false, false},
+      {"small window", withHeader(0x28, false), false, true},
+      {"preset dictionary", withHeader(0x78, true), false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
