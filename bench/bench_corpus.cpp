@@ -203,6 +203,15 @@ QPDFObjectHandle jpegImage(QPDF& pdf, const std::string& bytes, int w, int h, bo
   return image;
 }
 
+// Writes a generated input compressed, and the same bytes every time it is made.
+void writeInput(QPDF& pdf, const std::string& out, qpdf_object_stream_e streams) {
+  QPDFWriter w(pdf, out.c_str());
+  w.setCompressStreams(true);
+  w.setDeterministicID(true);
+  w.setObjectStreamMode(streams);
+  w.write();
+}
+
 int text(const std::string& out, int pages) {
   const std::string data = readFile(kFontFile);
   if (data.empty()) {
@@ -317,11 +326,7 @@ int text(const std::string& out, int pages) {
   acroform.replaceKey("/DR", dr);
   root.replaceKey("/AcroForm", acroform);
 
-  QPDFWriter w(pdf, out.c_str());
-  w.setCompressStreams(true);
-  w.setDeterministicID(true);  // the same input, byte for byte, every time
-  w.setObjectStreamMode(qpdf_o_disable);
-  w.write();
+  writeInput(pdf, out, qpdf_o_disable);
   return 0;
 }
 
@@ -360,10 +365,7 @@ int resources(const std::string& out, int pages) {
     page.replaceKey("/Contents", contents);
     pdf.addPage(page, false);
   }
-  QPDFWriter w(pdf, out.c_str());
-  w.setCompressStreams(true);
-  w.setDeterministicID(true);  // the same input, byte for byte, every time
-  w.write();
+  writeInput(pdf, out, qpdf_o_preserve);
   return 0;
 }
 
@@ -665,11 +667,7 @@ int book(const std::string& out) {
   root.replaceKey("/Outlines", outlines);
   root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
 
-  QPDFWriter w(pdf, out.c_str());
-  w.setCompressStreams(true);
-  w.setDeterministicID(true);  // the same input, byte for byte, every time
-  w.setObjectStreamMode(qpdf_o_generate);
-  w.write();
+  writeInput(pdf, out, qpdf_o_generate);
   return 0;
 }
 
@@ -710,11 +708,7 @@ int photos(const std::string& out) {
     page.replaceKey("/Contents", pdf.newStream(std::string(content)));
     pdf.addPage(page, false);
   }
-  QPDFWriter w(pdf, out.c_str());
-  w.setCompressStreams(true);
-  w.setDeterministicID(true);  // the same input, byte for byte, every time
-  w.setObjectStreamMode(qpdf_o_disable);
-  w.write();
+  writeInput(pdf, out, qpdf_o_disable);
   return 0;
 }
 
