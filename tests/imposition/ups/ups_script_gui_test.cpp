@@ -6,7 +6,9 @@
 #include <functional>
 #include <sstream>
 
+#include "imposition/common/sheet_check.h"
 #include "support/fixtures.h"
+#include "support/job_documents.h"
 #include "support/pdf_inspector.h"
 #include "ups_window_fixture.h"
 
@@ -473,3 +475,31 @@ TEST_F(UpsRun, RecordedStepReplayedGivesTheSameOutput) {
 }
 
 }  // namespace
+
+// Shop jobs dropped on the window with the counts left to it: business cards with crop boxes
+// and a turned page, and a document with labels, bookmarks, links and fields, centred on SRA3
+// with cut marks. Both are written with every copy and mark on the sheet.
+TEST_F(UpsRun, ShopJobsCentredWithCutMarksStayOnTheSheet) {
+  open();
+  const double card_w = common::val(common::mm_to_pt_str(91)), card_h = common::val(common::mm_to_pt_str(61));
+  writePdf(dir.file("cards.pdf"), bled_pages(2, card_w, card_h));
+  writeJobPdf(dir.file("book.pdf"), {"B", 3, JobAll});
+  w->sh_wd->setText("320");
+  w->prt_wd->setText("320");
+  w->sh_ht->setText("450");
+  w->prt_ht->setText("450");
+  w->cut_marks->setChecked(true);
+  w->centre_page->setChecked(true);
+  common::input_files = {dir.file("cards.pdf"), dir.file("book.pdf")};
+  w->do_action();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"2 files imposed."});
+  expect_on_sheets(inspectPdf(dir.file("cards_ups.pdf")), 21);
+  // Each page of the document makes sheets of its own count of copies.
+  const InspectedPdf book = inspectPdf(dir.file("book_ups.pdf"));
+  ASSERT_GE(book.pageCount(), 1);
+  for (const InspectedPage& sheet : book.pages) {
+    InspectedPdf one;
+    one.pages = {sheet};
+    expect_on_sheets(one, static_cast<long long>(sheet.leafForms().size()));
+  }
+}
