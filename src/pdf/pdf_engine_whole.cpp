@@ -5,9 +5,10 @@
 
 #include <qpdf/Constants.h>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
-#include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
-#include <qpdf/QPDFPageLabelDocumentHelper.hh>
+
+#include <climits>
+#include <type_traits>
 
 namespace {
 
@@ -15,6 +16,32 @@ constexpr int kMaxOutlineDepth = 50;
 
 // A string object of the output with the bytes of `s` (titles, names, label prefixes).
 QPDFObjectHandle stringCopy(QPDFObjectHandle s) { return QPDFObjectHandle::newString(s.getStringValue()); }
+
+// Every entry of a name tree (`itemsKey` "/Names") or number tree ("/Nums") below `node`, in
+// the tree's order, as the library's iterator gives them: a node's items when it has any, else
+// its kids; a key of the wrong type is passed over. Read by hand: the library's iterator cost
+// about 30,000 instructions an entry, a fifth of a book's whole-page copy.
+template <class Key>
+void treeEntries(QPDFObjectHandle node, const char* itemsKey, std::vector<std::pair<Key, QPDFObjectHandle>>& out,
+                 std::set<QPDFObjGen>& seen, int depth = 0) {
+  if (!node.isDictionary() || depth > 50) return;
+  if (node.isIndirect() && !seen.insert(node.getObjGen()).second) return;
+  QPDFObjectHandle items = node.getKey(itemsKey);
+  if (items.isArray() && items.getArrayNItems() > 0) {
+    auto all = items.getArrayAsVector();
+    for (std::size_t i = 0; i + 1 < all.size(); i += 2) {
+      if constexpr (std::is_same_v<Key, std::string>) {
+        if (all[i].isString()) out.emplace_back(all[i].getUTF8Value(), all[i + 1]);
+      } else {
+        if (all[i].isInteger()) out.emplace_back(all[i].getIntValue(), all[i + 1]);
+      }
+    }
+    return;
+  }
+  QPDFObjectHandle kids = node.getKey("/Kids");
+  if (kids.isArray())
+    for (const auto& kid : kids.getArrayAsVector()) treeEntries(kid, itemsKey, out, seen, depth + 1);
+}
 
 bool isGoTo(QPDFObjectHandle action) {
   return action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo") && action.hasKey("/D");
@@ -77,13 +104,9 @@ class DestinationMap {
     n = std::make_unique<Names>();
     n->old = src->getRoot().getKey("/Dests");
     QPDFObjectHandle tree = src->getRoot().getKey("/Names").getKey("/Dests");
-    if (tree.isDictionary()) {
-      QPDFNameTreeObjectHelper helper(tree, *src);
-      for (auto& [name, dest] : helper) {
-        n->tree.emplace_back(name, dest);
-        n->byName.emplace(name, dest);
-      }
-    }
+    std::set<QPDFObjGen> seen;
+    treeEntries(tree, "/Names", n->tree, seen);
+    for (const auto& [name, dest] : n->tree) n->byName.emplace(name, dest);
     return *n;
   }
 
@@ -123,22 +146,41 @@ struct PageLabel {
   }
 };
 
-// The label an input gives its page `index` (0-based), or none when its labels leave the page
-// without one.
-std::optional<PageLabel> labelOf(QPDFPageLabelDocumentHelper& labels, long long index) {
-  QPDFObjectHandle label;
-  try {
-    label = labels.getLabelForPage(index);
-  } catch (const std::exception&) {
-    return std::nullopt;
+// An input's page label entries by the index of the page each starts at, read once.
+class PageLabels {
+ public:
+  explicit PageLabels(QPDF& src) {
+    std::set<QPDFObjGen> seen;
+    treeEntries(src.getRoot().getKey("/PageLabels"), "/Nums", entries_, seen);
+    // Ordered by page for the search; of two entries for one page the tree's first stands.
+    std::stable_sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   }
-  if (!label.isDictionary()) return std::nullopt;
-  PageLabel made;
-  if (label.getKey("/S").isName()) made.style = label.getKey("/S").getName();
-  if (label.getKey("/P").isString()) made.prefix = label.getKey("/P").getStringValue();
-  if (label.getKey("/St").isInteger()) made.number = label.getKey("/St").getIntValue();
-  return made;
-}
+  bool empty() const { return entries_.empty(); }
+
+  // The label of page `index` (0-based), or none when the labels leave the page without one.
+  std::optional<PageLabel> of(long long index) const {
+    auto after = std::upper_bound(entries_.begin(), entries_.end(), index,
+                                  [](long long i, const auto& e) { return i < e.first; });
+    if (after == entries_.begin()) return std::nullopt;
+    auto entry = std::prev(after);
+    // The first of equal keys.
+    while (entry != entries_.begin() && std::prev(entry)->first == entry->first) --entry;
+    QPDFObjectHandle label = entry->second;
+    if (!label.isDictionary()) return std::nullopt;
+    PageLabel made;
+    if (label.getKey("/S").isName()) made.style = label.getKey("/S").getName();
+    if (label.getKey("/P").isString()) made.prefix = label.getKey("/P").getStringValue();
+    // A start beyond an int counts from the largest int, as the library reads it.
+    long long start = 1;
+    QPDFObjectHandle st = label.getKey("/St");
+    if (st.isInteger()) start = std::clamp<long long>(st.getIntValue(), INT_MIN, INT_MAX);
+    if (__builtin_add_overflow(start, index - entry->first, &made.number)) return std::nullopt;
+    return made;
+  }
+
+ private:
+  std::vector<std::pair<long long, QPDFObjectHandle>> entries_;
+};
 
 struct OutlineBuilder {
   QPDF& out;
@@ -415,10 +457,10 @@ void PdfEngine::Impl::finishWhole() {
   // Page labels, when a page of a labelled input is here: every page keeps the label its input
   // gave it; pages from an input without labels (or with none for that page) and pages of our
   // own are numbered by their place in the output. Entries go only where the numbering breaks.
-  std::map<QPDF*, std::unique_ptr<QPDFPageLabelDocumentHelper>> labels;
+  std::map<QPDF*, std::unique_ptr<PageLabels>> labels;
   for (QPDF* src : sources) {
-    auto helper = std::make_unique<QPDFPageLabelDocumentHelper>(*src);
-    if (helper->hasPageLabels()) labels[src] = std::move(helper);
+    auto read = std::make_unique<PageLabels>(*src);
+    if (!read->empty()) labels[src] = std::move(read);
   }
   if (labels.empty()) return;
   std::map<QPDFObjGen, const WholePage*> byOut;
@@ -433,7 +475,7 @@ void PdfEngine::Impl::finishWhole() {
     if (found != byOut.end()) {
       auto helper = labels.find(found->second->src);
       if (helper != labels.end()) {
-        if (auto own = labelOf(*helper->second, found->second->srcIndex)) {
+        if (auto own = helper->second->of(found->second->srcIndex)) {
           label = *own;
           kept = true;
         }

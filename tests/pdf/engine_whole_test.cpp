@@ -519,6 +519,57 @@ TEST(EngineWholeBoxes, InputPageReadingsStayWithTheirFileAndPage) {
   expectShown(engine, {{150, 100, 0, Box{0, 0, 150, 100}}}, "a, written again");
 }
 
+// Name and number trees as files bring them: kids over several levels, a kid that leads back
+// up the tree, a name given twice (the first stands) and a key of the wrong type. Every name
+// and label is read once and goes where it did; the loop ends nothing and repeats nothing.
+TEST(EngineWholeNames, TreesWithLoopsAndRepeatsAreReadOnce) {
+  TempDir dir;
+  writeNumberedPdf(dir.file("plain.pdf"), 6);
+  {
+    QPDF pdf;
+    pdf.processFile(dir.file("plain.pdf").c_str());
+    auto pages = pdf.getAllPages();
+    auto dest = [&](int page) {
+      auto d = QPDFObjectHandle::parse("[0 /Fit]");
+      d.setArrayItem(0, pages[std::size_t(page - 1)]);
+      return d;
+    };
+    auto str = [](const char* s) { return QPDFObjectHandle::newString(s); };
+    auto node = [&](const char* key, std::vector<QPDFObjectHandle> items) {
+      auto n = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      n.replaceKey(key, QPDFObjectHandle::newArray(items));
+      return n;
+    };
+    auto names = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    auto back = node("/Kids", {node("/Names", {str("p1"), dest(5), str("p3"), dest(3)}), names});
+    names.replaceKey("/Kids", QPDFObjectHandle::newArray(
+                                  {node("/Names", {str("p1"), dest(1), QPDFObjectHandle::newName("/p4"), dest(4), str("p2"), dest(2)}),
+                                   back}));
+    auto dictionary = QPDFObjectHandle::newDictionary();
+    dictionary.replaceKey("/Dests", names);
+    pdf.getRoot().replaceKey("/Names", dictionary);
+
+    auto labels = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    auto later = node("/Kids", {node("/Nums", {QPDFObjectHandle::newInteger(3),
+                                               QPDFObjectHandle::parse("<< /S /D /P (A-) /St 5 >>")}),
+                                labels});
+    labels.replaceKey("/Kids", QPDFObjectHandle::newArray(
+                                   {node("/Nums", {QPDFObjectHandle::newInteger(1), QPDFObjectHandle::parse("<< /S /r >>")}),
+                                    later}));
+    pdf.getRoot().replaceKey("/PageLabels", labels);
+    QPDFWriter w(pdf, dir.file("trees.pdf").c_str());
+    w.write();
+  }
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(dir.file("trees.pdf")), 0);
+  for (int i = 6; i >= 1; --i) ASSERT_GE(engine.ImportPDFPage(i), 1);
+  InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+  EXPECT_EQ(pdf.namedDests, (std::vector<std::pair<std::string, int>>{{"p1", 6}, {"p2", 5}, {"p3", 4}}));
+  // Input page 1 has no label: it is numbered by its place.
+  EXPECT_EQ(pdf.pageLabels, (std::vector<std::string>{"A-7", "A-6", "A-5", "ii", "i", "6"}));
+}
+
 // Pages from a file without labels, after pages labelled with a prefix, are numbered by their
 // place alone: the prefix stays with the pages that had it.
 TEST(EngineWholeLabels, PagesWithoutLabelsTakeNoPrefixFromThePagesBefore) {
