@@ -142,7 +142,7 @@ bool PdfEngine::Impl::flateDecodes(QPDFObjectHandle stream, std::string* out) {
 }
 
 QPDFObjectHandle PdfEngine::Impl::copyForeign(QPDFObjectHandle object) {
-  if (object.isIndirect()) return doc->copyForeignObject(object);
+  if (object.isIndirect()) return copyIn(object);
   if (object.isDictionary()) {
     auto copy = QPDFObjectHandle::newDictionary();
     for (const auto& [key, value] : object.ditems()) copy.replaceKey(key, copyForeign(value));
@@ -198,7 +198,7 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
     dict.replaceKey("/Resources", resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
     if (group.isDictionary()) dict.replaceKey("/Group", group);
     else dict.removeKey("/Group");
-    pageForm = doc->copyForeignObject(form);
+    pageForm = copyIn(form);
     // The output holds its own copy of these keys; the input's stream goes back to what it was,
     // so a long imposition does not keep every form dictionary twice.
     for (const char* key : formKeys) {

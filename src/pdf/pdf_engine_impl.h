@@ -4,6 +4,7 @@
 
 #include "pdf/pdf_engine.h"
 
+#include "pdf/object_copier.h"
 #include "pdf/pdf_font.h"
 
 #include <qpdf/QPDF.hh>
@@ -425,6 +426,7 @@ struct PdfEngine::Impl {
   // Import files. Closed ones stay alive while the output document may still read from them.
   std::map<int, ImportFile> imports;
   std::vector<std::unique_ptr<QPDF>> retired;
+  std::unique_ptr<ObjectCopier> copier;  // of the current output document
   int current = -1;
   int nextHandle = 0;
   bool globalImports = false;
@@ -674,6 +676,7 @@ struct PdfEngine::Impl {
     outForms.reset();
     appearancesMade.clear();
     fonts.reset();
+    copier.reset();
     doc.reset();
     contentData->clear();
     sharedNames.clear();
@@ -780,6 +783,11 @@ struct PdfEngine::Impl {
   // An input object for the output document: indirect objects are copied (once per input
   // object), direct dictionaries and arrays are rebuilt around the copies.
   QPDFObjectHandle copyForeign(QPDFObjectHandle object);
+  // The output's copy of an indirect object of an input file (see ObjectCopier).
+  QPDFObjectHandle copyIn(QPDFObjectHandle object) {
+    if (!copier) copier = std::make_unique<ObjectCopier>(*doc);
+    return copier->copy(object);
+  }
   // What is read of input page `pageNo` (1-based, in range), once per page.
   static InPageAttributes& inPage(ImportFile& imp, int pageNo);
   static const std::optional<PdfRect>& inBox(ImportFile& imp, int pageNo, bool crop);

@@ -184,6 +184,7 @@ class PageLabels {
 
 struct OutlineBuilder {
   QPDF& out;
+  ObjectCopier& copier;
   const DestinationMap& dests;
 
   // A copy of an input outline item for the output, or null when it leads nowhere any more.
@@ -210,7 +211,7 @@ struct OutlineBuilder {
       // Other actions (a web address, another file) do not depend on the pages kept.
       QPDFObjectHandle a = dict.getKey("/A");
       if (!a.isIndirect()) a = src->makeIndirectObject(a);
-      action = out.copyForeignObject(a);
+      action = copier.copy(a);
     }
     const bool leads = (dest.isInitialized() && dest.isArray()) || action.isInitialized();
     if (!leads && kids.empty()) return QPDFObjectHandle::newNull();
@@ -314,7 +315,7 @@ QPDFObjectHandle PdfEngine::Impl::copySharingBoxes(QPDFObjectHandle inPage) {
   for (const auto& [key, box] : lent) inPage.removeKey(key);
   QPDFObjectHandle copy;
   try {
-    copy = doc->copyForeignObject(inPage);
+    copy = copyIn(inPage);
   } catch (...) {
     for (const auto& [key, box] : lent) inPage.replaceKey(key, box);
     throw;
@@ -401,7 +402,8 @@ void PdfEngine::Impl::finishWhole() {
     if (std::find(sources.begin(), sources.end(), w.src) == sources.end()) sources.push_back(w.src);
 
   // Bookmarks.
-  OutlineBuilder builder{*doc, dests};
+  if (!copier) copier = std::make_unique<ObjectCopier>(*doc);
+  OutlineBuilder builder{*doc, *copier, dests};
   std::vector<QPDFObjectHandle> top;
   std::vector<int> topVisible;
   for (QPDF* src : sources) {

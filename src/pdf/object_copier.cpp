@@ -1,0 +1,84 @@
+#include "pdf/object_copier.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pdf_engine_detail {
+
+// The data of copied streams: read from the input's stream, as stored, when the output is
+// written. The inputs stay open until then (closed ones are kept by the engine).
+class ObjectCopier::Streams : public QPDFObjectHandle::StreamDataProvider {
+ public:
+  Streams() : StreamDataProvider(true) {}
+  bool provideStreamData(QPDFObjGen const& og, Pipeline* pipeline, bool suppressWarnings, bool willRetry) override {
+    auto found = from_.find(og);
+    if (found == from_.end()) throw std::logic_error("no input for a copied stream");
+    bool filtered = false;  // the overload without it answers whether it filtered, not success
+    return found->second.pipeStreamData(pipeline, &filtered, 0, qpdf_dl_none, suppressWarnings, willRetry);
+  }
+  void add(QPDFObjGen og, QPDFObjectHandle foreign) { from_.emplace(og, foreign); }
+
+ private:
+  std::map<QPDFObjGen, QPDFObjectHandle> from_;
+};
+
+ObjectCopier::ObjectCopier(QPDF& out) : out_(out), streams_(std::make_shared<Streams>()) {}
+
+QPDFObjectHandle ObjectCopier::copy(QPDFObjectHandle foreign) {
+  QPDF* src = foreign.getOwningQPDF();
+  if (!src || !foreign.isIndirect()) throw std::logic_error("copying an object that belongs to no file");
+  if (src == &out_) throw std::logic_error("copying an object of the output into it");
+  auto [source, fresh] = sources_.try_emplace(src->getUniqueId());
+  // A file with a form goes through the library's copier alone: the library's form helper
+  // copies the fields of a copied page again through it, and objects that two copiers copied
+  // would go out twice.
+  if (fresh) source->second.library = src->getRoot().getKey("/AcroForm").isDictionary();
+  if (source->second.library) return out_.copyForeignObject(foreign);
+  return item(foreign, source->second.map, true);
+}
+
+QPDFObjectHandle ObjectCopier::item(QPDFObjectHandle foreign, Map& map, bool top) {
+  if (!foreign.isIndirect()) return direct(foreign, map);
+  const QPDFObjGen og = foreign.getObjGen();
+  auto found = map.find(og);
+  if (found != map.end() && !(top && found->second.isNull() && foreign.isPageObject())) return found->second;
+  // The page tree is the output's own; a page is copied only when asked for.
+  if (foreign.isPagesObject()) return QPDFObjectHandle::newNull();
+  if (!top && foreign.isPageObject()) {
+    QPDFObjectHandle none = QPDFObjectHandle::newNull();
+    map[og] = none;
+    return none;
+  }
+  if (foreign.isStream()) {
+    QPDFObjectHandle stream = out_.newStream();
+    map[og] = stream;
+    QPDFObjectHandle dict = stream.getDict();
+    for (auto& [key, value] : foreign.getDict().getDictAsMap()) dict.replaceKey(key, item(value, map, false));
+    streams_->add(stream.getObjGen(), foreign);
+    stream.replaceStreamData(streams_, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+    return stream;
+  }
+  // Held first, so that what refers back to it finds it.
+  QPDFObjectHandle reserved = QPDFObjectHandle::newReserved(&out_);
+  map[og] = reserved;
+  out_.replaceReserved(reserved, direct(foreign, map));
+  return reserved;
+}
+
+QPDFObjectHandle ObjectCopier::direct(QPDFObjectHandle foreign, Map& map) {
+  // Read whole, not through the item iterators, which cost more than the copy.
+  if (foreign.isDictionary()) {
+    auto items = foreign.getDictAsMap();
+    for (auto& entry : items) entry.second = item(entry.second, map, false);
+    return QPDFObjectHandle::newDictionary(items);
+  }
+  if (foreign.isArray()) {
+    auto items = foreign.getArrayAsVector();
+    for (auto& value : items) value = item(value, map, false);
+    return QPDFObjectHandle::newArray(items);
+  }
+  return foreign.shallowCopy();
+}
+
+}  // namespace pdf_engine_detail

@@ -1,0 +1,49 @@
+// Copies objects of input files into the output document, as the library's copyForeignObject
+// does (each object once per output, pages not crossed into, stream data read from the input
+// when the output is written), at a fraction of its cost: the library spent about 40,000
+// instructions an object, the largest part of a whole-page copy of a book. Files with a form
+// are still copied by the library (see copy()).
+#pragma once
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+namespace pdf_engine_detail {
+
+class ObjectCopier {
+ public:
+  explicit ObjectCopier(QPDF& out);
+  ObjectCopier(const ObjectCopier&) = delete;
+  ObjectCopier& operator=(const ObjectCopier&) = delete;
+
+  // The output's copy of `foreign`, an indirect object of another file: made with everything it
+  // refers to the first time, the same copy after. A page it refers to that is not copied yet
+  // becomes null, as with the library; a page copied at the top is copied whole.
+  QPDFObjectHandle copy(QPDFObjectHandle foreign);
+
+ private:
+  struct ObjGenHash {
+    std::size_t operator()(const QPDFObjGen& og) const {
+      return std::hash<long long>()((static_cast<long long>(og.getObj()) << 16) ^ og.getGen());
+    }
+  };
+  using Map = std::unordered_map<QPDFObjGen, QPDFObjectHandle, ObjGenHash>;
+
+  class Streams;
+  QPDFObjectHandle item(QPDFObjectHandle foreign, Map& map, bool top);
+  QPDFObjectHandle direct(QPDFObjectHandle foreign, Map& map);
+
+  QPDF& out_;
+  struct Source {
+    bool library = false;  // copied by the library's copier
+    Map map;
+  };
+  std::map<unsigned long long, Source> sources_;  // by the input's unique id
+  std::shared_ptr<Streams> streams_;
+};
+
+}  // namespace pdf_engine_detail
