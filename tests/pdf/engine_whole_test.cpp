@@ -557,7 +557,8 @@ TEST(EngineWholeNames, TreesWithLoopsAndRepeatsAreReadOnce) {
                                    {node("/Nums", {QPDFObjectHandle::newInteger(1), QPDFObjectHandle::parse("<< /S /r >>")}),
                                     later}));
     pdf.getRoot().replaceKey("/PageLabels", labels);
-    QPDFWriter w(pdf, dir.file("trees.pdf").c_str());
+    const std::string written = dir.file("trees.pdf");  // the writer keeps the name, not a copy
+    QPDFWriter w(pdf, written.c_str());
     w.write();
   }
   PdfEngine engine;
