@@ -6,6 +6,7 @@
 #include <set>
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include "engine_test_helpers.h"
@@ -569,6 +570,66 @@ TEST(EngineWholeNames, TreesWithLoopsAndRepeatsAreReadOnce) {
   EXPECT_EQ(pdf.namedDests, (std::vector<std::pair<std::string, int>>{{"p1", 6}, {"p2", 5}, {"p3", 4}}));
   // Input page 1 has no label: it is numbered by its place.
   EXPECT_EQ(pdf.pageLabels, (std::vector<std::string>{"A-7", "A-6", "A-5", "ii", "i", "6"}));
+}
+
+// Pages of a file without a form, copied in another order and one of them twice: what they
+// share (an image) goes out once, each copy has its own annotations naming its own page, a link
+// to a page copied later still leads there, and image data stored unfiltered goes out compressed.
+TEST(EngineWholeCopies, WhatPagesShareGoesOutOnceAndEachCopyIsItsOwn) {
+  TempDir dir;
+  writeNumberedPdf(dir.file("plain.pdf"), 3);
+  const std::string in = dir.file("in.pdf");
+  {
+    QPDF pdf;
+    pdf.processFile(dir.file("plain.pdf").c_str());
+    auto pages = pdf.getAllPages();
+    auto image = QPDFObjectHandle::newStream(&pdf, std::string(32 * 32, 'x'));
+    image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(32));
+    image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(32));
+    image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+    image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    for (auto& page : pages) {
+      auto xobjects = QPDFObjectHandle::newDictionary();
+      xobjects.replaceKey("/Im", image);
+      page.getKey("/Resources").replaceKey("/XObject", xobjects);
+      QPDFPageObjectHelper(page).addPageContents(QPDFObjectHandle::newStream(&pdf, "q 20 0 0 20 0 0 cm /Im Do Q\n"), false);
+    }
+    auto link = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>"));
+    link.replaceKey("/Dest", QPDFObjectHandle::newArray({pages[2], QPDFObjectHandle::newName("/Fit")}));
+    link.replaceKey("/P", pages[0]);
+    pages[0].replaceKey("/Annots", QPDFObjectHandle::newArray({link}));
+    QPDFWriter w(pdf, in.c_str());
+    w.setCompressStreams(false);  // the image stays unfiltered
+    w.write();
+  }
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(in), 0);
+  for (int page : {3, 1, 2, 1}) ASSERT_GE(engine.ImportPDFPage(page), 1);
+  const std::string out = dir.file("out.pdf");
+  InspectedPdf pdf = closeAndInspect(engine, out);
+  ASSERT_EQ(pdf.pageCount(), 4);
+  const int shown[] = {3, 1, 2, 1};
+  for (int page = 1; page <= 4; ++page)
+    EXPECT_NE(extractText(out, page).find("Page " + std::to_string(shown[page - 1])), std::string::npos) << page;
+  EXPECT_EQ(linkTargets(pdf), (std::vector<std::pair<int, int>>{{2, 1}, {4, 1}}));
+  ASSERT_EQ(pdf.pages[1].annotations.size(), 1u);
+  ASSERT_EQ(pdf.pages[3].annotations.size(), 1u);
+  EXPECT_EQ(pdf.pages[1].annotations[0].owner, 2);
+  EXPECT_EQ(pdf.pages[3].annotations[0].owner, 4);
+  EXPECT_NE(pdf.pages[1].annotations[0].objectId, pdf.pages[3].annotations[0].objectId);
+  QPDF written;
+  written.processFile(out.c_str());
+  std::set<QPDFObjGen> images;
+  for (auto page : written.getAllPages()) {
+    auto image = page.getKey("/Resources").getKey("/XObject").getKey("/Im");
+    ASSERT_TRUE(image.isStream());
+    EXPECT_EQ(image.getDict().getKey("/Filter").unparse(), "/FlateDecode");
+    images.insert(image.getObjGen());
+  }
+  EXPECT_EQ(images.size(), 1u);
 }
 
 // Pages from a file without labels, after pages labelled with a prefix, are numbered by their
