@@ -28,6 +28,11 @@ std::vector<std::pair<int, int>> linkTargets(const InspectedPdf& pdf) {
   return links;
 }
 
+// An explicit destination showing the whole of `page`.
+QPDFObjectHandle fitDestination(QPDFObjectHandle page) {
+  return QPDFObjectHandle::newArray({page, QPDFObjectHandle::newName("/Fit")});
+}
+
 // An engine writing out.pdf, with the structured sample open to import from.
 class EngineWhole : public ::testing::Test {
  protected:
@@ -165,11 +170,7 @@ TEST(EngineWholeNames, NamesInADeepTreeLeadWhereTheyDid) {
     QPDF pdf;
     pdf.processFile(dir.file("plain.pdf").c_str());
     auto pages = pdf.getAllPages();
-    auto dest = [&](int page) {
-      auto d = QPDFObjectHandle::parse("[0 /Fit]");
-      d.setArrayItem(0, pages[std::size_t(page - 1)]);
-      return d;
-    };
+    auto dest = [&](int page) { return fitDestination(pages[std::size_t(page - 1)]); };
     // Leaves of two names under two levels of kids, each node with its limits.
     auto node = [&](QPDFObjectHandle kids, const std::string& first, const std::string& last) {
       auto n = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
@@ -530,11 +531,7 @@ TEST(EngineWholeNames, TreesWithLoopsAndRepeatsAreReadOnce) {
     QPDF pdf;
     pdf.processFile(dir.file("plain.pdf").c_str());
     auto pages = pdf.getAllPages();
-    auto dest = [&](int page) {
-      auto d = QPDFObjectHandle::parse("[0 /Fit]");
-      d.setArrayItem(0, pages[std::size_t(page - 1)]);
-      return d;
-    };
+    auto dest = [&](int page) { return fitDestination(pages[std::size_t(page - 1)]); };
     auto str = [](const char* s) { return QPDFObjectHandle::newString(s); };
     auto node = [&](const char* key, std::vector<QPDFObjectHandle> items) {
       auto n = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
@@ -597,7 +594,7 @@ TEST(EngineWholeCopies, WhatPagesShareGoesOutOnceAndEachCopyIsItsOwn) {
       QPDFPageObjectHelper(page).addPageContents(QPDFObjectHandle::newStream(&pdf, "q 20 0 0 20 0 0 cm /Im Do Q\n"), false);
     }
     auto link = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>"));
-    link.replaceKey("/Dest", QPDFObjectHandle::newArray({pages[2], QPDFObjectHandle::newName("/Fit")}));
+    link.replaceKey("/Dest", fitDestination(pages[2]));
     link.replaceKey("/P", pages[0]);
     pages[0].replaceKey("/Annots", QPDFObjectHandle::newArray({link}));
     QPDFWriter w(pdf, in.c_str());
