@@ -78,7 +78,33 @@ QPDFObjectHandle ObjectCopier::direct(QPDFObjectHandle foreign, Map& map) {
     for (auto& value : items) value = item(value, map, false);
     return QPDFObjectHandle::newArray(items);
   }
+  return scalar(foreign);
+}
+
+QPDFObjectHandle ObjectCopier::scalar(QPDFObjectHandle foreign) {
+  if (foreign.isInteger()) return integer(foreign.getIntValue());
+  if (foreign.isName()) return name(foreign.getName());
+  // As written: the same text, not only the same value.
+  if (foreign.isReal()) return real(foreign.getRealValue());
   return foreign.shallowCopy();
+}
+
+QPDFObjectHandle ObjectCopier::integer(long long value) {
+  auto found = integers_.find(value);
+  if (found == integers_.end()) found = integers_.emplace(value, QPDFObjectHandle::newInteger(value)).first;
+  return found->second;
+}
+
+QPDFObjectHandle ObjectCopier::name(const std::string& name) {
+  auto found = names_.find(name);
+  if (found == names_.end()) found = names_.emplace(name, QPDFObjectHandle::newName(name)).first;
+  return found->second;
+}
+
+QPDFObjectHandle ObjectCopier::real(const std::string& text) {
+  auto found = reals_.find(text);
+  if (found == reals_.end()) found = reals_.emplace(text, QPDFObjectHandle::newReal(text)).first;
+  return found->second;
 }
 
 }  // namespace pdf_engine_detail

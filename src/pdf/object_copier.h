@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 namespace pdf_engine_detail {
@@ -25,6 +26,11 @@ class ObjectCopier {
   // becomes null, as with the library; a page copied at the top is copied whole.
   QPDFObjectHandle copy(QPDFObjectHandle foreign);
 
+  // The output's one object for this integer, name (with its slash) or real (by its text).
+  QPDFObjectHandle integer(long long value);
+  QPDFObjectHandle name(const std::string& name);
+  QPDFObjectHandle real(const std::string& text);
+
  private:
   struct ObjGenHash {
     std::size_t operator()(const QPDFObjGen& og) const {
@@ -36,6 +42,7 @@ class ObjectCopier {
   class Streams;
   QPDFObjectHandle item(QPDFObjectHandle foreign, Map& map, bool top);
   QPDFObjectHandle direct(QPDFObjectHandle foreign, Map& map);
+  QPDFObjectHandle scalar(QPDFObjectHandle foreign);
 
   QPDF& out_;
   struct Source {
@@ -44,6 +51,10 @@ class ObjectCopier {
   };
   std::map<unsigned long long, Source> sources_;  // by the input's unique id
   std::shared_ptr<Streams> streams_;
+  // Numbers and names never change in place: one object of a value serves every copy (a book's
+  // links and boxes held some 30,000 of them, each an allocation of its own).
+  std::unordered_map<long long, QPDFObjectHandle> integers_;
+  std::unordered_map<std::string, QPDFObjectHandle> names_, reals_;
 };
 
 }  // namespace pdf_engine_detail

@@ -8,6 +8,7 @@
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 
 #include <climits>
+#include <tuple>
 #include <type_traits>
 
 namespace {
@@ -50,7 +51,7 @@ bool isGoTo(QPDFObjectHandle action) {
 // Settles destinations in the output: input page -> its first copy in the output's page order.
 class DestinationMap {
  public:
-  explicit DestinationMap(const std::vector<WholePage>& pages, QPDF& out) {
+  DestinationMap(const std::vector<WholePage>& pages, QPDF& out, ObjectCopier& scalars) : scalars_(scalars) {
     std::map<QPDFObjGen, const WholePage*> copies;
     for (const auto& w : pages) copies.emplace(w.outPage.getObjGen(), &w);
     for (const auto& p : out.getAllPages()) {
@@ -64,7 +65,19 @@ class DestinationMap {
   // An explicit destination for the output, or null when its page did not reach it.
   QPDFObjectHandle settle(QPDF* src, QPDFObjectHandle dest, int depth = 0) const {
     if (depth > 4) return QPDFObjectHandle::newNull();
-    if (dest.isName() || dest.isString()) dest = named(src, dest);
+    if (dest.isName() || dest.isString()) {
+      // Links, bookmarks and the name tree lead to a name many times over: it settles once and
+      // they share the array.
+      auto [settled, fresh] = byName_.try_emplace(
+          std::make_tuple(src, depth, dest.isName() ? dest.getName() : "(" + dest.getUTF8Value()));
+      if (fresh) settled->second = settleFound(src, named(src, dest), depth);
+      return settled->second;
+    }
+    return settleFound(src, dest, depth);
+  }
+
+  // `settle` for what a name stood for, or a destination given as it is.
+  QPDFObjectHandle settleFound(QPDF* src, QPDFObjectHandle dest, int depth) const {
     if (dest.isDictionary() && dest.hasKey("/D")) return settle(src, dest.getKey("/D"), depth + 1);
     if (!dest.isArray() || dest.getArrayNItems() < 1) return QPDFObjectHandle::newNull();
     QPDFObjectHandle page = dest.getArrayItem(0);
@@ -75,11 +88,19 @@ class DestinationMap {
     for (int i = 1; i < dest.getArrayNItems(); ++i) {
       QPDFObjectHandle item = dest.getArrayItem(i);
       // A real through the engine's own writer of numbers: the library's formatting of a real
-      // cost more than the rest of settling a destination.
-      if (item.isNumber()) items.push_back(item.isInteger() ? QPDFObjectHandle::newInteger(item.getIntValue())
-                                                            : number(numericValue(item)));
-      else if (item.isName()) items.push_back(QPDFObjectHandle::newName(item.getName()));
-      else items.push_back(QPDFObjectHandle::newNull());
+      // cost more than the rest of settling a destination. Numbers and names are the output's
+      // shared ones: a book's destinations held thousands alike.
+      if (item.isInteger()) {
+        items.push_back(scalars_.integer(item.getIntValue()));
+      } else if (item.isNumber()) {
+        std::string text;
+        appendNum(text, numericValue(item));
+        items.push_back(text.find('.') == std::string::npos ? scalars_.integer(std::stoll(text)) : scalars_.real(text));
+      } else if (item.isName()) {
+        items.push_back(scalars_.name(item.getName()));
+      } else {
+        items.push_back(QPDFObjectHandle::newNull());
+      }
     }
     return QPDFObjectHandle::newArray(items);
   }
@@ -122,7 +143,9 @@ class DestinationMap {
     return found != n.byName.end() ? found->second : QPDFObjectHandle::newNull();
   }
 
+  ObjectCopier& scalars_;
   std::map<std::pair<QPDF*, QPDFObjGen>, QPDFObjectHandle> map_;
+  mutable std::map<std::tuple<QPDF*, int, std::string>, QPDFObjectHandle> byName_;
   mutable std::map<QPDF*, std::unique_ptr<QPDFOutlineDocumentHelper>> outlines_;
   mutable std::map<QPDF*, std::unique_ptr<Names>> names_;
 };
@@ -377,7 +400,8 @@ void PdfEngine::Impl::keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long s
 
 void PdfEngine::Impl::finishWhole() {
   if (wholePages.empty()) return;
-  DestinationMap dests(wholePages, *doc);
+  if (!copier) copier = std::make_unique<ObjectCopier>(*doc);
+  DestinationMap dests(wholePages, *doc, *copier);
 
   for (auto& link : pendingLinks) {
     QPDFObjectHandle dest = dests.settle(link.src, link.srcDest);
@@ -402,7 +426,6 @@ void PdfEngine::Impl::finishWhole() {
     if (std::find(sources.begin(), sources.end(), w.src) == sources.end()) sources.push_back(w.src);
 
   // Bookmarks.
-  if (!copier) copier = std::make_unique<ObjectCopier>(*doc);
   OutlineBuilder builder{*doc, *copier, dests};
   std::vector<QPDFObjectHandle> top;
   std::vector<int> topVisible;
