@@ -1,8 +1,8 @@
 // Copies objects of input files into the output document, as the library's copyForeignObject
 // does (each object once per output, pages not crossed into, stream data read from the input
-// when the output is written), at a fraction of its cost: the library spent about 40,000
-// instructions an object, the largest part of a whole-page copy of a book. Files with a form
-// are still copied by the library (see copy()).
+// when the output is written), for less than half its cost: on a book copied whole the
+// library's copy was the largest part of the run. Files with a form are still copied by the
+// library (see copy()).
 #pragma once
 
 #include <qpdf/QPDF.hh>
