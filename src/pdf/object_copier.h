@@ -1,8 +1,7 @@
 // Copies objects of input files into the output document, as the library's copyForeignObject
 // does (each object once per output, pages not crossed into, stream data read from the input
-// when the output is written), for less than half its cost: on a book copied whole the
-// library's copy was the largest part of the run. Files with a form are still copied by the
-// library (see copy()).
+// when the output is written), for less than half its cost: the library's copy was a fifth of
+// a book's whole-page run. Files with a form are still copied by the library (see copy()).
 #pragma once
 
 #include <qpdf/QPDF.hh>
