@@ -68,8 +68,8 @@ class DestinationMap {
     if (dest.isName() || dest.isString()) {
       // Links, bookmarks and the name tree lead to a name many times over: it settles once and
       // they share the array.
-      auto [settled, fresh] = byName_.try_emplace(
-          std::make_tuple(src, depth, dest.isName() ? dest.getName() : "(" + dest.getUTF8Value()));
+      auto [settled, fresh] =
+          byName_.try_emplace(std::make_tuple(src, depth, dest.isName() ? dest.getName() : "(" + dest.getUTF8Value()));
       if (fresh) settled->second = settleFound(src, named(src, dest), depth);
       return settled->second;
     }
