@@ -26,8 +26,12 @@ class ObjectCopier::Streams : public QPDFObjectHandle::StreamDataProvider {
 ObjectCopier::ObjectCopier(QPDF& out) : out_(out), streams_(std::make_shared<Streams>()) {}
 
 QPDFObjectHandle ObjectCopier::copy(QPDFObjectHandle foreign) {
+  if (!foreign.isIndirect())
+    return rebuiltValue(
+        foreign, [&](QPDFObjectHandle held) { return copy(held); },
+        [&](QPDFObjectHandle held) { return scalar(held); });
   QPDF* src = foreign.getOwningQPDF();
-  if (!src || !foreign.isIndirect()) throw std::logic_error("copying an object that belongs to no file");
+  if (!src) throw std::logic_error("copying an object that belongs to no file");
   if (src == &out_) throw std::logic_error("copying an object of the output into it");
   auto [source, fresh] = sources_.try_emplace(src->getUniqueId());
   // A file with a form goes through the library's copier alone: the library's form helper
@@ -39,7 +43,7 @@ QPDFObjectHandle ObjectCopier::copy(QPDFObjectHandle foreign) {
 }
 
 QPDFObjectHandle ObjectCopier::item(QPDFObjectHandle foreign, Map& map, bool top) {
-  if (!foreign.isIndirect()) return direct(foreign, map);
+  if (!foreign.isIndirect()) return value(foreign, map);
   const QPDFObjGen og = foreign.getObjGen();
   auto found = map.find(og);
   if (found != map.end() && !(top && found->second.isNull() && foreign.isPageObject())) return found->second;
@@ -62,23 +66,14 @@ QPDFObjectHandle ObjectCopier::item(QPDFObjectHandle foreign, Map& map, bool top
   // Held first, so that what refers back to it finds it.
   QPDFObjectHandle reserved = QPDFObjectHandle::newReserved(&out_);
   map[og] = reserved;
-  out_.replaceReserved(reserved, direct(foreign, map));
+  out_.replaceReserved(reserved, value(foreign, map));
   return reserved;
 }
 
-QPDFObjectHandle ObjectCopier::direct(QPDFObjectHandle foreign, Map& map) {
-  // Read whole, not through the item iterators, which cost more than the copy.
-  if (foreign.isDictionary()) {
-    auto items = foreign.getDictAsMap();
-    for (auto& entry : items) entry.second = item(entry.second, map, false);
-    return QPDFObjectHandle::newDictionary(items);
-  }
-  if (foreign.isArray()) {
-    auto items = foreign.getArrayAsVector();
-    for (auto& value : items) value = item(value, map, false);
-    return QPDFObjectHandle::newArray(items);
-  }
-  return scalar(foreign);
+QPDFObjectHandle ObjectCopier::value(QPDFObjectHandle foreign, Map& map) {
+  return rebuiltValue(
+      foreign, [&](QPDFObjectHandle held) { return item(held, map, false); },
+      [&](QPDFObjectHandle held) { return scalar(held); });
 }
 
 QPDFObjectHandle ObjectCopier::scalar(QPDFObjectHandle foreign) {

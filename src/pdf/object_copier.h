@@ -14,6 +14,27 @@
 
 namespace pdf_engine_detail {
 
+// The value of `object` for another document: a dictionary or array rebuilt around what
+// `indirect` makes of the indirect objects it holds (at any depth), anything else through
+// `scalar`. Read whole, not through the library's item iterators, which cost more than the copy.
+template <class Indirect, class Scalar>
+QPDFObjectHandle rebuiltValue(QPDFObjectHandle object, const Indirect& indirect, const Scalar& scalar) {
+  auto held = [&](QPDFObjectHandle item) {
+    return item.isIndirect() ? indirect(item) : rebuiltValue(item, indirect, scalar);
+  };
+  if (object.isDictionary()) {
+    auto items = object.getDictAsMap();
+    for (auto& entry : items) entry.second = held(entry.second);
+    return QPDFObjectHandle::newDictionary(items);
+  }
+  if (object.isArray()) {
+    auto items = object.getArrayAsVector();
+    for (auto& item : items) item = held(item);
+    return QPDFObjectHandle::newArray(items);
+  }
+  return scalar(object);
+}
+
 class ObjectCopier {
  public:
   explicit ObjectCopier(QPDF& out);
@@ -22,7 +43,8 @@ class ObjectCopier {
 
   // The output's copy of `foreign`, an indirect object of another file: made with everything it
   // refers to the first time, the same copy after. A page it refers to that is not copied yet
-  // becomes null, as with the library; a page copied at the top is copied whole.
+  // becomes null, as with the library; a page copied at the top is copied whole. A direct
+  // dictionary or array is rebuilt around the copies of the indirect objects it holds.
   QPDFObjectHandle copy(QPDFObjectHandle foreign);
 
   // The output's one object for this integer, name (with its slash) or real (by its text).
@@ -40,7 +62,7 @@ class ObjectCopier {
 
   class Streams;
   QPDFObjectHandle item(QPDFObjectHandle foreign, Map& map, bool top);
-  QPDFObjectHandle direct(QPDFObjectHandle foreign, Map& map);
+  QPDFObjectHandle value(QPDFObjectHandle foreign, Map& map);
   QPDFObjectHandle scalar(QPDFObjectHandle foreign);
 
   QPDF& out_;

@@ -141,21 +141,6 @@ bool PdfEngine::Impl::flateDecodes(QPDFObjectHandle stream, std::string* out) {
   return inflates(raw.data(), raw.size(), out);
 }
 
-QPDFObjectHandle PdfEngine::Impl::copyForeign(QPDFObjectHandle object) {
-  if (object.isIndirect()) return copyIn(object);
-  if (object.isDictionary()) {
-    auto copy = QPDFObjectHandle::newDictionary();
-    for (const auto& [key, value] : object.ditems()) copy.replaceKey(key, copyForeign(value));
-    return copy;
-  }
-  if (object.isArray()) {
-    std::vector<QPDFObjectHandle> items;
-    for (const auto& item : object.aitems()) items.push_back(copyForeign(item));
-    return QPDFObjectHandle::newArray(items);
-  }
-  return object.shallowCopy();
-}
-
 int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   auto cached = imp.templates.find(pageNo);
   if (cached != imp.templates.end()) return cached->second;
@@ -198,7 +183,7 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
     dict.replaceKey("/Resources", resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
     if (group.isDictionary()) dict.replaceKey("/Group", group);
     else dict.removeKey("/Group");
-    pageForm = copyIn(form);
+    pageForm = copyForeign(form);
     // The output holds its own copy of these keys; the input's stream goes back to what it was,
     // so a long imposition does not keep every form dictionary twice.
     for (const char* key : formKeys) {

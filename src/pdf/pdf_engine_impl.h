@@ -171,12 +171,14 @@ inline std::optional<PdfRect> rectOf(QPDFObjectHandle box) {
   return r;
 }
 
-// A PDF number as content streams write it, without going through the parser.
-inline QPDFObjectHandle number(double v) {
+// A PDF number as content streams write it, without going through the parser; the output's
+// shared object of that value when `shared` is given.
+inline QPDFObjectHandle number(double v, ObjectCopier* shared = nullptr) {
   std::string text;
   appendNum(text, v);
-  return text.find('.') == std::string::npos ? QPDFObjectHandle::newInteger(std::stoll(text))
-                                             : QPDFObjectHandle::newReal(text);
+  const bool whole = text.find('.') == std::string::npos;
+  if (shared) return whole ? shared->integer(std::stoll(text)) : shared->real(text);
+  return whole ? QPDFObjectHandle::newInteger(std::stoll(text)) : QPDFObjectHandle::newReal(text);
 }
 
 // A PDF number array without going through the parser (it shows in large impositions).
@@ -780,14 +782,14 @@ struct PdfEngine::Impl {
   // The common case of that check without the library's pipeline: a stream under /FlateDecode
   // alone that decodes. False means "ask the library".
   bool flateDecodes(QPDFObjectHandle stream, std::string* out);
-  // An input object for the output document: indirect objects are copied (once per input
-  // object), direct dictionaries and arrays are rebuilt around the copies.
-  QPDFObjectHandle copyForeign(QPDFObjectHandle object);
-  // The output's copy of an indirect object of an input file (see ObjectCopier).
-  QPDFObjectHandle copyIn(QPDFObjectHandle object) {
+  // The copier of the current output document, made on first use.
+  ObjectCopier& objectCopier() {
     if (!copier) copier = std::make_unique<ObjectCopier>(*doc);
-    return copier->copy(object);
+    return *copier;
   }
+  // An input object for the output document: indirect objects are copied (once per input
+  // object), direct dictionaries and arrays are rebuilt around the copies (see ObjectCopier).
+  QPDFObjectHandle copyForeign(QPDFObjectHandle object) { return objectCopier().copy(object); }
   // What is read of input page `pageNo` (1-based, in range), once per page.
   static InPageAttributes& inPage(ImportFile& imp, int pageNo);
   static const std::optional<PdfRect>& inBox(ImportFile& imp, int pageNo, bool crop);

@@ -491,20 +491,12 @@ QPDFObjectHandle withoutUnseenLinks(QPDF& in, QPDFObjectHandle page) {
   return in.makeIndirectObject(bare);
 }
 
-// `object` of another document as `to` holds it: indirect objects copied, direct ones rebuilt.
+// `object` of another document as `to` holds it: indirect objects copied by the library (its
+// map knows the pages `to` was given), direct ones rebuilt.
 QPDFObjectHandle copyInto(QPDF& to, QPDFObjectHandle object) {
-  if (object.isIndirect()) return to.copyForeignObject(object);
-  if (object.isDictionary()) {
-    auto copy = QPDFObjectHandle::newDictionary();
-    for (const auto& [key, value] : object.ditems()) copy.replaceKey(key, copyInto(to, value));
-    return copy;
-  }
-  if (object.isArray()) {
-    std::vector<QPDFObjectHandle> items;
-    for (const auto& item : object.aitems()) items.push_back(copyInto(to, item));
-    return QPDFObjectHandle::newArray(items);
-  }
-  return object.shallowCopy();
+  auto library = [&](QPDFObjectHandle held) { return to.copyForeignObject(held); };
+  if (object.isIndirect()) return library(object);
+  return rebuiltValue(object, library, [](QPDFObjectHandle held) { return held.shallowCopy(); });
 }
 
 // Renders page 1 of a PDF held in memory; empty when it cannot.

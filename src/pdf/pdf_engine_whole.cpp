@@ -20,11 +20,12 @@ QPDFObjectHandle stringCopy(QPDFObjectHandle s) { return QPDFObjectHandle::newSt
 
 // Every entry of a name tree (`itemsKey` "/Names") or number tree ("/Nums") below `node`, in
 // the tree's order, as the library's iterator gives them: a node's items when it has any, else
-// its kids; a key of the wrong type is passed over. Read by hand: the library's iterator cost
-// about 30,000 instructions an entry, a fifth of a book's whole-page copy.
+// its kids; a key of the wrong type is passed over. Read by hand: the library's label look-up
+// cost about 28,000 instructions a page, its name-tree iterator some 7,000 an entry on top of
+// reading the tree.
 template <class Key>
-void treeEntries(QPDFObjectHandle node, const char* itemsKey, std::vector<std::pair<Key, QPDFObjectHandle>>& out,
-                 std::set<QPDFObjGen>& seen, int depth = 0) {
+void walkTree(QPDFObjectHandle node, const char* itemsKey, std::vector<std::pair<Key, QPDFObjectHandle>>& out,
+              std::set<QPDFObjGen>& seen, int depth) {
   if (!node.isDictionary() || depth > 50) return;
   if (node.isIndirect() && !seen.insert(node.getObjGen()).second) return;
   QPDFObjectHandle items = node.getKey(itemsKey);
@@ -41,7 +42,14 @@ void treeEntries(QPDFObjectHandle node, const char* itemsKey, std::vector<std::p
   }
   QPDFObjectHandle kids = node.getKey("/Kids");
   if (kids.isArray())
-    for (const auto& kid : kids.getArrayAsVector()) treeEntries(kid, itemsKey, out, seen, depth + 1);
+    for (const auto& kid : kids.getArrayAsVector()) walkTree(kid, itemsKey, out, seen, depth + 1);
+}
+template <class Key>
+std::vector<std::pair<Key, QPDFObjectHandle>> treeEntries(QPDFObjectHandle root, const char* itemsKey) {
+  std::vector<std::pair<Key, QPDFObjectHandle>> entries;
+  std::set<QPDFObjGen> seen;
+  walkTree(root, itemsKey, entries, seen, 0);
+  return entries;
 }
 
 bool isGoTo(QPDFObjectHandle action) {
@@ -93,9 +101,7 @@ class DestinationMap {
       if (item.isInteger()) {
         items.push_back(scalars_.integer(item.getIntValue()));
       } else if (item.isNumber()) {
-        std::string text;
-        appendNum(text, numericValue(item));
-        items.push_back(text.find('.') == std::string::npos ? scalars_.integer(std::stoll(text)) : scalars_.real(text));
+        items.push_back(number(numericValue(item), &scalars_));
       } else if (item.isName()) {
         items.push_back(scalars_.name(item.getName()));
       } else {
@@ -125,8 +131,7 @@ class DestinationMap {
     n = std::make_unique<Names>();
     n->old = src->getRoot().getKey("/Dests");
     QPDFObjectHandle tree = src->getRoot().getKey("/Names").getKey("/Dests");
-    std::set<QPDFObjGen> seen;
-    treeEntries(tree, "/Names", n->tree, seen);
+    n->tree = treeEntries<std::string>(tree, "/Names");
     for (const auto& [name, dest] : n->tree) n->byName.emplace(name, dest);
     return *n;
   }
@@ -173,10 +178,11 @@ struct PageLabel {
 class PageLabels {
  public:
   explicit PageLabels(QPDF& src) {
-    std::set<QPDFObjGen> seen;
-    treeEntries(src.getRoot().getKey("/PageLabels"), "/Nums", entries_, seen);
+    entries_ = treeEntries<long long>(src.getRoot().getKey("/PageLabels"), "/Nums");
     // Ordered by page for the search; of two entries for one page the tree's first stands.
+    auto samePage = [](const auto& a, const auto& b) { return a.first == b.first; };
     std::stable_sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    entries_.erase(std::unique(entries_.begin(), entries_.end(), samePage), entries_.end());
   }
   bool empty() const { return entries_.empty(); }
 
@@ -186,8 +192,6 @@ class PageLabels {
                                   [](long long i, const auto& e) { return i < e.first; });
     if (after == entries_.begin()) return std::nullopt;
     auto entry = std::prev(after);
-    // The first of equal keys.
-    while (entry != entries_.begin() && std::prev(entry)->first == entry->first) --entry;
     QPDFObjectHandle label = entry->second;
     if (!label.isDictionary()) return std::nullopt;
     PageLabel made;
@@ -338,7 +342,7 @@ QPDFObjectHandle PdfEngine::Impl::copySharingBoxes(QPDFObjectHandle inPage) {
   for (const auto& [key, box] : lent) inPage.removeKey(key);
   QPDFObjectHandle copy;
   try {
-    copy = copyIn(inPage);
+    copy = copyForeign(inPage);
   } catch (...) {
     for (const auto& [key, box] : lent) inPage.replaceKey(key, box);
     throw;
@@ -400,8 +404,7 @@ void PdfEngine::Impl::keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long s
 
 void PdfEngine::Impl::finishWhole() {
   if (wholePages.empty()) return;
-  if (!copier) copier = std::make_unique<ObjectCopier>(*doc);
-  DestinationMap dests(wholePages, *doc, *copier);
+  DestinationMap dests(wholePages, *doc, objectCopier());
 
   for (auto& link : pendingLinks) {
     QPDFObjectHandle dest = dests.settle(link.src, link.srcDest);
@@ -426,7 +429,7 @@ void PdfEngine::Impl::finishWhole() {
     if (std::find(sources.begin(), sources.end(), w.src) == sources.end()) sources.push_back(w.src);
 
   // Bookmarks.
-  OutlineBuilder builder{*doc, *copier, dests};
+  OutlineBuilder builder{*doc, objectCopier(), dests};
   std::vector<QPDFObjectHandle> top;
   std::vector<int> topVisible;
   for (QPDF* src : sources) {
