@@ -225,9 +225,11 @@ inline const char* boxKey(int box) {
 // each stream would set up (and tear down) a fresh zlib state, which costs more than all the
 // rest of an imposition. libdeflate at its fastest level: a sheet of marks compresses in a
 // fraction of zlib's time, for about 1% more output than at level 6.
+// The compressor (about 200 KB) is made on first use: runs that copy pages whole have no
+// content of their own to compress.
 class Deflater {
  public:
-  Deflater() : c_(libdeflate_alloc_compressor(1)) {}
+  Deflater() = default;
   ~Deflater() {
     if (c_) libdeflate_free_compressor(c_);
   }
@@ -235,6 +237,7 @@ class Deflater {
   Deflater& operator=(const Deflater&) = delete;
   // The compressed bytes (zlib format), or nullopt when compression fails.
   std::optional<std::string> operator()(const std::string& data) {
+    if (!c_) c_ = libdeflate_alloc_compressor(1);
     if (!c_) return std::nullopt;
     std::string out(libdeflate_zlib_compress_bound(c_, data.size()), '\0');
     std::size_t size = libdeflate_zlib_compress(c_, data.data(), data.size(), out.data(), out.size());
@@ -244,7 +247,7 @@ class Deflater {
   }
 
  private:
-  libdeflate_compressor* c_;
+  libdeflate_compressor* c_ = nullptr;
 };
 
 // Whether zlib data decodes whole (checksum included), with one reused decompressor: the

@@ -467,10 +467,9 @@ class FtFont : public PdfFont {
 
 }  // namespace
 
-PdfFontSet::PdfFontSet(QPDF& doc) : doc_(doc) {
-  FT_Library lib = nullptr;
-  if (FT_Init_FreeType(&lib) == 0) ft_ = lib;
-}
+// FreeType starts with the first font loaded: most runs set no text, and its start (every
+// module's code and tables) added about 0.4 MiB to their peak.
+PdfFontSet::PdfFontSet(QPDF& doc) : doc_(doc) {}
 
 PdfFontSet::~PdfFontSet() {
   requests_.clear();
@@ -489,7 +488,11 @@ PdfFont* PdfFontSet::get(const std::string& family, std::uint32_t style) {
 }
 
 PdfFont* PdfFontSet::load(const FontFace& face) {
-  if (!ft_) return nullptr;
+  if (!ft_) {
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) return nullptr;
+    ft_ = lib;
+  }
   const std::string key = face.file + '#' + std::to_string(face.index);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
   auto owned = FtFont::load(doc_, ft_, face.file, face.index, static_cast<int>(fonts_.size()));
