@@ -84,22 +84,28 @@ QPDFObjectHandle ObjectCopier::scalar(QPDFObjectHandle foreign) {
   return foreign.shallowCopy();
 }
 
-QPDFObjectHandle ObjectCopier::integer(long long value) {
-  auto found = integers_.find(value);
-  if (found == integers_.end()) found = integers_.emplace(value, QPDFObjectHandle::newInteger(value)).first;
+namespace {
+
+// The object `map` holds for `key`, made by `make` the first time.
+template <class Map, class Key, class Make>
+QPDFObjectHandle oneOf(Map& map, const Key& key, const Make& make) {
+  auto found = map.find(key);
+  if (found == map.end()) found = map.emplace(typename Map::key_type(key), make()).first;
   return found->second;
 }
 
-QPDFObjectHandle ObjectCopier::name(const std::string& name) {
-  auto found = names_.find(name);
-  if (found == names_.end()) found = names_.emplace(name, QPDFObjectHandle::newName(name)).first;
-  return found->second;
+}  // namespace
+
+QPDFObjectHandle ObjectCopier::integer(long long value) {
+  return oneOf(integers_, value, [&] { return QPDFObjectHandle::newInteger(value); });
+}
+
+QPDFObjectHandle ObjectCopier::name(std::string_view name) {
+  return oneOf(names_, name, [&] { return QPDFObjectHandle::newName(std::string(name)); });
 }
 
 QPDFObjectHandle ObjectCopier::real(const std::string& text) {
-  auto found = reals_.find(text);
-  if (found == reals_.end()) found = reals_.emplace(text, QPDFObjectHandle::newReal(text)).first;
-  return found->second;
+  return oneOf(reals_, text, [&] { return QPDFObjectHandle::newReal(text); });
 }
 
 }  // namespace pdf_engine_detail

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace pdf_engine_detail {
@@ -47,9 +48,10 @@ class ObjectCopier {
   // dictionary or array is rebuilt around the copies of the indirect objects it holds.
   QPDFObjectHandle copy(QPDFObjectHandle foreign);
 
-  // The output's one object for this integer, name (with its slash) or real (by its text).
+  // The output's one object for this integer, name (with its slash) or real (by its text);
+  // the engine's own names come from here too.
   QPDFObjectHandle integer(long long value);
-  QPDFObjectHandle name(const std::string& name);
+  QPDFObjectHandle name(std::string_view name);
   QPDFObjectHandle real(const std::string& text);
 
  private:
@@ -59,6 +61,10 @@ class ObjectCopier {
     }
   };
   using Map = std::unordered_map<QPDFObjGen, QPDFObjectHandle, ObjGenHash>;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
 
   class Streams;
   QPDFObjectHandle item(QPDFObjectHandle foreign, Map& map, bool top);
@@ -75,7 +81,8 @@ class ObjectCopier {
   // Numbers and names never change in place: one object of a value serves every copy (a book's
   // links and boxes held some 30,000 of them, each an allocation of its own).
   std::unordered_map<long long, QPDFObjectHandle> integers_;
-  std::unordered_map<std::string, QPDFObjectHandle> names_, reals_;
+  std::unordered_map<std::string, QPDFObjectHandle, TextHash, std::equal_to<>> names_;
+  std::unordered_map<std::string, QPDFObjectHandle> reals_;
 };
 
 }  // namespace pdf_engine_detail

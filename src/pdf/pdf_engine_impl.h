@@ -530,12 +530,7 @@ struct PdfEngine::Impl {
   // Direct objects that many objects hold alike (names, boxes) are made once and shared: the
   // library spends a few hundred bytes on every object, and a box is five of them. Shared
   // objects are never changed in place; a new value replaces them.
-  std::map<std::string, QPDFObjectHandle, std::less<>> sharedNames;
-  QPDFObjectHandle name(std::string_view n) {
-    auto it = sharedNames.find(n);
-    if (it == sharedNames.end()) it = sharedNames.emplace(std::string(n), QPDFObjectHandle::newName(std::string(n))).first;
-    return it->second;
-  }
+  QPDFObjectHandle name(std::string_view n) { return objectCopier().name(n); }
   // Arrays of up to six numbers, by value.
   struct NumbersKey {
     std::size_t n = 0;
@@ -684,7 +679,6 @@ struct PdfEngine::Impl {
     copier.reset();
     doc.reset();
     contentData->clear();
-    sharedNames.clear();
     sharedArrays.clear();
     saveStream = QPDFObjectHandle();
     recentResources.clear();

@@ -33,6 +33,22 @@ QPDFObjectHandle fitDestination(QPDFObjectHandle page) {
   return QPDFObjectHandle::newArray({page, QPDFObjectHandle::newName("/Fit")});
 }
 
+// `count` numbered pages written to `path` after `edit` has changed them (it is given the file
+// and its pages); `setUp` may set the writer up first.
+void writeEditedNumbered(TempDir& dir, const std::string& path, int count,
+                         const std::function<void(QPDF&, std::vector<QPDFObjectHandle>&)>& edit,
+                         const std::function<void(QPDFWriter&)>& setUp = {}) {
+  const std::string plain = dir.file("plain.pdf");
+  writeNumberedPdf(plain, count);
+  QPDF pdf;
+  pdf.processFile(plain.c_str());
+  auto pages = pdf.getAllPages();
+  edit(pdf, pages);
+  QPDFWriter w(pdf, path.c_str());
+  if (setUp) setUp(w);
+  w.write();
+}
+
 // An engine writing out.pdf, with the structured sample open to import from.
 class EngineWhole : public ::testing::Test {
  protected:
@@ -165,68 +181,68 @@ TEST_F(EngineWhole, APageImportedAgainIsAPageOfItsOwn) {
 // bookmarks. Each name must lead where it did, through the pages' new order.
 TEST(EngineWholeNames, NamesInADeepTreeLeadWhereTheyDid) {
   TempDir dir;
-  writeNumberedPdf(dir.file("plain.pdf"), 6);
-  {
-    QPDF pdf;
-    pdf.processFile(dir.file("plain.pdf").c_str());
-    auto pages = pdf.getAllPages();
-    auto dest = [&](int page) { return fitDestination(pages[std::size_t(page - 1)]); };
-    // Leaves of two names under two levels of kids, each node with its limits.
-    auto node = [&](QPDFObjectHandle kids, const std::string& first, const std::string& last) {
-      auto n = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-      n.replaceKey("/Limits", QPDFObjectHandle::newArray({QPDFObjectHandle::newString(first), QPDFObjectHandle::newString(last)}));
-      n.replaceKey(kids.isArray() && kids.getArrayNItems() > 0 && kids.getArrayItem(0).isString() ? "/Names" : "/Kids", kids);
-      return n;
-    };
-    auto leaf = [&](int a, int b) {
-      const std::string na = "p" + std::to_string(a), nb = "p" + std::to_string(b);
-      return node(QPDFObjectHandle::newArray({QPDFObjectHandle::newString(na), dest(a), QPDFObjectHandle::newString(nb),
-                                              pdf.makeIndirectObject(dest(b))}),
-                  na, nb);
-    };
-    auto left = node(QPDFObjectHandle::newArray({leaf(1, 2), leaf(3, 4)}), "p1", "p4");
-    auto right = node(QPDFObjectHandle::newArray({leaf(5, 6)}), "p5", "p6");
-    auto root = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    root.replaceKey("/Kids", QPDFObjectHandle::newArray({left, right}));
-    auto names = QPDFObjectHandle::newDictionary();
-    names.replaceKey("/Dests", root);
-    pdf.getRoot().replaceKey("/Names", names);
-    auto old = QPDFObjectHandle::newDictionary();
-    old.replaceKey("/back", dest(2));
-    pdf.getRoot().replaceKey("/Dests", old);
-    // Page i links to page 7 - i by /Dest, to page i + 1 by a GoTo action (page 6: none such
-    // name) and to page 2 by the old name.
-    for (int i = 1; i <= 6; ++i) {
-      auto link = [&](const std::string& how, QPDFObjectHandle target) {
-        auto a = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>"));
-        if (how == "/A") {
-          auto goTo = QPDFObjectHandle::parse("<< /S /GoTo >>");
-          goTo.replaceKey("/D", target);
-          a.replaceKey("/A", goTo);
-        } else {
-          a.replaceKey("/Dest", target);
+  writeEditedNumbered(
+      dir, dir.file("names.pdf"), 6,
+      [&](QPDF& pdf, std::vector<QPDFObjectHandle>& pages) {
+        auto dest = [&](int page) { return fitDestination(pages[std::size_t(page - 1)]); };
+        // Leaves of two names under two levels of kids, each node with its limits.
+        auto node = [&](QPDFObjectHandle kids, const std::string& first, const std::string& last) {
+          auto n = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+          n.replaceKey("/Limits", QPDFObjectHandle::newArray(
+                                      {QPDFObjectHandle::newString(first), QPDFObjectHandle::newString(last)}));
+          n.replaceKey(
+              kids.isArray() && kids.getArrayNItems() > 0 && kids.getArrayItem(0).isString() ? "/Names" : "/Kids",
+              kids);
+          return n;
+        };
+        auto leaf = [&](int a, int b) {
+          const std::string na = "p" + std::to_string(a), nb = "p" + std::to_string(b);
+          return node(QPDFObjectHandle::newArray({QPDFObjectHandle::newString(na), dest(a),
+                                                  QPDFObjectHandle::newString(nb), pdf.makeIndirectObject(dest(b))}),
+                      na, nb);
+        };
+        auto left = node(QPDFObjectHandle::newArray({leaf(1, 2), leaf(3, 4)}), "p1", "p4");
+        auto right = node(QPDFObjectHandle::newArray({leaf(5, 6)}), "p5", "p6");
+        auto root = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        root.replaceKey("/Kids", QPDFObjectHandle::newArray({left, right}));
+        auto names = QPDFObjectHandle::newDictionary();
+        names.replaceKey("/Dests", root);
+        pdf.getRoot().replaceKey("/Names", names);
+        auto old = QPDFObjectHandle::newDictionary();
+        old.replaceKey("/back", dest(2));
+        pdf.getRoot().replaceKey("/Dests", old);
+        // Page i links to page 7 - i by /Dest, to page i + 1 by a GoTo action (page 6: none such
+        // name) and to page 2 by the old name.
+        for (int i = 1; i <= 6; ++i) {
+          auto link = [&](const std::string& how, QPDFObjectHandle target) {
+            auto a =
+                pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>"));
+            if (how == "/A") {
+              auto goTo = QPDFObjectHandle::parse("<< /S /GoTo >>");
+              goTo.replaceKey("/D", target);
+              a.replaceKey("/A", goTo);
+            } else {
+              a.replaceKey("/Dest", target);
+            }
+            return a;
+          };
+          pages[std::size_t(i - 1)].replaceKey(
+              "/Annots",
+              QPDFObjectHandle::newArray({link("/Dest", QPDFObjectHandle::newString("p" + std::to_string(7 - i))),
+                                          link("/A", QPDFObjectHandle::newString("p" + std::to_string(i + 1))),
+                                          link("/Dest", QPDFObjectHandle::newName("/back"))}));
         }
-        return a;
-      };
-      pages[std::size_t(i - 1)].replaceKey(
-          "/Annots", QPDFObjectHandle::newArray({link("/Dest", QPDFObjectHandle::newString("p" + std::to_string(7 - i))),
-                                                 link("/A", QPDFObjectHandle::newString("p" + std::to_string(i + 1))),
-                                                 link("/Dest", QPDFObjectHandle::newName("/back"))}));
-    }
-    auto outlines = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 1 >>"));
-    auto item = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Title (Five) >>"));
-    auto goTo = QPDFObjectHandle::parse("<< /S /GoTo >>");
-    goTo.replaceKey("/D", QPDFObjectHandle::newString("p5"));
-    item.replaceKey("/A", goTo);
-    item.replaceKey("/Parent", outlines);
-    outlines.replaceKey("/First", item);
-    outlines.replaceKey("/Last", item);
-    pdf.getRoot().replaceKey("/Outlines", outlines);
-    const std::string written = dir.file("names.pdf");  // the writer keeps the name, not a copy
-    QPDFWriter w(pdf, written.c_str());
-    w.setObjectStreamMode(qpdf_o_generate);
-    w.write();
-  }
+        auto outlines = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 1 >>"));
+        auto item = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Title (Five) >>"));
+        auto goTo = QPDFObjectHandle::parse("<< /S /GoTo >>");
+        goTo.replaceKey("/D", QPDFObjectHandle::newString("p5"));
+        item.replaceKey("/A", goTo);
+        item.replaceKey("/Parent", outlines);
+        outlines.replaceKey("/First", item);
+        outlines.replaceKey("/Last", item);
+        pdf.getRoot().replaceKey("/Outlines", outlines);
+      },
+      [](QPDFWriter& w) { w.setObjectStreamMode(qpdf_o_generate); });
   // Input page i goes out as page 7 - i, page 6 left out.
   PdfEngine engine;
   ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
@@ -252,8 +268,9 @@ TEST(EngineWholeOutlines, OpenAndClosedBookmarksAndTheOutlinePanelStay) {
   TempDir dir;
   FixtureOptions shown;
   // "Parts" is closed over two items, one of them open over its own.
-  shown.parts.outlines = {{"Parts", 1, {{"Part 1", 1, {{"Detail", 2, {}, true}}, true}, {"Part 2", 3, {}, true}}, false},
-                          {"Index", 3, {{"Entry", 3, {}, true}}, true}};
+  shown.parts.outlines = {
+      {"Parts", 1, {{"Part 1", 1, {{"Detail", 2, {}, true}}, true}, {"Part 2", 3, {}, true}}, false},
+      {"Index", 3, {{"Entry", 3, {}, true}}, true}};
   shown.parts.pageMode = "UseOutlines";
   writePdf(dir.file("shown.pdf"), numberedPages(3), shown);
   FixtureOptions plain;
@@ -310,8 +327,16 @@ TEST(EngineWholeBoxes, APageIsCopiedWithTheBoxesItHas) {
       {"no media box", [](FixturePage& p) { p.noMedia = true; }, nullptr, ""},
       {"a media box of text", [](FixturePage&) {}, "(A4)", "(A4)"},
       {"a media box of three numbers", [](FixturePage&) {}, "[0 0 300]", "[ 0 0 300 ]"},
-      {"a zero media box", [](FixturePage& p) { p.media = Box{0, 0, 0, 0}; }, nullptr, "[ 0 0 0 0 ]"},
-      {"a tiny media box under a crop box", [](FixturePage& p) { p.media = Box{0, 0, 0.5, 0.5}; p.crop = Box{0, 0, 300, 300}; },
+      {"a zero media box",
+       [](FixturePage& p) {
+         p.media = Box{0, 0, 0, 0};
+       },
+       nullptr, "[ 0 0 0 0 ]"},
+      {"a tiny media box under a crop box",
+       [](FixturePage& p) {
+         p.media = Box{0, 0, 0.5, 0.5};
+         p.crop = Box{0, 0, 300, 300};
+       },
        nullptr, "[ 0 0 0.5 0.5 ]"},
       {"a media box from the page tree", [](FixturePage& p) { p.noMedia = true; }, nullptr, "[ 10 20 310 420 ]"},
   };
@@ -350,7 +375,8 @@ TEST(EngineWholeBoxes, APageIsCopiedWithTheBoxesItHas) {
       PdfEngine again;
       ASSERT_GE(again.OpenImportFile(dir.file("out.pdf")), 0);
       ASSERT_GE(engine.OpenImportFile(input), 0);
-      EXPECT_EQ(again.GetInBBox(1, PdfEngine::MediaBox).has_value(), engine.GetInBBox(1, PdfEngine::MediaBox).has_value());
+      EXPECT_EQ(again.GetInBBox(1, PdfEngine::MediaBox).has_value(),
+                engine.GetInBBox(1, PdfEngine::MediaBox).has_value());
       again.GetInShownSize(1, w, h);
       double iw = 0, ih = 0;
       engine.GetInShownSize(1, iw, ih);
@@ -423,9 +449,15 @@ TEST(EngineWholeBoxes, BoxesAlikeAreSharedAndEveryPageKeepsItsOwn) {
     return Want{media, crop, p.trim, p.bleed};
   };
   const Box inherited{1, 1, 299, 399};
-  const std::vector<Want> wants = {
-      {a4, a4, std::nullopt, std::nullopt}, want(a[0]), want(a[1]), want(a[2]), want(a[0]),
-      want(b[0], inherited), want(b[1], inherited), want(b[1], inherited), want(a[1])};
+  const std::vector<Want> wants = {{a4, a4, std::nullopt, std::nullopt},
+                                   want(a[0]),
+                                   want(a[1]),
+                                   want(a[2]),
+                                   want(a[0]),
+                                   want(b[0], inherited),
+                                   want(b[1], inherited),
+                                   want(b[1], inherited),
+                                   want(a[1])};
   for (int i = 0; i < 9; ++i) {
     SCOPED_TRACE(i + 1);
     const InspectedPage& got = pdf.pages[i];
@@ -526,11 +558,7 @@ TEST(EngineWholeBoxes, InputPageReadingsStayWithTheirFileAndPage) {
 // and label is read once and goes where it did; the loop ends nothing and repeats nothing.
 TEST(EngineWholeNames, TreesWithLoopsAndRepeatsAreReadOnce) {
   TempDir dir;
-  writeNumberedPdf(dir.file("plain.pdf"), 6);
-  {
-    QPDF pdf;
-    pdf.processFile(dir.file("plain.pdf").c_str());
-    auto pages = pdf.getAllPages();
+  writeEditedNumbered(dir, dir.file("trees.pdf"), 6, [&](QPDF& pdf, std::vector<QPDFObjectHandle>& pages) {
     auto dest = [&](int page) { return fitDestination(pages[std::size_t(page - 1)]); };
     auto str = [](const char* s) { return QPDFObjectHandle::newString(s); };
     auto node = [&](const char* key, std::vector<QPDFObjectHandle> items) {
@@ -540,25 +568,25 @@ TEST(EngineWholeNames, TreesWithLoopsAndRepeatsAreReadOnce) {
     };
     auto names = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
     auto back = node("/Kids", {node("/Names", {str("p1"), dest(5), str("p3"), dest(3)}), names});
-    names.replaceKey("/Kids", QPDFObjectHandle::newArray(
-                                  {node("/Names", {str("p1"), dest(1), QPDFObjectHandle::newName("/p4"), dest(4), str("p2"), dest(2)}),
-                                   back}));
+    names.replaceKey("/Kids",
+                     QPDFObjectHandle::newArray({node("/Names", {str("p1"), dest(1), QPDFObjectHandle::newName("/p4"),
+                                                                 dest(4), str("p2"), dest(2)}),
+                                                 back}));
     auto dictionary = QPDFObjectHandle::newDictionary();
     dictionary.replaceKey("/Dests", names);
     pdf.getRoot().replaceKey("/Names", dictionary);
 
     auto labels = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    auto later = node("/Kids", {node("/Nums", {QPDFObjectHandle::newInteger(3),
-                                               QPDFObjectHandle::parse("<< /S /D /P (A-) /St 5 >>")}),
-                                labels});
-    labels.replaceKey("/Kids", QPDFObjectHandle::newArray(
-                                   {node("/Nums", {QPDFObjectHandle::newInteger(1), QPDFObjectHandle::parse("<< /S /r >>")}),
-                                    later}));
+    auto later =
+        node("/Kids",
+             {node("/Nums", {QPDFObjectHandle::newInteger(3), QPDFObjectHandle::parse("<< /S /D /P (A-) /St 5 >>")}),
+              labels});
+    labels.replaceKey(
+        "/Kids",
+        QPDFObjectHandle::newArray(
+            {node("/Nums", {QPDFObjectHandle::newInteger(1), QPDFObjectHandle::parse("<< /S /r >>")}), later}));
     pdf.getRoot().replaceKey("/PageLabels", labels);
-    const std::string written = dir.file("trees.pdf");  // the writer keeps the name, not a copy
-    QPDFWriter w(pdf, written.c_str());
-    w.write();
-  }
+  });
   PdfEngine engine;
   ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
   ASSERT_GE(engine.OpenImportFile(dir.file("trees.pdf")), 0);
@@ -574,33 +602,31 @@ TEST(EngineWholeNames, TreesWithLoopsAndRepeatsAreReadOnce) {
 // to a page copied later still leads there, and image data stored unfiltered goes out compressed.
 TEST(EngineWholeCopies, WhatPagesShareGoesOutOnceAndEachCopyIsItsOwn) {
   TempDir dir;
-  writeNumberedPdf(dir.file("plain.pdf"), 3);
   const std::string in = dir.file("in.pdf");
-  {
-    QPDF pdf;
-    pdf.processFile(dir.file("plain.pdf").c_str());
-    auto pages = pdf.getAllPages();
-    auto image = QPDFObjectHandle::newStream(&pdf, std::string(32 * 32, 'x'));
-    image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-    image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-    image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(32));
-    image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(32));
-    image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
-    image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-    for (auto& page : pages) {
-      auto xobjects = QPDFObjectHandle::newDictionary();
-      xobjects.replaceKey("/Im", image);
-      page.getKey("/Resources").replaceKey("/XObject", xobjects);
-      QPDFPageObjectHelper(page).addPageContents(QPDFObjectHandle::newStream(&pdf, "q 20 0 0 20 0 0 cm /Im Do Q\n"), false);
-    }
-    auto link = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>"));
-    link.replaceKey("/Dest", fitDestination(pages[2]));
-    link.replaceKey("/P", pages[0]);
-    pages[0].replaceKey("/Annots", QPDFObjectHandle::newArray({link}));
-    QPDFWriter w(pdf, in.c_str());
-    w.setCompressStreams(false);  // the image stays unfiltered
-    w.write();
-  }
+  writeEditedNumbered(
+      dir, in, 3,
+      [&](QPDF& pdf, std::vector<QPDFObjectHandle>& pages) {
+        auto image = QPDFObjectHandle::newStream(&pdf, std::string(32 * 32, 'x'));
+        image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+        image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(32));
+        image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(32));
+        image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+        image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+        for (auto& page : pages) {
+          auto xobjects = QPDFObjectHandle::newDictionary();
+          xobjects.replaceKey("/Im", image);
+          page.getKey("/Resources").replaceKey("/XObject", xobjects);
+          QPDFPageObjectHelper(page).addPageContents(QPDFObjectHandle::newStream(&pdf, "q 20 0 0 20 0 0 cm /Im Do Q\n"),
+                                                     false);
+        }
+        auto link =
+            pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>"));
+        link.replaceKey("/Dest", fitDestination(pages[2]));
+        link.replaceKey("/P", pages[0]);
+        pages[0].replaceKey("/Annots", QPDFObjectHandle::newArray({link}));
+      },
+      [](QPDFWriter& w) { w.setCompressStreams(false); });  // the image stays unfiltered
   PdfEngine engine;
   ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
   ASSERT_GE(engine.OpenImportFile(in), 0);
