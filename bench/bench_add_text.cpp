@@ -42,7 +42,9 @@ int stamp(const std::string& in) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "generate" && argc == 4) return bench::write_a4_document(argv[2], std::atoi(argv[3]), [](int n) { return bench::page_content(n, bench::Ink::Colour, false); });
+  if (mode == "generate" && argc == 4)
+    return bench::write_a4_document(argv[2], std::atoi(argv[3]),
+                                    [](int n) { return bench::page_content(n, bench::Ink::Colour, false); });
   if (mode == "stamp" && argc == 3) return stamp(argv[2]);
   std::fprintf(stderr, "usage: %s generate <out.pdf> <pages> | stamp <in.pdf>\n", argv[0]);
   return 2;

@@ -55,7 +55,8 @@ struct Subset {
 
 Subset subsetFont(const std::string& data) {
   Subset out;
-  hb_blob_t* blob = hb_blob_create(data.data(), static_cast<unsigned>(data.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_blob_t* blob =
+      hb_blob_create(data.data(), static_cast<unsigned>(data.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* face = hb_face_create(blob, 0);
   hb_font_t* font = hb_font_create(face);
   const double upem = hb_face_get_upem(face);
@@ -143,9 +144,10 @@ std::string photo(int seed, int w, int h, int noise, int quality) {
   return bytes.toStdString();
 }
 
-const char* const kWords[] = {"press", "sheet", "ink", "paper", "fold", "the", "of", "and", "cut", "bleed", "margin",
-                              "plate", "colour", "proof", "binding", "stitch", "cover", "page", "trim", "gutter",
-                              "a", "to", "in", "with", "for", "register", "grain", "coated", "matte", "signature"};
+const char* const kWords[] = {"press", "sheet",    "ink",    "paper",  "fold",   "the",      "of",      "and",
+                              "cut",   "bleed",    "margin", "plate",  "colour", "proof",    "binding", "stitch",
+                              "cover", "page",     "trim",   "gutter", "a",      "to",       "in",      "with",
+                              "for",   "register", "grain",  "coated", "matte",  "signature"};
 
 // One line of set text: words with an occasional kerning pair, as producers write them.
 std::string textLine(std::mt19937& gen) {
@@ -176,9 +178,10 @@ QPDFObjectHandle rect(double x1, double y1, double x2, double y2) {
 QPDFObjectHandle embeddedFont(QPDF& pdf, const Subset& subset, const std::string& name) {
   auto file = pdf.newStream(subset.program);
   file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(subset.program.size())));
-  auto descriptor = pdf.makeIndirectObject(dictOf(
-      "<< /Type /FontDescriptor /FontName /" + name + " /Flags 32 /FontBBox [-1021 -463 1793 1232] "
-      "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 >>"));
+  auto descriptor =
+      pdf.makeIndirectObject(dictOf("<< /Type /FontDescriptor /FontName /" + name +
+                                    " /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+                                    "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 >>"));
   descriptor.replaceKey("/FontFile2", file);
   auto widths = QPDFObjectHandle::newArray();
   for (int w : subset.widths) widths.appendItem(QPDFObjectHandle::newInteger(w));
@@ -261,7 +264,8 @@ int text(const std::string& out, int pages) {
   auto all = pdf.getAllPages();
   auto root = pdf.getRoot();
   // Front matter in roman numbers, then the body from 1.
-  root.replaceKey("/PageLabels", dictOf(pages > 4 ? "<< /Nums [0 << /S /r >> 4 << /S /D >>] >>" : "<< /Nums [0 << /S /D >>] >>"));
+  root.replaceKey("/PageLabels",
+                  dictOf(pages > 4 ? "<< /Nums [0 << /S /r >> 4 << /S /D >>] >>" : "<< /Nums [0 << /S /D >>] >>"));
 
   // A bookmark and a link on page 1 for every chapter of 20 pages.
   auto outlines = pdf.makeIndirectObject(dictOf("<< /Type /Outlines >>"));
@@ -308,9 +312,9 @@ int text(const std::string& out, int pages) {
   afonts.replaceKey("/F1", font);
   ares.replaceKey("/Font", afonts);
   adict.replaceKey("/Resources", ares);
-  auto field = pdf.makeIndirectObject(dictOf(
-      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (approval) /V (Approved for press) /F 4 "
-      "/Rect [400 20 560 38] /DA (/F1 10 Tf 0 g) >>"));
+  auto field = pdf.makeIndirectObject(
+      dictOf("<< /Type /Annot /Subtype /Widget /FT /Tx /T (approval) /V (Approved for press) /F 4 "
+             "/Rect [400 20 560 38] /DA (/F1 10 Tf 0 g) >>"));
   auto ap = QPDFObjectHandle::newDictionary();
   ap.replaceKey("/N", appearance);
   field.replaceKey("/AP", ap);
@@ -352,10 +356,10 @@ int resources(const std::string& out, int pages) {
     ldict.replaceKey("/BBox", dictOf("[490 30 550 85]"));
     ldict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
 
-    auto res = pdf.makeIndirectObject(dictOf(
-        "<< /ExtGState << /GS1 << /Type /ExtGState /CA 1 /ca 0.9 /OP true /op true /OPM 1 >> >> "
-        "/ColorSpace << /CS1 [/Separation /Varnish /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
-        "/C0 [0 0 0 0] /C1 [0.1 0.1 0 0] /N 1 >>] >> /ProcSet [/PDF] >>"));
+    auto res = pdf.makeIndirectObject(
+        dictOf("<< /ExtGState << /GS1 << /Type /ExtGState /CA 1 /ca 0.9 /OP true /op true /OPM 1 >> >> "
+               "/ColorSpace << /CS1 [/Separation /Varnish /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+               "/C0 [0 0 0 0] /C1 [0.1 0.1 0 0] /N 1 >>] >> /ProcSet [/PDF] >>"));
     auto xobjects = QPDFObjectHandle::newDictionary();
     xobjects.replaceKey("/Fm1", logo);
     res.replaceKey("/XObject", xobjects);
@@ -370,19 +374,22 @@ int resources(const std::string& out, int pages) {
 }
 
 int big(const std::string& out, int pages, double side) {
-  return bench::write_a4_document(out, pages, [side](int n) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf,
-                  "0 0 0 1 K 4 w 20 20 %.2f %.2f re S 0.5 g 40 40 200 200 re f "
-                  "BT /F1 48 Tf 60 %.2f Td (Page %d) Tj ET\n",
-                  side - 40, side - 40, side - 120, n);
-    std::string s = buf;
-    if (n % 2 == 0) {
-      std::snprintf(buf, sizeof buf, "1 0 0 0 k %.2f 30 20 20 re f\n", side - 60);
-      s += buf;
-    }
-    return s;
-  }, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>", side, side);
+  return bench::write_a4_document(
+      out, pages,
+      [side](int n) {
+        char buf[512];
+        std::snprintf(buf, sizeof buf,
+                      "0 0 0 1 K 4 w 20 20 %.2f %.2f re S 0.5 g 40 40 200 200 re f "
+                      "BT /F1 48 Tf 60 %.2f Td (Page %d) Tj ET\n",
+                      side - 40, side - 40, side - 120, n);
+        std::string s = buf;
+        if (n % 2 == 0) {
+          std::snprintf(buf, sizeof buf, "1 0 0 0 k %.2f 30 20 20 re f\n", side - 60);
+          s += buf;
+        }
+        return s;
+      },
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>", side, side);
 }
 
 // 200 A4 pages of a map or chart: polylines of short strokes with a curve every sixth segment,
@@ -459,7 +466,9 @@ int book(const std::string& out) {
     pdf.addPage(page, false);
     pages.push_back(page);
   }
-  auto pageOf = [&](int chapter, int section) { return kTocPages + ((chapter - 1) * kSections + section - 1) * kSectionPages; };
+  auto pageOf = [&](int chapter, int section) {
+    return kTocPages + ((chapter - 1) * kSections + section - 1) * kSectionPages;
+  };
   auto sectionName = [](int c, int s) { return "section." + std::to_string(c) + "." + std::to_string(s); };
   auto figureName = [](int c, int s) { return "figure." + std::to_string(c) + "." + std::to_string(s); };
 
@@ -515,8 +524,8 @@ int book(const std::string& out) {
           std::snprintf(buf, sizeof buf, "BT /F2 11 Tf 72 %.1f Td (Chapter %d) Tj 440 0 Td (%d) Tj ET\n", y, c,
                         pageOf(c, 1) - kTocPages + 1);
         else
-          std::snprintf(buf, sizeof buf, "BT /F1 10 Tf 90 %.1f Td (%d.%d  Section on %s) Tj 422 0 Td (%d) Tj ET\n", y, c,
-                        sct, kWords[static_cast<std::size_t>(c * 7 + sct) % std::size(kWords)],
+          std::snprintf(buf, sizeof buf, "BT /F1 10 Tf 90 %.1f Td (%d.%d  Section on %s) Tj 422 0 Td (%d) Tj ET\n", y,
+                        c, sct, kWords[static_cast<std::size_t>(c * 7 + sct) % std::size(kWords)],
                         pageOf(c, sct) - kTocPages + 1);
         content += buf;
         annots.appendItem(link(sectionName(c, sct == 0 ? 1 : sct), 72, y, 460, sct % 2 == 0));
@@ -573,7 +582,7 @@ int book(const std::string& out) {
         auto annots = QPDFObjectHandle::newArray();
         for (int k = 0; k < 4; ++k) {
           const int tc = 1 + static_cast<int>(gen() % kChapters), ts = 1 + static_cast<int>(gen() % kSections);
-          const std::string name = k == 0 ? figureName(tc, ts)
+          const std::string name = k == 0   ? figureName(tc, ts)
                                    : k == 1 ? "page." + std::to_string(1 + gen() % kPages)
                                             : sectionName(tc, ts);
           annots.appendItem(link(name, 72 + 110 * k, top - 12 * (3 + 9 * k), 100, k % 2 == 0));
@@ -650,7 +659,8 @@ int book(const std::string& out) {
     std::vector<QPDFObjectHandle> sections;
     for (int sct = 1; sct <= kSections; ++sct) {
       auto child = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-      child.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(std::to_string(c) + "." + std::to_string(sct) + " Section"));
+      child.replaceKey("/Title",
+                       QPDFObjectHandle::newUnicodeString(std::to_string(c) + "." + std::to_string(sct) + " Section"));
       auto goTo = dictOf("<< /S /GoTo >>");
       goTo.replaceKey("/D", QPDFObjectHandle::newString(sectionName(c, sct)));
       child.replaceKey("/A", goTo);
@@ -722,7 +732,9 @@ int main(int argc, char** argv) {
   if (mode == "book" && argc == 3) return book(argv[2]);
   if (mode == "photos" && argc == 3) return photos(argv[2]);
   if (mode == "big" && argc == 5) return big(argv[2], std::atoi(argv[3]), std::atof(argv[4]));
-  std::fprintf(stderr, "usage: %s text|resources <out.pdf> <pages> | vectorheavy|book|photos <out.pdf> | "
-               "big <out.pdf> <pages> <side_pt>\n", argv[0]);
+  std::fprintf(stderr,
+               "usage: %s text|resources <out.pdf> <pages> | vectorheavy|book|photos <out.pdf> | "
+               "big <out.pdf> <pages> <side_pt>\n",
+               argv[0]);
   return 2;
 }

@@ -55,8 +55,9 @@ int impose(const std::string& in, const std::string& out) {
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "generate" && argc == 4) return bench::write_a4_document(argv[2], std::atoi(argv[3]), pageContent,
-                                     "<< /ExtGState << /G0 << /CA 1 /ca 1 >> >> >>");
+  if (mode == "generate" && argc == 4)
+    return bench::write_a4_document(argv[2], std::atoi(argv[3]), pageContent,
+                                    "<< /ExtGState << /G0 << /CA 1 /ca 1 >> >> >>");
   if (mode == "impose" && argc == 4) return impose(argv[2], argv[3]);
   std::fprintf(stderr, "usage: %s generate <out.pdf> <pages> | impose <in.pdf> <out.pdf>\n", argv[0]);
   return 2;

@@ -20,9 +20,9 @@ namespace {
 
 int generate(const std::string& out, int pages, bool mixed) {
   return bench::write_a4_document(out, pages, [mixed](int n) -> std::string {
-    if (!mixed || n % 4 == 2) return bench::page_content(n);       // colour page
+    if (!mixed || n % 4 == 2) return bench::page_content(n);          // colour page
     if (n % 4 == 1) return bench::page_content(n, bench::Ink::Grey);  // grey vector page
-    if (n % 4 == 3) return "0 0 0 1 k 100 100 300 300 re f\n";      // black only
+    if (n % 4 == 3) return "0 0 0 1 k 100 100 300 300 re f\n";        // black only
     return "1 0 0 0 K 0.25 w 40 400.3 m 555 400.3 l S\n";             // a cyan hairline on white
   });
 }
@@ -72,8 +72,7 @@ int main(int argc, char** argv) {
     const int r = run(mode, argv[2]);
     if (r != 2) return r;
   }
-  std::fprintf(stderr,
-               "usage: %s generate|generate-mixed <out.pdf> <pages> | odd|reverse|scale50|separate <in.pdf>\n",
+  std::fprintf(stderr, "usage: %s generate|generate-mixed <out.pdf> <pages> | odd|reverse|scale50|separate <in.pdf>\n",
                argv[0]);
   return 2;
 }

@@ -56,7 +56,8 @@ int impose(const std::string& in) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "generate" && argc == 4) return bench::write_a4_document(argv[2], std::stoi(argv[3]), [](int n) { return bench::page_content(n); });
+  if (mode == "generate" && argc == 4)
+    return bench::write_a4_document(argv[2], std::stoi(argv[3]), [](int n) { return bench::page_content(n); });
   if (mode == "impose" && argc == 3) return impose(argv[2]);
   std::fprintf(stderr, "usage: bench_single_copy generate <out.pdf> <pages> | impose <in.pdf>\n");
   return 2;

@@ -89,7 +89,7 @@ void settle(int ms) {
 }
 
 ino_t inode(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
       s.angle = 90;
       common::Path out;
       return pagetools::write_rotated(s, common::engine(), prompter(), Progress::none(), out) ? out.string()
-                                                                                             : std::string();
+                                                                                              : std::string();
     };
   } else {
     ups_window* w = ups_instance();

@@ -36,15 +36,24 @@ struct MenuEntry {
 };
 
 const MenuEntry kMenu[] = {
-    {1, "MULTIPLE COPIES", "ups", 85, 150},     {2, "CENTRE PIN", "centre_pin", 235, 150},
-    {3, "SINGLE COPY", "single_copy", 385, 150}, {4, "TILE", "tile", 535, 150},
-    {5, "ADD TEXT", "add_text", 685, 150},       {6, "SCALE", "scale", 85, 205},
-    {7, "RESIZE", "resize", 235, 205},           {8, "SPLIT", "split", 385, 205},
-    {9, "JOIN", "join", 535, 205},               {10, "PAGES", "page", 685, 205},
-    {11, "COMBINE", "combine", 85, 260},         {12, "ROTATE / FLIP", "rotate", 235, 260},
-    {13, "BLANKS", "blank_page", 385, 260},      {14, "BLANK PDF", "blank_pdf", 535, 260},
-    {15, "DUPLICATE", "duplicate", 685, 260},    {16, "LIST PDF", "list_pdf", 85, 315},
-    {100, "PDF INFO", "pdf_info", 685, 480},     {101, "SET DEFAULTS", "defaults", 535, 480},
+    {1, "MULTIPLE COPIES", "ups", 85, 150},
+    {2, "CENTRE PIN", "centre_pin", 235, 150},
+    {3, "SINGLE COPY", "single_copy", 385, 150},
+    {4, "TILE", "tile", 535, 150},
+    {5, "ADD TEXT", "add_text", 685, 150},
+    {6, "SCALE", "scale", 85, 205},
+    {7, "RESIZE", "resize", 235, 205},
+    {8, "SPLIT", "split", 385, 205},
+    {9, "JOIN", "join", 535, 205},
+    {10, "PAGES", "page", 685, 205},
+    {11, "COMBINE", "combine", 85, 260},
+    {12, "ROTATE / FLIP", "rotate", 235, 260},
+    {13, "BLANKS", "blank_page", 385, 260},
+    {14, "BLANK PDF", "blank_pdf", 535, 260},
+    {15, "DUPLICATE", "duplicate", 685, 260},
+    {16, "LIST PDF", "list_pdf", 85, 315},
+    {100, "PDF INFO", "pdf_info", 685, 480},
+    {101, "SET DEFAULTS", "defaults", 535, 480},
     {199, "SCRIPT", "", 385, 480},
 };
 constexpr int kScriptIndex = 199;
@@ -124,8 +133,8 @@ std::string main_menu::module_of(int index) {
 void main_menu::build() {
   setMenuBar(MenuBar1_instance());
   setWindowTitle(QStringLiteral("Plivane Utilities"));
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
 
   auto* central = new QWidget(this);
   central->setFixedSize(900, 600);
@@ -219,8 +228,8 @@ bool main_menu::Event_Open() {
 
   common::bit_suffix.clear();
   common::app_name = "Plivane";
-  common::version_text = std::to_string(PLIVANE_VERSION_MAJOR) + "." + std::to_string(PLIVANE_VERSION_MINOR) +
-                         "." + std::to_string(PLIVANE_VERSION_BUG);
+  common::version_text = std::to_string(PLIVANE_VERSION_MAJOR) + "." + std::to_string(PLIVANE_VERSION_MINOR) + "." +
+                         std::to_string(PLIVANE_VERSION_BUG);
   const std::string title = common::app_name +
                             (kStageCode == 3 ? " Utilities - Version : " : " Utilities - Beta Version : ") +
                             common::version_text + common::bit_suffix;
@@ -244,7 +253,8 @@ bool main_menu::Event_Open() {
   auto write_start_pdf = [] {
     std::string bytes;
     const std::string& hex = common::start_pdf_hex;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+      bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return common::write_file_atomic(common::start_pdf_file, bytes);
   };
   // Without its start PDF or scripts folder the program is not installed as it needs to be.
@@ -252,7 +262,8 @@ bool main_menu::Event_Open() {
     prompter().message("Unable to install application.");
     return false;
   }
-  if (!std::filesystem::exists(common::scripts_folder, ec)) std::filesystem::create_directory(common::scripts_folder, ec);
+  if (!std::filesystem::exists(common::scripts_folder, ec))
+    std::filesystem::create_directory(common::scripts_folder, ec);
   if (!std::filesystem::is_directory(common::scripts_folder, ec)) {
     prompter().message("Unable to install application.");
     return false;
@@ -375,10 +386,8 @@ void main_menu::view_imposed_pdf_Action() { common::view_imposed = view_imposed_
 
 void main_menu::menu_Action(int index) {
   if (index == kScriptIndex) {
-    if (common::equals_ci(menu_[kScriptIndex]->text().toStdString(), "SCRIPT"))
-      module_host::openModuleWindow("script");
-    else
-      end_recording();
+    if (common::equals_ci(menu_[kScriptIndex]->text().toStdString(), "SCRIPT")) module_host::openModuleWindow("script");
+    else end_recording();
     return;
   }
   const std::string module = module_of(index);

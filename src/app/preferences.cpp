@@ -32,12 +32,11 @@ bool read_first_line(const common::Path& file, std::string& line) {
 }
 
 std::string format(const std::string& unit, const std::string& tolerance_text, bool view_imposed) {
-  return "pref_unit~" + unit + "|tolerance~" + tolerance_text + "|view_imposed~" +
-         common::bool_to_flag(view_imposed) + "\n";
+  return "pref_unit~" + unit + "|tolerance~" + tolerance_text + "|view_imposed~" + common::bool_to_flag(view_imposed) +
+         "\n";
 }
 
-bool write(const common::Path& file, const std::string& unit, const std::string& tolerance_text,
-           bool view_imposed) {
+bool write(const common::Path& file, const std::string& unit, const std::string& tolerance_text, bool view_imposed) {
   return common::write_file_atomic(file, format(unit, tolerance_text, view_imposed));
 }
 

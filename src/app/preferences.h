@@ -20,7 +20,6 @@ bool read_first_line(const common::Path& file, std::string& line);
 // "pref_unit~<unit>|tolerance~<text>|view_imposed~<0|1>" and a line end.
 std::string format(const std::string& unit, const std::string& tolerance_text, bool view_imposed);
 // Writes the file through a temporary file; false when it could not be written.
-bool write(const common::Path& file, const std::string& unit, const std::string& tolerance_text,
-           bool view_imposed);
+bool write(const common::Path& file, const std::string& unit, const std::string& tolerance_text, bool view_imposed);
 
 }  // namespace prefs

@@ -30,8 +30,8 @@ class ScriptReader {
  public:
   bool open(const Path& path);  // false when the file cannot be read
   bool is_open() const { return open_; }
-  bool eof() const;             // true when no line is left (or nothing is open)
-  std::string read_line();      // "" at the end
+  bool eof() const;         // true when no line is left (or nothing is open)
+  std::string read_line();  // "" at the end
   void close();
 
  private:
@@ -95,19 +95,19 @@ extern bool save_prefs;
 // ---------------------------------------------------------------------------------------------
 // Identity.
 
-extern std::string app_name;        // "Plivane"
-extern std::string version_text;    // "1.0.8"
-extern std::string bit_suffix;      // stays empty
+extern std::string app_name;      // "Plivane"
+extern std::string version_text;  // "1.0.8"
+extern std::string bit_suffix;    // stays empty
 extern std::string copyright_text;
 
 // ---------------------------------------------------------------------------------------------
 // Data folder entries (set by the launcher's opening).
 
-extern Path defaults_file;    // <data>/defaults.txt
-extern Path pref_file;        // <data>/pref.txt
-extern Path plate_desc_file;  // <data>/plate_desc.txt
-extern Path scripts_folder;   // <data>/scripts
-extern Path start_pdf_file;   // <data>/start_pdfo.pdf
+extern Path defaults_file;               // <data>/defaults.txt
+extern Path pref_file;                   // <data>/pref.txt
+extern Path plate_desc_file;             // <data>/plate_desc.txt
+extern Path scripts_folder;              // <data>/scripts
+extern Path start_pdf_file;              // <data>/start_pdfo.pdf
 extern const std::string start_pdf_hex;  // the 334-byte start PDF, 668 upper-case hex digits
 
 // $XDG_DATA_HOME/<app> (default ~/.local/share/<app>); <app> is app_name, "Plivane" when empty.
@@ -192,9 +192,9 @@ std::string to_pt_abs_str(double v);  // the same, absolute value
 // A length typed in the current unit as points rounded to two decimals, sign dropped / kept.
 double length_pt(const std::string& text);
 double signed_length_pt(const std::string& text);
-std::string mm_to_pt_str(double mm);  // round_to(mm / 25.4 * 72, 2), number text
-std::string mm_to_pt_fmt(double mm);  // mm / 25.4 * 72 in "-0.00"
-double pt_to_unit(double pt);         // points -> current unit, 2 decimals; 0 for no unit
+std::string mm_to_pt_str(double mm);    // round_to(mm / 25.4 * 72, 2), number text
+std::string mm_to_pt_fmt(double mm);    // mm / 25.4 * 72 in "-0.00"
+double pt_to_unit(double pt);           // points -> current unit, 2 decimals; 0 for no unit
 std::string pt_to_unit_fmt(double pt);  // the same in "-0.00"; "" for no unit
 // A measure text ("12", "12.5mm", "3 in") in the current unit, "-0.00"; "" or "0" as the
 // rules say ("" for a unit name alone, "0" for an unrecognised ending).
@@ -205,16 +205,16 @@ std::string parse_measure_prec(const std::string& text, int decimals);
 // File types.
 
 struct FileType {
-  std::string label;  // shown in dialogs, e.g. "PDF"
-  std::string name;   // "application/pdf", "text/plain", "template", "script", "image/jpeg"
+  std::string label;       // shown in dialogs, e.g. "PDF"
+  std::string name;        // "application/pdf", "text/plain", "template", "script", "image/jpeg"
   std::string extensions;  // ".pdf" or ".jfif;.jpe;.jpeg;.jpg"
   std::string mac_type, mac_creator, mime_type;
   bool imported = true;
   std::string conforms_to, uti;
 
-  StringList extension_list() const;       // ".pdf", ...
-  bool matches(const Path& path) const;     // extension belongs to the type, case ignored
-  std::string dialog_filter() const;        // Qt name filter, e.g. "PDF (*.pdf *.PDF *.Pdf)"
+  StringList extension_list() const;     // ".pdf", ...
+  bool matches(const Path& path) const;  // extension belongs to the type, case ignored
+  std::string dialog_filter() const;     // Qt name filter, e.g. "PDF (*.pdf *.PDF *.Pdf)"
 };
 
 void register_file_types();  // idempotent; the getters register on first use as well
@@ -251,9 +251,9 @@ inline constexpr std::array<double, 4> kRegistration{1, 1, 1, 1};
 // operator switched on always prints; the text itself stays as it is in presets and recorded
 // steps. A text that opens with a number reads as cmyk_of reads it, "0 0 0 0" included.
 std::array<double, 4> mark_cmyk(const std::string& text);
-bool variant_to_bool(const std::string& value);   // "1" (or a value reading as 1) is true
-std::string bool_to_flag(bool flag);              // "1" / "0"
-std::string today_dmy();                          // "05-03-2024"
+bool variant_to_bool(const std::string& value);  // "1" (or a value reading as 1) is true
+std::string bool_to_flag(bool flag);             // "1" / "0"
+std::string today_dmy();                         // "05-03-2024"
 
 // ---------------------------------------------------------------------------------------------
 // Questions and folder deletion (messages through prompter()).

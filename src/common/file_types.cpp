@@ -77,21 +77,19 @@ bool FileType::matches(const Path& path) const {
   return false;
 }
 
-std::string FileType::dialog_filter() const {
-  return label + " (" + join(patterns_of(*this), " ") + ")";
-}
+std::string FileType::dialog_filter() const { return label + " (" + join(patterns_of(*this), " ") + ")"; }
 
 void register_file_types() {
   Registry& r = registry();
   if (r.registered) return;
   r.types[0] = {"PDF", "application/pdf", ".pdf", "PDF ", "prvw", "", true, "", "com.adobe.pdf"};
-  r.types[1] = {"Text", "text/plain",
-                ".asc;.ascii;.bas;.c;.class;.cp;.cpp;.h;.hp;.hpp;.i3;.java;.m2;.m3;.mak;.text;.txt",
-                "TEXT", "????", "", true, "", "public.text"};
+  r.types[1] = {
+      "Text", "text/plain", ".asc;.ascii;.bas;.c;.class;.cp;.cpp;.h;.hp;.hpp;.i3;.java;.m2;.m3;.mak;.text;.txt",
+      "TEXT", "????",       "",
+      true,   "",           "public.text"};
   r.types[2] = {"Template", "template", ".stp", "TEXT", "", "", true, "", "public.text"};
   r.types[3] = {"Script", "script", ".sts", "TEXT", "", "", true, "", "public.text"};
-  r.types[4] = {"JPEG", "image/jpeg", ".jfif;.jpe;.jpeg;.jpg", "JPEG", "prvw", "", true,
-                "public.image", "public.jpeg"};
+  r.types[4] = {"JPEG", "image/jpeg", ".jfif;.jpe;.jpeg;.jpg", "JPEG", "prvw", "", true, "public.image", "public.jpeg"};
   r.registered = true;
 }
 

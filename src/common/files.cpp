@@ -14,8 +14,7 @@ namespace fs = std::filesystem;
 
 std::string name_without_extension(const Path& path) {
   std::string name = path.filename().string();
-  if (name.size() >= 4 && equals_ci(name.substr(name.size() - 4), ".pdf"))
-    name.erase(name.size() - 4);
+  if (name.size() >= 4 && equals_ci(name.substr(name.size() - 4), ".pdf")) name.erase(name.size() - 4);
   return name;
 }
 

@@ -25,8 +25,7 @@ void collect_folder_tree(const Path& item) {
   tree_folders.push_back(item);
   std::error_code ec;
   std::vector<Path> entries;
-  for (fs::directory_iterator it(item, ec), end; !ec && it != end; it.increment(ec))
-    entries.push_back(it->path());
+  for (fs::directory_iterator it(item, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
   for (const auto& p : entries) {
     if (is_real_folder(p)) collect_folder_tree(p);
     else tree_files.push_back(p);

@@ -27,9 +27,7 @@ void append_item(std::string& out, bool& first, const std::string& item) {
   first = false;
 }
 
-void append_number(std::string& out, bool& first, std::int64_t n) {
-  append_item(out, first, std::to_string(n));
-}
+void append_number(std::string& out, bool& first, std::int64_t n) { append_item(out, first, std::to_string(n)); }
 
 // A range end: the number the part begins with, cut toward zero, never above limit.
 std::int64_t range_end(const std::string& part, std::int64_t limit) {
@@ -107,8 +105,7 @@ std::string expand_page_list(const std::string& spec, std::int64_t page_count) {
     for (std::int64_t p = 2; p <= page_count; p += 2) append_number(out, first, p);
     return out;
   }
-  if (equals_ci(s, "All") || equals_ci(s, "Others") || equals_ci(s, "Right,Left") ||
-      equals_ci(s, "Bottom,Top")) {
+  if (equals_ci(s, "All") || equals_ci(s, "Others") || equals_ci(s, "Right,Left") || equals_ci(s, "Bottom,Top")) {
     for (std::int64_t p = 1; p <= page_count; ++p) append_number(out, first, p);
     return out;
   }
@@ -126,9 +123,8 @@ std::string expand_page_list(const std::string& spec, std::int64_t page_count) {
     } else {
       auto dash2 = item.find('-', dash + 1);
       std::int64_t a = range_end(item.substr(0, dash), limit);
-      std::int64_t b = range_end(
-          item.substr(dash + 1, dash2 == std::string::npos ? std::string::npos : dash2 - dash - 1),
-          limit);
+      std::int64_t b =
+          range_end(item.substr(dash + 1, dash2 == std::string::npos ? std::string::npos : dash2 - dash - 1), limit);
       if (a <= b)
         for (std::int64_t p = a; p <= b; ++p) append_number(out, first, p);
       else

@@ -5,9 +5,7 @@ class SilentPrompter : public Prompter {
  public:
   void message(const std::string&) override {}
   bool askYesNo(const std::string&) override { return false; }
-  std::vector<std::string> openFiles(const std::string&, const std::string&, const std::string&) override {
-    return {};
-  }
+  std::vector<std::string> openFiles(const std::string&, const std::string&, const std::string&) override { return {}; }
   std::string openFile(const std::string&, const std::string&, const std::string&) override { return {}; }
   std::string saveFile(const std::string&, const std::string&, const std::string&, const std::string&) override {
     return {};

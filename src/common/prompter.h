@@ -17,11 +17,10 @@ class Prompter {
   virtual std::vector<std::string> openFiles(const std::string& title, const std::string& startDir,
                                              const std::string& filter) = 0;
   // A single-file open dialog; empty when cancelled.
-  virtual std::string openFile(const std::string& title, const std::string& startDir,
-                               const std::string& filter) = 0;
+  virtual std::string openFile(const std::string& title, const std::string& startDir, const std::string& filter) = 0;
   // A save dialog proposing `suggestedName` in `startDir`; empty when cancelled.
-  virtual std::string saveFile(const std::string& title, const std::string& startDir,
-                               const std::string& suggestedName, const std::string& filter) = 0;
+  virtual std::string saveFile(const std::string& title, const std::string& startDir, const std::string& suggestedName,
+                               const std::string& filter) = 0;
   // A folder chooser; empty when cancelled.
   virtual std::string chooseFolder(const std::string& title, const std::string& startDir) = 0;
 };

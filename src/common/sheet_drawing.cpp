@@ -6,9 +6,8 @@ namespace common {
 
 namespace {
 
-const char* const kBarColours[12] = {"1 0 0 0",       "0 1 0 0",    ".65 .57 .5 0", "0 0 0 .7",
-                                     "0 0 1 0",       "0 0 0 1",    ".5 0 0 0",     "0 .5 0 0",
-                                     ".27 .20 .18 0", "0 0 0 .3",   "0 0 .5 0",     "0 0 0 .5"};
+const char* const kBarColours[12] = {"1 0 0 0",  "0 1 0 0",  ".65 .57 .5 0",  "0 0 0 .7", "0 0 1 0",  "0 0 0 1",
+                                     ".5 0 0 0", "0 .5 0 0", ".27 .20 .18 0", "0 0 0 .3", "0 0 .5 0", "0 0 0 .5"};
 
 }  // namespace
 
@@ -68,12 +67,8 @@ void rotate_coords(PdfEngine& target, std::int64_t angle, double w, double h) {
   else if (angle == 270) target.RotateCoords(270.0, 0, w);
 }
 
-double sin_deg(double degrees) {
-  return std::round(std::sin(degrees / 180 * 3.14159) * 10000) / 10000;
-}
+double sin_deg(double degrees) { return std::round(std::sin(degrees / 180 * 3.14159) * 10000) / 10000; }
 
-double cos_deg(double degrees) {
-  return std::round(std::cos(degrees / 180 * 3.14159) * 10000) / 10000;
-}
+double cos_deg(double degrees) { return std::round(std::cos(degrees / 180 * 3.14159) * 10000) / 10000; }
 
 }  // namespace common

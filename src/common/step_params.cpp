@@ -43,8 +43,8 @@ std::vector<bool> flags(const std::string& value, int members) {
   std::size_t start = 0;
   while (static_cast<int>(out.size()) < members) {
     std::size_t comma = value.find(',', start);
-    out.push_back(common::variant_to_bool(
-        value.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+    out.push_back(
+        common::variant_to_bool(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }

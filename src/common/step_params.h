@@ -12,8 +12,8 @@
 namespace step_params {
 
 struct Item {
-  std::string key;    // the text before the first "~" (the whole item when it has none)
-  std::string value;  // between the first and the second "~"; "" when the item has no "~"
+  std::string key;                       // the text before the first "~" (the whole item when it has none)
+  std::string value;                     // between the first and the second "~"; "" when the item has no "~"
   bool is(std::string_view name) const;  // key equals name, case ignored
 };
 

@@ -23,8 +23,7 @@ std::string expand_variables(const std::string& text) {
     }
     std::string name = text.substr(open + 1, close - open - 1);
     int i = index_of(script_var_names, name);
-    if (i >= 0 && static_cast<std::size_t>(i) < script_var_values.size())
-      result += script_var_values[i];
+    if (i >= 0 && static_cast<std::size_t>(i) < script_var_values.size()) result += script_var_values[i];
     pos = close + 1;
   }
 }
@@ -124,8 +123,7 @@ std::string roman_numeral(std::int64_t n, const std::string& style) {
   static const char* const hundreds[] = {"", "C", "CC", "CCC", "CD", "D", "DC", "DCC", "DCCC", "CM"};
   static const char* const tens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
   static const char* const units[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
-  std::string r = n == 1000 ? std::string("M")
-                            : std::string(hundreds[n / 100]) + tens[(n / 10) % 10] + units[n % 10];
+  std::string r = n == 1000 ? std::string("M") : std::string(hundreds[n / 100]) + tens[(n / 10) % 10] + units[n % 10];
   if (!style.empty() && style[0] == 'R') return r;
   std::transform(r.begin(), r.end(), r.begin(), [](char c) { return char(c - 'A' + 'a'); });
   return r;

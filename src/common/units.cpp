@@ -128,8 +128,7 @@ double convert(double v, const std::string& from, const std::string& to) {
 }
 
 std::string parse_with(const std::string& text, int decimals) {
-  if (!text.empty() && text.back() >= '0' && text.back() <= '9')
-    return format_fixed(val(text), decimals);
+  if (!text.empty() && text.back() >= '0' && text.back() <= '9') return format_fixed(val(text), decimals);
   if (is_unit_name(trim(text))) return "";
   std::string current = lower_unit(unit);
   if (current.empty()) return "";
@@ -176,8 +175,6 @@ std::string pt_to_unit_fmt(double pt) {
 
 std::string parse_measure(const std::string& text) { return parse_with(text, 2); }
 
-std::string parse_measure_prec(const std::string& text, int decimals) {
-  return parse_with(text, decimals);
-}
+std::string parse_measure_prec(const std::string& text, int decimals) { return parse_with(text, decimals); }
 
 }  // namespace common

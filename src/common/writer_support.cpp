@@ -53,21 +53,11 @@ int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const co
   }
   if (pdf.OpenImportFile(input.string(), 0, "") < 0) {
     switch (pdf.LastErrorCode()) {
-      case PdfError::FileNotFound:
-        ui.message("Unable to open " + name + " : the file cannot be found or read.");
-        break;
-      case PdfError::Encrypted:
-        ui.message("Unable to open " + name + " : the PDF is password protected.");
-        break;
-      case PdfError::NoPages:
-        ui.message("Unable to open " + name + " : the PDF has no pages.");
-        break;
-      case PdfError::OutOfMemory:
-        ui.message("Unable to open " + name + " : " + reason(pdf));
-        break;
-      default:
-        ui.message("Unable to open " + name + " : the file is not a PDF or is damaged.");
-        break;
+      case PdfError::FileNotFound: ui.message("Unable to open " + name + " : the file cannot be found or read."); break;
+      case PdfError::Encrypted: ui.message("Unable to open " + name + " : the PDF is password protected."); break;
+      case PdfError::NoPages: ui.message("Unable to open " + name + " : the PDF has no pages."); break;
+      case PdfError::OutOfMemory: ui.message("Unable to open " + name + " : " + reason(pdf)); break;
+      default: ui.message("Unable to open " + name + " : the file is not a PDF or is damaged."); break;
     }
     pdf.Abandon();
     return 0;

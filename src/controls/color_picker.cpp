@@ -12,9 +12,9 @@ struct Row {
 
 // "Custom" keeps a placeholder value: that row is answered by the dialog.
 constexpr Row kRows[] = {
-    {"None", "None"},       {"Black", "0 0 0 1"},   {"White", "0 0 0 0"},    {"Red", "0 1 1 0"},
-    {"Green", "1 0 1 0"},   {"Blue", "1 1 0 0"},    {"Cyan", "1 0 0 0"},     {"Magenta", "0 1 0 0"},
-    {"Yellow", "0 0 1 0"},  {"Custom", "0 0 0 0"},  {"Gradient", "Gradient"}, {"Random", "Random"},
+    {"None", "None"},      {"Black", "0 0 0 1"},  {"White", "0 0 0 0"},     {"Red", "0 1 1 0"},
+    {"Green", "1 0 1 0"},  {"Blue", "1 1 0 0"},   {"Cyan", "1 0 0 0"},      {"Magenta", "0 1 0 0"},
+    {"Yellow", "0 0 1 0"}, {"Custom", "0 0 0 0"}, {"Gradient", "Gradient"}, {"Random", "Random"},
 };
 
 }  // namespace

@@ -37,10 +37,8 @@ QString cell_text(const QTableWidget* list, int row, int column) {
 }
 
 void set_cell_text(QTableWidget* list, int row, int column, const QString& text) {
-  if (QTableWidgetItem* item = list->item(row, column))
-    item->setText(text);
-  else
-    list->setItem(row, column, new QTableWidgetItem(text));
+  if (QTableWidgetItem* item = list->item(row, column)) item->setText(text);
+  else list->setItem(row, column, new QTableWidgetItem(text));
 }
 
 }  // namespace

@@ -13,8 +13,7 @@ bool grid_cell_paint(QPainter* g, const QRect& cell, int /*row*/, int /*column*/
   return false;
 }
 
-void grid_cell_delegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                               const QModelIndex& index) const {
+void grid_cell_delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QStyledItemDelegate::paint(painter, option, index);
   grid_cell_paint(painter, option.rect, index.row(), index.column());
 }

@@ -228,8 +228,7 @@ const std::vector<HelpContent>& all_help_contents() {
          "two months a sheet (Sections 2) they are ordered 1,2,7,8,3,4,5,6."}},
        {},
        {{"Choose what to do:",
-         {"\"Even Pages\": the even pages only.",
-          "\"Odd Pages\": the odd pages only.",
+         {"\"Even Pages\": the even pages only.", "\"Odd Pages\": the odd pages only.",
           "\"Reverse Pages\": all pages in reverse order, e.g. for books read right to left.",
           "\"Interleave\": with \"Last Page\" ticked, the last page after every page; otherwise the "
           "pages are divided into the number of \"Sections\" and merged page by page.",
@@ -439,8 +438,7 @@ const std::vector<HelpContent>& all_help_contents() {
 
       {"script",
        "DEFAULTS - Help",
-       {{"Recording your actions as a script."},
-        {"Replaying a recorded script whenever needed."}},
+       {{"Recording your actions as a script."}, {"Replaying a recorded script whenever needed."}},
        {},
        {{"Type a name for a new script and press \"Add Script\" (or \"Import\" to read a script file "
          "under that name), or choose a recorded script in the list."},

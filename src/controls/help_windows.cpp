@@ -85,12 +85,12 @@ W* open_window() {
 }
 }  // namespace
 
-#define PLIVANE_HELP_CLASS(cls, module)                                                             \
-  cls::cls(QWidget* parent) : HelpWindow(title_of(module), help_text(module), parent) {}            \
-  cls* cls##_instance() {                                                                           \
-    if (!open_window<cls>()) slot<cls>() = new cls();                                               \
-    return slot<cls>().data();                                                                      \
-  }                                                                                                 \
+#define PLIVANE_HELP_CLASS(cls, module)                                                  \
+  cls::cls(QWidget* parent) : HelpWindow(title_of(module), help_text(module), parent) {} \
+  cls* cls##_instance() {                                                                \
+    if (!open_window<cls>()) slot<cls>() = new cls();                                    \
+    return slot<cls>().data();                                                           \
+  }                                                                                      \
   static_assert(true)
 
 PLIVANE_HELP_CLASS(help_ups, "ups");

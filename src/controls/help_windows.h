@@ -43,25 +43,82 @@ class HelpWindow : public QDialog {
 };
 
 // One class per served window; the help text is set in its form.
-class help_ups : public HelpWindow { public: explicit help_ups(QWidget* parent = nullptr); };
-class help_centre_pin : public HelpWindow { public: explicit help_centre_pin(QWidget* parent = nullptr); };
-class help_single : public HelpWindow { public: explicit help_single(QWidget* parent = nullptr); };
-class help_split : public HelpWindow { public: explicit help_split(QWidget* parent = nullptr); };
-class help_blank : public HelpWindow { public: explicit help_blank(QWidget* parent = nullptr); };
-class help_resize : public HelpWindow { public: explicit help_resize(QWidget* parent = nullptr); };
-class help_page : public HelpWindow { public: explicit help_page(QWidget* parent = nullptr); };
-class help_combine : public HelpWindow { public: explicit help_combine(QWidget* parent = nullptr); };
-class help_join : public HelpWindow { public: explicit help_join(QWidget* parent = nullptr); };
-class help_add_text : public HelpWindow { public: explicit help_add_text(QWidget* parent = nullptr); };
-class help_pdf_info : public HelpWindow { public: explicit help_pdf_info(QWidget* parent = nullptr); };
-class help_scale : public HelpWindow { public: explicit help_scale(QWidget* parent = nullptr); };
-class help_tile : public HelpWindow { public: explicit help_tile(QWidget* parent = nullptr); };
-class help_defaults : public HelpWindow { public: explicit help_defaults(QWidget* parent = nullptr); };
-class help_duplicate : public HelpWindow { public: explicit help_duplicate(QWidget* parent = nullptr); };
-class help_rotate : public HelpWindow { public: explicit help_rotate(QWidget* parent = nullptr); };
-class help_ss_perfect : public HelpWindow { public: explicit help_ss_perfect(QWidget* parent = nullptr); };
-class help_script : public HelpWindow { public: explicit help_script(QWidget* parent = nullptr); };
-class help_blank_pdf : public HelpWindow { public: explicit help_blank_pdf(QWidget* parent = nullptr); };
+class help_ups : public HelpWindow {
+ public:
+  explicit help_ups(QWidget* parent = nullptr);
+};
+class help_centre_pin : public HelpWindow {
+ public:
+  explicit help_centre_pin(QWidget* parent = nullptr);
+};
+class help_single : public HelpWindow {
+ public:
+  explicit help_single(QWidget* parent = nullptr);
+};
+class help_split : public HelpWindow {
+ public:
+  explicit help_split(QWidget* parent = nullptr);
+};
+class help_blank : public HelpWindow {
+ public:
+  explicit help_blank(QWidget* parent = nullptr);
+};
+class help_resize : public HelpWindow {
+ public:
+  explicit help_resize(QWidget* parent = nullptr);
+};
+class help_page : public HelpWindow {
+ public:
+  explicit help_page(QWidget* parent = nullptr);
+};
+class help_combine : public HelpWindow {
+ public:
+  explicit help_combine(QWidget* parent = nullptr);
+};
+class help_join : public HelpWindow {
+ public:
+  explicit help_join(QWidget* parent = nullptr);
+};
+class help_add_text : public HelpWindow {
+ public:
+  explicit help_add_text(QWidget* parent = nullptr);
+};
+class help_pdf_info : public HelpWindow {
+ public:
+  explicit help_pdf_info(QWidget* parent = nullptr);
+};
+class help_scale : public HelpWindow {
+ public:
+  explicit help_scale(QWidget* parent = nullptr);
+};
+class help_tile : public HelpWindow {
+ public:
+  explicit help_tile(QWidget* parent = nullptr);
+};
+class help_defaults : public HelpWindow {
+ public:
+  explicit help_defaults(QWidget* parent = nullptr);
+};
+class help_duplicate : public HelpWindow {
+ public:
+  explicit help_duplicate(QWidget* parent = nullptr);
+};
+class help_rotate : public HelpWindow {
+ public:
+  explicit help_rotate(QWidget* parent = nullptr);
+};
+class help_ss_perfect : public HelpWindow {
+ public:
+  explicit help_ss_perfect(QWidget* parent = nullptr);
+};
+class help_script : public HelpWindow {
+ public:
+  explicit help_script(QWidget* parent = nullptr);
+};
+class help_blank_pdf : public HelpWindow {
+ public:
+  explicit help_blank_pdf(QWidget* parent = nullptr);
+};
 
 // Accessors: the open window of the class, or a new one.
 help_ups* help_ups_instance();

@@ -51,10 +51,8 @@ void measure_n::Event_LostFocus() {
   const QString t = text();
   if (t.isEmpty() || kept_on_leaving(t)) return;
   const double v = common::val(t.toStdString());
-  if (v != 0)
-    setText(QString::fromStdString(common::format_fixed(v, 2)));
-  else
-    setText(t.startsWith(QLatin1Char('-')) ? QStringLiteral("-0.00") : QStringLiteral("0.00"));
+  if (v != 0) setText(QString::fromStdString(common::format_fixed(v, 2)));
+  else setText(t.startsWith(QLatin1Char('-')) ? QStringLiteral("-0.00") : QStringLiteral("0.00"));
 }
 
 void measure::focusOutEvent(QFocusEvent* event) {

@@ -11,9 +11,7 @@ ModalDriver& current_driver() {
 }
 }  // namespace
 
-ModalDriver install_modal_driver(ModalDriver driver) {
-  return std::exchange(current_driver(), std::move(driver));
-}
+ModalDriver install_modal_driver(ModalDriver driver) { return std::exchange(current_driver(), std::move(driver)); }
 
 void show_modal(QDialog& dialog) {
   if (!current_driver()) {

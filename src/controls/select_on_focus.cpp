@@ -34,11 +34,8 @@ class SelectOnFocusFilter : public QObject {
           return true;
         }
         return false;
-      case QEvent::FocusOut:
-        after_mouse_focus_ = false;
-        return false;
-      default:
-        return false;
+      case QEvent::FocusOut: after_mouse_focus_ = false; return false;
+      default: return false;
     }
   }
 

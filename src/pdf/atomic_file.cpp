@@ -31,7 +31,7 @@ std::string reason(int error_number) {
 
 namespace {
 
-constexpr std::size_t kRandom = 6;                      // what mkstemp puts in place of XXXXXX
+constexpr std::size_t kRandom = 6;                        // what mkstemp puts in place of XXXXXX
 constexpr std::size_t kStemMax = kNameMax - 2 - kRandom;  // the dots round the stem
 constexpr std::size_t kHashDigits = 16;
 
@@ -73,8 +73,7 @@ void clear_leftovers(const std::string& dir, const std::string& target_name, Lef
     const int fd = ::openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;  // a link: not one of ours
     struct stat st {};
-    const bool ours =
-        ::fstat(fd, &st) == 0 && (kind == Leftover::Folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+    const bool ours = ::fstat(fd, &st) == 0 && (kind == Leftover::Folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
     // A writer holds a lock on what it writes until that is renamed or removed, so a write of
     // the same target going on in another program is left alone.
     if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {

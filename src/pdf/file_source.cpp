@@ -58,7 +58,8 @@ bool WindowedFileSource::fill(qpdf_offset_t offset) {
   windowStart_ = offset;
   windowLen_ = 0;
   if (offset >= size_) return false;
-  std::size_t want = static_cast<std::size_t>(std::min<qpdf_offset_t>(static_cast<qpdf_offset_t>(fillSize_), size_ - offset));
+  std::size_t want =
+      static_cast<std::size_t>(std::min<qpdf_offset_t>(static_cast<qpdf_offset_t>(fillSize_), size_ - offset));
   windowLen_ = static_cast<qpdf_offset_t>(readAt(window_.data(), want, offset));
   return windowLen_ > 0;
 }

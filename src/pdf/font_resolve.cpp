@@ -19,14 +19,14 @@ std::string lower(std::string s) {
 // fontconfig always answers with something; for the classic base fonts the answer is a
 // clone under another name, which is what we want.
 const std::map<std::string, std::vector<std::string>>& metricClones() {
-  static const std::vector<std::string> sans = {"nimbus sans", "nimbus sans l", "liberation sans",
-                                                "arimo", "tex gyre heros"};
-  static const std::vector<std::string> serif = {"nimbus roman", "nimbus roman no9 l",
-                                                 "liberation serif", "tinos", "tex gyre termes"};
-  static const std::vector<std::string> mono = {"nimbus mono ps", "nimbus mono l",
-                                                "liberation mono", "cousine", "tex gyre cursor"};
+  static const std::vector<std::string> sans = {"nimbus sans", "nimbus sans l", "liberation sans", "arimo",
+                                                "tex gyre heros"};
+  static const std::vector<std::string> serif = {"nimbus roman", "nimbus roman no9 l", "liberation serif", "tinos",
+                                                 "tex gyre termes"};
+  static const std::vector<std::string> mono = {"nimbus mono ps", "nimbus mono l", "liberation mono", "cousine",
+                                                "tex gyre cursor"};
   static const std::map<std::string, std::vector<std::string>> clones = {
-      {"helvetica", sans},  {"arial", sans},      {"times", serif},
+      {"helvetica", sans},        {"arial", sans},   {"times", serif},
       {"times new roman", serif}, {"courier", mono}, {"courier new", mono},
   };
   return clones;

@@ -49,9 +49,9 @@ struct PdfPicture {
 
 // One piece of a shaped line (PdfEngine::GetTextClusters).
 struct PdfTextCluster {
-  std::string text;   // its characters, in reading order
-  int reading = 0;    // its place in the line's reading order, from 0
-  double em = 0;      // its advance in points at a size of 1 point
+  std::string text;  // its characters, in reading order
+  int reading = 0;   // its place in the line's reading order, from 0
+  double em = 0;     // its advance in points at a size of 1 point
 };
 
 // True when every pixel is grey (|r-g|, |g-b|, |r-b| <= tolerance). An empty picture is not grey.
@@ -60,18 +60,18 @@ bool isGray(const PdfPicture& picture, int tolerance);
 // Why the last failing operation failed.
 enum class PdfError {
   None = 0,
-  FileNotFound,   // the input does not exist or cannot be read
-  NotPdf,         // the input is not a PDF or is damaged beyond repair
-  Encrypted,      // the input needs a password
-  NoPages,        // the input has no pages
-  WriteFailed,    // the output could not be written
-  NoDocument,     // an operation needs an output document (CreateNewPDF) first
-  NoImportFile,   // an operation needs an open import file first
-  BadPage,        // a page number outside the document
-  BadHandle,      // an unknown template, shading or graphics-state handle
-  FontNotFound,   // SetFont could not resolve the font
-  DamagedContent, // an input page's content cannot be read (its stream does not decode)
-  OutOfMemory,    // the machine ran out of memory
+  FileNotFound,    // the input does not exist or cannot be read
+  NotPdf,          // the input is not a PDF or is damaged beyond repair
+  Encrypted,       // the input needs a password
+  NoPages,         // the input has no pages
+  WriteFailed,     // the output could not be written
+  NoDocument,      // an operation needs an output document (CreateNewPDF) first
+  NoImportFile,    // an operation needs an open import file first
+  BadPage,         // a page number outside the document
+  BadHandle,       // an unknown template, shading or graphics-state handle
+  FontNotFound,    // SetFont could not resolve the font
+  DamagedContent,  // an input page's content cannot be read (its stream does not decode)
+  OutOfMemory,     // the machine ran out of memory
   Other,
 };
 
@@ -230,8 +230,7 @@ class PdfEngine {
   // Selects a font family by name (fontconfig; Helvetica, Times and Courier always resolve)
   // with a style code (FontStyle), a size in points. `embed` and `codePage` are ignored: fonts
   // are always embedded as subsets and text is always UTF-8.
-  bool SetFont(const std::string& name, std::uint32_t style, double size, bool embed = true,
-               int codePage = 39);
+  bool SetFont(const std::string& name, std::uint32_t style, double size, bool embed = true, int codePage = 39);
   // Width of UTF-8 text in the current font and size.
   double GetTextWidth(const std::string& text);
   double GetAscent() const;   // positive, points, current font and size
@@ -254,11 +253,10 @@ class PdfEngine {
   bool SetExtGState(int handle);
   // Packs four integer components (0..255, clamped when used) into a colour value.
   static std::uint32_t CMYK(int c, int m, int y, int k);
-  int CreateAxialShading(double sX, double sY, double eX, double eY, double centre,
-                         std::uint32_t colour1, std::uint32_t colour2, bool extend1, bool extend2);
-  int CreateRadialShading(double sX, double sY, double r1, double eX, double eY, double r2,
-                          double centre, std::uint32_t colour1, std::uint32_t colour2, bool extend1,
-                          bool extend2);
+  int CreateAxialShading(double sX, double sY, double eX, double eY, double centre, std::uint32_t colour1,
+                         std::uint32_t colour2, bool extend1, bool extend2);
+  int CreateRadialShading(double sX, double sY, double r1, double eX, double eY, double r2, double centre,
+                          std::uint32_t colour1, std::uint32_t colour2, bool extend1, bool extend2);
   // Paints a shading within the clipping path, in the coordinates in force when it was created.
   bool ApplyShading(int handle);
 

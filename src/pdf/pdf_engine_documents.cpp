@@ -100,7 +100,8 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* 
     // A stream ends a line: a comment at the end of one must not swallow the next.
     if (joined && !joined->empty() && joined->back() != '\n' && joined->back() != '\r') *joined += '\n';
     if (!streamDecodes(stream, joined))
-      return fail(PdfError::DamagedContent, "page " + std::to_string(pageNo) + " of " + imp.name + " has damaged content");
+      return fail(PdfError::DamagedContent,
+                  "page " + std::to_string(pageNo) + " of " + imp.name + " has damaged content");
     if (id >= imp.decodedStreams.size()) imp.decodedStreams.resize(std::max(id + 1, imp.decodedStreams.size() * 2));
     imp.decodedStreams[id] = true;
   }
@@ -168,8 +169,8 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
     // The page's own stream becomes the form (this import file is our private copy), so
     // its data is read once, straight from the file, when the output is written. A stream
     // that already serves another page or went out as it was is copied instead.
-    bool fresh = contents.isIndirect() && !imp.copiedWhole.count(pageNo) &&
-                 imp.formStreams.insert(contents.getObjGen()).second;
+    bool fresh =
+        contents.isIndirect() && !imp.copiedWhole.count(pageNo) && imp.formStreams.insert(contents.getObjGen()).second;
     QPDFObjectHandle form = fresh ? contents : contents.copyStream();
     auto dict = form.getDict();
     static const char* const formKeys[] = {"/Type", "/Subtype", "/BBox", "/Matrix", "/Resources", "/Group"};
@@ -198,7 +199,8 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   } else {
     pageForm = contentStream(joined);
     auto dict = pageForm.getDict();
-    dict.replaceKey("/Resources", resources.isDictionary() ? copyForeign(resources) : QPDFObjectHandle::newDictionary());
+    dict.replaceKey("/Resources",
+                    resources.isDictionary() ? copyForeign(resources) : QPDFObjectHandle::newDictionary());
     if (group.isDictionary()) dict.replaceKey("/Group", copyForeign(group));
   }
 
@@ -209,7 +211,8 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
     dict.replaceKey("/Subtype", name("/Form"));
     dict.replaceKey("/BBox", sharedRect(box));
     // Identity when the box starts at the origin: no array at all.
-    if (box.Left != 0 || box.Bottom != 0) dict.replaceKey("/Matrix", sharedNumbers({1, 0, 0, 1, -box.Left, -box.Bottom}));
+    if (box.Left != 0 || box.Bottom != 0)
+      dict.replaceKey("/Matrix", sharedNumbers({1, 0, 0, 1, -box.Left, -box.Bottom}));
     auto filter = dict.getKey("/Filter");
     if (filter.isName()) dict.replaceKey("/Filter", name(filter.getName()));
   } else {
@@ -282,7 +285,6 @@ PdfEngine::~PdfEngine() {
   d->closeAllImports();
 }
 
-
 // ---- Output document -------------------------------------------------------------------
 
 bool PdfEngine::CreateNewPDF(const std::string& file) {
@@ -313,7 +315,6 @@ const std::string& PdfEngine::MemoryBuffer() const { return d->memory; }
 PdfError PdfEngine::LastErrorCode() const { return d->error; }
 std::string PdfEngine::LastError() const { return d->errorText; }
 
-
 // ---- Import files ------------------------------------------------------------------------
 
 void PdfEngine::SetImportFlags(std::uint32_t flags) { d->importFlags = flags; }
@@ -321,8 +322,7 @@ void PdfEngine::SetImportFlags2(std::uint32_t flags) { d->importFlags2 = flags; 
 void PdfEngine::SetUseGlobalImpFiles(bool global) { d->globalImports = global; }
 
 int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::string& password) {
-  ENGINE_TRY
-  (void)pwdType;
+  ENGINE_TRY(void) pwdType;
   if (!d->globalImports && d->current >= 0) d->closeImport(d->current);
   d->current = -1;
   std::error_code ec;
@@ -533,4 +533,3 @@ int PdfEngine::ImportPDFPage(int page, double scaleX, double scaleY) {
   return static_cast<int>(d->doc->getAllPages().size());
   ENGINE_CATCH(-1)
 }
-

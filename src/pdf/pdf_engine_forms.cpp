@@ -47,8 +47,7 @@ bool PdfEngine::BeginTemplate(double x1, double y1, double x2, double y2) {
   auto& all = recordings();
   if (auto it = all.find(d.get()); it != all.end()) {
     // A recording whose document is gone (abandoned, closed) is forgotten.
-    if (drawing_into(d->page, it->second))
-      return d->fail(PdfError::Other, "a template is already being drawn");
+    if (drawing_into(d->page, it->second)) return d->fail(PdfError::Other, "a template is already being drawn");
     all.erase(it);
   }
   d->closeText();
@@ -112,8 +111,8 @@ int PdfEngine::EndTemplate() {
   auto dict = form.getDict();
   dict.replaceKey("/Type", d->name("/XObject"));
   dict.replaceKey("/Subtype", d->name("/Form"));
-  dict.replaceKey("/BBox", QPDFObjectHandle::parse("[" + num(r.x1) + " " + num(r.y1) + " " + num(r.x2) + " " +
-                                                   num(r.y2) + "]"));
+  dict.replaceKey("/BBox",
+                  QPDFObjectHandle::parse("[" + num(r.x1) + " " + num(r.y1) + " " + num(r.x2) + " " + num(r.y2) + "]"));
   if (r.x1 != 0 || r.y1 != 0)
     dict.replaceKey("/Matrix", QPDFObjectHandle::parse("[1 0 0 1 " + num(-r.x1) + " " + num(-r.y1) + "]"));
   dict.replaceKey("/Resources", d->page.getKey("/Resources"));

@@ -38,7 +38,7 @@ struct Mat {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
   // This transformation first, then `o`.
   Mat then(const Mat& o) const {
-    return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c,
+    return {a * o.a + b * o.c, a * o.b + b * o.d,       c * o.a + d * o.c,
             c * o.b + d * o.d, e * o.a + f * o.c + o.e, e * o.b + f * o.d + o.f};
   }
   bool inverse(Mat& out) const {
@@ -82,7 +82,8 @@ inline void appendNum(std::string& out, double v) {
       char* end = buf + sizeof buf;
       char* p = end;
       const bool negative = units < 0;
-      unsigned long long u = negative ? static_cast<unsigned long long>(-units) : static_cast<unsigned long long>(units);
+      unsigned long long u =
+          negative ? static_cast<unsigned long long>(-units) : static_cast<unsigned long long>(units);
       unsigned long long fraction = u % 100000;
       u /= 100000;
       if (fraction != 0) {
@@ -295,7 +296,8 @@ class ContentData : public QPDFObjectHandle::StreamDataProvider {
  public:
   void provideStreamData(QPDFObjGen const& og, Pipeline* pipeline) override {
     auto it = data_.find(og.getObj());
-    if (it != data_.end()) pipeline->write(reinterpret_cast<const unsigned char*>(it->second.data()), it->second.size());
+    if (it != data_.end())
+      pipeline->write(reinterpret_cast<const unsigned char*>(it->second.data()), it->second.size());
     pipeline->finish();
   }
   void set(int obj, std::string data) { data_[obj] = std::move(data); }
@@ -331,14 +333,14 @@ struct InPageAttributes {
 struct ImportFile {
   std::unique_ptr<QPDF> pdf;
   std::string path;
-  std::string name;  // the file's name, for messages
+  std::string name;        // the file's name, for messages
   std::set<int> readable;  // pages whose content was found to decode
   // Content streams found to decode, by object number (one live object per number in a file):
   // pages that share a stream, or a page imported twice in different ways, inflate it once.
   std::vector<bool> decodedStreams;
   std::vector<QPDFObjectHandle> pages;
   std::vector<InPageAttributes> attributes;  // by page, made on first use
-  std::map<int, int> templates;  // page -> template handle in the current output document
+  std::map<int, int> templates;              // page -> template handle in the current output document
   // Content streams that became forms in place, and pages copied whole into the output (whose
   // content streams may already have been copied as they were).
   std::set<QPDFObjGen> formStreams;
@@ -367,7 +369,7 @@ struct PendingLink {
 };
 
 struct Template {
-  QPDFObjectHandle form;  // in the output document; its /Matrix brings the box to (0, 0)
+  QPDFObjectHandle form;         // in the output document; its /Matrix brings the box to (0, 0)
   double width = 0, height = 0;  // unrotated box size
   int rotation = 0;
   std::map<int, int> turned;  // rotation -> template handle
@@ -449,7 +451,7 @@ struct PdfEngine::Impl {
   // Current page and its drawing.
   mutable QPDFObjectHandle page;
   std::optional<PdfRect> pageMedia;  // the current page's own media box, while known here
-  bool needsWrap = false;  // the page had content before this editing began
+  bool needsWrap = false;            // the page had content before this editing began
   bool resourcesOwned = false;
   std::vector<ResourceKind> resourceKinds;
   std::string content;
@@ -457,7 +459,7 @@ struct PdfEngine::Impl {
   GState gs;
   std::vector<SavedState> stack;
   bool inText = false;
-  bool textClips = false;     // the open text object adds to the clipping path
+  bool textClips = false;  // the open text object adds to the clipping path
   bool textHasGlyphs = false;
   PdfFont* textFont = nullptr;  // font and size selected in the open text object
   double textSize = 0;
@@ -795,8 +797,8 @@ struct PdfEngine::Impl {
   static PdfRect shownBox(ImportFile& imp, int pageNo);
   // The import file opened by the renderer module, or nullptr when it cannot be.
   std::unique_ptr<RenderDoc> openForRendering(const ImportFile& imp);
-  int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2,
-                 bool extend1, bool extend2);
+  int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2, bool extend1,
+                 bool extend2);
 
   void noteVersion(QPDF& pdf) {
     std::string v = pdf.getPDFVersion();

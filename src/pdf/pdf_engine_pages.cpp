@@ -225,7 +225,8 @@ void PdfEngine::Impl::concat(const Mat& m) {
 bool PdfEngine::Impl::setMediaSide(double value, bool width) {
   if (!needPage()) return false;
   if (!std::isfinite(value) || value <= 0) return fail(PdfError::Other, "page size must be greater than 0");
-  auto r = pageMedia ? *pageMedia : rectOf(pageAttribute(page, "/MediaBox", true)).value_or(PdfRect{0, 0, kA4Width, kA4Height});
+  auto r = pageMedia ? *pageMedia
+                     : rectOf(pageAttribute(page, "/MediaBox", true)).value_or(PdfRect{0, 0, kA4Width, kA4Height});
   if (width) r.Right = r.Left + value;
   else r.Top = r.Bottom + value;
   page.replaceKey("/MediaBox", sharedRect(r));
@@ -348,7 +349,8 @@ double PdfEngine::GetPageHeight() const {
 int PdfEngine::GetOrientation() const {
   if (!d->needPage()) return 0;
   auto rotate = pageAttribute(d->page, "/Rotate", true);
-  return rotate.isInteger() ? rotate.getIntValueAsInt() : (rotate.isNumber() ? static_cast<int>(std::lround(rotate.getNumericValue())) : 0);
+  return rotate.isInteger() ? rotate.getIntValueAsInt()
+                            : (rotate.isNumber() ? static_cast<int>(std::lround(rotate.getNumericValue())) : 0);
 }
 
 bool PdfEngine::SetOrientation(int degrees) {
@@ -551,7 +553,8 @@ bool PdfEngine::StrokePath() {
 bool PdfEngine::Rectangle(double x, double y, double w, double h, FillMode fillMode) {
   if (!d->needPage()) return false;
   if (!finite({x, y, w, h})) return d->fail(PdfError::Other, "coordinates must be numbers");
-  if (fillMode != Fill && fillMode != Stroke && fillMode != PathOnly) return d->fail(PdfError::Other, "unknown fill mode");
+  if (fillMode != Fill && fillMode != Stroke && fillMode != PathOnly)
+    return d->fail(PdfError::Other, "unknown fill mode");
   d->addSeg('r', {x, y, w, h});
   return d->paintMode(fillMode);
 }
@@ -570,7 +573,8 @@ bool PdfEngine::ClipPath(int clipMode, FillMode fillMode) {
 bool PdfEngine::DrawCircle(double x, double y, double r, FillMode fillMode) {
   if (!d->needPage()) return false;
   if (!finite({x, y, r}) || r < 0) return d->fail(PdfError::Other, "circle needs a radius of 0 or more");
-  if (fillMode != Fill && fillMode != Stroke && fillMode != PathOnly) return d->fail(PdfError::Other, "unknown fill mode");
+  if (fillMode != Fill && fillMode != Stroke && fillMode != PathOnly)
+    return d->fail(PdfError::Other, "unknown fill mode");
   const double k = 0.5522847498 * r;
   d->addSeg('m', {x + r, y});
   d->addSeg('c', {x + r, y + k, x + k, y + r, x, y + r});

@@ -41,8 +41,8 @@ const LoadedModule& loadedModule() {
     std::error_code tree_ec;
     fs::path tree = fs::weakly_canonical(PLIVANE_BUILD_TREE, tree_ec);
     if (tree_ec) tree.clear();
-    const auto places = render_module::candidates(ec ? fs::path() : program, PLIVANE_RENDER_MODULE_INSTALLED,
-                                                  tree, PLIVANE_RENDER_MODULE);
+    const auto places = render_module::candidates(ec ? fs::path() : program, PLIVANE_RENDER_MODULE_INSTALLED, tree,
+                                                  PLIVANE_RENDER_MODULE);
     if (places.empty()) out.error = "the program's own location is unknown";
     for (const fs::path& place : places) {
       // Only code that no other user can change is loaded: the place with its links resolved.
@@ -96,10 +96,10 @@ std::string renderModuleError() { return "the page renderer could not be loaded:
 // equal C, M, Y stay neutral and any other mix does not. One such colour space serves a
 // document.
 QPDFObjectHandle neutralCmyk(QPDF& pdf) {
-  auto fn = pdf.newStream(std::string(
-      "{ exch 1 index add 1 exch sub dup 0 lt { pop 0 } if 3 1 roll "
-      "exch 1 index add 1 exch sub dup 0 lt { pop 0 } if 3 1 roll "
-      "4 -1 roll add 1 exch sub dup 0 lt { pop 0 } if 3 1 roll }"));
+  auto fn =
+      pdf.newStream(std::string("{ exch 1 index add 1 exch sub dup 0 lt { pop 0 } if 3 1 roll "
+                                "exch 1 index add 1 exch sub dup 0 lt { pop 0 } if 3 1 roll "
+                                "4 -1 roll add 1 exch sub dup 0 lt { pop 0 } if 3 1 roll }"));
   fn.getDict().replaceKey("/FunctionType", QPDFObjectHandle::newInteger(4));
   fn.getDict().replaceKey("/Domain", QPDFObjectHandle::parse("[0 1 0 1 0 1 0 1]"));
   fn.getDict().replaceKey("/Range", QPDFObjectHandle::parse("[0 1 0 1 0 1]"));
@@ -361,10 +361,9 @@ class GreyProof final : public QPDFObjectHandle::ParserCallbacks {
 
   bool extGStateGrey(QPDFObjectHandle gs) {
     if (!gs.isDictionary()) return true;
-    static const std::set<std::string> separable = {"/Normal", "/Compatible", "/Multiply", "/Screen",
-                                                    "/Overlay", "/Darken", "/Lighten", "/ColorDodge",
-                                                    "/ColorBurn", "/HardLight", "/SoftLight", "/Difference",
-                                                    "/Exclusion"};
+    static const std::set<std::string> separable = {
+        "/Normal",     "/Compatible", "/Multiply",  "/Screen",    "/Overlay",    "/Darken",   "/Lighten",
+        "/ColorDodge", "/ColorBurn",  "/HardLight", "/SoftLight", "/Difference", "/Exclusion"};
     for (auto& [key, value] : gs.ditems()) {
       if (key == "/SMask" && !value.isNameAndEquals("/None")) return false;
       if ((key == "/TR" || key == "/TR2") && !value.isNameAndEquals("/Identity") && !value.isNameAndEquals("/Default"))
@@ -578,10 +577,10 @@ std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& i
     imp.pdf->pushInheritedAttributesToPage();
     for (const auto& p : imp.pages) copy.addPage(withoutUnseenLinks(*imp.pdf, p), false);
     // Copied after the pages, so what refers to a page refers to its copy.
-    static const std::set<std::string> unseen = {"/Type", "/Pages", "/Outlines", "/Names", "/Dests", "/PageLabels",
-                                                 "/StructTreeRoot", "/Threads", "/OpenAction", "/AA", "/Metadata",
-                                                 "/PageMode", "/PageLayout", "/ViewerPreferences", "/URI", "/Lang",
-                                                 "/MarkInfo", "/SpiderInfo", "/Collection"};
+    static const std::set<std::string> unseen = {
+        "/Type",    "/Pages",      "/Outlines", "/Names",      "/Dests",     "/PageLabels", "/StructTreeRoot",
+        "/Threads", "/OpenAction", "/AA",       "/Metadata",   "/PageMode",  "/PageLayout", "/ViewerPreferences",
+        "/URI",     "/Lang",       "/MarkInfo", "/SpiderInfo", "/Collection"};
     auto root = copy.getRoot();
     for (const auto& [key, value] : imp.pdf->getRoot().ditems())
       if (!unseen.count(key)) root.replaceKey(key, copyInto(copy, value));

@@ -9,8 +9,8 @@ std::string cmykArray(std::uint32_t colour) {
 
 }  // namespace
 
-int PdfEngine::Impl::addShading(int type, const std::string& coords, std::uint32_t colour1,
-                                std::uint32_t colour2, bool extend1, bool extend2) {
+int PdfEngine::Impl::addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2,
+                                bool extend1, bool extend2) {
   // The blend centre is not used: the colours run evenly from start to end.
   auto obj = doc->makeIndirectObject(QPDFObjectHandle::parse(
       "<< /ShadingType " + std::to_string(type) + " /ColorSpace /DeviceCMYK /Coords " + coords +
@@ -26,8 +26,8 @@ int PdfEngine::CreateExtGState(const PdfExtGState& gs) {
   ENGINE_TRY
   if (!d->needDoc()) return -1;
   auto alpha = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1.0; };
-  auto obj = d->doc->makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /ExtGState /ca " + num(alpha(gs.FillAlpha)) + " /CA " + num(alpha(gs.StrokeAlpha)) + " >>"));
+  auto obj = d->doc->makeIndirectObject(QPDFObjectHandle::parse("<< /Type /ExtGState /ca " + num(alpha(gs.FillAlpha)) +
+                                                                " /CA " + num(alpha(gs.StrokeAlpha)) + " >>"));
   d->extGStates.push_back(obj);
   return static_cast<int>(d->extGStates.size()) - 1;
   ENGINE_CATCH(-1)
@@ -49,8 +49,8 @@ std::uint32_t PdfEngine::CMYK(int c, int m, int y, int k) {
   return (b(c) << 24) | (b(m) << 16) | (b(y) << 8) | b(k);
 }
 
-int PdfEngine::CreateAxialShading(double sX, double sY, double eX, double eY, double centre,
-                                  std::uint32_t colour1, std::uint32_t colour2, bool extend1, bool extend2) {
+int PdfEngine::CreateAxialShading(double sX, double sY, double eX, double eY, double centre, std::uint32_t colour1,
+                                  std::uint32_t colour2, bool extend1, bool extend2) {
   (void)centre;
   ENGINE_TRY
   if (!d->needDoc()) return -1;
@@ -59,7 +59,7 @@ int PdfEngine::CreateAxialShading(double sX, double sY, double eX, double eY, do
     return -1;
   }
   return d->addShading(2, "[" + num(sX) + " " + num(sY) + " " + num(eX) + " " + num(eY) + "]", colour1, colour2,
-                    extend1, extend2);
+                       extend1, extend2);
   ENGINE_CATCH(-1)
 }
 
@@ -75,10 +75,9 @@ int PdfEngine::CreateRadialShading(double sX, double sY, double r1, double eX, d
   // Radii below zero are not valid PDF.
   r1 = std::max(0.0, r1);
   r2 = std::max(0.0, r2);
-  return d->addShading(3,
-                    "[" + num(sX) + " " + num(sY) + " " + num(r1) + " " + num(eX) + " " + num(eY) + " " + num(r2) +
-                        "]",
-                    colour1, colour2, extend1, extend2);
+  return d->addShading(
+      3, "[" + num(sX) + " " + num(sY) + " " + num(r1) + " " + num(eX) + " " + num(eY) + " " + num(r2) + "]", colour1,
+      colour2, extend1, extend2);
   ENGINE_CATCH(-1)
 }
 
@@ -98,4 +97,3 @@ bool PdfEngine::ApplyShading(int handle) {
   return true;
   ENGINE_CATCH(false)
 }
-

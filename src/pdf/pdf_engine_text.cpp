@@ -218,4 +218,3 @@ bool PdfEngine::SetTextDrawMode(int mode) {
 }
 
 std::vector<std::string> PdfEngine::FontFamilies() { return PdfFontSet::families(); }
-

@@ -121,7 +121,7 @@ class DestinationMap {
   // tree), as `names` lists them. The tree is read once per input: looked up one name at a
   // time, a book's links and bookmarks walked it a thousand times over.
   struct Names {
-    QPDFObjectHandle old;                                     // the catalog's /Dests
+    QPDFObjectHandle old;                                        // the catalog's /Dests
     std::vector<std::pair<std::string, QPDFObjectHandle>> tree;  // in the tree's order
     std::unordered_map<std::string, QPDFObjectHandle> byName;    // the first of a name
   };
@@ -254,7 +254,8 @@ struct OutlineBuilder {
     if (colour.isArray() && colour.getArrayNItems() == 3) {
       std::vector<QPDFObjectHandle> c;
       for (int i = 0; i < 3; ++i)
-        c.push_back(QPDFObjectHandle::newReal(colour.getArrayItem(i).isNumber() ? colour.getArrayItem(i).getNumericValue() : 0, 4));
+        c.push_back(QPDFObjectHandle::newReal(
+            colour.getArrayItem(i).isNumber() ? colour.getArrayItem(i).getNumericValue() : 0, 4));
       made.replaceKey("/C", QPDFObjectHandle::newArray(c));
     }
     if (!kids.empty()) {
@@ -448,7 +449,8 @@ void PdfEngine::Impl::finishWhole() {
     doc->getRoot().replaceKey("/Outlines", outlines);
     for (QPDF* src : sources) {
       QPDFObjectHandle mode = src->getRoot().getKey("/PageMode");
-      if (mode.isNameAndEquals("/UseOutlines")) doc->getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
+      if (mode.isNameAndEquals("/UseOutlines"))
+        doc->getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
     }
   }
 

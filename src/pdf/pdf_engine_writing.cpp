@@ -256,8 +256,8 @@ void keepUnfilterableAsStored(QPDF& pdf) {
     if (filter.isName()) filters.push_back(filter);
     else if (filter.isArray()) filters = filter.getArrayAsVector();
     for (auto& f : filters) {
-      if (f.isName() && (f.getName() == "/FlateDecode" || f.getName() == "/LZWDecode" || f.getName() == "/ASCII85Decode" ||
-                         f.getName() == "/ASCIIHexDecode"))
+      if (f.isName() && (f.getName() == "/FlateDecode" || f.getName() == "/LZWDecode" ||
+                         f.getName() == "/ASCII85Decode" || f.getName() == "/ASCIIHexDecode"))
         continue;
       object.setFilterOnWrite(false);
       break;

@@ -58,8 +58,7 @@ std::string readFile(const std::string& path) {
 class FtFont : public PdfFont {
  public:
   // nullptr when FreeType cannot read the face.
-  static std::unique_ptr<FtFont> load(QPDF& doc, FT_Library lib, const std::string& path, int faceIndex,
-                                      int serial) {
+  static std::unique_ptr<FtFont> load(QPDF& doc, FT_Library lib, const std::string& path, int faceIndex, int serial) {
     std::unique_ptr<FtFont> font(new FtFont(doc, readFile(path), faceIndex, serial));
     if (font->data_.empty() ||
         FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(font->data_.data()),
@@ -200,11 +199,10 @@ class FtFont : public PdfFont {
     descriptor.replaceKey("/FontName", QPDFObjectHandle::newName("/" + name));
     descriptor.replaceKey("/Flags", QPDFObjectHandle::newInteger(flags()));
     descriptor.replaceKey(
-        "/FontBBox", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-                         number(std::round(toGlyphSpace(face_->bbox.xMin))),
-                         number(std::round(toGlyphSpace(face_->bbox.yMin))),
-                         number(std::round(toGlyphSpace(face_->bbox.xMax))),
-                         number(std::round(toGlyphSpace(face_->bbox.yMax)))}));
+        "/FontBBox",
+        QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+            number(std::round(toGlyphSpace(face_->bbox.xMin))), number(std::round(toGlyphSpace(face_->bbox.yMin))),
+            number(std::round(toGlyphSpace(face_->bbox.xMax))), number(std::round(toGlyphSpace(face_->bbox.yMax)))}));
     descriptor.replaceKey("/ItalicAngle", number(italicAngle()));
     descriptor.replaceKey("/Ascent", number(std::round(ascent(1000))));
     descriptor.replaceKey("/Descent", number(std::round(descent(1000))));
@@ -297,8 +295,8 @@ class FtFont : public PdfFont {
   // Cuts the font down to the glyphs used, keeping glyph ids so that the codes already written
   // into content streams stay valid. Falls back to the whole font when subsetting fails.
   void subset(const std::map<unsigned, char32_t>& glyphs, std::string& program, Kind& kind) const {
-    hb_blob_t* blob = hb_blob_create(data_.data(), static_cast<unsigned>(data_.size()),
-                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_blob_t* blob =
+        hb_blob_create(data_.data(), static_cast<unsigned>(data_.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(faceIndex_));
     hb_blob_destroy(blob);
 
@@ -434,15 +432,15 @@ class FtFont : public PdfFont {
   std::string psName_;
   QPDFObjectHandle dict_;
   std::unordered_map<char32_t, Glyph> glyphs_;
-  std::vector<double> widths_;  // by glyph id; below 0 while not asked for
-  std::map<unsigned, char32_t> used_;  // glyph id -> the character it was written for
+  std::vector<double> widths_;                // by glyph id; below 0 while not asked for
+  std::map<unsigned, char32_t> used_;         // glyph id -> the character it was written for
   std::map<unsigned, std::u32string> texts_;  // glyphs standing for several characters
   hb_font_t* hb_ = nullptr;
 
   hb_font_t* hbFont() {
     if (!hb_) {
-      hb_blob_t* blob = hb_blob_create(data_.data(), static_cast<unsigned>(data_.size()), HB_MEMORY_MODE_READONLY,
-                                       nullptr, nullptr);
+      hb_blob_t* blob =
+          hb_blob_create(data_.data(), static_cast<unsigned>(data_.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
       hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(faceIndex_));
       hb_blob_destroy(blob);
       hb_ = hb_font_create(face);
@@ -565,12 +563,9 @@ Dir direction(char32_t cp) {
     case HB_UNICODE_GENERAL_CATEGORY_TITLECASE_LETTER:
     case HB_UNICODE_GENERAL_CATEGORY_MODIFIER_LETTER:
     case HB_UNICODE_GENERAL_CATEGORY_OTHER_LETTER:
-    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-      return Dir::Left;
-    case HB_UNICODE_GENERAL_CATEGORY_DECIMAL_NUMBER:
-      return Dir::Number;
-    default:
-      return Dir::Neutral;
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK: return Dir::Left;
+    case HB_UNICODE_GENERAL_CATEGORY_DECIMAL_NUMBER: return Dir::Number;
+    default: return Dir::Neutral;
   }
 }
 

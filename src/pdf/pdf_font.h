@@ -73,7 +73,7 @@ struct PdfTextRun {
 // A piece of text shaped in one font and direction.
 struct PdfShapedRun {
   PdfFont* font = nullptr;
-  std::string utf8;  // the characters, in logical order
+  std::string utf8;        // the characters, in logical order
   std::size_t offset = 0;  // where `utf8` starts in the line (bytes, after decoding)
   std::vector<PdfFont::Glyph> glyphs;
   bool direct = true;

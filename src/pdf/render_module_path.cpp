@@ -43,8 +43,7 @@ std::string untrusted(const fs::path& path, unsigned user) {
     if (::lstat(p.c_str(), &st) != 0) return p.string() + ": cannot be examined";
     if (st.st_uid != 0 && st.st_uid != user) return p.string() + ": belongs to another user";
     const bool others_write = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    if (others_write && (file || !(st.st_mode & S_ISVTX)))
-      return p.string() + ": other users can write there";
+    if (others_write && (file || !(st.st_mode & S_ISVTX))) return p.string() + ": other users can write there";
     file = false;
     if (p == p.root_path() || !p.has_relative_path()) return {};
   }

@@ -67,8 +67,7 @@ std::string build_record(const std::string& name, const std::array<std::string, 
   return record;
 }
 
-std::vector<std::pair<std::string, std::string>> record_entries(const std::string& record,
-                                                                const std::string& name) {
+std::vector<std::pair<std::string, std::string>> record_entries(const std::string& record, const std::string& name) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const std::string& line : common::split_lines(record)) {
     common::StringList f = common::split(line, ':');

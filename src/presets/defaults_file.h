@@ -13,9 +13,9 @@
 
 namespace presets {
 
+using common::defaults_text;
 using common::DefaultsData;
 using common::DefaultsFont;
-using common::defaults_text;
 using common::font_line;
 using common::is_font_line;
 using common::parse_defaults_text;
@@ -26,7 +26,7 @@ inline constexpr const char* kExportName = "plivane defaults.txt";
 
 // The record keys, in the order every record carries them.
 inline constexpr std::array<const char*, 14> kRecordKeys = {
-    "type",  "pref_unit", "pl_wd", "pl_ht",        "pl_o",         "pl_g",          "sh_wd",
+    "type",  "pref_unit", "pl_wd",  "pl_ht", "pl_o",         "pl_g",         "sh_wd",
     "sh_ht", "prt_wd",    "prt_ht", "bleed", "bleed_length", "bleed_offset", "cut_mark_color"};
 
 // Exported form. parse_export_text returns false, leaving `out` untouched, when the first
@@ -48,8 +48,7 @@ bool save_defaults_file(const common::Path& path, const DefaultsData& data);
 std::string build_record(const std::string& name, const std::array<std::string, 14>& values);
 // The (key, value) pairs of the record's lines that carry `name` (case ignored), in order.
 // The value is the text between the second and the third ":".
-std::vector<std::pair<std::string, std::string>> record_entries(const std::string& record,
-                                                                const std::string& name);
+std::vector<std::pair<std::string, std::string>> record_entries(const std::string& record, const std::string& name);
 
 // A name the record format can carry: not empty, no ":", CR or LF.
 bool valid_preset_name(const std::string& name);

@@ -149,8 +149,7 @@ bool Watch::finish(const Folders& folders, const Job& job, const common::PathLis
   }
   if (!stayed.empty()) {
     error = "Unable to move " + stayed + ", of the results of " + name + ", into " + folders.output.string() +
-            ". It is left in " + folders.temp.string() + " with the job, whose copy is in " + folders.ok.string() +
-            ".";
+            ". It is left in " + folders.temp.string() + " with the job, whose copy is in " + folders.ok.string() + ".";
     return false;
   }
   std::error_code ec;

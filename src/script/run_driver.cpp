@@ -139,7 +139,8 @@ void Driver::chain_to(const std::string& step) {
   const std::string name = fields[0];
   const std::string at_a_time = fields.size() > 1 ? fields[1] : std::string();
   if (common::index_of(chain_, name) >= 0) {
-    prompter().message("The script " + name + " continues with itself through its chain of scripts, so the chain stops here.");
+    prompter().message("The script " + name +
+                       " continues with itself through its chain of scripts, so the chain stops here.");
     run_stopped_ = true;
     return;
   }

@@ -11,10 +11,9 @@ bool takes_no_parameter(const std::string& id) {
 }
 
 const common::StringList& tool_steps() {
-  static const common::StringList steps = {"ups",   "centre_pin", "single_copy", "combine",    "split",
-                                           "join",  "tile",       "add_text",    "scale",      "resize",
-                                           "page",  "blank_page", "rotate",      "ss_perfect", "blank_pdf",
-                                           "duplicate"};
+  static const common::StringList steps = {"ups",    "centre_pin", "single_copy", "combine",  "split", "join",
+                                           "tile",   "add_text",   "scale",       "resize",   "page",  "blank_page",
+                                           "rotate", "ss_perfect", "blank_pdf",   "duplicate"};
   return steps;
 }
 

@@ -55,10 +55,10 @@ bool valid_script_name(const std::string& name);
 // ---- Files at a time -------------------------------------------------------------------------
 
 struct Batches {
-  bool all_at_once = false;                     // empty text: one run over every row
-  std::int64_t size = 0;                        // rows per batch (whole part of the value)
-  std::vector<std::vector<std::size_t>> runs;   // row indexes of each full batch
-  std::vector<std::size_t> left;                // rows no full batch takes
+  bool all_at_once = false;                    // empty text: one run over every row
+  std::int64_t size = 0;                       // rows per batch (whole part of the value)
+  std::vector<std::vector<std::size_t>> runs;  // row indexes of each full batch
+  std::vector<std::size_t> left;               // rows no full batch takes
 };
 Batches plan_batches(std::size_t rows, const std::string& no_files);
 

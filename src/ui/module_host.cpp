@@ -80,9 +80,7 @@ bool closeModuleWindow(const std::string& name) {
   return w->close();
 }
 
-bool isModuleOpen(const std::string& name) {
-  return common::index_of(common::open_modules, name) >= 0;
-}
+bool isModuleOpen(const std::string& name) { return common::index_of(common::open_modules, name) >= 0; }
 
 QDialog* moduleWindow(const std::string& name) {
   Entry* e = find(name);

@@ -220,8 +220,8 @@ ModuleWindow::ModuleWindow(const QString& title, const QString& tab_caption, QWi
     : QDialog(parent), progress_feedback_(new ButtonProgress(this)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(title);
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                 Qt::CustomizeWindowHint);
   setFixedSize(900, 600);
 
   TabPanel1 = new QTabWidget(this);
@@ -328,9 +328,8 @@ void ModuleWindow::action_button_Action() {
     run();
     return;
   }
-  const std::vector<std::string> files =
-      prompter().openFiles(open_dialog_title().toStdString(), common::desktop_folder().string(),
-                           common::pdf_file_type().dialog_filter());
+  const std::vector<std::string> files = prompter().openFiles(
+      open_dialog_title().toStdString(), common::desktop_folder().string(), common::pdf_file_type().dialog_filter());
   if (files.empty()) return;
   common::input_files.clear();
   for (const std::string& f : files) {
@@ -555,8 +554,7 @@ void ModuleWindow::load_script() {
 }
 
 void ModuleWindow::write_script() {
-  const bool ok = common::script_out.write_line(module_name()) &&
-                  common::script_out.write_line(script_params());
+  const bool ok = common::script_out.write_line(module_name()) && common::script_out.write_line(script_params());
   if (!ok)
     prompter().message("Unable to write the " + module_name() + " step to the script " +
                        common::script_out.path().filename().string());

@@ -205,9 +205,9 @@ class ModuleWindow : public QDialog {
   // The result message of a run: the tool's own text, then the files that failed and those
   // written unchanged.
   std::string result_message(int written, const std::string& last_output) const;
-  std::vector<std::string> failed_;     // names of the files not written
+  std::vector<std::string> failed_;          // names of the files not written
   std::vector<std::size_t> failed_entries_;  // their places in the batch
-  std::vector<std::string> unchanged_;  // notes on outputs their selection left unchanged
+  std::vector<std::string> unchanged_;       // notes on outputs their selection left unchanged
   bool opened_ = false;
   bool closed_ = false;
   QPointer<QDialog> help_;

@@ -32,7 +32,8 @@ class PassingPrompter : public Prompter {
 // questions and dialogs go on to the one in force before (the silent one when none was).
 class HeldMessages : public PassingPrompter {
  public:
-  explicit HeldMessages(bool hold = true) : PassingPrompter(prompter()), hold_(hold), previous_(installPrompter(this)) {}
+  explicit HeldMessages(bool hold = true)
+      : PassingPrompter(prompter()), hold_(hold), previous_(installPrompter(this)) {}
   ~HeldMessages() override { restore(); }
   HeldMessages(const HeldMessages&) = delete;
   HeldMessages& operator=(const HeldMessages&) = delete;

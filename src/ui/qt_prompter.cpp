@@ -64,15 +64,14 @@ std::vector<std::string> QtPrompter::openFiles(const std::string& title, const s
   return out;
 }
 
-std::string QtPrompter::openFile(const std::string& title, const std::string& startDir,
-                                 const std::string& filter) {
+std::string QtPrompter::openFile(const std::string& title, const std::string& startDir, const std::string& filter) {
   return s(QFileDialog::getOpenFileName(owner(), q(title), startIn(startDir), q(filter)));
 }
 
 std::string QtPrompter::saveFile(const std::string& title, const std::string& startDir,
                                  const std::string& suggestedName, const std::string& filter) {
-  return s(QFileDialog::getSaveFileName(owner(), q(title), QDir(startIn(startDir)).filePath(q(suggestedName)),
-                                        q(filter)));
+  return s(
+      QFileDialog::getSaveFileName(owner(), q(title), QDir(startIn(startDir)).filePath(q(suggestedName)), q(filter)));
 }
 
 std::string QtPrompter::chooseFolder(const std::string& title, const std::string& startDir) {

@@ -8,9 +8,8 @@ class QtPrompter : public Prompter {
   bool askYesNo(const std::string& text) override;
   std::vector<std::string> openFiles(const std::string& title, const std::string& startDir,
                                      const std::string& filter) override;
-  std::string openFile(const std::string& title, const std::string& startDir,
+  std::string openFile(const std::string& title, const std::string& startDir, const std::string& filter) override;
+  std::string saveFile(const std::string& title, const std::string& startDir, const std::string& suggestedName,
                        const std::string& filter) override;
-  std::string saveFile(const std::string& title, const std::string& startDir,
-                       const std::string& suggestedName, const std::string& filter) override;
   std::string chooseFolder(const std::string& title, const std::string& startDir) override;
 };

@@ -41,15 +41,13 @@ bool thrown_away(QEvent* e) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::DragLeave:
-    case QEvent::Drop:
-      return true;
+    case QEvent::Drop: return true;
     case QEvent::Close:
       // The close box: the window must outlive its run. A close from code goes through.
       if (!e->spontaneous()) return false;
       e->ignore();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

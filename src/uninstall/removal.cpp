@@ -58,7 +58,8 @@ Result remove_installation(const fs::path& folder) {
   if (fs::exists(sst)) {
     if (fs::is_directory(sst)) {
       std::vector<fs::path> entries;
-      for (fs::directory_iterator it(scripts, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+      for (fs::directory_iterator it(scripts, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path());
       for (const fs::path& e : entries)
         if (!remove_entry(e)) r.not_deleted.push_back("scripts/" + e.filename().string());
     }

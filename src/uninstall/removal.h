@@ -18,7 +18,7 @@ std::filesystem::path data_folder();
 const std::vector<std::string>& removal_list();
 
 struct Result {
-  bool found = false;                   // the data folder existed
+  bool found = false;                    // the data folder existed
   std::vector<std::string> not_deleted;  // what could not be deleted, relative to the data folder
 };
 

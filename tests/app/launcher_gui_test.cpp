@@ -18,11 +18,27 @@ namespace {
 
 // The start PDF as its lines read; only "0 4" is ended by LF, the last line by nothing.
 std::string expectedStartPdf() {
-  const char* lines[] = {"%PDF-1.5", "1 0 obj", "<</Type /Catalog /Pages 2 0 R>>", "endobj", "2 0 obj",
-                         "<</Count 1/Type/Pages/Kids[3 0 R]>>", "endobj", "3 0 obj",
-                         "<</Parent 2 0 R/Contents []/MediaBox[0.0 0.0 595.28 841.89]/Type/Page>>", "endobj",
-                         "xref", "0 4", "0000000000 65535 f ", "0000000009 00000 n ", "0000000056 00000 n ",
-                         "0000000107 00000 n ", "trailer", "<</Size 4 /Root 1 0 R>>", "startxref", "194", "%%EOF"};
+  const char* lines[] = {"%PDF-1.5",
+                         "1 0 obj",
+                         "<</Type /Catalog /Pages 2 0 R>>",
+                         "endobj",
+                         "2 0 obj",
+                         "<</Count 1/Type/Pages/Kids[3 0 R]>>",
+                         "endobj",
+                         "3 0 obj",
+                         "<</Parent 2 0 R/Contents []/MediaBox[0.0 0.0 595.28 841.89]/Type/Page>>",
+                         "endobj",
+                         "xref",
+                         "0 4",
+                         "0000000000 65535 f ",
+                         "0000000009 00000 n ",
+                         "0000000056 00000 n ",
+                         "0000000107 00000 n ",
+                         "trailer",
+                         "<</Size 4 /Root 1 0 R>>",
+                         "startxref",
+                         "194",
+                         "%%EOF"};
   std::string pdf;
   for (const char* l : lines) {
     if (!pdf.empty()) pdf += pdf.ends_with("0 4") ? "\n" : "\r";
@@ -44,7 +60,8 @@ TEST_F(LauncherTest, FirstStartPreparesDataFolderAndState) {
   EXPECT_EQ(pdf, expectedStartPdf());
   ASSERT_TRUE(fs::is_directory(dataFile("scripts")));
   EXPECT_TRUE(fs::is_empty(dataFile("scripts")));
-  for (const char* absent : {"defaults.txt", "pref.txt", "plate_desc.txt"}) EXPECT_FALSE(fileExists(dataFile(absent))) << absent;
+  for (const char* absent : {"defaults.txt", "pref.txt", "plate_desc.txt"})
+    EXPECT_FALSE(fileExists(dataFile(absent))) << absent;
 
   EXPECT_EQ(w->windowTitle().toStdString(), "Plivane Utilities - Version : 1.0.8");
   EXPECT_EQ(w->menu_panel->tabText(0), w->windowTitle());
@@ -68,7 +85,8 @@ TEST_F(LauncherTest, FirstStartPreparesDataFolderAndState) {
   EXPECT_EQ(common::font_styles, (common::StringList{"Normal", "Bold", "Italic", "BoldItalic"}));
   EXPECT_GE(common::index_of(common::font_names, "Helvetica"), 0);
 
-  for (QPushButton* b : {w->info_button, w->save_button, w->wait_button, w->recall_button, w->base_button, w->new_button})
+  for (QPushButton* b :
+       {w->info_button, w->save_button, w->wait_button, w->recall_button, w->base_button, w->new_button})
     EXPECT_TRUE(b->isHidden()) << b->text().toStdString();
   for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 100, 101, 199}) {
     ASSERT_NE(w->menu(i), nullptr) << i;
@@ -243,7 +261,7 @@ TEST_F(LauncherTest, TypedToleranceIsConvertedToPoints) {
     double points;
   } cases[] = {
       {"5mm", "14.17", 14.17}, {"5MM", "14.17", 14.17}, {"1cm", "28.35", 28.35}, {"2in", "144.00", 144},
-      {"3pt", "3pt", 3},       {"0.5", "0.5", 0.5},     {"abc", "abc", 0},        {"m", "m", 0},
+      {"3pt", "3pt", 3},       {"0.5", "0.5", 0.5},     {"abc", "abc", 0},       {"m", "m", 0},
   };
   main_menu* w = open();
   for (const auto& c : cases) {

@@ -20,10 +20,10 @@ class StubbornWindow : public QDialog {
 
 TEST_F(LauncherTest, EachButtonOpensItsModuleOnceAndTheListFollowsTheWindow) {
   const std::pair<int, const char*> table[] = {
-      {1, "ups"},        {2, "centre_pin"}, {3, "single_copy"}, {4, "tile"},       {5, "add_text"},
-      {6, "scale"},      {7, "resize"},     {8, "split"},       {9, "join"},       {10, "page"},
-      {11, "combine"},   {12, "rotate"},    {13, "blank_page"}, {14, "blank_pdf"}, {15, "duplicate"},
-      {16, "list_pdf"},  {100, "pdf_info"}, {101, "defaults"},  {199, "script"},
+      {1, "ups"},       {2, "centre_pin"}, {3, "single_copy"}, {4, "tile"},       {5, "add_text"},
+      {6, "scale"},     {7, "resize"},     {8, "split"},       {9, "join"},       {10, "page"},
+      {11, "combine"},  {12, "rotate"},    {13, "blank_page"}, {14, "blank_pdf"}, {15, "duplicate"},
+      {16, "list_pdf"}, {100, "pdf_info"}, {101, "defaults"},  {199, "script"},
   };
   main_menu* w = open();
   for (const auto& [index, name] : table) {

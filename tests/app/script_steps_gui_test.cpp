@@ -102,7 +102,8 @@ TEST_F(ScriptStepsTest, RecordingWritesTheStepLines) {
   EXPECT_TRUE(common::open_modules.empty());
   EXPECT_EQ(w->menu(199)->text(), "SCRIPT");
   EXPECT_EQ(w->menu(199)->palette().color(QPalette::ButtonText), QColor(0, 0, 255));
-  for (QPushButton* b : {w->info_button, w->save_button, w->wait_button, w->recall_button, w->base_button, w->new_button})
+  for (QPushButton* b :
+       {w->info_button, w->save_button, w->wait_button, w->recall_button, w->base_button, w->new_button})
     EXPECT_TRUE(b->isHidden()) << b->text().toStdString();
 
   EXPECT_EQ(testsupport::readFile(script),
@@ -210,7 +211,8 @@ TEST_F(ScriptStepsTest, WithoutAScriptTheButtonsDoNothing) {
   common::base_file = "b.pdf";
   common::script_wait = true;
   UserMessage msg("never shown");
-  for (QPushButton* b : {w->info_button, w->save_button, w->wait_button, w->recall_button, w->base_button, w->new_button})
+  for (QPushButton* b :
+       {w->info_button, w->save_button, w->wait_button, w->recall_button, w->base_button, w->new_button})
     b->click();
   EXPECT_EQ(msg.shown, 0);
   EXPECT_EQ(common::input_files, (common::PathList{"a.pdf"}));

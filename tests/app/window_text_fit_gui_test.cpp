@@ -63,7 +63,8 @@ QRect text_rect(QWidget* w) {
 std::vector<std::string> faults_of(QDialog* window) {
   std::vector<std::string> faults;
   auto name = [](QWidget* w) {
-    QString text = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : qobject_cast<QAbstractButton*>(w)->text();
+    QString text =
+        qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : qobject_cast<QAbstractButton*>(w)->text();
     return std::string(w->metaObject()->className()) + " \"" + text.toStdString() + "\"";
   };
   for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -92,9 +93,10 @@ std::vector<std::string> faults_of(QDialog* window) {
 TEST_F(LauncherTest, EveryToolWindowShowsItsTextsWhole) {
   open();
   common::unit = "mm";
-  for (const char* module : {"ups", "centre_pin", "single_copy", "tile", "add_text", "scale", "resize", "split", "join",
-                             "page", "combine", "rotate", "blank_page", "blank_pdf", "duplicate", "list_pdf",
-                             "pdf_info", "ss_perfect", "defaults", "script"}) {
+  for (const char* module :
+       {"ups",       "centre_pin", "single_copy", "tile",       "add_text", "scale",      "resize",
+        "split",     "join",       "page",        "combine",    "rotate",   "blank_page", "blank_pdf",
+        "duplicate", "list_pdf",   "pdf_info",    "ss_perfect", "defaults", "script"}) {
     SCOPED_TRACE(module);
     ASSERT_TRUE(module_host::openModuleWindow(module));
     QDialog* window = module_host::moduleWindow(module);

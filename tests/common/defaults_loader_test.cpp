@@ -11,7 +11,7 @@ namespace {
 
 // A preset as the defaults window writes it: fourteen name:key:value lines.
 std::string preset(const std::string& name, const std::string& type, const std::string& eol) {
-  const char* keys[] = {"pref_unit", "pl_wd",  "pl_ht", "pl_o",  "pl_g",  "sh_wd",        "sh_ht",
+  const char* keys[] = {"pref_unit", "pl_wd",  "pl_ht", "pl_o",         "pl_g",         "sh_wd",         "sh_ht",
                         "prt_wd",    "prt_ht", "bleed", "bleed_length", "bleed_offset", "cut_mark_color"};
   std::string out = name + ":type:" + type;
   for (const char* k : keys) out += eol + name + ":" + k + ":1";
@@ -66,8 +66,8 @@ TEST_F(DefaultsLoader, FontLine) {
 
 TEST_F(DefaultsLoader, PresetsInFileOrderWithRecordsAsWritten) {
   // Records inside the file are joined by CR, each preset ends with LF (as the saver writes).
-  load("default_font~Helvetica,Normal,10\n" + preset("SRA3", "sheet", "\r") + "\n" +
-       preset("GTO", "plate", "\r") + "\n" + preset("B2", "sheet", "\r") + "\n");
+  load("default_font~Helvetica,Normal,10\n" + preset("SRA3", "sheet", "\r") + "\n" + preset("GTO", "plate", "\r") +
+       "\n" + preset("B2", "sheet", "\r") + "\n");
   EXPECT_EQ(common::sheet_names, (common::StringList{"SRA3", "B2"}));
   EXPECT_EQ(common::plate_names, (common::StringList{"GTO"}));
   ASSERT_EQ(common::sheet_records.size(), 2u);
@@ -87,16 +87,15 @@ TEST_F(DefaultsLoader, PresetsInFileOrderWithRecordsAsWritten) {
 TEST_F(DefaultsLoader, GroupingRules) {
   load(
       "A:type:sheet\rA:sh_wd:320\n"
-      "a:sh_ht:450\n"            // same name in another case joins the preset
-      "stray line\n"             // a line on its own: a one-line plate preset
+      "a:sh_ht:450\n"              // same name in another case joins the preset
+      "stray line\n"               // a line on its own: a one-line plate preset
       "B:pl_wd:5\rB:type:sheet\n"  // classed by its first line, whatever it holds
-      "C:x:type:sheet\n"         // the third field is "type", not "sheet"
+      "C:x:type:sheet\n"           // the third field is "type", not "sheet"
   );
   EXPECT_EQ(common::sheet_names, (common::StringList{"A"}));
   EXPECT_EQ(common::sheet_records, (common::StringList{"A:type:sheet\rA:sh_wd:320\ra:sh_ht:450"}));
   EXPECT_EQ(common::plate_names, (common::StringList{"stray line", "B", "C"}));
-  EXPECT_EQ(common::plate_records,
-            (common::StringList{"stray line", "B:pl_wd:5\rB:type:sheet", "C:x:type:sheet"}));
+  EXPECT_EQ(common::plate_records, (common::StringList{"stray line", "B:pl_wd:5\rB:type:sheet", "C:x:type:sheet"}));
 }
 
 TEST_F(DefaultsLoader, EmptyAndNamelessLinesKeepNamesAndRecordsInStep) {

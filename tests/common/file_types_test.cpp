@@ -7,14 +7,12 @@ namespace {
 TEST(FileTypes, RegisteredFields) {
   common::register_file_types();
   EXPECT_EQ(common::all_file_types(), "application/pdf;text/plain;template;script;image/jpeg");
-  const common::FileType* types[] = {&common::pdf_file_type(), &common::text_file_type(),
-                                     &common::template_file_type(), &common::script_file_type(),
-                                     &common::jpeg_file_type()};
+  const common::FileType* types[] = {&common::pdf_file_type(), &common::text_file_type(), &common::template_file_type(),
+                                     &common::script_file_type(), &common::jpeg_file_type()};
   for (auto* t : types) EXPECT_EQ(t->mime_type, "") << t->name;
   EXPECT_EQ(common::pdf_file_type().mac_type, "PDF ");
   EXPECT_EQ(common::text_file_type().extension_list().size(), 17u);
-  EXPECT_EQ(common::jpeg_file_type().extension_list(),
-            (common::StringList{".jfif", ".jpe", ".jpeg", ".jpg"}));
+  EXPECT_EQ(common::jpeg_file_type().extension_list(), (common::StringList{".jfif", ".jpe", ".jpeg", ".jpg"}));
 }
 
 // Run on its own (as CTest runs each case), nothing has registered the types before.

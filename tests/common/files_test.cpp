@@ -19,14 +19,17 @@ namespace {
 
 TEST(OutputNames, FinalPdfOnlyInAnyCase) {
   const std::pair<const char*, const char*> names[] = {
-      {"/in/job.pdf", "job"},           {"/in/JOB.PDF", "JOB"},
-      {"/in/a.pdf.final.pdf", "a.pdf.final"}, {"/in/a.pdf_v2.Pdf", "a.pdf_v2"},
-      {"/in/notes.txt", "notes.txt"},   {"/in/pdf", "pdf"},
-      {"/in/x.pdfx", "x.pdfx"},         {"rel.pdf", "rel"},
+      {"/in/job.pdf", "job"},
+      {"/in/JOB.PDF", "JOB"},
+      {"/in/a.pdf.final.pdf", "a.pdf.final"},
+      {"/in/a.pdf_v2.Pdf", "a.pdf_v2"},
+      {"/in/notes.txt", "notes.txt"},
+      {"/in/pdf", "pdf"},
+      {"/in/x.pdfx", "x.pdfx"},
+      {"rel.pdf", "rel"},
   };
   for (const auto& [path, name] : names) EXPECT_EQ(common::name_without_extension(path), name) << path;
-  EXPECT_EQ(common::output_path("/in/a.pdf.final.pdf", "_imposed.pdf"),
-            fs::path("/in/a.pdf.final_imposed.pdf"));
+  EXPECT_EQ(common::output_path("/in/a.pdf.final.pdf", "_imposed.pdf"), fs::path("/in/a.pdf.final_imposed.pdf"));
   EXPECT_EQ(common::output_path("job.PDF", "_2up.pdf"), fs::path("job_2up.pdf"));
 }
 

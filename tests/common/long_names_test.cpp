@@ -110,10 +110,10 @@ TEST(LongNames, LeftoversOfALongNameAreClearedAndNoOtherTargetsAre) {
   writeFile(dir.file("outside.pdf"), "not ours");
   const std::vector<std::string> cleared = {temporary(black), temporary(black, "zz9YY8")};
   const std::vector<std::string> kept = {
-      temporary(colour),                                       // another target's
-      temporary(black, "held12"),                              // a write still going on
-      temporary(black, "Lnk123"),                              // a link
-      "." + black.substr(0, 230) + ".AbC123",                  // the name cut, without the hash
+      temporary(colour),                                        // another target's
+      temporary(black, "held12"),                               // a write still going on
+      temporary(black, "Lnk123"),                               // a link
+      "." + black.substr(0, 230) + ".AbC123",                   // the name cut, without the hash
       temporary(black).substr(0, temporary(black).size() - 1),  // too few letters
   };
   for (const auto& n : cleared) writeFile(dir.file(n), "half");

@@ -20,41 +20,41 @@ TEST_P(PageSpec, ExpandsToPageSet) {
   EXPECT_EQ(common::expand_page_spec(c.spec, c.pages), c.set) << "spec \"" << c.spec << "\", " << c.pages << " pages";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keywords, PageSpec,
-    ::testing::Values(Case{"", 10, ",1,2,3,4,5,6,7,8,9,10,"}, Case{"All", 10, ",1,2,3,4,5,6,7,8,9,10,"},
-                      Case{"all", 3, ",1,2,3,"}, Case{"   ", 3, ",1,2,3,"}, Case{"Odd", 10, ",1,3,5,7,9,"},
-                      Case{"O dd", 10, ",1,3,5,7,9,"}, Case{"odd", 1, ",1,"}, Case{"Even", 10, ",2,4,6,8,10,"},
-                      Case{"even", 5, ",2,4,"}, Case{"Right,Left", 4, ",1,2,3,4,"},
-                      Case{"Bottom,Top", 2, ",1,2,"}, Case{"right, left", 2, ",1,2,"},
-                      // A keyword with anything else is a list item that selects nothing.
-                      Case{"Odd,2", 10, ",Odd,2,"},
-                      // No pages: keywords select nothing, list items still pass.
-                      Case{"Odd", 0, ","}, Case{"Even", 0, ","}, Case{"All", 0, ","}, Case{"", 0, ","},
-                      Case{"3", 0, ",3,"}));
+INSTANTIATE_TEST_SUITE_P(Keywords, PageSpec,
+                         ::testing::Values(Case{"", 10, ",1,2,3,4,5,6,7,8,9,10,"},
+                                           Case{"All", 10, ",1,2,3,4,5,6,7,8,9,10,"}, Case{"all", 3, ",1,2,3,"},
+                                           Case{"   ", 3, ",1,2,3,"}, Case{"Odd", 10, ",1,3,5,7,9,"},
+                                           Case{"O dd", 10, ",1,3,5,7,9,"}, Case{"odd", 1, ",1,"},
+                                           Case{"Even", 10, ",2,4,6,8,10,"}, Case{"even", 5, ",2,4,"},
+                                           Case{"Right,Left", 4, ",1,2,3,4,"}, Case{"Bottom,Top", 2, ",1,2,"},
+                                           Case{"right, left", 2, ",1,2,"},
+                                           // A keyword with anything else is a list item that selects nothing.
+                                           Case{"Odd,2", 10, ",Odd,2,"},
+                                           // No pages: keywords select nothing, list items still pass.
+                                           Case{"Odd", 0, ","}, Case{"Even", 0, ","}, Case{"All", 0, ","},
+                                           Case{"", 0, ","}, Case{"3", 0, ",3,"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, PageSpec,
-    ::testing::Values(Case{"1,5-7,10", 10, ",1,5,6,7,10,"}, Case{"3, 1", 10, ",3,1,"}, Case{"2,2", 10, ",2,2,"},
-                      Case{"8-", 10, ",8,9,10,"}, Case{"7-3", 10, ","}, Case{"12", 10, ",12,"},
-                      Case{"-3", 10, ",0,1,2,3,"}, Case{"2.5-4", 10, ",2,3,4,"}, Case{"1-3-5", 10, ",1,2,3,"},
-                      Case{"03", 10, ",03,"}, Case{"1,,3", 10, ",1,,3,"}, Case{"x", 10, ",x,"},
-                      Case{"2-x", 10, ","}, Case{"x-2", 10, ",0,1,2,"}, Case{"1,", 10, ",1,,"}));
+INSTANTIATE_TEST_SUITE_P(Lists, PageSpec,
+                         ::testing::Values(Case{"1,5-7,10", 10, ",1,5,6,7,10,"}, Case{"3, 1", 10, ",3,1,"},
+                                           Case{"2,2", 10, ",2,2,"}, Case{"8-", 10, ",8,9,10,"}, Case{"7-3", 10, ","},
+                                           Case{"12", 10, ",12,"}, Case{"-3", 10, ",0,1,2,3,"},
+                                           Case{"2.5-4", 10, ",2,3,4,"}, Case{"1-3-5", 10, ",1,2,3,"},
+                                           Case{"03", 10, ",03,"}, Case{"1,,3", 10, ",1,,3,"}, Case{"x", 10, ",x,"},
+                                           Case{"2-x", 10, ","}, Case{"x-2", 10, ",0,1,2,"}, Case{"1,", 10, ",1,,"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    LastButOne, PageSpec,
-    ::testing::Values(Case{"L-1", 10, ",9,"}, Case{"l-1", 10, ",9,"}, Case{"L - 1", 10, ",9,"},
-                      Case{"5-L-1", 10, ",5,6,7,8,9,"}, Case{"L-1-", 10, ",9,10,"},
-                      // Only the first is replaced; the second reads as the range 0 to 1.
-                      Case{"L-1,L-1", 10, ",9,0,1,"}, Case{"L-1", 1, ",0,"}, Case{"2,L-1", 100, ",2,99,"}));
+INSTANTIATE_TEST_SUITE_P(LastButOne, PageSpec,
+                         ::testing::Values(Case{"L-1", 10, ",9,"}, Case{"l-1", 10, ",9,"}, Case{"L - 1", 10, ",9,"},
+                                           Case{"5-L-1", 10, ",5,6,7,8,9,"}, Case{"L-1-", 10, ",9,10,"},
+                                           // Only the first is replaced; the second reads as the range 0 to 1.
+                                           Case{"L-1,L-1", 10, ",9,0,1,"}, Case{"L-1", 1, ",0,"},
+                                           Case{"2,L-1", 100, ",2,99,"}));
 
 // Ranges stop at the last page: entries above it select nothing, and a typed end in the
 // billions must not build a string of billions of entries.
-INSTANTIATE_TEST_SUITE_P(
-    BoundedByDocument, PageSpec,
-    ::testing::Values(Case{"9-12", 10, ",9,10,"}, Case{"1-2000000000", 3, ",1,2,3,"},
-                      Case{"2000000000-", 3, ","}, Case{"1-99999999999999999999999", 2, ",1,2,"},
-                      Case{"99999999999999999999999-1", 2, ","}, Case{"5-9", 3, ","}));
+INSTANTIATE_TEST_SUITE_P(BoundedByDocument, PageSpec,
+                         ::testing::Values(Case{"9-12", 10, ",9,10,"}, Case{"1-2000000000", 3, ",1,2,3,"},
+                                           Case{"2000000000-", 3, ","}, Case{"1-99999999999999999999999", 2, ",1,2,"},
+                                           Case{"99999999999999999999999-1", 2, ","}, Case{"5-9", 3, ","}));
 
 TEST(PageSpecMembership, AnsweredByCommaSearch) {
   // Writers ask "," + n + ",": 1 must not match inside 10 or 11.
@@ -82,11 +82,11 @@ TEST(PageGrammars, OneTextReadByEveryGrammar) {
   struct Row {
     const char* text;
     int pages;
-    const char* list;  // expand_page_list
-    bool list_ok;      // is_page_list
-    const char* set;   // expand_page_spec
-    bool spec_ok;      // is_page_spec
-    const char* split; // split_plan
+    const char* list;   // expand_page_list
+    bool list_ok;       // is_page_list
+    const char* set;    // expand_page_spec
+    bool spec_ok;       // is_page_spec
+    const char* split;  // split_plan
     const char* why;
   };
   const Row rows[] = {

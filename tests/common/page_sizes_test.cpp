@@ -45,10 +45,22 @@ const std::vector<Kind>& kinds() {
   static const std::vector<Kind> all = {
       // Read back as readers show a page without a media box.
       {"no media box", false, [](FixturePage& p) { p.noMedia = true; }, Box{0, 0, 612, 792}},
-      {"zero media box", false, [](FixturePage& p) { p.media = Box{0, 0, 0, 0}; }, Box{0, 0, 0, 0}},
-      {"media box under a point wide", false, [](FixturePage& p) { p.media = Box{0, 0, 0.5, 792}; },
+      {"zero media box", false,
+       [](FixturePage& p) {
+         p.media = Box{0, 0, 0, 0};
+       },
+       Box{0, 0, 0, 0}},
+      {"media box under a point wide", false,
+       [](FixturePage& p) {
+         p.media = Box{0, 0, 0.5, 792};
+       },
        Box{0, 0, 0.5, 792}},
-      {"crop box of nothing, media box usable", true, [](FixturePage& p) { p.crop = Box{0, 0, 0.4, 0.4}; }, {}},
+      {"crop box of nothing, media box usable",
+       true,
+       [](FixturePage& p) {
+         p.crop = Box{0, 0, 0.4, 0.4};
+       },
+       {}},
   };
   return all;
 }
@@ -230,25 +242,33 @@ TEST_F(PageSizes, PageByPageWritersCopyAPageWithoutASizeUnchangedAndNameIt) {
     return ok;
   };
   const std::vector<PageWriter> writers = {
-      {"rotate", "job_rotated.pdf", {3},
+      {"rotate",
+       "job_rotated.pdf",
+       {3},
        [&](PageSizes& t, auto& notes) {
          pagetools::RotateSettings s;
          s.input = t.job;
          return said(t, notes, pagetools::write_rotated(s, t.pdf, t.ui, Progress::none(), t.out));
        }},
-      {"flip", "job_flipped.pdf", {3},
+      {"flip",
+       "job_flipped.pdf",
+       {3},
        [&](PageSizes& t, auto& notes) {
          pagetools::FlipSettings s;
          s.input = t.job;
          return said(t, notes, pagetools::write_flipped(s, t.pdf, t.ui, Progress::none(), t.out));
        }},
-      {"duplicate", "job_duplicated.pdf", {3, 7},
+      {"duplicate",
+       "job_duplicated.pdf",
+       {3, 7},
        [&](PageSizes& t, auto& notes) {
          pagetools::DuplicateSettings s;
          s.input = t.job;
          return said(t, notes, pagetools::write_duplicated(s, t.pdf, t.ui, Progress::none(), t.out));
        }},
-      {"resize: margins", "job_resized.pdf", {3},
+      {"resize: margins",
+       "job_resized.pdf",
+       {3},
        [&](PageSizes& t, auto& notes) {
          resizing::MarginSettings s;
          s.input = t.job;
@@ -256,7 +276,9 @@ TEST_F(PageSizes, PageByPageWritersCopyAPageWithoutASizeUnchangedAndNameIt) {
          s.fill_col = "None";
          return said(t, notes, resizing::write_margins(s, t.pdf, t.ui, Progress::none(), t.out));
        }},
-      {"resize: set size", "job_resized.pdf", {3},
+      {"resize: set size",
+       "job_resized.pdf",
+       {3},
        [&](PageSizes& t, auto& notes) {
          resizing::SetSizeSettings s;
          s.input = t.job;
@@ -266,14 +288,18 @@ TEST_F(PageSizes, PageByPageWritersCopyAPageWithoutASizeUnchangedAndNameIt) {
          resizing::Survey survey;
          return said(t, notes, resizing::write_set_size(s, t.pdf, t.ui, Progress::none(), t.out, survey));
        }},
-      {"resize: bleed", "job_bleed.pdf", {3},
+      {"resize: bleed",
+       "job_bleed.pdf",
+       {3},
        [&](PageSizes& t, auto& notes) {
          resizing::BleedSettings s;
          s.input = t.job;
          s.top = s.bottom = s.left = s.right = "9";
          return said(t, notes, resizing::write_bleed(s, t.pdf, t.ui, Progress::none(), t.out));
        }},
-      {"scale", "job_scaled.pdf", {3},
+      {"scale",
+       "job_scaled.pdf",
+       {3},
        [&](PageSizes& t, auto& notes) {
          scaling::ScaleSettings s;
          s.input = t.job;
@@ -282,7 +308,9 @@ TEST_F(PageSizes, PageByPageWritersCopyAPageWithoutASizeUnchangedAndNameIt) {
          scaling::Survey survey;
          return said(t, notes, scaling::write_scaled(s, t.pdf, t.ui, Progress::none(), t.out, survey));
        }},
-      {"add text", "job_text.pdf", {3},
+      {"add text",
+       "job_text.pdf",
+       {3},
        [&](PageSizes& t, auto& notes) {
          textstamp::StampSettings s;
          s.input = t.job;
@@ -291,7 +319,9 @@ TEST_F(PageSizes, PageByPageWritersCopyAPageWithoutASizeUnchangedAndNameIt) {
          s.pages = all;
          return said(t, notes, textstamp::write_text(s, t.pdf, t.ui, Progress::none(), t.out));
        }},
-      {"split into files by shape", "Pages from job/job_Portrait.pdf", {3},
+      {"split into files by shape",
+       "Pages from job/job_Portrait.pdf",
+       {3},
        [&](PageSizes& t, auto& notes) {
          pageops::SplitSettings s;
          s.input = t.job;
@@ -303,7 +333,9 @@ TEST_F(PageSizes, PageByPageWritersCopyAPageWithoutASizeUnchangedAndNameIt) {
          EXPECT_EQ(std::erase(t.ui.messages, upright), 1u);
          return said(t, notes, ok);
        }},
-      {"combine: merge", "job_Merged.pdf", {3},
+      {"combine: merge",
+       "job_Merged.pdf",
+       {3},
        [&](PageSizes& t, auto& notes) {
          combining::CombineSettings s;
          s.files = {t.job, writeNumberedPdf(t.dir.file("form.pdf"), 1, 612, 792)};

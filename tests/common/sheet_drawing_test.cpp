@@ -49,10 +49,9 @@ std::vector<Square> squares(const InspectedPage& page, double cx, double cy) {
   return out;
 }
 
-const std::array<double, 4> kCycle[12] = {{1, 0, 0, 0}, {0, 1, 0, 0},      {.65, .57, .5, 0},
-                                          {0, 0, 0, .7}, {0, 0, 1, 0},     {0, 0, 0, 1},
-                                          {.5, 0, 0, 0}, {0, .5, 0, 0},    {.27, .20, .18, 0},
-                                          {0, 0, 0, .3}, {0, 0, .5, 0},    {0, 0, 0, .5}};
+const std::array<double, 4> kCycle[12] = {{1, 0, 0, 0},       {0, 1, 0, 0},  {.65, .57, .5, 0}, {0, 0, 0, .7},
+                                          {0, 0, 1, 0},       {0, 0, 0, 1},  {.5, 0, 0, 0},     {0, .5, 0, 0},
+                                          {.27, .20, .18, 0}, {0, 0, 0, .3}, {0, 0, .5, 0},     {0, 0, 0, .5}};
 
 void expect_colour(const std::array<double, 4>& got, int index) {
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], kCycle[index][i], 0.001) << "colour " << index;
@@ -140,8 +139,8 @@ TEST(RotateCoords, TemplateLandsInTheCell) {
   struct {
     std::int64_t angle;
     testsupport::Box expected;
-  } cases[] = {{90, {0, 0, 300, 200}},  {180, {0, 0, 200, 300}}, {270, {0, 0, 300, 200}},
-               {0, {0, 0, 200, 300}},   {-90, {0, 0, 200, 300}}, {360, {0, 0, 200, 300}}};
+  } cases[] = {{90, {0, 0, 300, 200}}, {180, {0, 0, 200, 300}}, {270, {0, 0, 300, 200}},
+               {0, {0, 0, 200, 300}},  {-90, {0, 0, 200, 300}}, {360, {0, 0, 200, 300}}};
   for (const auto& c : cases) {
     InspectedPage page = drawn([&](PdfEngine& pdf) {
       pdf.SaveGraphicState();

@@ -13,17 +13,36 @@ TEST(ExpandPageList, WorkedExamples) {
     std::int64_t pages;
     const char* result;
   } cases[] = {
-      {"", 5, ""},          {"   ", 5, ""},          {"Odd", 7, "1,3,5,7"},
-      {"odd", 6, "1,3,5"},  {"Even", 7, "2,4,6"},    {"Even", 1, ""},
-      {"All", 4, "1,2,3,4"}, {"Right, Left", 3, "1,2,3"}, {"bottom , top", 2, "1,2"},
-      {"Others", 2, "1,2"}, {"All", 0, ""},          {"1, 5-7, 10", 8, "1,5,6,7,10"},
-      {"7-5", 9, "7,6,5"},  {"3-3", 9, "3"},         {"5-", 9, "5,4,3,2,1,0"},
-      {"-3", 9, "0,1,2,3"}, {"L-1", 9, "0,1"},       {"2.7-4.9", 9, "2,3,4"},
-      {"1-3-5", 9, "1,2,3"}, {"3,1,3", 9, "3,1,3"},  {"1,,2,", 9, "1,,2,"},
-      {",5", 9, ",5"},      {"12abc", 9, "12abc"},   {"Odd,Even", 4, "Odd,Even"},
-      {"1,Odd", 4, "1,Odd"}, {"2.5", 9, "2.5"},      {"1\t2", 9, "1\t2"},
+      {"", 5, ""},
+      {"   ", 5, ""},
+      {"Odd", 7, "1,3,5,7"},
+      {"odd", 6, "1,3,5"},
+      {"Even", 7, "2,4,6"},
+      {"Even", 1, ""},
+      {"All", 4, "1,2,3,4"},
+      {"Right, Left", 3, "1,2,3"},
+      {"bottom , top", 2, "1,2"},
+      {"Others", 2, "1,2"},
+      {"All", 0, ""},
+      {"1, 5-7, 10", 8, "1,5,6,7,10"},
+      {"7-5", 9, "7,6,5"},
+      {"3-3", 9, "3"},
+      {"5-", 9, "5,4,3,2,1,0"},
+      {"-3", 9, "0,1,2,3"},
+      {"L-1", 9, "0,1"},
+      {"2.7-4.9", 9, "2,3,4"},
+      {"1-3-5", 9, "1,2,3"},
+      {"3,1,3", 9, "3,1,3"},
+      {"1,,2,", 9, "1,,2,"},
+      {",5", 9, ",5"},
+      {"12abc", 9, "12abc"},
+      {"Odd,Even", 4, "Odd,Even"},
+      {"1,Odd", 4, "1,Odd"},
+      {"2.5", 9, "2.5"},
+      {"1\t2", 9, "1\t2"},
       // ranges ignore the page count up to one page beyond it
-      {"8-10", 9, "8,9,10"}, {"10-8", 9, "10,9,8"},
+      {"8-10", 9, "8,9,10"},
+      {"10-8", 9, "10,9,8"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(common::expand_page_list(c.typed, c.pages), c.result) << "'" << c.typed << "' " << c.pages;
@@ -51,10 +70,18 @@ struct VarScope {
 TEST(ExpandVariables, WorkedExamples) {
   VarScope vars({"size", "Name"}, {"A4", "job {size}"});
   const std::pair<const char*, const char*> cases[] = {
-      {"{size}", "A4"},    {"a{size}b{SIZE}c", "aA4bA4c"}, {"{other}x", "x"},
-      {"{}", ""},          {"{{size}}", "}"},               {"a{b", "ab"},
-      {"x{size", "xsize"}, {"a}b", "a}b"},                  {"{Name}", "job {size}"},
-      {"no braces", "no braces"}, {"{{{", ""},              {"{a{size}", ""},
+      {"{size}", "A4"},
+      {"a{size}b{SIZE}c", "aA4bA4c"},
+      {"{other}x", "x"},
+      {"{}", ""},
+      {"{{size}}", "}"},
+      {"a{b", "ab"},
+      {"x{size", "xsize"},
+      {"a}b", "a}b"},
+      {"{Name}", "job {size}"},
+      {"no braces", "no braces"},
+      {"{{{", ""},
+      {"{a{size}", ""},
   };
   for (const auto& [text, result] : cases) EXPECT_EQ(common::expand_variables(text), result) << text;
 }
@@ -91,13 +118,11 @@ TEST(RomanNumeral, Table) {
     const char* style;
     const char* result;
   } cases[] = {
-      {0, "R", ""},          {1000, "R", "M"},        {1001, "R", "?"},
-      {1001, "r", "?"},      {3, "R", "III"},         {944, "R", "CMXLIV"},
-      {4, "r", "iv"},        {888, "r", "dccclxxxviii"}, {49, "Roman", "XLIX"},
-      {49, "", "xlix"},      {14, "R", "XIV"},        {40, "R", "XL"},
-      {90, "R", "XC"},       {400, "R", "CD"},        {444, "R", "CDXLIV"},
-      {999, "R", "CMXCIX"},  {9, "rR", "ix"},         {-1, "R", "?"},
-      {-5, "r", "?"},
+      {0, "R", ""},          {1000, "R", "M"},     {1001, "R", "?"},     {1001, "r", "?"},
+      {3, "R", "III"},       {944, "R", "CMXLIV"}, {4, "r", "iv"},       {888, "r", "dccclxxxviii"},
+      {49, "Roman", "XLIX"}, {49, "", "xlix"},     {14, "R", "XIV"},     {40, "R", "XL"},
+      {90, "R", "XC"},       {400, "R", "CD"},     {444, "R", "CDXLIV"}, {999, "R", "CMXCIX"},
+      {9, "rR", "ix"},       {-1, "R", "?"},       {-5, "r", "?"},
   };
   for (const auto& c : cases) EXPECT_EQ(common::roman_numeral(c.n, c.style), c.result) << c.n << c.style;
 }
@@ -105,8 +130,17 @@ TEST(RomanNumeral, Table) {
 TEST(Lcm, Table) {
   struct {
     std::int64_t a, b, result;
-  } cases[] = {{4, 6, 12}, {6, 4, 12}, {12, 18, 36}, {2, 9, 18}, {5, 5, 5}, {1, 7, 7},
-               {3, 0, 0},  {0, 3, 0},  {0, 0, 0},    {-3, 0, 0}, {-4, 6, 12},
+  } cases[] = {{4, 6, 12},
+               {6, 4, 12},
+               {12, 18, 36},
+               {2, 9, 18},
+               {5, 5, 5},
+               {1, 7, 7},
+               {3, 0, 0},
+               {0, 3, 0},
+               {0, 0, 0},
+               {-3, 0, 0},
+               {-4, 6, 12},
                // large coprime counts answer at once
                {1000003, 999983, 1000003LL * 999983}};
   for (const auto& c : cases) EXPECT_EQ(common::lcm(c.a, c.b), c.result) << c.a << "," << c.b;
@@ -115,7 +149,7 @@ TEST(Lcm, Table) {
 TEST(Trigonometry, FourDecimalsWithShortPi) {
   struct {
     double deg, sin, cos;
-  } cases[] = {{30, 0.5, 0.866}, {45, 0.7071, 0.7071}, {90, 1, 0},   {180, 0, -1},
+  } cases[] = {{30, 0.5, 0.866}, {45, 0.7071, 0.7071}, {90, 1, 0},         {180, 0, -1},
                {60, 0.866, 0.5}, {15, 0.2588, 0.9659}, {1, 0.0175, 0.9998}};
   for (const auto& c : cases) {
     EXPECT_EQ(common::sin_deg(c.deg), c.sin) << c.deg;

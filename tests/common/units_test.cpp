@@ -18,16 +18,36 @@ struct MeasureCase {
 
 TEST(ParseMeasure, WorkedExamples) {
   const MeasureCase cases[] = {
-      {"mm", "10in", "254.00"},    {"mm", "12", "12.00"},       {"mm", "12 mm", "12.00"},
-      {"mm", "12MM", "12.00"},     {"mm", "-3in", "-76.20"},    {"mm", "2.5cm", "25.00"},
-      {"mm", "595.28pt", "210.00"}, {"mm", "1,5mm", "1.00"},    {"mm", "xmm", "0.00"},
-      {"mm", "min", "0.00"},       {"mm", "max", "0"},          {"mm", "12xx", "0"},
-      {"mm", "12 ", "0"},          {"mm", "12mm ", "0"},        {"mm", "12.", "0"},
-      {"mm", "", "0"},             {"mm", "mm", ""},            {"mm", " MM ", ""},
-      {"in", "25.4mm", "1.00"},    {"in", "72pt", "1.00"},      {"cm", "10in", "25.40"},
-      {"cm", "15mm", "1.50"},      {"cm", "72pt", "2.54"},      {"pt", "210mm", "595.28"},
-      {"pt", "21cm", "595.28"},    {"pt", "1in", "72.00"},      {"pt", "5pt", "5.00"},
-      {"", "12mm", ""},            {"", "12", "12.00"},         {"xx", "12mm", ""},
+      {"mm", "10in", "254.00"},
+      {"mm", "12", "12.00"},
+      {"mm", "12 mm", "12.00"},
+      {"mm", "12MM", "12.00"},
+      {"mm", "-3in", "-76.20"},
+      {"mm", "2.5cm", "25.00"},
+      {"mm", "595.28pt", "210.00"},
+      {"mm", "1,5mm", "1.00"},
+      {"mm", "xmm", "0.00"},
+      {"mm", "min", "0.00"},
+      {"mm", "max", "0"},
+      {"mm", "12xx", "0"},
+      {"mm", "12 ", "0"},
+      {"mm", "12mm ", "0"},
+      {"mm", "12.", "0"},
+      {"mm", "", "0"},
+      {"mm", "mm", ""},
+      {"mm", " MM ", ""},
+      {"in", "25.4mm", "1.00"},
+      {"in", "72pt", "1.00"},
+      {"cm", "10in", "25.40"},
+      {"cm", "15mm", "1.50"},
+      {"cm", "72pt", "2.54"},
+      {"pt", "210mm", "595.28"},
+      {"pt", "21cm", "595.28"},
+      {"pt", "1in", "72.00"},
+      {"pt", "5pt", "5.00"},
+      {"", "12mm", ""},
+      {"", "12", "12.00"},
+      {"xx", "12mm", ""},
       // unit names of the current unit in another case still count
       {"MM", "1cm", "10.00"},
   };
@@ -38,8 +58,7 @@ TEST(ParseMeasure, WorkedExamples) {
 }
 
 TEST(ParseMeasure, ThreeDecimals) {
-  const MeasureCase cases[] = {
-      {"mm", "595.28pt", "210.002"}, {"in", "612pt", "8.500"}, {"mm", "841.89pt", "297.000"}};
+  const MeasureCase cases[] = {{"mm", "595.28pt", "210.002"}, {"in", "612pt", "8.500"}, {"mm", "841.89pt", "297.000"}};
   for (const auto& c : cases) {
     UnitScope u(c.unit);
     EXPECT_EQ(common::parse_measure_prec(c.text, 3), c.result) << c.text;
@@ -80,9 +99,8 @@ TEST(NumberTexts, ReadAndWrite) {
   struct {
     const char* text;
     double value;
-  } reads[] = {{"12", 12},   {"-3.5x", -3.5}, {"+2", 2},     {".5", 0.5}, {"1,5", 1},
-               {"1.2.3", 1.2}, {"abc", 0},    {"", 0},       {"-", 0},    {"  7", 7},
-               {"1e3", 1},     {too_long.c_str(), 0}};
+  } reads[] = {{"12", 12}, {"-3.5x", -3.5}, {"+2", 2}, {".5", 0.5}, {"1,5", 1}, {"1.2.3", 1.2},
+               {"abc", 0}, {"", 0},         {"-", 0},  {"  7", 7},  {"1e3", 1}, {too_long.c_str(), 0}};
   for (const auto& r : reads) EXPECT_EQ(common::val(r.text), r.value) << r.text;
 
   EXPECT_EQ(common::format_fixed(254, 2), "254.00");

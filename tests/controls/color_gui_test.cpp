@@ -21,9 +21,9 @@ struct Row {
 };
 
 TEST(ColorPicker, TwelveRowsWithTheirColoursAndNoneSelected) {
-  const Row rows[] = {{0, "None", "None"},       {1, "Black", "0 0 0 1"},    {2, "White", "0 0 0 0"},
-                      {3, "Red", "0 1 1 0"},     {4, "Green", "1 0 1 0"},    {5, "Blue", "1 1 0 0"},
-                      {6, "Cyan", "1 0 0 0"},    {7, "Magenta", "0 1 0 0"},  {8, "Yellow", "0 0 1 0"},
+  const Row rows[] = {{0, "None", "None"},          {1, "Black", "0 0 0 1"},   {2, "White", "0 0 0 0"},
+                      {3, "Red", "0 1 1 0"},        {4, "Green", "1 0 1 0"},   {5, "Blue", "1 1 0 0"},
+                      {6, "Cyan", "1 0 0 0"},       {7, "Magenta", "0 1 0 0"}, {8, "Yellow", "0 0 1 0"},
                       {10, "Gradient", "Gradient"}, {11, "Random", "Random"}};
   color_picker picker;
   ASSERT_EQ(picker.count(), 12);
@@ -137,10 +137,9 @@ TEST_F(CmykValues, FirstOpeningStartsAtBlack) {
 TEST_F(CmykValues, OpensOnTheStoredColour) {
   struct Case {
     const char* stored;
-    const char* c, *m, *y, *k;
-  } cases[] = {{".50 .05 0 1", "50", "5", "0", "100"},
-               {".29 .57 .99 .01", "29", "57", "99", "1"},
-               {"1", "100", "0", "0", "0"}};
+    const char *c, *m, *y, *k;
+  } cases[] = {
+      {".50 .05 0 1", "50", "5", "0", "100"}, {".29 .57 .99 .01", "29", "57", "99", "1"}, {"1", "100", "0", "0", "0"}};
   for (const Case& c : cases) {
     common::custom_cmyk = c.stored;
     cmyk_values d;
@@ -157,10 +156,14 @@ TEST_F(CmykValues, OkStoresColourText) {
     int c, m, y, k;
     bool asked;
     const char* stored;
-  } cases[] = {{0, 0, 0, 0, false, "0 0 0 0"},         {0, 0, 0, 100, false, "0 0 0 1"},
-               {100, 0, 0, 0, false, "1 0 0 0"},        {50, 5, 0, 0, false, ".50 .05 0 0"},
-               {75, 68, 67, 90, false, ".75 .68 .67 .90"}, {0, 0, 10, 99, false, "0 0 .10 .99"},
-               {20, 0, 0, 99, false, ".20 0 0 .99"},     {20, 0, 0, 100, true, ".20 0 0 1"},
+  } cases[] = {{0, 0, 0, 0, false, "0 0 0 0"},
+               {0, 0, 0, 100, false, "0 0 0 1"},
+               {100, 0, 0, 0, false, "1 0 0 0"},
+               {50, 5, 0, 0, false, ".50 .05 0 0"},
+               {75, 68, 67, 90, false, ".75 .68 .67 .90"},
+               {0, 0, 10, 99, false, "0 0 .10 .99"},
+               {20, 0, 0, 99, false, ".20 0 0 .99"},
+               {20, 0, 0, 100, true, ".20 0 0 1"},
                {100, 100, 100, 100, true, "1 1 1 1"}};
   for (const Case& c : cases) {
     common::custom_cmyk = "0 0 0 1";
@@ -229,7 +232,7 @@ TEST_F(CmykValues, PreviewColour) {
   struct Case {
     int c, m, y, k;
     const char* rgb;
-  } cases[] = {{0, 0, 0, 0, "255,255,255"}, {0, 0, 0, 100, "0,0,0"},    {100, 0, 0, 0, "0,255,255"},
+  } cases[] = {{0, 0, 0, 0, "255,255,255"},  {0, 0, 0, 100, "0,0,0"},      {100, 0, 0, 0, "0,255,255"},
                {50, 0, 0, 0, "128,255,255"}, {30, 0, 0, 0, "178,255,255"}, {60, 0, 0, 60, "0,102,102"},
                {0, 20, 40, 0, "255,204,153"}};
   common::custom_cmyk = "0 0 0 0";

@@ -24,15 +24,24 @@ struct Expected {
 };
 
 const Expected kWindows[] = {
-    {"ups", "MULTIPLE COPIES - Help"},     {"centre_pin", "CENTRE PIN & SECTIONS- Help"},
-    {"single_copy", "SINGLE COPY - Help"}, {"split", "SPLIT - Help"},
-    {"blank_page", "BLANK PAGE - Help"},   {"resize", "RESIZE - Help"},
-    {"page", "PAGES - Help"},              {"combine", "COMBINE - Help"},
-    {"join", "JOIN - Help"},               {"add_text", "ADD TEXT - Help"},
-    {"pdf_info", "HELP PDF INFO - Help"},  {"scale", "SCALE - Help"},
-    {"tile", "TILE - Help"},               {"defaults", "DEFAULTS - Help"},
-    {"duplicate", "DUPLICATE - Help"},     {"rotate", "ROTATE - Help"},
-    {"ss_perfect", "EXTRACT - Help"},      {"script", "DEFAULTS - Help"},
+    {"ups", "MULTIPLE COPIES - Help"},
+    {"centre_pin", "CENTRE PIN & SECTIONS- Help"},
+    {"single_copy", "SINGLE COPY - Help"},
+    {"split", "SPLIT - Help"},
+    {"blank_page", "BLANK PAGE - Help"},
+    {"resize", "RESIZE - Help"},
+    {"page", "PAGES - Help"},
+    {"combine", "COMBINE - Help"},
+    {"join", "JOIN - Help"},
+    {"add_text", "ADD TEXT - Help"},
+    {"pdf_info", "HELP PDF INFO - Help"},
+    {"scale", "SCALE - Help"},
+    {"tile", "TILE - Help"},
+    {"defaults", "DEFAULTS - Help"},
+    {"duplicate", "DUPLICATE - Help"},
+    {"rotate", "ROTATE - Help"},
+    {"ss_perfect", "EXTRACT - Help"},
+    {"script", "DEFAULTS - Help"},
     {"blank_pdf", "BLANK PDF - Help"},
 };
 

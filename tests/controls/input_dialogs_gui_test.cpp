@@ -54,8 +54,8 @@ TEST_F(GetInput, BracketCheckOnOk) {
     const char* typed;
     bool validate;
     bool stored;
-  } cases[] = {{"", true, true},          {")(", true, true},       {"((", true, false},
-               {"f(a(b)", true, false},   {"{ [ unclosed", true, true}, {"(a)[b]{c}", true, true},
+  } cases[] = {{"", true, true},        {")(", true, true},           {"((", true, false},
+               {"f(a(b)", true, false}, {"{ [ unclosed", true, true}, {"(a)[b]{c}", true, true},
                {"((", false, true}};
   for (const Case& c : cases) {
     common::input_text = "caller's text";
@@ -67,10 +67,8 @@ TEST_F(GetInput, BracketCheckOnOk) {
     d.brackets->setChecked(c.validate);
     d.PushButton1_Action();
     EXPECT_EQ(common::input_text, c.stored ? c.typed : "caller's text") << c.typed;
-    if (c.stored)
-      EXPECT_TRUE(prompter.messages.empty()) << c.typed;
-    else
-      EXPECT_EQ(prompter.lastMessage(), "Brackets are not balanced.") << c.typed;
+    if (c.stored) EXPECT_TRUE(prompter.messages.empty()) << c.typed;
+    else EXPECT_EQ(prompter.lastMessage(), "Brackets are not balanced.") << c.typed;
   }
 }
 
@@ -146,7 +144,9 @@ TEST_F(GetVariables, ListsEachNameOnceAndReplacesEveryOccurrence) {
     std::vector<std::string> values;
     const char* result;
   } cases[] = {
-      {"Job {job_no} for {customer}, ref {JOB_NO}", {"job_no", "customer"}, {"812", "Baker"},
+      {"Job {job_no} for {customer}, ref {JOB_NO}",
+       {"job_no", "customer"},
+       {"812", "Baker"},
        "Job 812 for Baker, ref 812"},
       {"Job {job_no} for {customer}, ref {JOB_NO}", {"job_no", "customer"}, {"812", ""}, "Job 812 for , ref 812"},
       {"no placeholders } here", {}, {}, "no placeholders } here"},

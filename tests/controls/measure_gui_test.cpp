@@ -32,25 +32,25 @@ TEST_P(MeasureFields, TypedThenLeft) {
   EXPECT_EQ(n.text().toStdString(), c.measure_n_text) << c.typed << " in " << c.unit;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Millimetres, MeasureFields,
-    ::testing::Values(Typed{"mm", "12", "12.00", "12.00"}, Typed{"mm", "-3.5", "-3.50", "-3.50"},
-                      Typed{"mm", "1in", "25.40", "25.40"}, Typed{"mm", "10cm", "100.00", "100.00"},
-                      Typed{"mm", "72pt", "25.40", "25.40"}, Typed{"mm", "2.5 mm", "2.50", "2.50"},
-                      Typed{"mm", "10MM", "10.00", "10.00"}, Typed{"mm", "mm", "", ""},
-                      Typed{"mm", "IN", "", ""}, Typed{"mm", "max", "max", "max"},
-                      Typed{"mm", "Min", "Min", "Min"}, Typed{"mm", "Wide", "Wide", "Wide"},
-                      Typed{"mm", "w5", "w5", "w5"}, Typed{"mm", "", "", ""}, Typed{"mm", "0", "0", "0.00"},
-                      Typed{"mm", "0.0", "0.0", "0.00"}, Typed{"mm", "-0", "-0", "-0.00"},
-                      Typed{"mm", "abc", "abc", "0.00"}, Typed{"mm", "7.456", "7.46", "7.46"}));
+INSTANTIATE_TEST_SUITE_P(Millimetres, MeasureFields,
+                         ::testing::Values(Typed{"mm", "12", "12.00", "12.00"}, Typed{"mm", "-3.5", "-3.50", "-3.50"},
+                                           Typed{"mm", "1in", "25.40", "25.40"},
+                                           Typed{"mm", "10cm", "100.00", "100.00"},
+                                           Typed{"mm", "72pt", "25.40", "25.40"}, Typed{"mm", "2.5 mm", "2.50", "2.50"},
+                                           Typed{"mm", "10MM", "10.00", "10.00"}, Typed{"mm", "mm", "", ""},
+                                           Typed{"mm", "IN", "", ""}, Typed{"mm", "max", "max", "max"},
+                                           Typed{"mm", "Min", "Min", "Min"}, Typed{"mm", "Wide", "Wide", "Wide"},
+                                           Typed{"mm", "w5", "w5", "w5"}, Typed{"mm", "", "", ""},
+                                           Typed{"mm", "0", "0", "0.00"}, Typed{"mm", "0.0", "0.0", "0.00"},
+                                           Typed{"mm", "-0", "-0", "-0.00"}, Typed{"mm", "abc", "abc", "0.00"},
+                                           Typed{"mm", "7.456", "7.46", "7.46"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    OtherUnits, MeasureFields,
-    ::testing::Values(Typed{"in", "25.4mm", "1.00", "1.00"}, Typed{"in", "1in", "1.00", "1.00"},
-                      Typed{"in", "72pt", "1.00", "1.00"}, Typed{"cm", "1in", "2.54", "2.54"},
-                      Typed{"cm", "15mm", "1.50", "1.50"}, Typed{"pt", "1in", "72.00", "72.00"},
-                      Typed{"pt", "10mm", "28.35", "28.35"}, Typed{"pt", "2cm", "56.69", "56.69"},
-                      Typed{"pt", "-1in", "-72.00", "-72.00"}));
+INSTANTIATE_TEST_SUITE_P(OtherUnits, MeasureFields,
+                         ::testing::Values(Typed{"in", "25.4mm", "1.00", "1.00"}, Typed{"in", "1in", "1.00", "1.00"},
+                                           Typed{"in", "72pt", "1.00", "1.00"}, Typed{"cm", "1in", "2.54", "2.54"},
+                                           Typed{"cm", "15mm", "1.50", "1.50"}, Typed{"pt", "1in", "72.00", "72.00"},
+                                           Typed{"pt", "10mm", "28.35", "28.35"}, Typed{"pt", "2cm", "56.69", "56.69"},
+                                           Typed{"pt", "-1in", "-72.00", "-72.00"}));
 
 // What a window reads back: the field's text taken in the current unit, in points.
 TEST(MeasureField, TypedLengthReachesTheWindowAsTheSamePoints) {
@@ -60,8 +60,8 @@ TEST(MeasureField, TypedLengthReachesTheWindowAsTheSamePoints) {
     const char* typed;
     const char* text;
     const char* points;
-  } cases[] = {{"mm", "1in", "25.40", "72"},    {"mm", "72pt", "25.40", "72"},  {"in", "25.4mm", "1.00", "72"},
-               {"in", "2.54cm", "1.00", "72"},  {"cm", "36pt", "1.27", "36"},   {"cm", "15mm", "1.50", "42.52"},
+  } cases[] = {{"mm", "1in", "25.40", "72"},     {"mm", "72pt", "25.40", "72"},  {"in", "25.4mm", "1.00", "72"},
+               {"in", "2.54cm", "1.00", "72"},   {"cm", "36pt", "1.27", "36"},   {"cm", "15mm", "1.50", "42.52"},
                {"pt", "10mm", "28.35", "28.35"}, {"pt", "0.5in", "36.00", "36"}, {"mm", "-1in", "-25.40", "-72"}};
   for (const Case& c : cases) {
     common::unit = c.unit;

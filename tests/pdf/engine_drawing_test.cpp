@@ -175,8 +175,8 @@ TEST(EngineDrawing, ShadingsPaintInTheCoordinatesOfTheirCreation) {
   Sheet s;
   PdfEngine& e = s.engine;
   EXPECT_EQ(PdfEngine::CMYK(255, 0, 0, 0), PdfEngine::CMYK(300, -4, 0, 0));
-  int axial = e.CreateAxialShading(10, 20, 110, 20, 1.0, PdfEngine::CMYK(255, 0, 0, 0),
-                                   PdfEngine::CMYK(0, 0, 0, 255), true, false);
+  int axial = e.CreateAxialShading(10, 20, 110, 20, 1.0, PdfEngine::CMYK(255, 0, 0, 0), PdfEngine::CMYK(0, 0, 0, 255),
+                                   true, false);
   int radial = e.CreateRadialShading(150, 150, 50, 150, 150, -50, 1.0, PdfEngine::CMYK(0, 255, 0, 0),
                                      PdfEngine::CMYK(0, 0, 255, 0), false, true);
   ASSERT_GE(axial, 0);
@@ -219,8 +219,8 @@ TEST(EngineDrawing, ClippingTextStaysOneTextObjectUntilTheShadingPaints) {
   Sheet s;
   PdfEngine& e = s.engine;
   ASSERT_TRUE(e.SetFont("Helvetica", PdfEngine::StyleNormal, 40));
-  int sh = e.CreateAxialShading(0, 0, 300, 0, 1.0, PdfEngine::CMYK(255, 0, 0, 0), PdfEngine::CMYK(0, 255, 0, 0),
-                                true, true);
+  int sh =
+      e.CreateAxialShading(0, 0, 300, 0, 1.0, PdfEngine::CMYK(255, 0, 0, 0), PdfEngine::CMYK(0, 255, 0, 0), true, true);
   e.SaveGraphicState();
   e.TranslateCoords(20, 100);
   e.SetStrokeColor(0, 0, 0, 1);

@@ -47,11 +47,13 @@ TEST(EngineErrors, BrokenInputsAreReportedWhenOpened) {
       {"not a PDF", [](const std::string& p) { makeNotPdf(p); }, PdfError::NotPdf},
       {"empty file", [](const std::string& p) { makeEmptyFile(p); }, PdfError::NotPdf},
       {"truncated", [](const std::string& p) { makeTruncated(p); }, PdfError::NotPdf},
-      {"cut off after 60 %", [](const std::string& p) {
+      {"cut off after 60 %",
+       [](const std::string& p) {
          writeNumberedPdf(p, 40);
          std::string bytes = readFile(p);
          writeFile(p, bytes.substr(0, bytes.size() * 6 / 10));
-       }, PdfError::NotPdf},
+       },
+       PdfError::NotPdf},
       {"password", [](const std::string& p) { makeEncrypted(p); }, PdfError::Encrypted},
       {"no pages", [](const std::string& p) { makeNoPages(p); }, PdfError::NoPages},
   };

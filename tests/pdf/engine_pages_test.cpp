@@ -30,7 +30,7 @@ TEST(EnginePages, ImportPDFFileInsertsAllPagesFromTheDestinationOn) {
     std::vector<std::string> order;
   } cases[] = {
       {1, {"Page 1", "Page 2", "Page 3", "w100", "w200"}},
-      {0, {"Page 1", "Page 2", "Page 3", "w100", "w200"}},   // below 1: at the front
+      {0, {"Page 1", "Page 2", "Page 3", "w100", "w200"}},  // below 1: at the front
       {-3, {"Page 1", "Page 2", "Page 3", "w100", "w200"}},
       {2, {"w100", "Page 1", "Page 2", "Page 3", "w200"}},
       {3, {"w100", "w200", "Page 1", "Page 2", "Page 3"}},   // right after the last page
@@ -179,8 +179,7 @@ TEST(EnginePages, GlobalImportFilesStayOpenAndSwitch) {
   EXPECT_LT(engine.GetInPageCount(), 0);
   // Pages imported from files closed since are still written in full.
   InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
-  EXPECT_EQ(pageLabels(dir.file("out.pdf"), pdf),
-            (std::vector<std::string>{"Page 1", "Page 1", "Page 2", "Page 2"}));
+  EXPECT_EQ(pageLabels(dir.file("out.pdf"), pdf), (std::vector<std::string>{"Page 1", "Page 1", "Page 2", "Page 2"}));
   EXPECT_TRUE(boxNear(pdf.pages[1].media, {0, 0, 400, 400}));
 }
 
@@ -215,14 +214,15 @@ TEST(EnginePages, DrawingOnOnePageLeavesResourcesItSharedAlone) {
   {
     QPDF doc;
     doc.emptyPDF();
-    auto res = doc.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /ExtGState << /GS0 << /Type /ExtGState /CA 0.5 /ca 0.5 >> >>"
-        " /Font << /F0 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >>"
-        " /ProcSet [/PDF /Text] >>"));
+    auto res = doc.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /ExtGState << /GS0 << /Type /ExtGState /CA 0.5 /ca 0.5 >> >>"
+                                " /Font << /F0 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >>"
+                                " /ProcSet [/PDF /Text] >>"));
     for (int i = 0; i < 2; ++i) {
       auto page = doc.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 300 300] >>"));
       page.replaceKey("/Resources", res);
-      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&doc, "q /GS0 gs BT /F0 12 Tf 20 20 Td (Own) Tj ET Q\n"));
+      page.replaceKey("/Contents",
+                      QPDFObjectHandle::newStream(&doc, "q /GS0 gs BT /F0 12 Tf 20 20 Td (Own) Tj ET Q\n"));
       QPDFPageDocumentHelper(doc).addPage(QPDFPageObjectHelper(page), false);
     }
     writePdf(doc, dir.file("in.pdf"));
@@ -275,10 +275,13 @@ TEST(EnginePages, PagesStampedAlikeStayApartWhenOneIsDrawnOnAgain) {
       own.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
       own.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
       own.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 300 300]"));
-      own.getDict().replaceKey("/Resources", QPDFObjectHandle::parse(&doc, "<< /Font << /F0 " + font.unparse() + " >> >>"));
-      auto page = doc.makeIndirectObject(QPDFObjectHandle::parse(&doc,
-          "<< /Type /Page /MediaBox [0 0 300 300] /Resources << /ProcSet [/PDF /Text]"
-          " /Font << /F0 " + font.unparse() + " >> /XObject << /Fm0 " + own.unparse() + " >> >> >>"));
+      own.getDict().replaceKey("/Resources",
+                               QPDFObjectHandle::parse(&doc, "<< /Font << /F0 " + font.unparse() + " >> >>"));
+      auto page = doc.makeIndirectObject(
+          QPDFObjectHandle::parse(&doc,
+                                  "<< /Type /Page /MediaBox [0 0 300 300] /Resources << /ProcSet [/PDF /Text]"
+                                  " /Font << /F0 " +
+                                      font.unparse() + " >> /XObject << /Fm0 " + own.unparse() + " >> >> >>"));
       page.replaceKey("/Contents", QPDFObjectHandle::newStream(&doc, "/Fm0 Do\n"));
       QPDFPageDocumentHelper(doc).addPage(QPDFPageObjectHelper(page), false);
     }
@@ -331,13 +334,15 @@ TEST(EnginePages, PagesStampedAlikeStayApartWhenOneIsDrawnOnAgain) {
 TEST(EnginePages, DrawingJoinsContentsOfEveryShape) {
   struct Case {
     const char* name;
-    int streams;         // content streams in an array; 0: one stream as /Contents; -1: none
-    bool emptyArray;     // /Contents []
-    bool foreignItem;    // the array also holds a dictionary
+    int streams;       // content streams in an array; 0: one stream as /Contents; -1: none
+    bool emptyArray;   // /Contents []
+    bool foreignItem;  // the array also holds a dictionary
   };
-  const Case cases[] = {
-      {"one stream", 0, false, false}, {"array of three", 3, false, false}, {"no contents", -1, false, false},
-      {"empty array", -1, true, false}, {"array with a dictionary", 2, false, true}};
+  const Case cases[] = {{"one stream", 0, false, false},
+                        {"array of three", 3, false, false},
+                        {"no contents", -1, false, false},
+                        {"empty array", -1, true, false},
+                        {"array with a dictionary", 2, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;

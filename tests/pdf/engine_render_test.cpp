@@ -182,10 +182,12 @@ TEST(EngineRender, GreyTestOfInputPagesSeesEveryPixelTheyShow) {
         auto xobjects = QPDFObjectHandle::newDictionary();
         xobjects.replaceKey("/Fm9", form(cases[i].form));
         res.replaceKey("/XObject", xobjects);
-        QPDFPageObjectHelper(p).addPageContents(QPDFObjectHandle::newStream(&pdf, "q 1 0 0 1 20 20 cm /Fm9 Do Q\n"), false);
+        QPDFPageObjectHelper(p).addPageContents(QPDFObjectHandle::newStream(&pdf, "q 1 0 0 1 20 20 cm /Fm9 Do Q\n"),
+                                                false);
       }
       if (!cases[i].annotation.empty()) {
-        auto annot = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Stamp /Rect [100 50 140 70] /F 4 >>"));
+        auto annot = pdf.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Stamp /Rect [100 50 140 70] /F 4 >>"));
         auto ap = QPDFObjectHandle::newDictionary();
         ap.replaceKey("/N", form(cases[i].annotation));
         annot.replaceKey("/AP", ap);
@@ -244,7 +246,8 @@ TEST(EngineRender, GreyVerdictIsWhatThePageShows) {
       {"nearly neutral CMYK", grey + "0.2 0.2 0.3 0 k 10 20 50 20 re f", "", 0},
       {"named spaces, neutral", grey + "/DeviceRGB cs 0.3 0.3 0.3 sc /CS0 CS 0.1 0.1 0.1 0.5 SCN 10 20 50 20 re B",
        "/ColorSpace << /CS0 /DeviceCMYK >>", 1},
-      {"named CMYK space, magenta", grey + "/CS0 cs 0 0.5 0 0 scn 10 20 50 20 re f", "/ColorSpace << /CS0 /DeviceCMYK >>", 0},
+      {"named CMYK space, magenta", grey + "/CS0 cs 0 0.5 0 0 scn 10 20 50 20 re f",
+       "/ColorSpace << /CS0 /DeviceCMYK >>", 0},
       {"state restored by Q", "/DeviceCMYK cs q 0.5 g Q 0 0 0 0.7 sc 10 20 50 20 re f", "", 1},
       {"grey image", grey + "q 40 0 0 40 120 40 cm /Im0 Do Q", "/XObject << /Im0 $grey_image >>", 1},
       {"RGB image of grey samples", grey + "q 40 0 0 40 120 40 cm /Im0 Do Q", "/XObject << /Im0 $rgb_grey_image >>", 1},
@@ -258,12 +261,18 @@ TEST(EngineRender, GreyVerdictIsWhatThePageShows) {
       {"form painting in the page's CMYK", grey + "/DeviceCMYK cs /Fm0 Do", "/XObject << /Fm0 $sc_form >>", 0},
       {"Type 3 glyph setting its colour", grey + "BT /T3 20 Tf 100 40 Td (a) Tj ET", "/Font << /T3 $type3 >>", 0},
       {"default grey space turned red", "0.5 g 10 20 50 20 re f",
-       "/ColorSpace << /DefaultGray [/Separation /Red /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 >>] >>", 0},
+       "/ColorSpace << /DefaultGray [/Separation /Red /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 "
+       "0] /N 1 >>] >>",
+       0},
       {"blend mode", grey + "/GS0 gs 0.4 g 10 20 50 20 re f", "/ExtGState << /GS0 << /BM /Luminosity /ca 0.5 >> >>", 1},
       {"grey shading", grey + "/Sh0 sh",
-       "/Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >>", 1},
+       "/Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] /Function << /FunctionType 2 "
+       "/Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >>",
+       1},
       {"colour shading", grey + "/Sh0 sh",
-       "/Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>", 0},
+       "/Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function << /FunctionType 2 "
+       "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>",
+       0},
       {"colour only outside the crop box", grey + "1 0 0 rg 195 0 5 5 re f", "", 1},
       {"link in a blue frame", grey, "", 0, "<< /Subtype /Link /Rect [20 20 80 40] /Border [0 0 1] /C [0 0 1] >>"},
       {"link without a frame", grey, "", 1, "<< /Subtype /Link /Rect [20 20 80 40] /Border [0 0 0] /C [0 0 1] >>"},
@@ -283,12 +292,15 @@ TEST(EngineRender, GreyVerdictIsWhatThePageShows) {
     };
     const std::string formDict = "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] >>";
     std::map<std::string, QPDFObjectHandle> streams = {
-        {"grey_image", stream("<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
-                              "\x40\xc0")},
-        {"rgb_grey_image", stream("<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                                  std::string("\x40\x40\x40\xc0\xc0\xc0", 6))},
-        {"rgb_red_image", stream("<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                                 std::string("\x40\x40\x40\xff\x00\x00", 6))},
+        {"grey_image",
+         stream("<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                "\x40\xc0")},
+        {"rgb_grey_image",
+         stream("<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                std::string("\x40\x40\x40\xc0\xc0\xc0", 6))},
+        {"rgb_red_image",
+         stream("<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                std::string("\x40\x40\x40\xff\x00\x00", 6))},
         {"mask", stream("<< /Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true /BitsPerComponent 1 >>",
                         std::string("\x0f", 1))},
         {"colour_form", stream(formDict, "0 0.6 0 0 k 100 60 10 10 re f")},
@@ -330,14 +342,15 @@ TEST(EngineRender, GreyVerdictIsWhatThePageShows) {
           else resources.replaceKey(key, value);
         }
       }
-      auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-          "<< /Type /Page /MediaBox [0 0 200 100] /CropBox [0 0 190 100] /Rotate 90 >>"));
+      auto page = pdf.makeIndirectObject(
+          QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 100] /CropBox [0 0 190 100] /Rotate 90 >>"));
       page.replaceKey("/Resources", resources);
       page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, c.content));
       if (!c.annotation.empty()) {
         auto annot = pdf.makeIndirectObject(QPDFObjectHandle::parse(c.annotation));
         if (annot.hasKey("/AP")) {
-          auto look = stream("<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] >>", "0 g BT /F1 8 Tf 2 6 Td (OK) Tj ET");
+          auto look =
+              stream("<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] >>", "0 g BT /F1 8 Tf 2 6 Td (OK) Tj ET");
           look.getDict().replaceKey("/Resources", resources);
           annot.getKey("/AP").replaceKey("/N", look);
         }

@@ -111,12 +111,15 @@ TEST(EngineShaping, ClustersComeInTheOrderDrawnWithTheirReadingOrder) {
     std::vector<std::string> drawn;  // left to right
     std::vector<int> reading;
   };
-  const std::string sin = "\xD8\xB3", shadda = "\xD9\x91", alef = "\xD8\xA7", meem = "\xD9\x85", lamAlef = "\xD9\x84" + alef;
+  const std::string sin = "\xD8\xB3", shadda = "\xD9\x91", alef = "\xD8\xA7", meem = "\xD9\x85",
+                    lamAlef = "\xD9\x84" + alef;
   const std::vector<Case> cases = {
       {"e\xCC\x81x", {"e\xCC\x81", "x"}, {0, 1}},  // a letter keeps its combining mark
       {sin + shadda + alef, {alef, sin + shadda}, {1, 0}},
       {kSalam, {meem, lamAlef, sin}, {2, 1, 0}},
-      {"Page 12 " + kSalam, {"P", "a", "g", "e", " ", "1", "2", " ", meem, lamAlef, sin}, {0, 1, 2, 3, 4, 5, 6, 7, 10, 9, 8}},
+      {"Page 12 " + kSalam,
+       {"P", "a", "g", "e", " ", "1", "2", " ", meem, lamAlef, sin},
+       {0, 1, 2, 3, 4, 5, 6, 7, 10, 9, 8}},
       {"", {}, {}},
   };
   for (const auto& c : cases) {

@@ -95,12 +95,14 @@ TEST(EngineTemplates, FourUpSheetPlacesRotatedAndCroppedPagesAsAViewerShowsThem)
       // Crop [50 60 300 400] at (0, 0), half size: the crop box's corner lands on the origin.
       {mat(0.5, 0, 0, 0.5, -25, -30), {0, 0, 125, 170}, {0, 160, 10, 170}},
       // /Rotate 90: turned clockwise, the top-left corner shows top right.
-      {mat(0, -0.5, 0.5, 0, cellW, 297.638), {cellW, 0, cellW + 420.945, 297.638},
+      {mat(0, -0.5, 0.5, 0, cellW, 297.638),
+       {cellW, 0, cellW + 420.945, 297.638},
        {cellW + 410.945, 287.638, cellW + 420.945, 297.638}},
       // /Rotate -90 is 270: turned counter-clockwise, the top-left corner shows bottom left.
       {mat(0, 0.5, -0.5, 0, 420.945, cellH), {0, cellH, 420.945, cellH + 297.638}, {0, cellH, 10, cellH + 10}},
       // /Rotate 270 with crop [100 200 400 700]: 500 x 300 shown, half size.
-      {mat(0, 0.5, -0.5, 0, cellW + 350, cellH - 50), {cellW, cellH, cellW + 250, cellH + 150},
+      {mat(0, 0.5, -0.5, 0, cellW + 350, cellH - 50),
+       {cellW, cellH, cellW + 250, cellH + 150},
        {cellW, cellH, cellW + 10, cellH + 10}},
   };
   for (int i = 0; i < 4; ++i) {
@@ -121,9 +123,9 @@ TEST(EngineTemplates, RotationIsNormalisedAndShownAsAViewerShowsIt) {
     int rotate;
     bool swapped;
     const char* corner;  // where the unrotated top-left corner shows
-  } cases[] = {{0, false, "top-left"},   {90, true, "top-right"},   {180, false, "bottom-right"},
+  } cases[] = {{0, false, "top-left"},     {90, true, "top-right"},    {180, false, "bottom-right"},
                {270, true, "bottom-left"}, {-90, true, "bottom-left"}, {-270, true, "top-right"},
-               {360, false, "top-left"}, {450, true, "top-right"},   {-180, false, "bottom-right"}};
+               {360, false, "top-left"},   {450, true, "top-right"},   {-180, false, "bottom-right"}};
   for (const auto& c : cases) {
     SCOPED_TRACE("rotate " + std::to_string(c.rotate));
     TempDir dir;
@@ -147,8 +149,8 @@ TEST(EngineTemplates, RotationIsNormalisedAndShownAsAViewerShowsIt) {
     EXPECT_TRUE(boxNear(page.leafForms()[0]->pageBox, {0, 0, p.w, p.h}));
     auto mark = markOf(page, 0);
     ASSERT_TRUE(mark.has_value());
-    std::string corner = std::string(mark->top > p.h / 2 ? "top" : "bottom") + "-" +
-                         (mark->right > p.w / 2 ? "right" : "left");
+    std::string corner =
+        std::string(mark->top > p.h / 2 ? "top" : "bottom") + "-" + (mark->right > p.w / 2 ? "right" : "left");
     EXPECT_EQ(corner, c.corner);
     EXPECT_NEAR(mark->width(), 20, 0.01);
   }
@@ -214,7 +216,7 @@ TEST(EngineTemplates, BoxesAreReadWithPageTreeInheritance) {
     PdfEngine::Box box;
     std::optional<Box> want;
   } cases[] = {
-      {1, PdfEngine::MediaBox, Box{0, 0, 300, 400}}, {1, PdfEngine::CropBox, Box{10, 10, 290, 390}},
+      {1, PdfEngine::MediaBox, Box{0, 0, 300, 400}},  {1, PdfEngine::CropBox, Box{10, 10, 290, 390}},
       {1, PdfEngine::TrimBox, Box{30, 30, 270, 370}}, {1, PdfEngine::BleedBox, Box{5, 5, 295, 395}},
       {1, PdfEngine::ArtBox, Box{40, 40, 260, 360}},  {2, PdfEngine::MediaBox, Box{0, 0, 300, 400}},
       {2, PdfEngine::CropBox, Box{10, 10, 290, 390}}, {2, PdfEngine::TrimBox, std::nullopt},
@@ -251,8 +253,8 @@ TEST(EngineTemplates, BoxesReadRealsAsProducersWriteThem) {
     QPDF doc;
     doc.emptyPDF();
     for (const auto& c : cases) {
-      auto page = doc.makeIndirectObject(QPDFObjectHandle::parse(std::string("<< /Type /Page /MediaBox ") + c.media +
-                                                                 " /Resources << >> >>"));
+      auto page = doc.makeIndirectObject(
+          QPDFObjectHandle::parse(std::string("<< /Type /Page /MediaBox ") + c.media + " /Resources << >> >>"));
       page.replaceKey("/Contents", QPDFObjectHandle::newStream(&doc, ""));
       QPDFPageDocumentHelper(doc).addPage(QPDFPageObjectHelper(page), false);
     }
@@ -607,10 +609,19 @@ TEST(EngineTemplates, SeveralContentStreamsAreJoinedAsAReaderReadsThem) {
     std::vector<Part> parts;
     int fills;
   } cases[] = {
-      {"split without line ends", {{"q " + cyan.substr(0, cyan.size() - 2), nullptr}, {"f", nullptr}, {" " + magenta + " Q", nullptr}}, 2},
+      {"split without line ends",
+       {{"q " + cyan.substr(0, cyan.size() - 2), nullptr}, {"f", nullptr}, {" " + magenta + " Q", nullptr}},
+       2},
       {"comment at a stream's end", {{cyan + " % a note", nullptr}, {magenta, nullptr}}, 2},
-      {"own filters", {{deflated(cyan), "/FlateDecode"}, {magenta, nullptr}, {hex("0 0 0 1 k"), "/ASCIIHexDecode"}, {" 70 70 10 10 re f", nullptr}}, 3},
-      {"compressed when joined", {{deflated(cyan), "/FlateDecode"}, {deflated(magenta + "\n" + longer), "/FlateDecode"}}, 42},
+      {"own filters",
+       {{deflated(cyan), "/FlateDecode"},
+        {magenta, nullptr},
+        {hex("0 0 0 1 k"), "/ASCIIHexDecode"},
+        {" 70 70 10 10 re f", nullptr}},
+       3},
+      {"compressed when joined",
+       {{deflated(cyan), "/FlateDecode"}, {deflated(magenta + "\n" + longer), "/FlateDecode"}},
+       42},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -811,7 +822,8 @@ TEST(EngineTemplates, ContentSharedBetweenPagesIsJudgedAlike) {
       auto shared = packed(sharedData);
       auto pages = pdf.getAllPages();
       pages.at(0).replaceKey("/Contents", shared);
-      pages.at(1).replaceKey("/Contents", QPDFObjectHandle::newArray({shared, packed(deflated("1 0 0 0 k 50 50 20 20 re f\n"))}));
+      pages.at(1).replaceKey("/Contents",
+                             QPDFObjectHandle::newArray({shared, packed(deflated("1 0 0 0 k 50 50 20 20 re f\n"))}));
       pages.at(2).replaceKey("/Contents", shared);
       QPDFWriter w(pdf, in.c_str());
       w.setDecodeLevel(qpdf_dl_none);

@@ -34,8 +34,8 @@ inline InspectedPdf closeAndInspect(PdfEngine& engine, const std::string& path) 
 inline Matrix mat(double a, double b, double c, double d, double e, double f) { return {a, b, c, d, e, f}; }
 
 inline std::string str(const Matrix& m) {
-  return "[" + std::to_string(m.a) + " " + std::to_string(m.b) + " " + std::to_string(m.c) + " " +
-         std::to_string(m.d) + " " + std::to_string(m.e) + " " + std::to_string(m.f) + "]";
+  return "[" + std::to_string(m.a) + " " + std::to_string(m.b) + " " + std::to_string(m.c) + " " + std::to_string(m.d) +
+         " " + std::to_string(m.e) + " " + std::to_string(m.f) + "]";
 }
 
 inline std::string str(const Box& b) {

@@ -37,7 +37,8 @@ TEST(WindowedFileSource, ReadsAsTheInMemorySourceDoes) {
 
   auto ours = WindowedFileSource::open(file);
   ASSERT_TRUE(ours);
-  BufferInputSource ref("ref", new Buffer(reinterpret_cast<unsigned char*>(const_cast<char*>(text.data())), text.size()), true);
+  BufferInputSource ref(
+      "ref", new Buffer(reinterpret_cast<unsigned char*>(const_cast<char*>(text.data())), text.size()), true);
 
   std::mt19937 gen(11);
   std::vector<char> a(200 * 1024), b(200 * 1024);
@@ -62,9 +63,7 @@ TEST(WindowedFileSource, ReadsAsTheInMemorySourceDoes) {
         ASSERT_EQ(0, std::memcmp(a.data(), b.data(), n)) << "step " << step;
         break;
       }
-      case 3:
-        ASSERT_EQ(ours->findAndSkipNextEOL(), ref.findAndSkipNextEOL()) << "step " << step;
-        break;
+      case 3: ASSERT_EQ(ours->findAndSkipNextEOL(), ref.findAndSkipNextEOL()) << "step " << step; break;
       case 4:
         ours->unreadCh('x');
         ref.unreadCh('x');

@@ -63,7 +63,9 @@ TEST(EngineText, WidthsMatchTheEmbeddedFontsAndTextExtracts) {
   const std::vector<Line> lines = {
       {"Helvetica", PdfEngine::StyleNormal, 12, "Zo\xC3\xAB_\xD0\x81\xD0\xB6\xD0\xB8\xD0\xBA.pdf"},
       {"Times", PdfEngine::StyleBold, 9.5, "Job 4711 \xE2\x80\x93 proof"},
-      {"DejaVu Sans", PdfEngine::StyleItalic, 14, "\xC3\x9C" "bersicht \xCE\xB1\xCE\xB2\xCE\xB3"},
+      {"DejaVu Sans", PdfEngine::StyleItalic, 14,
+       "\xC3\x9C"
+       "bersicht \xCE\xB1\xCE\xB2\xCE\xB3"},
       {"Helvetica", PdfEngine::StyleNormal, 30, "Zo\xC3\xAB again"},  // same font, other size
   };
   testsupport::TempDir dir;
@@ -149,7 +151,8 @@ TEST(EngineText, CharactersTheFontLacksComeFromAnotherInstalledFont) {
     EXPECT_NEAR(show.matrix.e, 72 + width, 1e-3) << show.text;
     width += shownWidth(fonts.getKey(show.fontResource), show.bytes, show.size);
     // No piece falls back to the missing-glyph box.
-    for (std::size_t i = 0; i + 1 < show.bytes.size(); i += 2) EXPECT_FALSE(show.bytes[i] == 0 && show.bytes[i + 1] == 0);
+    for (std::size_t i = 0; i + 1 < show.bytes.size(); i += 2)
+      EXPECT_FALSE(show.bytes[i] == 0 && show.bytes[i + 1] == 0);
   }
   EXPECT_EQ(shown, name);
   EXPECT_NEAR(width, measured, 1e-6);

@@ -150,7 +150,9 @@ TEST_P(EmbeddedText, MeasuredWidthsAreTheEmbeddedWidthsAndTheTextExtracts) {
 INSTANTIATE_TEST_SUITE_P(Families, EmbeddedText,
                          ::testing::Values(TextCase{"Helvetica", "/CIDFontType0", "/FontFile3"},
                                            TextCase{"DejaVu Sans", "/CIDFontType2", "/FontFile2"}),
-                         [](const auto& p) { return p.param.cidSubtype == std::string("/CIDFontType0") ? "Cff" : "TrueType"; });
+                         [](const auto& p) {
+                           return p.param.cidSubtype == std::string("/CIDFontType0") ? "Cff" : "TrueType";
+                         });
 
 // Horizontal extent, in pixels, of the dark pixels of a binary PGM (P5, 8 bit).
 struct Ink {
@@ -272,11 +274,13 @@ TEST(FontText, UnknownCharactersAndBrokenUtf8DrawGlyphZero) {
     std::size_t characters;
   };
   const std::vector<Case> cases = {
-      {"\xE4\xB8\xAD\xE6\x96\x87", 2},        // CJK the font lacks
-      {"a\xFF" "b", 3},                        // stray byte
-      {"a\xE2\x82", 3},                        // truncated sequence at the end: one per byte
-      {"\xC0\xAF", 2},                         // overlong '/'
-      {"\xED\xA0\x80", 3},                     // surrogate half
+      {"\xE4\xB8\xAD\xE6\x96\x87", 2},  // CJK the font lacks
+      {"a\xFF"
+       "b",
+       3},                  // stray byte
+      {"a\xE2\x82", 3},     // truncated sequence at the end: one per byte
+      {"\xC0\xAF", 2},      // overlong '/'
+      {"\xED\xA0\x80", 3},  // surrogate half
       {"", 0},
   };
   for (const auto& c : cases) {
@@ -286,7 +290,10 @@ TEST(FontText, UnknownCharactersAndBrokenUtf8DrawGlyphZero) {
   }
   EXPECT_EQ(font->encode("\xE4\xB8\xAD"), std::string(2, '\0'));
   EXPECT_EQ(font->width("", 12), 0);
-  EXPECT_NEAR(font->width("a\xFF" "b", 12), font->width("a", 12) + font->width("\xEF\xBF\xBD", 12) + font->width("b", 12), 1e-9);
+  EXPECT_NEAR(font->width("a\xFF"
+                          "b",
+                          12),
+              font->width("a", 12) + font->width("\xEF\xBF\xBD", 12) + font->width("b", 12), 1e-9);
 
   d.addPage(font, {"\xE4\xB8\xAD ok \xFF"});
   fonts.finish();

@@ -10,20 +10,19 @@ using namespace presets;
 namespace {
 
 // A record as the window writes it: fourteen lines joined by a lone CR.
-std::string record(const std::string& name, const std::string& type, const std::string& unit,
-                   const std::string& sh_wd, const std::string& pl_wd = "") {
-  return build_record(name, {type, unit, pl_wd, pl_wd.empty() ? "" : "800.00", pl_wd.empty() ? "" : "10.00",
-                             pl_wd.empty() ? "" : "12.00", sh_wd, sh_wd.empty() ? "" : "475.00",
-                             sh_wd.empty() ? "" : "315.00", sh_wd.empty() ? "" : "450.00", "0.00", "1.00",
-                             "-1.00", "Black"});
+std::string record(const std::string& name, const std::string& type, const std::string& unit, const std::string& sh_wd,
+                   const std::string& pl_wd = "") {
+  return build_record(
+      name, {type, unit, pl_wd, pl_wd.empty() ? "" : "800.00", pl_wd.empty() ? "" : "10.00",
+             pl_wd.empty() ? "" : "12.00", sh_wd, sh_wd.empty() ? "" : "475.00", sh_wd.empty() ? "" : "315.00",
+             sh_wd.empty() ? "" : "450.00", "0.00", "1.00", "-1.00", "Black"});
 }
 
 // Sheet presets in mm, in and pt and plate presets, as save writes them.
 std::string saved_file() {
   return "default_font~Helvetica,Bold,12\r\n" + record("SRA3", "sheet", "mm", "320.00") + "\r\n" +
          record("Letter", "sheet", "in", "8.50") + "\r\n" + record("Big", "sheet", "pt", "907.09") + "\r\n" +
-         record("GTO", "plate", "mm", "", "510.00") + "\r\n" + record("SM52", "plate", "cm", "", "52.50") +
-         "\r\n";
+         record("GTO", "plate", "mm", "", "510.00") + "\r\n" + record("SM52", "plate", "cm", "", "52.50") + "\r\n";
 }
 
 struct GlobalsGuard {
@@ -44,8 +43,8 @@ struct GlobalsGuard {
 }  // namespace
 
 TEST(DefaultsFile, RecordIsFourteenKeyedLinesJoinedByCr) {
-  std::string r = build_record("A4", {"sheet", "mm", "", "", "", "", "210.00", "297.00", "210.00", "297.00",
-                                      "0.00", "1.00", "1.00", "Black"});
+  std::string r = build_record(
+      "A4", {"sheet", "mm", "", "", "", "", "210.00", "297.00", "210.00", "297.00", "0.00", "1.00", "1.00", "Black"});
   EXPECT_EQ(r,
             "A4:type:sheet\rA4:pref_unit:mm\rA4:pl_wd:\rA4:pl_ht:\rA4:pl_o:\rA4:pl_g:\rA4:sh_wd:210.00\r"
             "A4:sh_ht:297.00\rA4:prt_wd:210.00\rA4:prt_ht:297.00\rA4:bleed:0.00\rA4:bleed_length:1.00\r"

@@ -133,8 +133,9 @@ TEST_F(DefaultsWindow, WithoutPresetsOpensOnNewPresetValues) {
 }
 
 TEST_F(DefaultsWindow, ShowsAHandEditedRecordWhateverTheCaseOfItsKeys) {
-  defaults& d = open(file_of({kSra3, "Hand:TYPE:sheet\rhand:SH_WD:8.5\rHAND:Pref_Unit:in\rHand:Bleed_Offset:-1\r"
-                                     "Hand:CUT_MARK_COLOR:red"}));
+  defaults& d = open(file_of({kSra3,
+                              "Hand:TYPE:sheet\rhand:SH_WD:8.5\rHAND:Pref_Unit:in\rHand:Bleed_Offset:-1\r"
+                              "Hand:CUT_MARK_COLOR:red"}));
   d.set_name->setText("hand");
   EXPECT_EQ(d.unit->currentText(), "in");
   // The width shown before the unit line is re-expressed in the new unit.
@@ -264,8 +265,8 @@ TEST_F(DefaultsWindow, StandardSizeThatExistsAsksTwiceAndNoKeepsIt) {
   prompter.answer(true);
   prompter.answer(false);
   d.standard_sizes->setCurrentText("A4");
-  EXPECT_EQ(prompter.questions, (std::vector<std::string>{"Are you sure you want to add standard size : A4 ?",
-                                                          "Replace existing A4 ?"}));
+  EXPECT_EQ(prompter.questions,
+            (std::vector<std::string>{"Are you sure you want to add standard size : A4 ?", "Replace existing A4 ?"}));
   EXPECT_EQ(common::sheet_records[0], a4);
   EXPECT_FALSE(d.save_button->isEnabled());
 

@@ -67,8 +67,7 @@ TEST_F(HotFolderTest, AJobIsTakenAfterThreeLooksInARowFoundItUnchanged) {
     int taken_at;                 // the first look that offers it
   };
   for (const Case& c : {Case{"untouched", {}, 4}, Case{"changed before the second look", {2}, 5},
-                        Case{"changed before the fourth look", {4}, 7},
-                        Case{"only its time changes", {3, 6}, 9}}) {
+                        Case{"changed before the fourth look", {4}, 7}, Case{"only its time changes", {3, 6}, 9}}) {
     SCOPED_TRACE(c.name);
     hot_folder::Watch fresh;
     writeFile(job.string(), "%PDF-1.4 first half");
@@ -230,7 +229,8 @@ TEST_F(HotFolderTest, AResultThatCannotGoOutStaysWithTheJob) {
 TEST_F(HotFolderTest, AFolderMovesWholeFromAnotherFileSystem) {
   // Memory-backed storage is another file system than the test's folder on most machines.
   const fs::path elsewhere = "/dev/shm";
-  struct stat here_st {}, there_st {};
+  struct stat here_st {
+  }, there_st{};
   if (::stat(tmp.path().c_str(), &here_st) != 0 || ::stat(elsewhere.c_str(), &there_st) != 0 ||
       here_st.st_dev == there_st.st_dev)
     GTEST_SKIP() << "no second file system to move from";

@@ -132,14 +132,15 @@ TEST_F(RunDriverTest, BatchesRunEveryStepAndTheFilesThatFailedAreNamedOnceAtTheE
   EXPECT_EQ(common::script_var_names, common::StringList{"turn"});
   EXPECT_EQ(common::script_var_values, common::StringList{"90,90"});
   // Two full batches; e.pdf is left over. The broken file leaves the first batch at rotate.
-  EXPECT_EQ(tools.done, (common::StringList{"rotate rot~{turn}", "press info", "duplicate times~2",
-                                            "rotate rot~{turn}", "press info", "duplicate times~2"}));
+  EXPECT_EQ(tools.done, (common::StringList{"rotate rot~{turn}", "press info", "duplicate times~2", "rotate rot~{turn}",
+                                            "press info", "duplicate times~2"}));
   EXPECT_EQ(prompter.messages,
             (std::vector<std::string>{"Checked\ntwice", "Checked\ntwice",
                                       "Only full batches of 2 files were run. Not run: e.pdf.",
                                       "The script went on without this file, which could not be processed:\n"
                                       "broken.pdf at the rotate step: it is damaged."}));
-  EXPECT_EQ(common::input_files, (common::PathList{in_files("c_rotate_duplicate.pdf"), in_files("d_rotate_duplicate.pdf")}));
+  EXPECT_EQ(common::input_files,
+            (common::PathList{in_files("c_rotate_duplicate.pdf"), in_files("d_rotate_duplicate.pdf")}));
   EXPECT_TRUE(fs::exists(in_files("a_rotate_duplicate.pdf")));
   EXPECT_EQ(common::script_mode, "");
   EXPECT_TRUE(common::view_imposed);
@@ -169,8 +170,9 @@ TEST_F(RunDriverTest, AContinueStepNestsTheNextRunAndAChainBackIsRefused) {
   // stops there, and the whole run with it.
   EXPECT_EQ(tools.done, (common::StringList{"rotate r", "duplicate d", "press info"}));
   EXPECT_EQ(prompter.messages,
-            (std::vector<std::string>{"B ran", "The script A continues with itself through its chain of scripts, "
-                                               "so the chain stops here."}));
+            (std::vector<std::string>{"B ran",
+                                      "The script A continues with itself through its chain of scripts, "
+                                      "so the chain stops here."}));
   EXPECT_EQ(window.rows, common::StringList{in_files("a_rotate.pdf")});  // as B's "continue" listed them
   EXPECT_EQ(window.chosen, "C");
   EXPECT_EQ(common::script_mode, "");

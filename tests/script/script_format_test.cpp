@@ -11,24 +11,15 @@ using namespace script_format;
 
 TEST(RepeatValue, Table) {
   const std::pair<std::string, std::string> cases[] = {
-      {"repeat(A4,3)", "A4,A4,A4"},
-      {"Repeat(x,2)", "x,x"},
-      {"REPEAT(x,2)", "x,x"},
-      {"repeat(x,0)", ""},
-      {"repeat(x,abc)", ""},
-      {"repeat(x)", ""},
-      {"repeat(x,2.7)", "x,x"},
-      {"repeat(a,b,3)", ""},
-      {"repeat(a,2,9)", "a,a"},
-      {"repeat(a,3)zz", "a,a,a"},
-      {"repeat(,3)", ",,"},
-      {"repeat(repeat(a,2),2)", "repeat(a,repeat(a"},
-      {"repeat( a ,2)", " a , a "},
-      {" repeat(a,2)", " repeat(a,2)"},
-      {"plain text", "plain text"},
-      {"", ""},
-      {"repeat(x,-3)", ""},
-      {"repeat(x,3", "x,x,x"},  // no ")": the form runs to the end
+      {"repeat(A4,3)", "A4,A4,A4"}, {"Repeat(x,2)", "x,x"},
+      {"REPEAT(x,2)", "x,x"},       {"repeat(x,0)", ""},
+      {"repeat(x,abc)", ""},        {"repeat(x)", ""},
+      {"repeat(x,2.7)", "x,x"},     {"repeat(a,b,3)", ""},
+      {"repeat(a,2,9)", "a,a"},     {"repeat(a,3)zz", "a,a,a"},
+      {"repeat(,3)", ",,"},         {"repeat(repeat(a,2),2)", "repeat(a,repeat(a"},
+      {"repeat( a ,2)", " a , a "}, {" repeat(a,2)", " repeat(a,2)"},
+      {"plain text", "plain text"}, {"", ""},
+      {"repeat(x,-3)", ""},         {"repeat(x,3", "x,x,x"},  // no ")": the form runs to the end
   };
   for (const auto& [value, stored] : cases) EXPECT_EQ(expand_value(value), stored) << value;
 }
@@ -150,13 +141,8 @@ TEST(LineBreaks, EachModeByTable) {
   using line_breaks::ToBars;
   const std::tuple<std::string, std::string, std::string> to[] = {
       // text, collapse (WAIT, rewrite), each_break (recording, export)
-      {"a\r\nb", "a|b", "a|b"},
-      {"a\rb", "a|b", "a|b"},
-      {"a\nb", "a|b", "a|b"},
-      {"a\n\nb", "a|b", "a||b"},
-      {"a\r\n\r\nb", "a||b", "a||b"},
-      {"a||||b", "a||b", "a||||b"},
-      {"", "", ""},
+      {"a\r\nb", "a|b", "a|b"},       {"a\rb", "a|b", "a|b"},       {"a\nb", "a|b", "a|b"}, {"a\n\nb", "a|b", "a||b"},
+      {"a\r\n\r\nb", "a||b", "a||b"}, {"a||||b", "a||b", "a||||b"}, {"", "", ""},
   };
   for (const auto& [text, collapse, each] : to) {
     EXPECT_EQ(line_breaks::to_bars(text, ToBars::collapse), collapse) << text;

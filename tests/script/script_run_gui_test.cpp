@@ -26,15 +26,15 @@
 #include "tools/split/gui/split_window.h"
 
 namespace fs = std::filesystem;
+using testsupport::Box;
 using testsupport::fileExists;
+using testsupport::FixturePage;
+using testsupport::makePage;
 using testsupport::readFile;
 using testsupport::writeFile;
 using testsupport::writeNumberedPdf;
 using testsupport::writePdf;
 using testsupport::writeStructuredPdf;
-using testsupport::makePage;
-using testsupport::FixturePage;
-using testsupport::Box;
 
 using ScriptRunTest = ScriptWindowTest;
 
@@ -131,13 +131,14 @@ TEST_F(ScriptRunTest, ImpositionStepAndSpecialStepsReplay) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   ASSERT_TRUE(fileExists(first + "/in_ups.pdf"));
-  addScript("impose", "Description~n-up\n"
-                      "new\n"
-                      "info\nImposing|now\n"
-                      "save\n"
-                      "info\n\n"
-                      "recall\n" +
-                          readFile(tmp.file("ups.sts")) + "not_a_step\n");
+  addScript("impose",
+            "Description~n-up\n"
+            "new\n"
+            "info\nImposing|now\n"
+            "save\n"
+            "info\n\n"
+            "recall\n" +
+                readFile(tmp.file("ups.sts")) + "not_a_step\n");
   list({second + "/in.pdf"});
   prompter.clearRecords();
   w->execute_button->click();
@@ -252,10 +253,11 @@ TEST_F(ScriptRunTest, ABrokenFileLeavesTheRunAndEveryOtherFileReachesTheLastStep
 TEST_F(ScriptRunTest, AfterFailuresEmptiedTheBatchASaveStillMakesTheNextStepWait) {
   const std::string d = dir("files");
   testsupport::makeNotPdf(d + "/broken.pdf");
-  addScript("s", "rotate\nrotate_flip~1,0|rot~0\n"
-                 "duplicate\ntimes~2\n"  // nothing left to work on: passed over
-                 "save\n"
-                 "rotate\nrotate_flip~1,0|rot~0\n");  // an empty batch after "save": waits
+  addScript("s",
+            "rotate\nrotate_flip~1,0|rot~0\n"
+            "duplicate\ntimes~2\n"  // nothing left to work on: passed over
+            "save\n"
+            "rotate\nrotate_flip~1,0|rot~0\n");  // an empty batch after "save": waits
   list({d + "/broken.pdf"});
   EmptyStepCloser hand({"rotate", "duplicate"});
   prompter.clearRecords();
@@ -311,10 +313,10 @@ TEST_F(ScriptRunTest, RecordingRefusesATextTheStepLineCannotCarry) {
     ModuleWindow* tool = c.set(QString::fromUtf8(c.text));
     prompter.clearRecords();
     tool->do_action();
-    EXPECT_EQ(prompter.messages, std::vector<std::string>{
-                                     "The text \"" + std::string(c.text) +
-                                     "\" holds \"|\" or \"~\", which a script step cannot keep: the step is not "
-                                     "recorded and nothing was written. Change the text and run the step again."});
+    EXPECT_EQ(prompter.messages,
+              std::vector<std::string>{"The text \"" + std::string(c.text) +
+                                       "\" holds \"|\" or \"~\", which a script step cannot keep: the step is not "
+                                       "recorded and nothing was written. Change the text and run the step again."});
     EXPECT_FALSE(fileExists(d + "/" + c.output));
     EXPECT_EQ(common::input_files, common::PathList{d + "/a.pdf"});
     tool->close();
@@ -376,7 +378,8 @@ TEST_F(ScriptRunTest, NoFullBatchRunsNothingAndSaysSo) {
   w->no_files->setText("3");
   prompter.clearRecords();
   w->do_script();
-  EXPECT_EQ(prompter.messages, std::vector<std::string>{"Only full batches of 3 files were run. Not run: a.pdf, b.pdf."});
+  EXPECT_EQ(prompter.messages,
+            std::vector<std::string>{"Only full batches of 3 files were run. Not run: a.pdf, b.pdf."});
 }
 
 TEST_F(ScriptRunTest, AMissingScriptFileStopsBeforeTheRun) {
@@ -421,7 +424,8 @@ class HotFolderRun : public ScriptRunTest {
   void SetUp() override {
     ScriptRunTest::SetUp();
     hot = tmp.path() + "/Desktop/hot folders";
-    for (const char* f : {"hot1_in", "hot1_ok", "hot_temp", "hot1_out"}) tmp.subdir(std::string("Desktop/hot folders/") + f);
+    for (const char* f : {"hot1_in", "hot1_ok", "hot_temp", "hot1_out"})
+      tmp.subdir(std::string("Desktop/hot folders/") + f);
     writeFile(hot + "/hot_temp/keep.txt", "keep");
     addScript("turn", "rotate\nrotate_flip~1,0|rot~0\n");
     w->PushButton10->click();
@@ -559,11 +563,12 @@ TEST_F(HotFolderRun, NoScriptChosenLeavesTheJobWaiting) {
 TEST_F(ScriptRunTest, WaitPausesTheNextStepUntilResumeAndAnEmptyBatchWaitsForTheOperator) {
   const std::string d = dir("files");
   writeNumberedPdf(d + "/a.pdf", 2);
-  addScript("pause", "wait\nCheck the sheet|then resume\n"
-                     "rotate\nrotate_flip~1,0|rot~0\n"
-                     "save\n"
-                     "rotate\nrotate_flip~1,0|rot~0\n"
-                     "recall\n");
+  addScript("pause",
+            "wait\nCheck the sheet|then resume\n"
+            "rotate\nrotate_flip~1,0|rot~0\n"
+            "save\n"
+            "rotate\nrotate_flip~1,0|rot~0\n"
+            "recall\n");
   list({d + "/a.pdf"});
   // The operator: presses RESUME when a step waits, closes a step that has no files.
   int resumed = 0, closed = 0;
@@ -708,10 +713,11 @@ TEST_F(HotFolderRun, AJobDroppedWhileAScriptIsRecordedWaitsForTheRecordingToEnd)
 
 TEST_F(HotFolderRun, AJobMadeIntoTwoFilesThatFailsOnOneStaysWithThatFailureShown) {
   // The job and its doubled copy go on together; page 3 is in the copy only.
-  addScript("two of it", "new\n"
-                         "duplicate\ntimes~2\n"
-                         "base\n"
-                         "page\neven_odd~1,0,0,0,0,0,0,0,0|ex_pages~3|back~0|last_page~0|inter_pages~2|\n");
+  addScript("two of it",
+            "new\n"
+            "duplicate\ntimes~2\n"
+            "base\n"
+            "page\neven_odd~1,0,0,0,0,0,0,0,0|ex_pages~3|back~0|last_page~0|inter_pages~2|\n");
   writeNumberedPdf(hot + "/hot1_in/job.pdf", 2);
   const std::string original = readFile(hot + "/hot1_in/job.pdf");
   look();
@@ -758,8 +764,9 @@ TEST_F(HotFolderRun, AJobSplitIntoAFolderPutsOutTheWholeFolder) {
 }
 
 TEST_F(HotFolderRun, AJobSeparatedIntoGreyAndColourPutsOutBothFilesAndNothingBetween) {
-  addScript("turn and separate", "rotate\nrotate_flip~1,0|rot~0\n"
-                                 "page\neven_odd~0,0,0,0,0,0,0,0,1|ex_pages~|back~0|last_page~0|inter_pages~2|\n");
+  addScript("turn and separate",
+            "rotate\nrotate_flip~1,0|rot~0\n"
+            "page\neven_odd~0,0,0,0,0,0,0,0,1|ex_pages~|back~0|last_page~0|inter_pages~2|\n");
   std::vector<FixturePage> pages;
   for (int i = 1; i <= 4; ++i) {
     FixturePage p = makePage(300 + 20 * i, 400);

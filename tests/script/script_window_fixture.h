@@ -61,4 +61,3 @@ class ScriptWindowTest : public LauncherTest {
   QPointer<script> w;
   std::vector<common::Path> viewed;
 };
-

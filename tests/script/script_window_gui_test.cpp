@@ -27,11 +27,11 @@ TEST_F(ScriptWindowTest, OpensWithTheListAndEverythingElseAtRest) {
   EXPECT_EQ(rows_of(w->scripts), common::StringList{"Select a Script"});
   EXPECT_EQ(w->scripts->currentIndex(), 0);
   EXPECT_TRUE(w->script_array.empty());
-  for (QWidget* b : std::initializer_list<QWidget*>{w->record_button, w->write_script, w->execute_button,
-                                                    w->add_button, w->import_button, w->modify_script})
+  for (QWidget* b : std::initializer_list<QWidget*>{w->record_button, w->write_script, w->execute_button, w->add_button,
+                                                    w->import_button, w->modify_script})
     EXPECT_FALSE(b->isEnabled());
-  for (QWidget* h : std::initializer_list<QWidget*>{w->var_list, w->no_files, w->c_script, w->PushButton10,
-                                                    w->params, w->description, w->modify_script, w->mod_params})
+  for (QWidget* h : std::initializer_list<QWidget*>{w->var_list, w->no_files, w->c_script, w->PushButton10, w->params,
+                                                    w->description, w->modify_script, w->mod_params})
     EXPECT_TRUE(h->isHidden());
   EXPECT_FALSE(w->check_input->isActive());
   EXPECT_EQ(w->hot.input, fs::path(tmp.path()) / "Desktop" / "hot folders" / "hot1_in");
@@ -44,8 +44,9 @@ TEST_F(ScriptWindowTest, ListingAndLoading) {
   // What a write of a.sts killed half-way left behind is not listed; other hidden files are.
   writeFile(dataFile("scripts/.a.sts.Xy12Z9"), "rotate\n");
   writeFile(dataFile("scripts/.b.sts"), "");
-  addScript("a", "description~x\nsave\nwait\nCheck {sheet}|twice\nrecall\nDescription~first|second\n"
-                 "rotate\na~{x}|b~{y}\n");
+  addScript("a",
+            "description~x\nsave\nwait\nCheck {sheet}|twice\nrecall\nDescription~first|second\n"
+            "rotate\na~{x}|b~{y}\n");
   EXPECT_EQ(rows_of(w->scripts), (common::StringList{"Select a Script", ".b", "a", "notes"}));
   EXPECT_EQ(w->seq_name, (common::StringList{"save", "wait", "recall", "rotate"}));
   EXPECT_EQ(w->seq_params, (common::StringList{"", "Check {sheet}|twice", "", "a~{x}|b~{y}"}));

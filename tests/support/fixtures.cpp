@@ -27,8 +27,7 @@ std::string num(double v) {
 }
 
 QPDFObjectHandle boxArray(const Box& b) {
-  return QPDFObjectHandle::parse("[" + num(b.left) + " " + num(b.bottom) + " " + num(b.right) + " " +
-                                 num(b.top) + "]");
+  return QPDFObjectHandle::parse("[" + num(b.left) + " " + num(b.bottom) + " " + num(b.right) + " " + num(b.top) + "]");
 }
 
 std::string colourOp(const Colour& c, bool stroke) {
@@ -64,14 +63,10 @@ std::vector<std::string> pageStatements(const FixturePage& p, const Box& media) 
     if (r.fill.isSet()) s += colourOp(r.fill, false) + " ";
     if (r.stroke.isSet()) s += colourOp(r.stroke, true) + " " + num(r.lineWidth) + " w ";
     s += num(r.rect.left) + " " + num(r.rect.bottom) + " " + num(r.rect.width()) + " " + num(r.rect.height()) + " re ";
-    if (r.fill.isSet() && r.stroke.isSet())
-      s += "B";
-    else if (r.fill.isSet())
-      s += "f";
-    else if (r.stroke.isSet())
-      s += "S";
-    else
-      s += "n";
+    if (r.fill.isSet() && r.stroke.isSet()) s += "B";
+    else if (r.fill.isSet()) s += "f";
+    else if (r.stroke.isSet()) s += "S";
+    else s += "n";
     st.push_back(s + " Q");
   }
   if (!p.text.empty()) {
@@ -191,8 +186,8 @@ void addParts(QPDF& pdf, const FixtureParts& parts, const std::vector<QPDFObject
       auto res = QPDFObjectHandle::parse("<< /Font << >> >>");
       res.getKey("/Font").replaceKey("/Helv", font);
       ap.getDict().replaceKey("/Resources", res);
-      auto field = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-          "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /DA (/Helv 12 Tf 0 g) >>"));
+      auto field = pdf.makeIndirectObject(
+          QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /DA (/Helv 12 Tf 0 g) >>"));
       field.replaceKey("/T", QPDFObjectHandle::newString(f.name));
       field.replaceKey("/V", QPDFObjectHandle::newString(f.value));
       field.replaceKey("/Rect", boxArray(f.rect));
@@ -246,8 +241,8 @@ void writePdf(const std::string& path, const std::vector<FixturePage>& pages, co
       root.replaceKey("/Kids", QPDFObjectHandle::newArray({parent}));
     }
 
-    QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    QPDFObjectHandle font = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
 
     QPDFObjectHandle kids = QPDFObjectHandle::newArray();
     for (const FixturePage& p : pages) {
@@ -324,8 +319,7 @@ std::string writeStructuredPdf(const std::string& path) {
 }
 
 void makeNotPdf(const std::string& path) {
-  if (!writeFile(path, "This is a plain text file, not a PDF.\n"))
-    throw std::runtime_error("cannot write " + path);
+  if (!writeFile(path, "This is a plain text file, not a PDF.\n")) throw std::runtime_error("cannot write " + path);
 }
 
 void makeTruncated(const std::string& path) {
@@ -354,7 +348,8 @@ void makeDamagedContent(const std::string& path) {
   pdf.processFile(good.c_str());
   QPDFObjectHandle page = pdf.getAllPages().at(1);
   // An LZW code far beyond the table: no decoder can go on.
-  QPDFObjectHandle bad = QPDFObjectHandle::newStream(&pdf, std::string("\x80\x0b\x60\x50\x22\x0c\xff\xff\xff\xff\x01", 11));
+  QPDFObjectHandle bad =
+      QPDFObjectHandle::newStream(&pdf, std::string("\x80\x0b\x60\x50\x22\x0c\xff\xff\xff\xff\x01", 11));
   bad.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/LZWDecode"));
   page.replaceKey("/Contents", bad);
   QPDFWriter w(pdf, path.c_str());

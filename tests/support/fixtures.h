@@ -133,8 +133,8 @@ void makeNotPdf(const std::string& path);     // a text file named .pdf
 void makeTruncated(const std::string& path);  // a real PDF cut off inside its first object
 void makeEncrypted(const std::string& path, const std::string& userPassword = "secret",
                    const std::string& ownerPassword = "owner");  // one numbered page
-void makeNoPages(const std::string& path);    // a valid PDF whose page tree is empty
-void makeEmptyFile(const std::string& path);  // zero bytes
+void makeNoPages(const std::string& path);                       // a valid PDF whose page tree is empty
+void makeEmptyFile(const std::string& path);                     // zero bytes
 // Two pages; page 2's content stream claims LZW compression but holds bytes that do not decode.
 void makeDamagedContent(const std::string& path);
 

@@ -35,7 +35,8 @@ std::string writeJobPdf(const std::string& path, const JobSource& source) {
     parts.links = {{1, Box{10, 10, 60, 30}, n, false, ""}, {n, Box{10, 40, 60, 60}, 1, true, ""}};
   }
   if (source.parts & JobFields) {
-    parts.fields = {{1, l + "name", l + " holder", Box{50, 50, 250, 80}}, {n, "ticket", l + " ticket", Box{50, 100, 250, 130}}};
+    parts.fields = {{1, l + "name", l + " holder", Box{50, 50, 250, 80}},
+                    {n, "ticket", l + " ticket", Box{50, 100, 250, 130}}};
   }
   writePdf(path, pages, o);
   return path;
@@ -80,7 +81,9 @@ std::vector<std::string> jobDocumentFaults(const std::string& output, const std:
     firstShowing.emplace(text, i + 1);
   }
   auto has = [](const PageId& id, unsigned part) { return id.source && (id.source->parts & part); };
-  auto showsAt = [&](int page) { return page >= 1 && page <= pdf.pageCount() ? shown[page - 1] : std::string("nothing"); };
+  auto showsAt = [&](int page) {
+    return page >= 1 && page <= pdf.pageCount() ? shown[page - 1] : std::string("nothing");
+  };
   const std::string out = " in " + output.substr(output.find_last_of('/') + 1);
 
   // Bookmarks lead to the page they name; a bookmark without a page only holds others.
@@ -124,8 +127,7 @@ std::vector<std::string> jobDocumentFaults(const std::string& output, const std:
     if (std::count(shown.begin(), shown.end(), shown[i]) > 1 && got.size() == want.size())
       for (std::size_t k = 0; k < got.size(); ++k)
         if (got[k].empty()) want[k].clear();
-    if (got != want)
-    {
+    if (got != want) {
       std::string text;
       for (const auto& g : got) text += "[" + g + "]";
       faults.push_back("links of " + shown[i] + " lead to " + text + out);
@@ -168,7 +170,8 @@ std::vector<std::string> jobDocumentFaults(const std::string& output, const std:
         faults.push_back(a.subtype + " on " + shown[i] + " names page " + std::to_string(a.owner) + out);
       if (a.objectId == 0) continue;
       auto [it, added] = annotationPage.emplace(a.objectId, i + 1);
-      if (!added) faults.push_back(a.subtype + " on " + shown[i] + " also serves page " + std::to_string(it->second) + out);
+      if (!added)
+        faults.push_back(a.subtype + " on " + shown[i] + " also serves page " + std::to_string(it->second) + out);
     }
   }
   return faults;

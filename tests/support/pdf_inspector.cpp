@@ -229,7 +229,8 @@ class TextDecoder {
     const size_t step = composite_ ? 2 : 1;
     double total = 0;
     for (size_t i = 0; i + step <= bytes.size(); i += step) {
-      unsigned code = step == 2 ? ((unsigned char)bytes[i] << 8 | (unsigned char)bytes[i + 1]) : (unsigned char)bytes[i];
+      unsigned code =
+          step == 2 ? ((unsigned char)bytes[i] << 8 | (unsigned char)bytes[i + 1]) : (unsigned char)bytes[i];
       auto w = widths_.find(code);
       total += (w != widths_.end() ? w->second : defaultWidth_) / 1000.0 * size + charSpacing;
       if (step == 1 && code == 32) total += wordSpacing;
@@ -288,7 +289,8 @@ class TextDecoder {
     auto hex = [&](size_t k) { return k < tokens.size() && !tokens[k].empty() && tokens[k][0] == '<'; };
     for (size_t k = 0; k < tokens.size(); ++k) {
       if (tokens[k] == "beginbfchar") {
-        for (++k; k + 1 < tokens.size() && hex(k) && hex(k + 1); k += 2) add(tokens[k].substr(1), tokens[k + 1].substr(1));
+        for (++k; k + 1 < tokens.size() && hex(k) && hex(k + 1); k += 2)
+          add(tokens[k].substr(1), tokens[k + 1].substr(1));
       } else if (tokens[k] == "beginbfrange") {
         for (++k; k + 2 < tokens.size() && hex(k) && hex(k + 1);) {
           std::string lo = tokens[k].substr(1), hi = tokens[k + 1].substr(1);
@@ -426,7 +428,7 @@ class Walker : public QPDFObjectHandle::ParserCallbacks {
     std::string bare = name.size() > 1 ? name.substr(1) : name;
     if (bare == "DeviceGray" || bare == "DeviceRGB" || bare == "DeviceCMYK" || bare == "Pattern") {
       c.space = c.family = bare;
-      c.values = bare == "DeviceCMYK" ? std::vector<double>{0, 0, 0, 1}
+      c.values = bare == "DeviceCMYK"  ? std::vector<double>{0, 0, 0, 1}
                  : bare == "DeviceRGB" ? std::vector<double>{0, 0, 0}
                  : bare == "Pattern"   ? std::vector<double>{}
                                        : std::vector<double>{0};
@@ -632,8 +634,8 @@ class Walker : public QPDFObjectHandle::ParserCallbacks {
     } else if (o == "re") {
       double x = n(0), y = n(1), w = n(2), h = n(3);
       subpaths_.push_back({toPage(x, y), toPage(x + w, y), toPage(x + w, y + h), toPage(x, y + h), toPage(x, y)});
-      rects_.push_back(g().ctm.apply(Box{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w),
-                                         std::max(y, y + h)}));
+      rects_.push_back(
+          g().ctm.apply(Box{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)}));
     } else if (o == "W" || o == "W*") {
       clipPending_ = true;
       clipEvenOdd_ = o == "W*";
@@ -648,8 +650,7 @@ class Walker : public QPDFObjectHandle::ParserCallbacks {
     } else if (o == "B*" || o == "b*") {
       paint(true, true, true);
     } else if (o == "n") {
-      if (clipPending_)
-        paint(false, false, false);
+      if (clipPending_) paint(false, false, false);
       else {
         subpaths_.clear();
         rects_.clear();
@@ -667,7 +668,7 @@ class Walker : public QPDFObjectHandle::ParserCallbacks {
         QPDFObjectHandle f = resource(resources_, "/Font", g().fontResource);
         g().decoder = std::make_shared<TextDecoder>(f);
         g().baseFont = f.isDictionary() && f.getKey("/BaseFont").isName() ? f.getKey("/BaseFont").getName().substr(1)
-                                                                           : std::string();
+                                                                          : std::string();
       }
       g().fontSize = n(1);
     } else if (o == "TL") {
@@ -809,9 +810,9 @@ std::string labelText(QPDFObjectHandle label, long long index) {
   if (style == "/D") {
     text += std::to_string(n);
   } else if (style == "/r" || style == "/R") {
-    static const std::pair<int, const char*> romans[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
-                                                         {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
-                                                         {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
+    static const std::pair<int, const char*> romans[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                         {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                                                         {5, "v"},    {4, "iv"},   {1, "i"}};
     std::string r;
     for (auto [v, s] : romans)
       while (n >= v) r += s, n -= v;
@@ -869,11 +870,13 @@ InspectedPdf inspectPdf(const std::string& path, const std::string& password) {
         out.pages[i].annotations.push_back(a);
       }
     }
-    if (pdf.getRoot().getKey("/PageMode").isName()) out.pageMode = pdf.getRoot().getKey("/PageMode").getName().substr(1);
+    if (pdf.getRoot().getKey("/PageMode").isName())
+      out.pageMode = pdf.getRoot().getKey("/PageMode").getName().substr(1);
     QPDFPageLabelDocumentHelper labels(pdf);
     if (labels.hasPageLabels())
       for (std::size_t i = 0; i < pages.size(); ++i)
-        out.pageLabels.push_back(labelText(labels.getLabelForPage(static_cast<long long>(i)), static_cast<long long>(i)));
+        out.pageLabels.push_back(
+            labelText(labels.getLabelForPage(static_cast<long long>(i)), static_cast<long long>(i)));
     auto tree = pdf.getRoot().getKey("/Names").getKey("/Dests");
     if (tree.isDictionary()) {
       QPDFNameTreeObjectHelper names(tree, pdf);
@@ -1060,7 +1063,8 @@ RenderedPage renderPage(const std::string& path, int page, int dpi) {
   r.width = w;
   r.height = h;
   r.scale = dpi / 72.0;
-  r.rgb.assign(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at) + std::ptrdiff_t(w) * h * 3);
+  r.rgb.assign(data.begin() + static_cast<std::ptrdiff_t>(at),
+               data.begin() + static_cast<std::ptrdiff_t>(at) + std::ptrdiff_t(w) * h * 3);
   return r;
 }
 

@@ -44,18 +44,18 @@ struct InspectedColour {
 
 // A form or image XObject invoked with Do.
 struct PlacedXObject {
-  std::string name;          // resource name, e.g. "/Fx0"
-  int objectId = 0;          // indirect object number (0 if direct)
+  std::string name;  // resource name, e.g. "/Fx0"
+  int objectId = 0;  // indirect object number (0 if direct)
   bool isForm = false;
   bool isImage = false;
-  Matrix ctm;                // CTM at the Do
-  Matrix matrix;             // form: /Matrix then CTM (form space -> page); image: ctm
-  Box bbox;                  // form /BBox (form space); image: unit square
-  Box pageBox;               // bbox through `matrix`: where it lands on the page
-  int depth = 0;             // 0 = invoked by the page itself
-  int parent = -1;           // index (in InspectedPage::xobjects) of the form invoking it
-  bool leaf = false;         // a form that invokes no other form ("page form")
-  int paths = 0;             // number of painted paths inside (not counting nested forms)
+  Matrix ctm;         // CTM at the Do
+  Matrix matrix;      // form: /Matrix then CTM (form space -> page); image: ctm
+  Box bbox;           // form /BBox (form space); image: unit square
+  Box pageBox;        // bbox through `matrix`: where it lands on the page
+  int depth = 0;      // 0 = invoked by the page itself
+  int parent = -1;    // index (in InspectedPage::xobjects) of the form invoking it
+  bool leaf = false;  // a form that invokes no other form ("page form")
+  int paths = 0;      // number of painted paths inside (not counting nested forms)
   // Where the middle of the box's top edge lands on the page: the head of the page a form shows.
   Point head() const;
 };
@@ -65,18 +65,18 @@ struct InspectedPath {
   std::vector<Box> rects;                    // each `re`, through the CTM (bounding box)
   bool stroked = false, filled = false, clip = false, evenOdd = false;
   InspectedColour strokeColour, fillColour;
-  double lineWidth = 1;                      // as set with w (user space)
-  std::vector<double> dash;                  // dash array of d; empty = solid
+  double lineWidth = 1;      // as set with w (user space)
+  std::vector<double> dash;  // dash array of d; empty = solid
   double dashPhase = 0;
-  double fillAlpha = 1, strokeAlpha = 1;     // from the ExtGState in force
+  double fillAlpha = 1, strokeAlpha = 1;  // from the ExtGState in force
   Matrix ctm;
-  int xobject = -1;                          // index of the form drawing it, -1 = page
-  Box bounds() const;                        // of all points
+  int xobject = -1;    // index of the form drawing it, -1 = page
+  Box bounds() const;  // of all points
 };
 
 struct InspectedShading {
-  std::string name;     // resource name given to sh, or the pattern name for a shading pattern
-  int shadingType = 0;  // /ShadingType
+  std::string name;         // resource name given to sh, or the pattern name for a shading pattern
+  int shadingType = 0;      // /ShadingType
   std::string colourSpace;  // /ColorSpace unparsed (resolved when indirect)
   std::string dictionary;   // the shading dictionary itself unparsed (a stream's dictionary)
   Matrix ctm;
@@ -85,9 +85,9 @@ struct InspectedShading {
 };
 
 struct InspectedGState {
-  std::string name;  // resource name given to gs
+  std::string name;                              // resource name given to gs
   std::optional<double> fillAlpha, strokeAlpha;  // /ca, /CA
-  std::string dictionary;  // the dictionary itself, also when indirect
+  std::string dictionary;                        // the dictionary itself, also when indirect
   int xobject = -1;
 };
 
@@ -95,11 +95,11 @@ struct InspectedText {
   std::string fontResource;  // e.g. "/F1"
   std::string baseFont;      // /BaseFont without the slash, subset prefix kept
   double size = 0;
-  Matrix matrix;             // text matrix then CTM at the show (start of the string; a show
-                             // follows the one before by the font's widths when it has them)
-  std::string bytes;         // raw string operands (TJ pieces joined)
-  std::string text;          // those bytes as UTF-8 text, through the font's /ToUnicode map
-                             // (a simple font without one: its bytes read as Latin-1)
+  Matrix matrix;      // text matrix then CTM at the show (start of the string; a show
+                      // follows the one before by the font's widths when it has them)
+  std::string bytes;  // raw string operands (TJ pieces joined)
+  std::string text;   // those bytes as UTF-8 text, through the font's /ToUnicode map
+                      // (a simple font without one: its bytes read as Latin-1)
   InspectedColour fillColour;
   int renderMode = 0;
   int xobject = -1;
@@ -117,15 +117,15 @@ struct InspectedPage {
   Box media, crop, trim, bleed, art;
   // Which boxes the page (or, for media/crop, an ancestor) actually carries.
   bool hasCrop = false, hasTrim = false, hasBleed = false, hasArt = false;
-  int rotate = 0;     // normalised to 0/90/180/270
-  int rawRotate = 0;  // as written (inherited if needed)
+  int rotate = 0;                       // normalised to 0/90/180/270
+  int rawRotate = 0;                    // as written (inherited if needed)
   std::vector<PlacedXObject> xobjects;  // in invocation order, depth first
   std::vector<InspectedPath> paths;
   std::vector<InspectedShading> shadings;
   std::vector<InspectedGState> gstates;
   std::vector<InspectedText> texts;
-  std::string content;  // the page's own content, decoded and concatenated
-  int objectId = 0;     // the page dictionary's object number
+  std::string content;          // the page's own content, decoded and concatenated
+  int objectId = 0;             // the page dictionary's object number
   std::vector<int> contentIds;  // object numbers of its content streams, in order
   std::vector<InspectedAnnotation> annotations;
 
@@ -157,13 +157,13 @@ struct InspectedPdf {
   bool encrypted = false;
   std::string version;  // e.g. "1.7"
   std::vector<InspectedPage> pages;
-  std::string title, author, creator, producer;  // from /Info
-  std::vector<InspectedOutline> outlines;  // depth first
-  std::vector<InspectedLink> links;         // page order
-  std::vector<std::string> pageLabels;      // per page; empty when the file has none
+  std::string title, author, creator, producer;         // from /Info
+  std::vector<InspectedOutline> outlines;               // depth first
+  std::vector<InspectedLink> links;                     // page order
+  std::vector<std::string> pageLabels;                  // per page; empty when the file has none
   std::vector<std::pair<std::string, int>> namedDests;  // sorted by name
-  std::vector<std::string> fieldNames;      // terminal form fields, fully qualified
-  std::string pageMode;                     // the catalog's /PageMode without the slash
+  std::vector<std::string> fieldNames;                  // terminal form fields, fully qualified
+  std::string pageMode;                                 // the catalog's /PageMode without the slash
   int pageCount() const { return int(pages.size()); }
 };
 
@@ -187,8 +187,8 @@ bool qpdfCheck(const std::string& path, std::string* output = nullptr);
 // A page as poppler renders it (pdftoppm), for checks of what a reader shows. Positions are
 // page points from the lower-left corner of the media box, y up, for unrotated pages.
 struct RenderedPage {
-  int width = 0, height = 0;  // pixels
-  double scale = 1;           // pixels per point
+  int width = 0, height = 0;       // pixels
+  double scale = 1;                // pixels per point
   std::vector<unsigned char> rgb;  // 3 bytes per pixel, rows top to bottom
   bool ok() const { return width > 0 && height > 0; }
   // The darkness (0 white .. 255 black, the mean of the three channels inverted) of the pixel

@@ -28,7 +28,7 @@ class TempDir {
 bool writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);  // empty when unreadable
 bool fileExists(const std::string& path);
-long long fileSize(const std::string& path);    // -1 when missing
+long long fileSize(const std::string& path);  // -1 when missing
 // The names of every entry of a folder, hidden ones and links included, sorted; empty when
 // it cannot be read.
 std::vector<std::string> namesIn(const std::string& folder);

@@ -214,14 +214,20 @@ TEST(JobDocuments, TheCheckPassesTheSourceAndNamesEachFault) {
   };
   const std::vector<Case> cases = {
       {"labels", [](QPDF& q) { q.getRoot().removeKey("/PageLabels"); }},
-      {"leads to", [](QPDF& q) {
+      {"leads to",
+       [](QPDF& q) {
          auto first = q.getRoot().getKey("/Outlines").getKey("/First");
          first.replaceKey("/Dest", QPDFObjectHandle::newArray({q.getAllPages()[2], QPDFObjectHandle::newName("/Fit")}));
        }},
-      {"is closed", [](QPDF& q) { q.getRoot().getKey("/Outlines").getKey("/First").replaceKey("/Count", QPDFObjectHandle::newInteger(-2)); }},
-      {"also serves", [](QPDF& q) {
+      {"is closed",
+       [](QPDF& q) {
+         q.getRoot().getKey("/Outlines").getKey("/First").replaceKey("/Count", QPDFObjectHandle::newInteger(-2));
+       }},
+      {"also serves",
+       [](QPDF& q) {
          QPDFObjectHandle page2 = q.getAllPages()[1];
-         page2.replaceKey("/Annots", QPDFObjectHandle::newArray({QPDFObjectHandle(q.getAllPages()[0]).getKey("/Annots").getArrayItem(0)}));
+         page2.replaceKey("/Annots", QPDFObjectHandle::newArray(
+                                         {QPDFObjectHandle(q.getAllPages()[0]).getKey("/Annots").getArrayItem(0)}));
        }},
       {"fields", [](QPDF& q) { q.getRoot().removeKey("/AcroForm"); }},
       {"destination", [](QPDF& q) { q.getRoot().removeKey("/Names"); }},
@@ -251,13 +257,13 @@ TEST(Inspector, NestedFormsReportTheirFullMatrices) {
         "<< /Type /XObject /Subtype /Form /BBox [0 0 100 50] /Matrix [1 0 0 1 -10 -5] /Resources << >> >>"));
     // Turned 90 degrees: (x, y) -> (-y, x), then moved so the inner form starts at the origin.
     QPDFObjectHandle wrapper = QPDFObjectHandle::newStream(&pdf, "q 0.5 w /In Do Q\n");
-    wrapper.replaceDict(QPDFObjectHandle::parse(
-        "<< /Type /XObject /Subtype /Form /BBox [-10 -5 90 45] /Matrix [0 1 -1 0 45 10] >>"));
+    wrapper.replaceDict(
+        QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Form /BBox [-10 -5 90 45] /Matrix [0 1 -1 0 45 10] >>"));
     wrapper.getDict().replaceKey("/Resources", QPDFObjectHandle::parse("<< /XObject << >> >>"));
     wrapper.getDict().getKey("/Resources").getKey("/XObject").replaceKey("/In", inner);
 
-    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Page /MediaBox [0 0 400 400] /Resources << /XObject << >> >> >>"));
+    QPDFObjectHandle page = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 400 400] /Resources << /XObject << >> >> >>"));
     page.getKey("/Resources").getKey("/XObject").replaceKey("/W", wrapper);
     page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 2 0 0 2 100 200 cm /W Do Q /W Do\n"));
     pdf.addPage(page, false);
@@ -314,14 +320,14 @@ TEST(Inspector, ClipsDashesAlphasAndShadings) {
     auto gs = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /ca 0.4 /CA 0.6 >>"));
     res.replaceKey("/ExtGState", QPDFObjectHandle::parse("<< >>"));
     res.getKey("/ExtGState").replaceKey("/GS0", gs);
-    auto sh = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 1 0] "
-        "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >> >>"));
+    auto sh = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 1 0] "
+                                "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >> >>"));
     res.replaceKey("/Shading", QPDFObjectHandle::parse("<< >>"));
     res.getKey("/Shading").replaceKey("/Sh0", sh);
-    res.replaceKey("/ColorSpace", QPDFObjectHandle::parse(
-                                      "<< /CS0 [/Separation /Varnish /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
-                                      "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >>] >>"));
+    res.replaceKey("/ColorSpace",
+                   QPDFObjectHandle::parse("<< /CS0 [/Separation /Varnish /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+                                           "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >>] >>"));
     // The writer keeps the name until it writes: it must outlive the call.
     const std::string written = dir.file("misc2.pdf");
     QPDFWriter w(pdf, written.c_str());

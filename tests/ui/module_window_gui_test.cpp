@@ -32,7 +32,7 @@ class probe : public ModuleWindow {
   probe() : ModuleWindow("Probe", "PROBE") {}
   std::string module_name() const override { return "probe"; }
 
-  std::deque<bool> results;  // empty: succeed
+  std::deque<bool> results;    // empty: succeed
   std::deque<bool> unchanged;  // written without a page changed
   std::string writer_message;  // shown by a failing writer
   std::vector<common::Path> seen;
@@ -312,9 +312,9 @@ TEST_F(Frame, RecordingGoesPastAFailedFileAndRecordsTheStep) {
   EXPECT_EQ(w->seen.size(), 3u);
   EXPECT_TRUE(common::script_failures.empty());
   EXPECT_EQ(readFile(dir.file("s.sts")), "probe\nlevel~2|name~x\n");
-  EXPECT_EQ(ui.messages, (std::vector<std::string>{
-                             "Unable to open bad.pdf : the file is not a PDF or is damaged.",
-                             "2 Probed files created.\n\nNot processed (see the messages before): bad.pdf."}));
+  EXPECT_EQ(ui.messages,
+            (std::vector<std::string>{"Unable to open bad.pdf : the file is not a PDF or is damaged.",
+                                      "2 Probed files created.\n\nNot processed (see the messages before): bad.pdf."}));
   // The next recorded step works on what was written.
   EXPECT_EQ(common::input_files,
             (std::vector<common::Path>{dir.file("good_probed.pdf"), dir.file("other_probed.pdf")}));

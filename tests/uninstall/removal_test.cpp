@@ -24,7 +24,8 @@ class Removal : public ::testing::Test {
   void TearDown() override {
     // Give back write permission so the scratch folder can be cleaned.
     std::error_code ec;
-    for (auto& p : fs::recursive_directory_iterator(dir.path(), ec)) fs::permissions(p.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto& p : fs::recursive_directory_iterator(dir.path(), ec))
+      fs::permissions(p.path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   void all_named_files() {
     for (const auto& n : uninstall::removal_list()) writeFile((data / n).string(), "x");
@@ -112,7 +113,8 @@ TEST_F(Removal, WhatCouldNotBeDeletedIsNamed) {
   writeFile((data / "pref.txt" / "old").string(), "x");
   r = uninstall::remove_installation(data);
   EXPECT_EQ(r.not_deleted, (std::vector<std::string>{"pref.txt"}));
-  EXPECT_EQ(uninstall::result_message(r), "Plivane was not completely uninstalled. These could not be deleted:\npref.txt");
+  EXPECT_EQ(uninstall::result_message(r),
+            "Plivane was not completely uninstalled. These could not be deleted:\npref.txt");
   EXPECT_FALSE(fs::exists(data / "defaults.txt"));
   EXPECT_FALSE(fs::exists(data / "scripts"));
   EXPECT_TRUE(fs::exists(data / "pref.txt" / "old"));

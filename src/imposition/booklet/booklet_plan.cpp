@@ -28,9 +28,7 @@ bool whole(const std::string& text, long long& out) {
 }
 
 // Section and minimum sizes: whole, at least 4 and a multiple of 4.
-bool section_size(const std::string& text, long long& out) {
-  return whole(text, out) && out >= 4 && out % 4 == 0;
-}
+bool section_size(const std::string& text, long long& out) { return whole(text, out) && out >= 4 && out % 4 == 0; }
 
 std::string trimmed(const std::string& s) {
   const auto a = s.find_first_not_of(" \t");
@@ -49,8 +47,7 @@ std::string parse_custom(const std::string& text, std::vector<CustomItem>& items
     const std::string item = trimmed(raw);
     if (item.empty()) continue;
     const auto x = item.find_first_of("xX");
-    if (x == std::string::npos || item.find_first_of("xX", x + 1) != std::string::npos)
-      return kCustomFormMessage;
+    if (x == std::string::npos || item.find_first_of("xX", x + 1) != std::string::npos) return kCustomFormMessage;
     CustomItem c;
     if (!whole(item.substr(0, x), c.count) || c.count < 1 || trimmed(item.substr(0, x)).empty())
       return kCustomFormMessage;
@@ -121,8 +118,8 @@ SectionPlan plan_sections(const SectionFields& f, long long page_count, const st
       const long long full = total / sp;
       const long long rest = total - sp * full;
       if (rest >= 1 && odd > full) {
-        plan.error = "The odd sections cannot go " + std::to_string(odd) + " sections before last: " + file +
-                     " has " + std::to_string(full) + " full section" + (full == 1 ? "" : "s") + ".";
+        plan.error = "The odd sections cannot go " + std::to_string(odd) + " sections before last: " + file + " has " +
+                     std::to_string(full) + " full section" + (full == 1 ? "" : "s") + ".";
         return plan;
       }
       const long long short_count = rest / m;
@@ -160,10 +157,8 @@ SectionPlan plan_sections(const SectionFields& f, long long page_count, const st
 std::vector<int> book_positions(int page_count, const SectionPlan& plan) {
   std::vector<int> p(static_cast<std::size_t>(page_count) + 1);
   std::iota(p.begin(), p.end(), 0);
-  if (plan.before_last && page_count >= 1)
-    p.insert(p.end() - 1, static_cast<std::size_t>(plan.blanks), 0);
-  else
-    p.insert(p.end(), static_cast<std::size_t>(plan.blanks), 0);
+  if (plan.before_last && page_count >= 1) p.insert(p.end() - 1, static_cast<std::size_t>(plan.blanks), 0);
+  else p.insert(p.end(), static_cast<std::size_t>(plan.blanks), 0);
   return p;
 }
 

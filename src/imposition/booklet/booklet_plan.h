@@ -9,10 +9,10 @@ namespace booklet {
 
 // The section fields of the booklet window, as typed.
 struct SectionFields {
-  std::string custom_sec;  // "8x16,1x8,1x16"; not empty selects the custom plan
-  std::string sec_pages;   // pages of each full section; empty: one saddle-stitched book
-  std::string min_pages;   // pages of each odd (short) section
-  std::string odd_sec_no;  // full sections after the odd ones; empty reads 0
+  std::string custom_sec;    // "8x16,1x8,1x16"; not empty selects the custom plan
+  std::string sec_pages;     // pages of each full section; empty: one saddle-stitched book
+  std::string min_pages;     // pages of each odd (short) section
+  std::string odd_sec_no;    // full sections after the odd ones; empty reads 0
   bool before_last = false;  // whole book: blanks go before the last page, unasked
   bool add_blanks = false;   // whole book: blanks go at the end, unasked
 };
@@ -24,12 +24,12 @@ PlanKind plan_kind(const SectionFields& f);
 std::string section_fields_error(const SectionFields& f);
 
 struct SectionPlan {
-  std::string error;        // a refusal for this file; the rest is then meaningless
-  int blanks = 0;           // blank pages added to the book
-  bool ask = false;         // the operator must agree to add them
-  bool before_last = false; // the blanks stand before the last page
-  std::vector<int> sizes;   // pages of every section, in book order
-  std::string details;      // the plan as shown to the operator ("1x16,2x4,1x16")
+  std::string error;         // a refusal for this file; the rest is then meaningless
+  int blanks = 0;            // blank pages added to the book
+  bool ask = false;          // the operator must agree to add them
+  bool before_last = false;  // the blanks stand before the last page
+  std::vector<int> sizes;    // pages of every section, in book order
+  std::string details;       // the plan as shown to the operator ("1x16,2x4,1x16")
 };
 
 // The plan for a file of `page_count` pages named `file` (the name goes into refusals).

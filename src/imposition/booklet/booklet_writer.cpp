@@ -35,8 +35,7 @@ struct Geometry {
   double step = 0;          // length of one section mark
 };
 
-void stroke(PdfEngine& pdf, const imposition::Cmyk& colour,
-            const std::vector<std::array<double, 4>>& segments) {
+void stroke(PdfEngine& pdf, const imposition::Cmyk& colour, const std::vector<std::array<double, 4>>& segments) {
   pdf.SetStrokeColor(colour);
   for (const auto& seg : segments) {
     pdf.MoveTo(seg[0], seg[1]);
@@ -103,8 +102,8 @@ void draw_marks(PdfEngine& pdf, const BookletSettings& s, const Geometry& g, boo
 }
 
 // Places input page `page` clipped to a cell; false when the engine fails.
-bool place(PdfEngine& pdf, int page, double clip_x, double clip_y, double clip_w, double clip_h, double x,
-           double y, double pw, double ph) {
+bool place(PdfEngine& pdf, int page, double clip_x, double clip_y, double clip_w, double clip_h, double x, double y,
+           double pw, double ph) {
   const int t = shown_template(pdf, page);
   if (t < 0) return false;
   pdf.SaveGraphicState();
@@ -124,8 +123,8 @@ std::string slug_description(const BookletSettings& s) {
 
 }  // namespace
 
-bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                   common::Path& output, BookletResult& result) {
+bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                   BookletResult& result) {
   output = output_path(s.input, "_imposed.pdf");
   if (writer::refuse(ui, booklet_settings_error(s))) return false;
   const int n = open_input(pdf, ui, s.input, output);
@@ -213,10 +212,8 @@ bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progr
     bool ok = true;
     if (!stacked) {
       const double u = g.cell_w;
-      if (side.first != 0)
-        ok = ok && place(pdf, side.first, 0, 0, u, g.h, shift + squeeze, 0, g.w - squeeze, g.h);
-      if (side.second != 0)
-        ok = ok && place(pdf, side.second, u, 0, u, g.h, u - g.B - shift, 0, g.w - squeeze, g.h);
+      if (side.first != 0) ok = ok && place(pdf, side.first, 0, 0, u, g.h, shift + squeeze, 0, g.w - squeeze, g.h);
+      if (side.second != 0) ok = ok && place(pdf, side.second, u, 0, u, g.h, u - g.B - shift, 0, g.w - squeeze, g.h);
     } else {
       const double H = g.cell_h;
       if (side.first != 0) ok = ok && place(pdf, side.first, 0, 0, g.w, H, 0, shift + squeeze, g.w, g.h - squeeze);
@@ -261,9 +258,9 @@ bool write_booklet(const BookletSettings& s, PdfEngine& pdf, Prompter& ui, Progr
       if (!pdf.SetFont(imposition::sheet_font(), PdfEngine::StyleNormal, 7.0, true, 39))
         pdf.SetFont("Helvetica", PdfEngine::StyleNormal, 7.0, true, 39);
       pdf.SetFillColor(cmyk_of(s.cut_color));
-      pdf.WriteText(slug_x, -8.0,
-                    description + "     Section : " + std::to_string(section_no) +
-                        "   Sheet : " + std::to_string(sheet_no));
+      pdf.WriteText(
+          slug_x, -8.0,
+          description + "     Section : " + std::to_string(section_no) + "   Sheet : " + std::to_string(sheet_no));
 
       // The marks are alike on every sheet: drawn once into a form that each sheet shows.
       // Its box reaches a point past the sheet, so that only the sheet's edge cuts the marks

@@ -124,8 +124,7 @@ bool write_reading_order(const ReadingOrderSettings& s, PdfEngine& pdf, Prompter
   const int pages = 2 * sheets;
   std::vector<int> identity(static_cast<std::size_t>(pages) + 1);
   for (int k = 0; k <= pages; ++k) identity[k] = k;
-  const Pairing pairing =
-      pair_sides(sizes, identity, s.horizontal ? Layout::SideBySide : Layout::Stacked);
+  const Pairing pairing = pair_sides(sizes, identity, s.horizontal ? Layout::SideBySide : Layout::Stacked);
   std::vector<int> where(static_cast<std::size_t>(pages) + 1, -1);
   for (std::size_t i = 0; i < pairing.sides.size(); ++i) {
     where[pairing.sides[i].first] = static_cast<int>(2 * i);

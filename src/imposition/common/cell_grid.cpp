@@ -24,9 +24,7 @@ void largest_page(const std::vector<double>& widths, const std::vector<double>& 
   }
 }
 
-double mark_room(bool cut_marks, double bll, double blo) {
-  return cut_marks && bll + blo > 0 ? bll + blo : 0;
-}
+double mark_room(bool cut_marks, double bll, double blo) { return cut_marks && bll + blo > 0 ? bll + blo : 0; }
 
 double spread_cells(double sheet, double cells, long long n, bool equal, double room, double& margin) {
   if (n < 1) {
@@ -60,8 +58,7 @@ std::string fold_marks_error(const std::string& fold_h, const std::string& fold_
   return {};
 }
 
-std::string scale_cell(const CellScaling& s, double opx, double opy, double ogx, double ogy, double& w,
-                       double& h) {
+std::string scale_cell(const CellScaling& s, double opx, double opy, double ogx, double ogy, double& w, double& h) {
   if (s.fit_page) {
     if (s.rows.empty() && s.columns.empty()) return "Please enter the number of rows and/or columns";
     double fx = 100, fy = 100;

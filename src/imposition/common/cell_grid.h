@@ -16,9 +16,7 @@ long long floor_count(double num, double den);
 inline constexpr double kCountEpsilon = 1e-9;
 
 // The most cells `cell` long with `gap` between them that fit into `extent`.
-inline long long fit_count(double extent, double gap, double cell) {
-  return floor_count(extent + gap, gap + cell);
-}
+inline long long fit_count(double extent, double gap, double cell) { return floor_count(extent + gap, gap + cell); }
 
 // Length of a run of n cells with n - 1 gaps.
 inline double run_length(long long n, double cell, double gap) {
@@ -44,9 +42,7 @@ inline constexpr double kOnSheetSlack = 0.5;
 // length, but never more than leaves `room` for the marks at both sheet edges, so that every
 // layout it chooses itself passes on_sheet. A print area that already leaves the marks their
 // room is taken as it is.
-inline double usable_length(double print, double sheet, double room) {
-  return std::min(print, sheet - 2 * room);
-}
+inline double usable_length(double print, double sheet, double room) { return std::min(print, sheet - 2 * room); }
 // The length its counts may fill: the same, where a run reaching past the sheet's edges by no
 // more than on_sheet allows still counts (an A4 page on a 210 x 297 mm sheet).
 inline double counting_length(double print, double sheet, double room) {
@@ -101,7 +97,6 @@ struct CellScaling {
 // print area opx x opy with gaps ogx, ogy; an empty field caps the factor at 100), then the
 // horizontal and vertical scale. Returns "" or the refusal message (fit to page with neither
 // rows nor columns, or a copy that comes out with no size).
-std::string scale_cell(const CellScaling& s, double opx, double opy, double ogx, double ogy, double& w,
-                       double& h);
+std::string scale_cell(const CellScaling& s, double opx, double opy, double ogx, double ogy, double& w, double& h);
 
 }  // namespace imposition

@@ -35,8 +35,7 @@ void ColourBarForms::draw(PdfEngine& pdf, double x, double y, double margin) {
     common::draw_colour_bar(pdf, x, y, 0, margin);
 }
 
-void furniture_under(PdfEngine& pdf, const SheetFurniture& f, const SheetFrame& s, long long sheet,
-                     long long sheets) {
+void furniture_under(PdfEngine& pdf, const SheetFurniture& f, const SheetFrame& s, long long sheet, long long sheets) {
   if (!common::equals_ci(f.job_color_picker, "None")) {
     pdf.SetFillColor(common::cmyk_of(f.job_color));
     pdf.Rectangle(s.osx - mm(5), 0, mm(5), s.osy, PdfEngine::Fill);
@@ -100,8 +99,7 @@ void draw_plate_key(PdfEngine& pdf, double sheet_w) {
   }
 }
 
-void furniture_over(PdfEngine& pdf, const SheetFurniture& f, const SheetFrame& s, long long sheet,
-                    long long sheets) {
+void furniture_over(PdfEngine& pdf, const SheetFurniture& f, const SheetFrame& s, long long sheet, long long sheets) {
   if (f.opa.opa || f.opa.lmark) draw_opa(pdf, f.opa, s.osx, s.osy);
   if (f.plate_desc.empty()) return;
   const std::string text = expand_placeholders(f.plate_desc, f.file_name, sheet, sheets);

@@ -52,7 +52,7 @@ struct SheetFurniture {
   OpaMarks opa;
   std::string plate_desc;
   double plate_desc_size = 10;
-  std::string file_name;  // for [filename]
+  std::string file_name;                // for [filename]
   ColourBarForms* bar_forms = nullptr;  // shares the colour bar between sheets when set
 };
 

@@ -10,8 +10,7 @@ double mm(double millimetres) {
                          : common::val(common::mm_to_pt_str(millimetres));
 }
 
-CellEdges grid_edges(bool from_right, long long col, long long row, long long cols, long long rows,
-                     bool inner) {
+CellEdges grid_edges(bool from_right, long long col, long long row, long long cols, long long rows, bool inner) {
   CellEdges e;
   const long long left_col = from_right ? cols : 1;
   const long long right_col = from_right ? 1 : cols;
@@ -37,8 +36,8 @@ void horizontal_edge_mark(PdfEngine& pdf, double edge_y, double dir, double a, c
 
 }  // namespace
 
-void draw_cell_marks(PdfEngine& pdf, const CutMarkStyle& s, double x, double y, double w, double h,
-                     CellEdges edges, long long folds_v, long long folds_h) {
+void draw_cell_marks(PdfEngine& pdf, const CutMarkStyle& s, double x, double y, double w, double h, CellEdges edges,
+                     long long folds_v, long long folds_h) {
   pdf.SetStrokeColor(s.colour);
   if (!edges.any()) return;
   // Positions along an edge: the two trim lines, then the fold marks between them.
@@ -75,10 +74,8 @@ OpaMarks opa_marks(bool opa, bool lmark, const std::string& opa_dia, const std::
 
 void draw_opa(PdfEngine& pdf, const OpaMarks& m, double sheet_w, double sheet_h) {
   const double j = m.side, k = m.bottom, r = m.radius;
-  const double centres[4][2] = {{j + r, k + r},
-                                {sheet_w - j - r, k + r},
-                                {j + r, sheet_h - k - r},
-                                {sheet_w - j - r, sheet_h - k - r}};
+  const double centres[4][2] = {
+      {j + r, k + r}, {sheet_w - j - r, k + r}, {j + r, sheet_h - k - r}, {sheet_w - j - r, sheet_h - k - r}};
   if (m.opa) {
     if (m.ring > 0) {
       pdf.SetFillColor(0, 0, 0, 0);
@@ -89,10 +86,8 @@ void draw_opa(PdfEngine& pdf, const OpaMarks& m, double sheet_w, double sheet_h)
   }
   if (m.lmark) {
     const double l = 2 * r;
-    const double corners[4][4] = {{j, k, 1, 1},
-                                  {sheet_w - j, k, -1, 1},
-                                  {j, sheet_h - k, 1, -1},
-                                  {sheet_w - j, sheet_h - k, -1, -1}};
+    const double corners[4][4] = {
+        {j, k, 1, 1}, {sheet_w - j, k, -1, 1}, {j, sheet_h - k, 1, -1}, {sheet_w - j, sheet_h - k, -1, -1}};
     pdf.SetStrokeColor(0, 0, 0, 1);
     for (const auto& c : corners) {
       pdf.MoveTo(c[0], c[1]);
@@ -106,8 +101,7 @@ void draw_opa(PdfEngine& pdf, const OpaMarks& m, double sheet_w, double sheet_h)
 
 std::string sheet_font() { return common::default_font.empty() ? "Helvetica" : common::default_font; }
 
-void draw_side_lay(PdfEngine& pdf, const Cmyk& colour, double grid_bottom, double sheet_w,
-                   const std::string& font) {
+void draw_side_lay(PdfEngine& pdf, const Cmyk& colour, double grid_bottom, double sheet_w, const std::string& font) {
   const double tick = mm(1), half = mm(0.5);
   const double long_tick = mm(25), short_tick = mm(20), label_gap = mm(25.5);
   pdf.SetStrokeColor(colour);
@@ -120,9 +114,9 @@ void draw_side_lay(PdfEngine& pdf, const Cmyk& colour, double grid_bottom, doubl
     const char* second;
     bool upper;
   };
-  const Label labels[6] = {{0, "0.0", "8.0", true},          {mm(-4), "4.0", "4.0", true},
-                           {mm(-8), "8.0", "0.0", true},     {mm(-0.5), "0.5", "8.5", false},
-                           {mm(-4.5), "4.5", "4.5", false},  {mm(-8.5), "8.5", "0.5", false}};
+  const Label labels[6] = {{0, "0.0", "8.0", true},         {mm(-4), "4.0", "4.0", true},
+                           {mm(-8), "8.0", "0.0", true},    {mm(-0.5), "0.5", "8.5", false},
+                           {mm(-4.5), "4.5", "4.5", false}, {mm(-8.5), "8.5", "0.5", false}};
   for (int g = 1; g <= 2; ++g) {
     pdf.SetLineWidth(0.25);
     double s = 0;  // the 1 mm step is accumulated, rounding and all

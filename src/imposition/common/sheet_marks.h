@@ -33,8 +33,7 @@ struct CellEdges {
 // Edges of a grid cell that lie on the outside of a cols x rows grid (all of them with `inner`).
 // `col` counts from the left, or from the right when `from_right` (a mirrored back side);
 // `row` counts from the bottom.
-CellEdges grid_edges(bool from_right, long long col, long long row, long long cols, long long rows,
-                     bool inner);
+CellEdges grid_edges(bool from_right, long long col, long long row, long long cols, long long rows, bool inner);
 
 struct CutMarkStyle {
   double bl = 0;   // bleed: trim lines lie this far inside the cell edges
@@ -47,8 +46,8 @@ struct CutMarkStyle {
 // asked for, plus fold marks dividing each such edge's trim length: `folds_v` on the left and
 // right edges, `folds_h` on the bottom and top (fewer than 1: none). The colour is set in every
 // case and stays in force; all marks of the cell are stroked as one path.
-void draw_cell_marks(PdfEngine& pdf, const CutMarkStyle& style, double x, double y, double w,
-                     double h, CellEdges edges, long long folds_v, long long folds_h);
+void draw_cell_marks(PdfEngine& pdf, const CutMarkStyle& style, double x, double y, double w, double h, CellEdges edges,
+                     long long folds_v, long long folds_h);
 
 // OPA dots (black, in a white ring `ring` wide) and L marks near the four sheet corners.
 struct OpaMarks {
@@ -65,8 +64,7 @@ void draw_opa(PdfEngine& pdf, const OpaMarks& marks, double sheet_w, double shee
 
 // The two side-lay vernier gauges across the left and right sheet edges, centred 30 mm above
 // `grid_bottom`. The stroke colour stays in force afterwards.
-void draw_side_lay(PdfEngine& pdf, const Cmyk& colour, double grid_bottom, double sheet_w,
-                   const std::string& font);
+void draw_side_lay(PdfEngine& pdf, const Cmyk& colour, double grid_bottom, double sheet_w, const std::string& font);
 
 // Two register targets (circle of 1.5 mm radius with a cross 1 mm beyond it) centred at
 // (x_left, y) and (x_right, y), in registration colour, 0.25 pt lines (left in force).

@@ -27,8 +27,8 @@ struct SingleCopyJob {
   bool percent = false;
   bool auto_rotate = true;
   std::string auto_rotate_caption = "Auto Rotate";  // "Rotate" turns every cell
-  std::string xg, yg;  // one gutter, or one per gap separated by ","
-  std::string left_margin, bottom_margin;  // "" = centred
+  std::string xg, yg;                               // one gutter, or one per gap separated by ","
+  std::string left_margin, bottom_margin;           // "" = centred
   bool centre_page = false;
   bool equal_margins = false;
 
@@ -62,7 +62,7 @@ struct SingleCopyJob {
   std::string plate_desc, plate_desc_size = "36";
 
   // ---- Plate ----------------------------------------------------------------------------------------
-  bool plate = false;  // a plate row above "None" is chosen
+  bool plate = false;                             // a plate row above "None" is chosen
   double pl_x = 0, pl_y = 0, pl_o = 0, pl_g = 0;  // in the current unit
 
   // ---- Handed back by the writer --------------------------------------------------------------------
@@ -72,16 +72,16 @@ struct SingleCopyJob {
 
 // The sheet geometry of one file, in points. Rows count from the bottom, columns from the left.
 struct SheetGeometry {
-  double osx = 0, osy = 0;      // sheet
-  double opx = 0, opy = 0;      // usable print area
+  double osx = 0, osy = 0;          // sheet
+  double opx = 0, opy = 0;          // usable print area
   double bl = 0, bll = 0, blo = 0;  // bleed, mark length, mark offset (signed); 0 without marks
   int ocol = 0, orow = 0;
-  bool turned = false;          // cells turned a quarter ("l")
-  bool forced_turn = false;     // "Rotate": every page turned a quarter into swapped cells
-  double cw = 0, ch = 0;        // cell
+  bool turned = false;                // cells turned a quarter ("l")
+  bool forced_turn = false;           // "Rotate": every page turned a quarter into swapped cells
+  double cw = 0, ch = 0;              // cell
   double scaled_w = 0, scaled_h = 0;  // the placed page, before any turn
-  double ogx = 0, ogy = 0;      // one gap between columns / rows
-  std::vector<double> gax, gay;  // one gap per column / row gap when the gutter fields list them
+  double ogx = 0, ogy = 0;            // one gap between columns / rows
+  std::vector<double> gax, gay;       // one gap per column / row gap when the gutter fields list them
   double plm = 0, plmb = 0, pbm = 0;  // left margin of fronts and backs, bottom margin
 
   // The gap after column c (1-based) on a front or a back; after row r.

@@ -50,8 +50,8 @@ int fit_of(double num, double den) { return static_cast<int>(imposition::floor_c
 
 // One direction of the fit search over the lengths its fits (fx, fy) and counts (opx, opy) may
 // fill. Returns the scale (1 = 100 %) or a value <= 0 when the search cannot reach enough cells.
-double fit_search(bool by_columns, double sheets, double need, double fx, double fy, double opx, double opy,
-                  double ogx, double ogy, double w, double h) {
+double fit_search(bool by_columns, double sheets, double need, double fx, double fy, double opx, double opy, double ogx,
+                  double ogy, double w, double h) {
   long long rocol = 1, rorow = 1;
   double s = 0;
   const long long limit = static_cast<long long>(std::ceil(need)) + 1;
@@ -78,9 +78,7 @@ double SheetGeometry::gap_after_column(int c, bool back) const {
   return back ? gax[static_cast<std::size_t>(ocol - c - 1)] : gax[static_cast<std::size_t>(c - 1)];
 }
 
-double SheetGeometry::gap_after_row(int r) const {
-  return gay.empty() ? ogy : gay[static_cast<std::size_t>(r - 1)];
-}
+double SheetGeometry::gap_after_row(int r) const { return gay.empty() ? ogy : gay[static_cast<std::size_t>(r - 1)]; }
 
 double SheetGeometry::grid_width() const {
   double w = ocol * cw;
@@ -113,8 +111,8 @@ std::vector<double> gutter_list(const std::string& text, int gaps) {
   return out;
 }
 
-LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double page_w, double page_h,
-                           double largest_w, double largest_h) {
+LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double page_w, double page_h, double largest_w,
+                           double largest_h) {
   LayoutOutcome out;
   SheetGeometry& g = out.g;
   auto refuse = [&](const char* message) {

@@ -19,8 +19,8 @@ struct LayoutOutcome {
 // pages: the page count; page_w/h: page 1's size as shown; largest_w/h: the widest and highest
 // page's, which size the automatic sheet. A grid that, with its marks, would run off the sheet on
 // either side is refused.
-LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double page_w, double page_h,
-                           double largest_w, double largest_h);
+LayoutOutcome sheet_layout(const SingleCopyJob& job, long long pages, double page_w, double page_h, double largest_w,
+                           double largest_h);
 
 // Refusals the window can make before any file: an entry of a gutter field that is neither
 // empty nor a number ("" when every entry is fine).

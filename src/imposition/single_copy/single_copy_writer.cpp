@@ -75,8 +75,7 @@ void draw_job_description(PdfEngine& pdf, const SingleCopyJob& job, const SheetG
 }
 
 // The C M Y K key straddling the sheet's bottom edge and the description centred under it.
-void draw_plate_description(PdfEngine& pdf, const SingleCopyJob& job, const SheetGeometry& g,
-                            const std::string& text) {
+void draw_plate_description(PdfEngine& pdf, const SingleCopyJob& job, const SheetGeometry& g, const std::string& text) {
   imposition::draw_plate_key(pdf, g.osx);
   const double y = -mm(5);
   const double size = common::val(job.plate_desc_size);
@@ -87,8 +86,7 @@ void draw_plate_description(PdfEngine& pdf, const SingleCopyJob& job, const Shee
 
 }  // namespace
 
-std::string description_text(const std::string& text, const std::string& file_name, long long side,
-                             long long sides) {
+std::string description_text(const std::string& text, const std::string& file_name, long long side, long long sides) {
   // Placeholders are recognised in any letter case: written the one way first.
   std::string out = text;
   for (const char* name : {"[filename]", "[date]", "[pageof]", "[page]", "[stackpage]", "[stack]"}) {

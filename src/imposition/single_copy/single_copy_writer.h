@@ -20,7 +20,6 @@ bool write_single_copy(SingleCopyJob& job, PdfEngine& pdf, Prompter& ui, Progres
 
 // "[filename]", "[date]", "[page]", "[pageof]", then "[stack]" (always 1) and "[stackpage]"
 // (nothing: one output per input).
-std::string description_text(const std::string& text, const std::string& file_name, long long side,
-                             long long sides);
+std::string description_text(const std::string& text, const std::string& file_name, long long side, long long sides);
 
 }  // namespace singlecopy

@@ -20,7 +20,6 @@ namespace {
 // Offsets are sums of typed lengths: a hair of rounding must not add or drop a tile.
 constexpr double kEps = 1e-6;
 
-
 std::string pt(double v) { return common::number_text(common::round_to(v, 2)) + " pt"; }
 
 // "Tiles of page 1, 2 of poster.pdf carry no label: ...".
@@ -49,15 +48,17 @@ long long count_needed(double length, double span, double overlap) {
 }
 
 std::string settings_refusal(const TileSettings& s) {
-  const double sw = common::length_pt(s.sh_wd), sh = common::length_pt(s.sh_ht), pw = common::length_pt(s.prt_wd), ph = common::length_pt(s.prt_ht);
+  const double sw = common::length_pt(s.sh_wd), sh = common::length_pt(s.sh_ht), pw = common::length_pt(s.prt_wd),
+               ph = common::length_pt(s.prt_ht);
   const double o = common::length_pt(s.overlap), info = common::length_pt(s.info_space);
   if (std::string refusal = writer::page_size_refusal("The sheet", sw, sh); !refusal.empty()) return refusal;
   if (pw > sw || ph > sh)
-    return "The Print Size " + pt(pw) + " x " + pt(ph) + " is larger than the Sheet Size " + pt(sw) + " x " + pt(sh) + ".";
+    return "The Print Size " + pt(pw) + " x " + pt(ph) + " is larger than the Sheet Size " + pt(sw) + " x " + pt(sh) +
+           ".";
   auto across = [&](double print_width) { return print_width - info - o > 0; };
   if (!across(pw) || (s.auto_rotate && !across(ph)))
-    return "The Overlap " + pt(o) + " and the Info Space " + pt(info) + " leave no room for a tile across the Print Size " +
-           pt(s.auto_rotate ? std::min(pw, ph) : pw) + ".";
+    return "The Overlap " + pt(o) + " and the Info Space " + pt(info) +
+           " leave no room for a tile across the Print Size " + pt(s.auto_rotate ? std::min(pw, ph) : pw) + ".";
   if (!(ph - o > 0) || (s.auto_rotate && !(pw - o > 0)))
     return "The Overlap " + pt(o) + " leaves no room for a tile along the Print Size " +
            pt(s.auto_rotate ? std::min(pw, ph) : ph) + ".";

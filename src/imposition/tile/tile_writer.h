@@ -42,8 +42,8 @@ struct Tile {
 // `sheet` carries the orientation from page to page.
 struct PagePlan {
   Sheet sheet;
-  double cw = 0;  // content width: print width less the info space
-  long long count = 0;  // tiles the page needs
+  double cw = 0;            // content width: print width less the info space
+  long long count = 0;      // tiles the page needs
   std::vector<Tile> tiles;  // left empty when `count` is past the limit
 };
 PagePlan plan_page(int page, double w, double h, bool back_follows, Sheet& sheet, double overlap, double info,

@@ -18,7 +18,7 @@ struct UpsJob {
   common::Path pdf_out;  // set by the writer
 
   // ---- Sheet and grid (as typed) ------------------------------------------------------------------
-  bool auto_ = false;  // automatic sheet size from columns x rows ("auto" in the window)
+  bool auto_ = false;                        // automatic sheet size from columns x rows ("auto" in the window)
   std::string sh_wd, sh_ht, prt_wd, prt_ht;  // measure texts
   std::string columns, rows;                 // counts as typed; "" means as many as fit
   std::string xg, yg;                        // gutters between columns / rows (measure)
@@ -59,21 +59,21 @@ struct UpsJob {
   std::string opa_dia, s_margin, t_margin, w_margin;  // measure
 
   // ---- Descriptions ------------------------------------------------------------------------------
-  std::string job_desc, job_desc_size;      // placeholders [filename] [date] [page] [pageof]
+  std::string job_desc, job_desc_size;  // placeholders [filename] [date] [page] [pageof]
   std::string plate_desc, plate_desc_size;
 
   // ---- Plate (load_plate) -------------------------------------------------------------------------
-  int plate_index = 0;  // plate_names' list index; 0 = "None"
+  int plate_index = 0;                            // plate_names' list index; 0 = "None"
   double pl_x = 0, pl_y = 0, pl_o = 0, pl_g = 0;  // in the unit current when the plate was loaded
 
   // ---- Computed by the writers ----------------------------------------------------------------------
-  std::vector<double> p_w, p_h;  // [0] placeholder; page (or slot) sizes as shown
-  std::vector<int> p_r;          // [0] placeholder; rotations, normalised
-  std::vector<int> p_p;          // turn/tumble: page of each slot, 0 = empty
-  std::vector<std::string> ipage;  // turn/tumble: slot numbers of each sheet
-  double osx = 0, osy = 0;  // sheet
-  double opx = 0, opy = 0;  // print area less the mark room
-  double ogx = 0, ogy = 0;  // gaps between columns / rows
+  std::vector<double> p_w, p_h;     // [0] placeholder; page (or slot) sizes as shown
+  std::vector<int> p_r;             // [0] placeholder; rotations, normalised
+  std::vector<int> p_p;             // turn/tumble: page of each slot, 0 = empty
+  std::vector<std::string> ipage;   // turn/tumble: slot numbers of each sheet
+  double osx = 0, osy = 0;          // sheet
+  double opx = 0, opy = 0;          // print area less the mark room
+  double ogx = 0, ogy = 0;          // gaps between columns / rows
   double bl = 0, bll = 0, blo = 0;  // bleed, mark length, mark offset (signed)
   int ocol = 0, orow = 0;
   int rocol = 0, rorow = 0;

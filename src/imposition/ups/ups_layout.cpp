@@ -57,8 +57,7 @@ void typed_margins(const UpsJob& j, bool gripper, double& plm, double& pbm) {
 
 std::string plate_fit_error(const UpsJob& j) {
   if (j.plate_index < 1) return {};
-  return imposition::plate_fit_error(plate_length(j.pl_x), plate_length(j.pl_y), plate_length(j.pl_o), j.osx,
-                                     j.osy);
+  return imposition::plate_fit_error(plate_length(j.pl_x), plate_length(j.pl_y), plate_length(j.pl_o), j.osx, j.osy);
 }
 
 void prepare_sheet(UpsJob& j, double page_w, double page_h) {

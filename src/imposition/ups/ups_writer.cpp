@@ -94,8 +94,7 @@ std::string sheet_size_refusal(const UpsJob& j) {
 
 // Places a copy of pw x ph turned by `turn` into the cell_w x cell_h cell at (x, y), centred
 // (a back a little smaller than its front stays centred on the front's cell).
-bool place(PdfEngine& pdf, int tmpl, double x, double y, double cell_w, double cell_h, int turn, double pw,
-           double ph) {
+bool place(PdfEngine& pdf, int tmpl, double x, double y, double cell_w, double cell_h, int turn, double pw, double ph) {
   const bool quarter = turn % 180 == 90;
   const double bw = quarter ? ph : pw, bh = quarter ? pw : ph;
   x += (cell_w - bw) / 2;
@@ -125,8 +124,8 @@ std::string plate_error(const UpsJob& j) {
 }
 
 // One step-and-repeat sheet; false when the engine could not place a copy.
-bool lay_sheet(PdfEngine& pdf, UpsJob& j, const StepLayout& L, int page, int tmpl, double cell_w,
-               double cell_h, const imposition::CutMarkStyle& marks, Progress& progress) {
+bool lay_sheet(PdfEngine& pdf, UpsJob& j, const StepLayout& L, int page, int tmpl, double cell_w, double cell_h,
+               const imposition::CutMarkStyle& marks, Progress& progress) {
   const bool back = j.duplex && page % 2 == 0;
   // flip_back goes by the page number alone (a script may set it without duplex).
   const bool flipped = page % 2 == 0 && j.flip_back;
@@ -327,7 +326,8 @@ std::string ups_settings_error(const UpsJob& j) {
   } else if (common::val(j.rows) == 0 || common::val(j.columns) == 0) {
     return "Auto Page Size requires both rows and columns to be specified.";
   }
-  if (common::val(j.rows) < 0 || common::val(j.columns) < 0) return "The number of rows and columns cannot be negative.";
+  if (common::val(j.rows) < 0 || common::val(j.columns) < 0)
+    return "The number of rows and columns cannot be negative.";
   if (std::string e = imposition::fold_marks_error(j.fold_h, j.fold_v); !e.empty()) return e;
   return plate_error(j);
 }
@@ -390,8 +390,7 @@ bool write_pdf(UpsJob& j, PdfEngine& pdf, Prompter& ui, Progress& progress) {
     const auto side = std::make_pair(j.duplex && p % 2 == 0, p % 2 == 0 && j.flip_back);
     const std::string texts = imposition::expand_placeholders(furniture.job_desc, furniture.file_name, p, n) + '\n' +
                               imposition::expand_placeholders(furniture.plate_desc, furniture.file_name, p, n);
-    if (auto it = drawn.find(side); it != drawn.end() && it->second.texts == texts &&
-                                    layouts[it->second.sheet] == L &&
+    if (auto it = drawn.find(side); it != drawn.end() && it->second.texts == texts && layouts[it->second.sheet] == L &&
                                     pdf.AppendPageLike(it->second.sheet, it->second.tmpl, tmpl)) {
       j.fb = side.first ? "b" : "f";
       progress.yield();
@@ -430,8 +429,7 @@ std::string result_message(const UpsJob& j, int files) {
   if (files > 1) return std::to_string(files) + " files imposed.";
   const std::string name = writer::file_name(j.pdf_out);
   if (j.mixed) return name + " file created with " + std::to_string(j.total) + " cards.";
-  return name + " file created with " + std::to_string(j.ocol) + " columns and " + std::to_string(j.orow) +
-         " rows.";
+  return name + " file created with " + std::to_string(j.ocol) + " columns and " + std::to_string(j.orow) + " rows.";
 }
 
 }  // namespace ups

@@ -85,7 +85,7 @@ bool allGrey(const poppler::image& image) {
 
 // Renders page 1 of the PDF held in `pdf` into `out`; leaves `out` empty when it cannot.
 extern "C" __attribute__((visibility("default"))) void plivane_render_first_page(const std::string* pdf,
-                                                                               PdfPicture* out) {
+                                                                                 PdfPicture* out) {
   *out = PdfPicture{};
   PdfPicture& picture = *out;
   poppler::set_debug_error_function(quiet, nullptr);
@@ -132,8 +132,7 @@ extern "C" __attribute__((visibility("default"))) void* plivane_render_open(cons
   if (rendering->bytes != MAP_FAILED)
     rendering->doc.reset(poppler::document::load_from_raw_data(static_cast<const char*>(rendering->bytes),
                                                                static_cast<int>(rendering->size)));
-  else
-    rendering->doc.reset(poppler::document::load_from_file(path));
+  else rendering->doc.reset(poppler::document::load_from_file(path));
   if (!rendering->doc || rendering->doc->is_locked()) return nullptr;
   return rendering.release();
 }
@@ -164,7 +163,8 @@ int pageGrey(poppler::document* doc, int index) {
     h = std::min(rows, height - y);
     poppler::image strip = renderer.render_page(page.get(), 72.0, 72.0, 0, static_cast<int>(y), static_cast<int>(width),
                                                 static_cast<int>(h));
-    if (!strip.is_valid() || strip.format() != poppler::image::format_rgb24 || strip.width() < width || strip.height() < h)
+    if (!strip.is_valid() || strip.format() != poppler::image::format_rgb24 || strip.width() < width ||
+        strip.height() < h)
       return -1;
     if (!allGrey(strip)) return 0;
   }

@@ -129,8 +129,7 @@ defaults::~defaults() = default;
 
 void defaults::build_form() {
   setWindowTitle(QStringLiteral("DEFAULTS"));
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::WindowMinimizeButtonHint);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
   setFixedSize(900, 600);
 
   TabPanel1 = new QTabWidget(this);
@@ -254,21 +253,42 @@ void defaults::build_form() {
     if (auto* w = qobject_cast<QWidget*>(child); w && w != TabPanel1) w->raise();
 
   // Keyboard focus: the fields, then the list and the buttons, then the font controls.
-  QWidget* order[] = {sh_wd,      sh_ht,     prt_wd,         prt_ht,    bleed,      bleed_length,
-                      bleed_offset, set_name, paper_names,    add_button, cut_color_picker, unit,
-                      del_paper,  standard_sizes, font_menu, style_menu, font_size,  help_button};
+  QWidget* order[] = {sh_wd,     sh_ht,       prt_wd,     prt_ht,           bleed, bleed_length, bleed_offset,
+                      set_name,  paper_names, add_button, cut_color_picker, unit,  del_paper,    standard_sizes,
+                      font_menu, style_menu,  font_size,  help_button};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
-  const std::pair<QWidget*, const char*> names[] = {
-      {help_button, "help_button"}, {paper_names, "paper_names"}, {UpDownArrows1, "UpDownArrows1"},
-      {del_paper, "del_paper"}, {standard_sizes, "standard_sizes"}, {set_name, "set_name"},
-      {add_button, "add_button"}, {unit, "unit"}, {sh_wd, "sh_wd"}, {sh_ht, "sh_ht"}, {prt_wd, "prt_wd"},
-      {prt_ht, "prt_ht"}, {bleed, "bleed"}, {bleed_length, "bleed_length"}, {bleed_offset, "bleed_offset"},
-      {cut_color_picker, "cut_color_picker"}, {cut_mark_color, "cut_mark_color"},
-      {plate_names, "plate_names"}, {UpDownArrows2, "UpDownArrows2"}, {del_plate, "del_plate"},
-      {pl_wd, "pl_wd"}, {pl_ht, "pl_ht"}, {pl_o, "pl_o"}, {pl_g, "pl_g"}, {font_menu, "font_menu"},
-      {style_menu, "style_menu"}, {font_size, "font_size"}, {save_button, "save_button"},
-      {clear_button, "clear_button"}, {export_button, "export_button"}, {import_button, "import_button"}};
+  const std::pair<QWidget*, const char*> names[] = {{help_button, "help_button"},
+                                                    {paper_names, "paper_names"},
+                                                    {UpDownArrows1, "UpDownArrows1"},
+                                                    {del_paper, "del_paper"},
+                                                    {standard_sizes, "standard_sizes"},
+                                                    {set_name, "set_name"},
+                                                    {add_button, "add_button"},
+                                                    {unit, "unit"},
+                                                    {sh_wd, "sh_wd"},
+                                                    {sh_ht, "sh_ht"},
+                                                    {prt_wd, "prt_wd"},
+                                                    {prt_ht, "prt_ht"},
+                                                    {bleed, "bleed"},
+                                                    {bleed_length, "bleed_length"},
+                                                    {bleed_offset, "bleed_offset"},
+                                                    {cut_color_picker, "cut_color_picker"},
+                                                    {cut_mark_color, "cut_mark_color"},
+                                                    {plate_names, "plate_names"},
+                                                    {UpDownArrows2, "UpDownArrows2"},
+                                                    {del_plate, "del_plate"},
+                                                    {pl_wd, "pl_wd"},
+                                                    {pl_ht, "pl_ht"},
+                                                    {pl_o, "pl_o"},
+                                                    {pl_g, "pl_g"},
+                                                    {font_menu, "font_menu"},
+                                                    {style_menu, "style_menu"},
+                                                    {font_size, "font_size"},
+                                                    {save_button, "save_button"},
+                                                    {clear_button, "clear_button"},
+                                                    {export_button, "export_button"},
+                                                    {import_button, "import_button"}};
   for (const auto& [w, n] : names) w->setObjectName(QString::fromLatin1(n));
   connect_select_on_focus(cut_mark_color);
 }
@@ -424,13 +444,9 @@ void defaults::read_defaults() {
 
   presets::DefaultsData loaded;
   switch (presets::read_defaults_file(common::defaults_file, loaded)) {
-    case presets::ReadStatus::Missing:
-      return;
-    case presets::ReadStatus::Unreadable:
-      prompter().message("Unable to open defaults folder");
-      return;
-    case presets::ReadStatus::Read:
-      break;
+    case presets::ReadStatus::Missing: return;
+    case presets::ReadStatus::Unreadable: prompter().message("Unable to open defaults folder"); return;
+    case presets::ReadStatus::Read: break;
   }
   presets::apply_defaults(loaded);
   show_preset_lists();
@@ -465,10 +481,17 @@ void defaults::load_defaults(const std::string& name) {
       int p = common::index_of(common::plate_names, name);
       if (p >= 0 && p < static_cast<int>(common::plate_records.size())) record = common::plate_records[p];
     }
-    const std::pair<const char*, QLineEdit*> lengths[] = {
-        {"pl_wd", pl_wd},   {"pl_ht", pl_ht},   {"pl_o", pl_o},     {"pl_g", pl_g},
-        {"sh_wd", sh_wd},   {"sh_ht", sh_ht},   {"prt_wd", prt_wd}, {"prt_ht", prt_ht},
-        {"bleed", bleed},   {"bleed_length", bleed_length},         {"bleed_offset", bleed_offset}};
+    const std::pair<const char*, QLineEdit*> lengths[] = {{"pl_wd", pl_wd},
+                                                          {"pl_ht", pl_ht},
+                                                          {"pl_o", pl_o},
+                                                          {"pl_g", pl_g},
+                                                          {"sh_wd", sh_wd},
+                                                          {"sh_ht", sh_ht},
+                                                          {"prt_wd", prt_wd},
+                                                          {"prt_ht", prt_ht},
+                                                          {"bleed", bleed},
+                                                          {"bleed_length", bleed_length},
+                                                          {"bleed_offset", bleed_offset}};
     // Keys, like names, are compared ignoring case: a file edited by hand still loads.
     for (const auto& [key, value] : presets::record_entries(record, name)) {
       if (common::equals_ci(key, "pref_unit")) {
@@ -477,23 +500,19 @@ void defaults::load_defaults(const std::string& name) {
         cut_color_picker->set_color(value);
       } else {
         for (const auto& [length_key, field] : lengths)
-          if (common::equals_ci(key, length_key))
-            field->setText(shown_length(value, field == bleed_offset));
+          if (common::equals_ci(key, length_key)) field->setText(shown_length(value, field == bleed_offset));
       }
     }
   }
   sh_wd->selectAll();
-  if (set_name->text().isEmpty())
-    set_name->setFocus();
-  else
-    sh_wd->setFocus();
+  if (set_name->text().isEmpty()) set_name->setFocus();
+  else sh_wd->setFocus();
 }
 
 void defaults::unit_Change() {
   last_units = ss(unit_label[0]->text());
   load_units();
-  for (measure* m : sheet_measures())
-    m->setText(qs(common::parse_measure(ss(m->text()) + last_units)));
+  for (measure* m : sheet_measures()) m->setText(qs(common::parse_measure(ss(m->text()) + last_units)));
 }
 
 void defaults::load_units() {
@@ -544,10 +563,8 @@ void defaults::enable_sheet() {
 
 void defaults::set_name_TextChange() {
   const std::string name = ss(set_name->text());
-  if (common::index_of(common::sheet_names, name) < 0 && common::index_of(common::plate_names, name) < 0)
-    load_new();
-  else
-    load_defaults(name);
+  if (common::index_of(common::sheet_names, name) < 0 && common::index_of(common::plate_names, name) < 0) load_new();
+  else load_defaults(name);
 }
 
 void defaults::add_button_Action() {
@@ -560,8 +577,7 @@ void defaults::add_button_Action() {
   }
   const bool plate = !pl_wd->text().isEmpty();
   const common::StringList& names = plate ? common::plate_names : common::sheet_names;
-  if (common::index_of(names, name) >= 0 &&
-      !common::ask_yes_no("Replace existing " + name + " ?")) {
+  if (common::index_of(names, name) >= 0 && !common::ask_yes_no("Replace existing " + name + " ?")) {
     QTreeWidget* list = plate ? plate_names : paper_names;
     set_list_index(list, list_index(list));
     return;
@@ -575,9 +591,18 @@ void defaults::add_setting() {
   const std::string name = ss(set_name->text());
   const bool plate = !pl_wd->text().isEmpty();
   std::array<std::string, 14> values = {
-      plate ? "plate" : "sheet", common::unit,   ss(pl_wd->text()),  ss(pl_ht->text()),
-      ss(pl_o->text()),          ss(pl_g->text()), ss(sh_wd->text()),  ss(sh_ht->text()),
-      ss(prt_wd->text()),        ss(prt_ht->text()), ss(bleed->text()), ss(bleed_length->text()),
+      plate ? "plate" : "sheet",
+      common::unit,
+      ss(pl_wd->text()),
+      ss(pl_ht->text()),
+      ss(pl_o->text()),
+      ss(pl_g->text()),
+      ss(sh_wd->text()),
+      ss(sh_ht->text()),
+      ss(prt_wd->text()),
+      ss(prt_ht->text()),
+      ss(bleed->text()),
+      ss(bleed_length->text()),
       ss(bleed_offset->text()),
       cut_color_picker->currentIndex() >= 0 ? ss(cut_color_picker->currentText()) : std::string()};
   const std::string record = presets::build_record(name, values);
@@ -700,10 +725,8 @@ void defaults::del_paper_Action() {
     paper_names->clearSelection();
   }
   clear_fields();
-  if (paper_names->topLevelItemCount() > 0)
-    set_list_index(paper_names, 0);
-  else
-    set_name->setFocus();
+  if (paper_names->topLevelItemCount() > 0) set_list_index(paper_names, 0);
+  else set_name->setFocus();
 }
 
 void defaults::clear_button_Action() {

@@ -386,8 +386,7 @@ void script::load_script() {
   no_files->clear();
 
   const script_format::Listing listing = script_format::read_listing(common::script_in);
-  if (listing.has_description)
-    set_description_text(line_breaks::from_bars(listing.description, FromBars::description));
+  if (listing.has_description) set_description_text(line_breaks::from_bars(listing.description, FromBars::description));
   for (const script_format::Step& step : listing.steps) {
     sequence->addItem(q(step.id));
     seq_name.push_back(step.id);
@@ -469,8 +468,7 @@ void script::PushButton9_Action() {
     std::error_code e;
     // A file, a link (never what it points to) or an empty folder; a folder with contents stays.
     fs::remove(item, e);
-    if (e || fs::exists(fs::symlink_status(item, e)))
-      stayed += (stayed.empty() ? "" : ", ") + item.filename().string();
+    if (e || fs::exists(fs::symlink_status(item, e))) stayed += (stayed.empty() ? "" : ", ") + item.filename().string();
     yield_once();
   }
   if (stayed.empty()) prompter().message("All scripts deleted.");
@@ -834,8 +832,7 @@ void script::modify_script_Action() {
   }
   const std::string text = description->toPlainText().toStdString();
   std::string line;
-  if (!common::equals_ci(text, kNoDescription))
-    line = "description~" + line_breaks::to_bars(text, ToBars::collapse);
+  if (!common::equals_ci(text, kNoDescription)) line = "description~" + line_breaks::to_bars(text, ToBars::collapse);
   if (!common::write_file_atomic(common::script_file, script_format::render(line, steps_of(seq_name, seq_params))))
     prompter().message("Unable to write the script file " + common::script_file.filename().string() + ".");
   load_script();
@@ -847,8 +844,8 @@ void script::modify_script_Action() {
 void script::write_script_Action() {
   if (common::script_file.empty()) return;
   const std::string chosen =
-      prompter().saveFile("Export Script", common::desktop_folder().string(),
-                          common::script_file.filename().string(), common::text_file_type().dialog_filter());
+      prompter().saveFile("Export Script", common::desktop_folder().string(), common::script_file.filename().string(),
+                          common::text_file_type().dialog_filter());
   if (chosen.empty()) return;
   const std::string line =
       "Description~" + line_breaks::to_bars(description->toPlainText().toStdString(), ToBars::each_break);

@@ -83,7 +83,8 @@ bool read_data_file(const common::Path& file, const std::string& d_page, DataFil
   if (!common::read_file(file, bytes)) return false;
   out.records = data_records(data_text(bytes));
   if (out.records.empty()) return true;
-  out.first_columns = out.records.front().empty() ? 0 : static_cast<int>(common::split(out.records.front(), '\t').size());
+  out.first_columns =
+      out.records.front().empty() ? 0 : static_cast<int>(common::split(out.records.front(), '\t').size());
   if (d_page.empty()) return true;
   const std::int64_t column = whole_number(d_page);
   for (const std::string& record : out.records) {

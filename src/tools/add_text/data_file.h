@@ -10,10 +10,10 @@
 namespace textstamp {
 
 struct DataFile {
-  std::vector<std::string> records;     // one per line, without line ends, in UTF-8
-  std::vector<std::int64_t> pages;      // with a page column: the page of each record
-  std::string page_list;                // with a page column: each record's page, joined by ","
-  int first_columns = 0;                // columns of the first record (0 for an empty line)
+  std::vector<std::string> records;  // one per line, without line ends, in UTF-8
+  std::vector<std::int64_t> pages;   // with a page column: the page of each record
+  std::string page_list;             // with a page column: each record's page, joined by ","
+  int first_columns = 0;             // columns of the first record (0 for an empty line)
 };
 
 // The text of a data file as shops save them, in UTF-8: UTF-8 with or without its byte-order

@@ -52,8 +52,13 @@ hb_unicode_funcs_t* unicode() {
 
 bool joins_or_runs_right(char32_t cp) {
   switch (cp) {
-    case 0x200C: case 0x200D:                                      // non-joiner, joiner
-    case 0x061C: case 0x200F: case 0x202B: case 0x202E: case 0x2067:  // right-to-left marks
+    case 0x200C:
+    case 0x200D:  // non-joiner, joiner
+    case 0x061C:
+    case 0x200F:
+    case 0x202B:
+    case 0x202E:
+    case 0x2067:  // right-to-left marks
       return true;
     default: break;
   }
@@ -70,12 +75,11 @@ bool extends(char32_t cp) {
   switch (hb_unicode_general_category(unicode(), cp)) {
     case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
     case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
-      return true;
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK: return true;
     default: break;
   }
-  return (cp >= 0x1F3FB && cp <= 0x1F3FF) ||                        // skin tones
-         (cp >= 0xE0020 && cp <= 0xE007F) ||                        // tags of a regional flag
+  return (cp >= 0x1F3FB && cp <= 0x1F3FF) ||                                // skin tones
+         (cp >= 0xE0020 && cp <= 0xE007F) ||                                // tags of a regional flag
          (cp >= 0x1160 && cp <= 0x11FF) || (cp >= 0xD7B0 && cp <= 0xD7FF);  // Hangul vowel, final jamo
 }
 
@@ -108,9 +112,8 @@ std::uint32_t shading_colour(const std::string& text) {
   return PdfEngine::CMYK(part(v[0]), part(v[1]), part(v[2]), part(v[3]));
 }
 
-
-GradientAxis gradient_axis(const StampSettings& s, const std::string& align, double X, double Y, double W,
-                           double S, double depth) {
+GradientAxis gradient_axis(const StampSettings& s, const std::string& align, double X, double Y, double W, double S,
+                           double depth) {
   const double R = common::val(s.rot);
   const double sn = common::sin_deg(R), c = common::cos_deg(R);
   GradientAxis a;

@@ -41,7 +41,6 @@ std::vector<std::string> line_characters(const std::string& line);
 // truncated.
 std::uint32_t shading_colour(const std::string& text);
 
-
 // ---- Gradients -----------------------------------------------------------------------------
 
 struct GradientAxis {
@@ -50,8 +49,8 @@ struct GradientAxis {
 
 // The axis (linear) or centre (radial, in x0/y0) of a gradient line. X, Y the anchor, W the
 // line width, S the font size, `depth` the font's descent as a positive depth below the baseline.
-GradientAxis gradient_axis(const StampSettings& s, const std::string& align, double X, double Y, double W,
-                           double S, double depth);
+GradientAxis gradient_axis(const StampSettings& s, const std::string& align, double X, double Y, double W, double S,
+                           double depth);
 
 struct Shade {
   double x0 = 0, y0 = 0, r0 = 0, x1 = 0, y1 = 0, r1 = 0;

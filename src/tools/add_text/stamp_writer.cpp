@@ -292,12 +292,12 @@ class Stamper {
       return;
     }
     const double depth = std::fabs(pdf_.GetDescent());
-    const GradientAxis axis =
-        gradient_axis(s_, align_, stamp_x_, stamp_y_, width, common::val(s_.text_size), depth);
+    const GradientAxis axis = gradient_axis(s_, align_, stamp_x_, stamp_y_, width, common::val(s_.text_size), depth);
     // The stops are read once per line shape, not once per page: a run's lines mostly repeat.
     const std::array<double, 5> shape{axis.x0, axis.y0, axis.dx, axis.dy, width};
     if (shape != shades_for_) {
-      shades_ = s_.linear ? linear_shades(s_.stops, s_.ang_rad, axis) : radial_shades(s_.stops, axis.x0, axis.y0, width);
+      shades_ =
+          s_.linear ? linear_shades(s_.stops, s_.ang_rad, axis) : radial_shades(s_.stops, axis.x0, axis.y0, width);
       shades_for_ = shape;
     }
     const std::vector<Shade>& shades = shades_;
@@ -305,15 +305,28 @@ class Stamper {
     // document has already (the same stamp width on a page of the same frame) is used again.
     std::vector<int> handles;
     for (const Shade& sh : shades) {
-      const ShadeKey key{s_.linear ? 1.0 : 0.0, frame_.a, frame_.b, frame_.c, frame_.d, frame_.x, frame_.y,
-                         sh.x0, sh.y0, sh.r0, sh.x1, sh.y1, sh.r1,
-                         static_cast<double>(sh.colour1), static_cast<double>(sh.colour2), sh.extend ? 1.0 : 0.0};
+      const ShadeKey key{s_.linear ? 1.0 : 0.0,
+                         frame_.a,
+                         frame_.b,
+                         frame_.c,
+                         frame_.d,
+                         frame_.x,
+                         frame_.y,
+                         sh.x0,
+                         sh.y0,
+                         sh.r0,
+                         sh.x1,
+                         sh.y1,
+                         sh.r1,
+                         static_cast<double>(sh.colour1),
+                         static_cast<double>(sh.colour2),
+                         sh.extend ? 1.0 : 0.0};
       auto it = shadings_.find(key);
       if (it == shadings_.end()) {
         const int h = s_.linear ? pdf_.CreateAxialShading(sh.x0, sh.y0, sh.x1, sh.y1, 1.0, sh.colour1, sh.colour2,
                                                           sh.extend, sh.extend)
-                                : pdf_.CreateRadialShading(sh.x0, sh.y0, sh.r0, sh.x1, sh.y1, sh.r1, 1.0,
-                                                           sh.colour1, sh.colour2, sh.extend, sh.extend);
+                                : pdf_.CreateRadialShading(sh.x0, sh.y0, sh.r0, sh.x1, sh.y1, sh.r1, 1.0, sh.colour1,
+                                                           sh.colour2, sh.extend, sh.extend);
         check(h >= 0);
         it = shadings_.emplace(key, h).first;
       }

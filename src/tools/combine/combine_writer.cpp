@@ -129,8 +129,7 @@ bool range_parts(const std::string& text, long long& a, long long& b) {
 
 // ---- The writers -------------------------------------------------------------------------
 
-bool do_combine(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                CombineResult& result) {
+bool do_combine(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, CombineResult& result) {
   const Path out = output_paths(Operation::Combine, s).front();
   progress.caption("Combining PDFs");
   if (!start_output(pdf, ui, out)) return false;
@@ -191,8 +190,7 @@ bool do_int(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& pr
     for (std::size_t l = 0; l < handles.size(); ++l) {
       // A shorter file starts again at its first page.
       const int page = (j - 1) % counts[l] + 1;
-      if (!pdf.ReOpenImportFile(handles[l]) || pdf.ImportPDFPage(page, 1.0, 1.0) < 0)
-        return fail_output(pdf, ui, out);
+      if (!pdf.ReOpenImportFile(handles[l]) || pdf.ImportPDFPage(page, 1.0, 1.0) < 0) return fail_output(pdf, ui, out);
       progress.yield();
     }
     progress.yield();
@@ -217,8 +215,7 @@ int check_last(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, const Pat
   return n;
 }
 
-bool do_last_pdf(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                 CombineResult& result) {
+bool do_last_pdf(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, CombineResult& result) {
   const std::vector<Path> outs = output_paths(Operation::EachWithLast, s);
   if (check_last(s, pdf, ui, outs.front()) < 1) return false;
   progress.caption("Combining PDFs");
@@ -409,15 +406,13 @@ bool do_join(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& p
   auto refusal = [&](const Path& file, int j, double w, double h) {
     double pw, ph;
     joined_size(w, h, pw, ph);
-    return page_size_refusal("Page " + std::to_string(j) + " of " + file_name(file) + " joined with " +
-                                 file_name(s.files.back()),
-                             pw, ph);
+    return page_size_refusal(
+        "Page " + std::to_string(j) + " of " + file_name(file) + " joined with " + file_name(s.files.back()), pw, ph);
   };
   return each_with_last(s, outs, pdf, ui, progress, result, false, true, take_last, draw, refusal);
 }
 
-bool do_attach(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-               CombineResult& result) {
+bool do_attach(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, CombineResult& result) {
   const Path out = output_paths(Operation::Attach, s).front();
   struct Cell {
     int handle = -1, pages = 0;
@@ -457,8 +452,7 @@ bool do_attach(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   if (!start_output(pdf, ui, out)) return false;
   PdfDocumentGuard guard(pdf);
   for (int j = 1; j <= longest; ++j) {
-    if (!pdf.Append() || !pdf.SetPageWidth(sheet_w) || !pdf.SetPageHeight(sheet_h))
-      return fail_output(pdf, ui, out);
+    if (!pdf.Append() || !pdf.SetPageWidth(sheet_w) || !pdf.SetPageHeight(sheet_h)) return fail_output(pdf, ui, out);
     double x = 0, y = 0;
     for (const Cell& c : cells) {
       if (c.pages >= j) {
@@ -472,8 +466,7 @@ bool do_attach(const CombineSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
           pw = w * scale;
           ph = h * scale;
         }
-        if (!place_shown(pdf, j, x + (c.w - pw) / 2, y + (c.h - ph) / 2, pw, ph))
-          return fail_output(pdf, ui, out);
+        if (!place_shown(pdf, j, x + (c.w - pw) / 2, y + (c.h - ph) / 2, pw, ph)) return fail_output(pdf, ui, out);
       }
       if (s.join_hor) x += c.w;
       else y += c.h;

@@ -32,9 +32,9 @@ struct CombineSettings {
   bool back_ground = false;         // merge: base page over the template
   bool fore_ground = false;         // merge: template over the base page
   bool left_side = false, right_side = false, top_side = false, bottom_side = false;
-  bool join_hor = false;            // attach side by side, else stacked
-  std::string after;                // insert: the page after which the second file goes
-  std::string replace_page;         // replace: "5", "10-15", "10-", "-5"
+  bool join_hor = false;     // attach side by side, else stacked
+  std::string after;         // insert: the page after which the second file goes
+  std::string replace_page;  // replace: "5", "10-15", "10-", "-5"
   // Called when a row's file has been taken up (the window marks it).
   std::function<void(int row)> taken;
 };

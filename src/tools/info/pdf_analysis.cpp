@@ -26,18 +26,12 @@ std::vector<std::string> box_row(const char* name, int page, const PdfRect& r) {
 
 std::string unreadable_reason(PdfError error) {
   switch (error) {
-    case PdfError::None:
-      return {};
-    case PdfError::FileNotFound:
-      return "the file cannot be found or read.";
-    case PdfError::Encrypted:
-      return "the PDF is password protected.";
-    case PdfError::NoPages:
-      return "the PDF has no pages.";
-    case PdfError::OutOfMemory:
-      return "there is not enough memory.";
-    default:
-      return "the file is not a PDF or is damaged.";
+    case PdfError::None: return {};
+    case PdfError::FileNotFound: return "the file cannot be found or read.";
+    case PdfError::Encrypted: return "the PDF is password protected.";
+    case PdfError::NoPages: return "the PDF has no pages.";
+    case PdfError::OutOfMemory: return "there is not enough memory.";
+    default: return "the file is not a PDF or is damaged.";
   }
 }
 

@@ -151,8 +151,7 @@ std::string group_list(const JoinSettings& s, int n, std::vector<std::string>& g
   }
   if (g.empty()) return "Join pages \"" + text + "\": no group of pages to join.";
   for (const std::string& group : g) {
-    if (group.find_first_not_of(" ") == std::string::npos)
-      return "Join pages \"" + text + "\": a group is empty.";
+    if (group.find_first_not_of(" ") == std::string::npos) return "Join pages \"" + text + "\": a group is empty.";
     for (const std::string& t : common::split(group, ',')) {
       Item item;
       if (std::string refusal = read_item(t, item); !refusal.empty()) return refusal;

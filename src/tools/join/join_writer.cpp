@@ -122,8 +122,8 @@ std::array<double, 4> mark_colour(const std::string& text) {
 
 }  // namespace
 
-bool write_joined(const JoinSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                  common::Path& output, std::string& mess) {
+bool write_joined(const JoinSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                  std::string& mess) {
   output = output_path(s.input, "_joined.pdf");
   mess.clear();
   auto refuse = [&](const std::string& text) {

@@ -58,15 +58,15 @@ struct Placed {
   double w = 0, h = 0;  // its shown (turned) size
 };
 struct Composed {
-  double width = 0, height = 0;  // the output page
-  std::vector<Placed> pages;     // the pages placed (empty cells and row breaks excluded)
+  double width = 0, height = 0;                     // the output page
+  std::vector<Placed> pages;                        // the pages placed (empty cells and row breaks excluded)
   double left = 0, bottom = 0, right = 0, top = 0;  // the group's outer edges
   int items = 0;
 };
 
 // Composes one group from the shown page sizes (index 0: the last page's size).
-Composed compose(const std::string& group, int layout, double gutter, double margin,
-                 const std::vector<double>& widths, const std::vector<double>& heights);
+Composed compose(const std::string& group, int layout, double gutter, double margin, const std::vector<double>& widths,
+                 const std::vector<double>& heights);
 
 // The cut-mark segments of one placed page, in page coordinates: {x1, y1, x2, y2} each.
 // `first`/`last`: the page starts or ends its row (side by side) or its group (stacked).
@@ -75,7 +75,7 @@ std::vector<std::array<double, 4>> cut_marks(const Composed& c, const Placed& p,
 
 // Writes the joined output; sets `output` first; returns false after one message through
 // `ui`. On success `mess` is "Joined file <name> created.".
-bool write_joined(const JoinSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                  common::Path& output, std::string& mess);
+bool write_joined(const JoinSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                  std::string& mess);
 
 }  // namespace joining

@@ -37,8 +37,8 @@ std::string select_caption(char code);
 // The input pages an operation writes, in output order (for delete: the pages that remain).
 struct PageOrder {
   std::vector<int> pages;
-  std::string refusal;    // why nothing can be written ("" when the order stands)
-  bool unchanged = false; // the page text matched no page, so the output is a plain copy
+  std::string refusal;     // why nothing can be written ("" when the order stands)
+  bool unchanged = false;  // the page text matched no page, so the output is a plain copy
 };
 PageOrder select_order(const SelectSettings& s, int page_count);
 
@@ -47,8 +47,7 @@ using common::is_page_list;
 
 // Sets `output` first; true when it was written. Refusals and failures are reported through
 // `ui`, naming the file, and leave nothing on disk.
-bool write_selected(const SelectSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                    common::Path& output);
+bool write_selected(const SelectSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output);
 
 // ---- Split into files ----------------------------------------------------------------------
 

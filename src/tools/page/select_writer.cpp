@@ -92,8 +92,7 @@ PageOrder select_order(const SelectSettings& s, int n) {
         if (seen.count(p)) continue;
         const int other = p % 2 == 1 ? p + 1 : p - 1;
         if (other > n)
-          return refuse("Invalid page numbers. Page " + std::to_string(p) + " of " + name +
-                        " has no back page.");
+          return refuse("Invalid page numbers. Page " + std::to_string(p) + " of " + name + " has no back page.");
         if (p % 2 == 1) {
           add(p);
           add(other);
@@ -133,8 +132,8 @@ PageOrder select_order(const SelectSettings& s, int n) {
         return refuse("Sections must be a whole number of 1 or more, not \"" + s.sections + "\".");
       const int sections = k > n ? 0 : static_cast<int>(k);
       if (sections == 0 || n % sections != 0)
-        return refuse("Insufficient number of pages. The " + std::to_string(n) + " pages of " + name +
-                      " do not make " + common::number_text(k) + " equal sections.");
+        return refuse("Insufficient number of pages. The " + std::to_string(n) + " pages of " + name + " do not make " +
+                      common::number_text(k) + " equal sections.");
       const int length = n / sections;
       for (int m = 1; m <= length; ++m)
         for (int c = 1; c <= sections; ++c) o.pages.push_back(m + (c - 1) * length);
@@ -157,8 +156,7 @@ PageOrder select_order(const SelectSettings& s, int n) {
       }
       break;
     }
-    default:
-      return refuse("Unknown page operation.");
+    default: return refuse("Unknown page operation.");
   }
   if (static_cast<long long>(o.pages.size()) > kMaxOutputPages)
     return refuse(page_cap_message(static_cast<long long>(o.pages.size())));
@@ -166,8 +164,7 @@ PageOrder select_order(const SelectSettings& s, int n) {
   return o;
 }
 
-bool write_selected(const SelectSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                    common::Path& output) {
+bool write_selected(const SelectSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output) {
   progress.caption("Reading PDF");
   output = output_path(s.input, select_suffix(s.code));
   const int n = open_input(pdf, ui, s.input, output);

@@ -75,8 +75,7 @@ bool write_separated(const SeparationSettings& s, PdfEngine& pdf, Prompter& ui, 
 
   if (blacks == 0)
     ui.message("No page of " + name + " is black and white: " + file_name(black_out) + " was not written.");
-  else if (!write_part(black_out, true))
-    return false;
+  else if (!write_part(black_out, true)) return false;
   progress.setVisible(false);
 
   if (blacks == n) {

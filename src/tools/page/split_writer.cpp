@@ -13,7 +13,6 @@ namespace pageops {
 using namespace writer;
 namespace fs = std::filesystem;
 
-
 common::Path split_folder(const common::Path& input) {
   return input.parent_path() / ("Pages from " + common::name_without_extension(input));
 }
@@ -72,14 +71,13 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
     const std::string file = base + "_" + part.tag + ".pdf";
     const common::Path out = folder / file;
     if (part.pages.empty()) {
-      ui.message(name + " has no " + (part.tag == "Portrait" ? "portrait" : "landscape") + " page: " +
-                 file_name(out) + " was not written.");
+      ui.message(name + " has no " + (part.tag == "Portrait" ? "portrait" : "landscape") + " page: " + file_name(out) +
+                 " was not written.");
       continue;
     }
     if (!start_output(pdf, ui, out, staged / file)) return false;
-    progress.caption(plan.orientation || part.tag.find('-') == std::string::npos
-                         ? std::string("Splitting pages")
-                         : "Splitting pages " + part.tag);
+    progress.caption(plan.orientation || part.tag.find('-') == std::string::npos ? std::string("Splitting pages")
+                                                                                 : "Splitting pages " + part.tag);
     progress.setValue(0);
     progress.setMaximum(static_cast<int>(part.pages.size()));
     progress.setVisible(!plan.orientation);
@@ -96,8 +94,8 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
         double w, h;
         shown_size(pdf, p, w, h);
         const int t = shown_template(pdf, p);
-        ok = t >= 0 && pdf.Append() && pdf.SetPageWidth(w) && pdf.SetPageHeight(h) &&
-             pdf.PlaceTemplateEx(t, 0, 0, w, h);
+        ok =
+            t >= 0 && pdf.Append() && pdf.SetPageWidth(w) && pdf.SetPageHeight(h) && pdf.PlaceTemplateEx(t, 0, 0, w, h);
       } else {
         ok = pdf.ImportPDFPage(p, 1.0, 1.0) >= 1;
       }

@@ -24,8 +24,8 @@ namespace {
 
 bool add_blanks(PdfEngine& pdf, Progress& progress, long long count, double w, double h) {
   for (long long k = 1; k <= count; ++k) {
-    if (!pdf.Append() || !pdf.SetColorSpace(PdfEngine::DeviceCMYK) || !pdf.SetPageWidth(w) ||
-        !pdf.SetPageHeight(h) || !pdf.SetBBox(PdfEngine::CropBox, 0, 0, w, h))
+    if (!pdf.Append() || !pdf.SetColorSpace(PdfEngine::DeviceCMYK) || !pdf.SetPageWidth(w) || !pdf.SetPageHeight(h) ||
+        !pdf.SetBBox(PdfEngine::CropBox, 0, 0, w, h))
       return false;
     progress.yield();
   }

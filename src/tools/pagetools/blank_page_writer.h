@@ -14,12 +14,12 @@ namespace pagetools {
 // The six fields as typed; counts act as their whole part, empty as 0.
 struct BlankPageSettings {
   common::Path input;
-  std::string fblanks;   // blank pages at the beginning
-  std::string lblanks;   // blank pages at the end
-  std::string ablanks;   // blank pages after each page of pg_after
-  std::string pg_after;  // page list text
-  writer::PageSet pages;         // page_set of pg_after for a page count
-  std::string vblanks;   // blank pages after every vpage pages
+  std::string fblanks;    // blank pages at the beginning
+  std::string lblanks;    // blank pages at the end
+  std::string ablanks;    // blank pages after each page of pg_after
+  std::string pg_after;   // page list text
+  writer::PageSet pages;  // page_set of pg_after for a page count
+  std::string vblanks;    // blank pages after every vpage pages
   std::string vpage;
 };
 

@@ -11,10 +11,10 @@ class Progress;
 namespace pagetools {
 
 struct BlankPdfSettings {
-  common::Path output;      // the file named in the save dialog
-  std::string page_width;   // in common::unit, as typed
+  common::Path output;     // the file named in the save dialog
+  std::string page_width;  // in common::unit, as typed
   std::string page_height;
-  std::string page_nos;     // number of pages, as typed
+  std::string page_nos;  // number of pages, as typed
 };
 
 // Width and height in points: the typed numbers converted from common::unit, made positive.

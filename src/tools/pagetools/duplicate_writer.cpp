@@ -55,8 +55,7 @@ bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, 
   }
   const bool any = listed_count > 0;
   if (s.delete_others && !any) {
-    ui.message("No page of " + file_name(s.input) +
-               " is in the page list, so Delete other pages would leave none.");
+    ui.message("No page of " + file_name(s.input) + " is in the page list, so Delete other pages would leave none.");
     return false;
   }
 

@@ -14,7 +14,7 @@ namespace pagetools {
 struct DuplicateSettings {
   common::Path input;
   std::string page_list;       // the page field's text; empty lists every page
-  writer::PageSet pages;               // its page_set for a page count
+  writer::PageSet pages;       // its page_set for a page count
   bool delete_others = false;  // pages the list leaves out are dropped instead of kept once
   std::string times = "2";     // repeat count as typed
   bool page_wise = false;      // each page repeated in its place

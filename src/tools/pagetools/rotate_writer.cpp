@@ -12,8 +12,8 @@ namespace {
 bool chosen(bool all_pages, const ListedPages& set, int page) { return all_pages || set.has(page); }
 }  // namespace
 
-bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                   common::Path& output, bool* unchanged) {
+bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                   bool* unchanged) {
   if (unchanged) *unchanged = false;
   output = writer::output_path(s.input, "_rotated.pdf");
   const int n = open_input(pdf, ui, s.input, output);
@@ -58,8 +58,8 @@ bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progre
   return true;
 }
 
-bool write_flipped(const FlipSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                   common::Path& output, bool* unchanged) {
+bool write_flipped(const FlipSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                   bool* unchanged) {
   if (unchanged) *unchanged = false;
   output = writer::output_path(s.input, "_flipped.pdf");
   const int n = open_input(pdf, ui, s.input, output);
@@ -86,15 +86,14 @@ bool write_flipped(const FlipSettings& s, PdfEngine& pdf, Prompter& ui, Progress
     if (t < 0) return fail_output(pdf, ui, output);
     double w, h;
     shown_size(pdf, i, w, h);
-    if (!pdf.Append() || !pdf.SetColorSpace(PdfEngine::DeviceCMYK) || !pdf.SetPageWidth(w) ||
-        !pdf.SetPageHeight(h))
+    if (!pdf.Append() || !pdf.SetColorSpace(PdfEngine::DeviceCMYK) || !pdf.SetPageWidth(w) || !pdf.SetPageHeight(h))
       return fail_output(pdf, ui, output);
     bool placed;
     if (chosen(s.all_pages, set, i)) {
       if (s.horizontal) m.SetValues(-1, 0, 0, 1, w, 0);
       else m.SetValues(1, 0, 0, -1, 0, h);
-      placed = pdf.SaveGraphicState() && pdf.SetMatrix(m) && pdf.PlaceTemplateEx(t, 0, 0, w, h) &&
-               pdf.RestoreGraphicState();
+      placed =
+          pdf.SaveGraphicState() && pdf.SetMatrix(m) && pdf.PlaceTemplateEx(t, 0, 0, w, h) && pdf.RestoreGraphicState();
       ++flipped;
     } else {
       placed = pdf.PlaceTemplateEx(t, 0, 0, w, h);

@@ -12,7 +12,7 @@ namespace pagetools {
 struct RotateSettings {
   common::Path input;
   bool all_pages = true;  // "All Pages": every page, whatever the page field holds
-  writer::PageSet pages;          // the page field's page_set otherwise
+  writer::PageSet pages;  // the page field's page_set otherwise
   int side_index = 0;     // 4: only pages shown upright are turned; 5: only pages shown wide
   int angle = 90;         // added to each turned page's rotation
 };
@@ -27,9 +27,9 @@ struct FlipSettings {
 // Each sets `output` before writing and returns true when it was written; failures are
 // reported through `ui` and leave no output. `unchanged`, when given, tells whether the output
 // was written without any page turned or mirrored.
-bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                   common::Path& output, bool* unchanged = nullptr);
-bool write_flipped(const FlipSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                   common::Path& output, bool* unchanged = nullptr);
+bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                   bool* unchanged = nullptr);
+bool write_flipped(const FlipSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                   bool* unchanged = nullptr);
 
 }  // namespace pagetools

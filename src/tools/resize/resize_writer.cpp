@@ -84,7 +84,6 @@ Step take_page(PdfEngine& pdf, Progress& progress, int i, bool unsized_page, boo
 
 }  // namespace
 
-
 std::string caption_line(const std::string& desc, const std::string& file, const std::string& date, int page) {
   return replace_all(replace_all(replace_all(desc, "[filename]", file), "[date]", date), "[page]",
                      std::to_string(page));
@@ -107,14 +106,14 @@ std::string set_size_settings_error(const SetSizeSettings& s) {
   if (s.max || s.min) return {};
   for (const std::string* text : {&s.width, &s.height})
     if (!(common::signed_length_pt(*text) > 0))
-      return "The page " + std::string(text == &s.width ? "width" : "height") + " must be more than 0, not \"" +
-             *text + "\".";
+      return "The page " + std::string(text == &s.width ? "width" : "height") + " must be more than 0, not \"" + *text +
+             "\".";
   return {};
 }
 
 // ---------------------------------------------------------------------------------------------
-bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                   common::Path& output, bool* unchanged) {
+bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                   bool* unchanged) {
   if (unchanged) *unchanged = false;
   output = output_path(s.input, "_resized.pdf");
   if (writer::refuse(ui, margin_settings_error(s))) return false;
@@ -123,7 +122,8 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
   PdfDocumentGuard guard(pdf);
   const std::string name = file_name(s.input);
 
-  const double T0 = common::signed_length_pt(s.top), B0 = common::signed_length_pt(s.bottom), R0 = common::signed_length_pt(s.right), L0 = common::signed_length_pt(s.left);
+  const double T0 = common::signed_length_pt(s.top), B0 = common::signed_length_pt(s.bottom),
+               R0 = common::signed_length_pt(s.right), L0 = common::signed_length_pt(s.left);
   const double M = std::fabs(common::signed_length_pt(s.cut_mark_length));
   const double O = common::val(common::mm_to_pt_str(1));
   const std::string set = page_set(s.choice, n);
@@ -200,8 +200,8 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
 }
 
 // ---------------------------------------------------------------------------------------------
-bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                    common::Path& output, Survey& survey, bool* unchanged) {
+bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                    Survey& survey, bool* unchanged) {
   if (unchanged) *unchanged = false;
   output = output_path(s.input, "_resized.pdf");
   if (writer::refuse(ui, set_size_settings_error(s))) return false;
@@ -240,7 +240,8 @@ bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Prog
   const std::string set = page_set(s.choice, n);
   const ListedPages listed_pages(set);
   for (int i = 1; i <= n; ++i)
-    if (chosen(s.choice, listed_pages, i) && !unsized_page[i] && !sizes_usable(ui, file_name(s.input), i, W, H)) return false;
+    if (chosen(s.choice, listed_pages, i) && !unsized_page[i] && !sizes_usable(ui, file_name(s.input), i, W, H))
+      return false;
   progress.caption("Resizing PDF pages");
   Fill fill(s.fill_col);
   SizelessNote unsized;
@@ -274,15 +275,16 @@ bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Prog
 }
 
 // ---------------------------------------------------------------------------------------------
-bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                 common::Path& output, bool* unchanged) {
+bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                 bool* unchanged) {
   if (unchanged) *unchanged = false;
   output = output_path(s.input, "_bleed.pdf");
   const int n = open_input(pdf, ui, s.input, output);
   if (n < 1) return false;
   PdfDocumentGuard guard(pdf);
   const std::string name = file_name(s.input);
-  const double T = common::signed_length_pt(s.top), R = common::signed_length_pt(s.right), B = common::signed_length_pt(s.bottom), L = common::signed_length_pt(s.left);
+  const double T = common::signed_length_pt(s.top), R = common::signed_length_pt(s.right),
+               B = common::signed_length_pt(s.bottom), L = common::signed_length_pt(s.left);
   const std::string set = page_set(s.choice, n);
   const ListedPages listed_pages(set);
 
@@ -291,7 +293,8 @@ bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   for (int i = 1; i <= n; ++i) {
     shown_size(pdf, i, ws[i], hs[i]);
     unsized_page[i] = sizeless(pdf, i);
-    if (chosen(s.choice, listed_pages, i) && !unsized_page[i] && !sizes_usable(ui, name, i, L + ws[i] + R, B + hs[i] + T))
+    if (chosen(s.choice, listed_pages, i) && !unsized_page[i] &&
+        !sizes_usable(ui, name, i, L + ws[i] + R, B + hs[i] + T))
       return false;
   }
 
@@ -307,9 +310,8 @@ bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
     pdf.PlaceTemplateEx(t, L, B, w, h);
     // The page mirrored into each side and turned into each corner, edge to edge with it.
     const double mirrors[8][6] = {
-        {-1, 0, 0, 1, L + 2 * w, B},          {-1, 0, 0, 1, L, B},
-        {1, 0, 0, -1, L, B},                  {1, 0, 0, -1, L, B + 2 * h},
-        {-1, 0, 0, -1, L, B},                 {-1, 0, 0, -1, L + 2 * w, B},
+        {-1, 0, 0, 1, L + 2 * w, B},          {-1, 0, 0, 1, L, B},          {1, 0, 0, -1, L, B},
+        {1, 0, 0, -1, L, B + 2 * h},          {-1, 0, 0, -1, L, B},         {-1, 0, 0, -1, L + 2 * w, B},
         {-1, 0, 0, -1, L + 2 * w, B + 2 * h}, {-1, 0, 0, -1, L, B + 2 * h},
     };
     for (const auto& v : mirrors) {

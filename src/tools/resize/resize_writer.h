@@ -28,7 +28,7 @@ struct MarginSettings {
   std::string fill_col;  // CMYK text, "None", "White" or "Random"
   std::string desc;      // caption; [filename], [date] and [page] are filled in
   std::string font_size;
-  std::string font;      // the caption's font family
+  std::string font;  // the caption's font family
 };
 
 struct SetSizeSettings {
@@ -66,11 +66,11 @@ std::string margin_settings_error(const MarginSettings& s);
 // Each sets `output` first and returns true when the output was written; a new page whose
 // width or height would be 0 or less is refused before any output. `unchanged`, when given,
 // tells whether the page selection matched no page.
-bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                   common::Path& output, bool* unchanged = nullptr);
-bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                    common::Path& output, Survey& survey, bool* unchanged = nullptr);
-bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                 common::Path& output, bool* unchanged = nullptr);
+bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                   bool* unchanged = nullptr);
+bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                    Survey& survey, bool* unchanged = nullptr);
+bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                 bool* unchanged = nullptr);
 
 }  // namespace resizing

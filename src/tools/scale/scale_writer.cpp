@@ -108,8 +108,8 @@ Placement place_page(double w, double h, const Target& t, const ScaleSettings& s
   return p;
 }
 
-bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                  common::Path& output, Survey& survey, bool* unchanged) {
+bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                  Survey& survey, bool* unchanged) {
   if (unchanged) *unchanged = false;
   output = output_path(s.input, "_scaled.pdf");
   if (writer::refuse(ui, scale_settings_error(s))) return false;

@@ -16,8 +16,8 @@ namespace scaling {
 
 struct ScaleSettings {
   common::Path input;
-  bool percentage = false;  // the sizes are per cent of each page's own size
-  std::string width, height;  // as typed: lengths in common::unit, or per cent; "" = not given
+  bool percentage = false;        // the sizes are per cent of each page's own size
+  std::string width, height;      // as typed: lengths in common::unit, or per cent; "" = not given
   bool max = false, min = false;  // the targets are the document's largest / smallest page
   bool all_pages = true;
   writer::PageSet pages;  // the page field's page_set otherwise
@@ -37,12 +37,12 @@ struct Survey {
 // How one page is laid on its output page.
 struct Placement {
   enum Kind { Scaled, StretchSide, Repeat } kind = Scaled;
-  double W = 0, H = 0;    // output page
-  double x = 0, y = 0;    // where the page goes
-  double w = 0, h = 0;    // the size it is drawn at
-  int copies = 1;         // Repeat: side by side (along the width) or stacked
+  double W = 0, H = 0;  // output page
+  double x = 0, y = 0;  // where the page goes
+  double w = 0, h = 0;  // the size it is drawn at
+  int copies = 1;       // Repeat: side by side (along the width) or stacked
   bool along_width = true;
-  bool fill = false;      // fit with margins: the bands beside the page are filled
+  bool fill = false;  // fit with margins: the bands beside the page are filled
 };
 
 // The target of a chosen page, in points; 0 where not given.
@@ -58,7 +58,7 @@ std::string scale_settings_error(const ScaleSettings& s);
 
 // Sets `output` first; true when written. `survey` gets the sizes found with max or min;
 // `unchanged`, when given, tells whether the page selection matched no page.
-bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                  common::Path& output, Survey& survey, bool* unchanged = nullptr);
+bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                  Survey& survey, bool* unchanged = nullptr);
 
 }  // namespace scaling

@@ -14,7 +14,6 @@ namespace {
 
 bool is_rest(const std::string& cell) { return cell == "?" || cell == "-?"; }
 
-
 std::string quoted(const std::string& cell) { return "\"" + cell + "\""; }
 
 }  // namespace
@@ -31,8 +30,7 @@ std::string settings_refusal(const SplitSettings& s) {
   if (s.parts.size() > static_cast<std::size_t>(kMaxParts))
     return "Split into " + std::to_string(s.parts.size()) + " parts: at most " + std::to_string(kMaxParts) +
            " parts per page are possible.";
-  if (!s.desc.empty() && common::val(s.font_size) <= 0)
-    return "Font Size " + quoted(s.font_size) + " is not a size.";
+  if (!s.desc.empty() && common::val(s.font_size) <= 0) return "Font Size " + quoted(s.font_size) + " is not a size.";
   return {};
 }
 
@@ -69,8 +67,7 @@ std::string plan_parts(const SplitSettings& s, double w, double h, std::vector<P
     PartPage part;
     part.row = k;
     part.dropped = !cell.empty() && cell[0] == '-';
-    if (!part.dropped && !(d > 0))
-      return "Part " + std::to_string(k) + " " + quoted(s.parts[k - 1]) + " has no size";
+    if (!part.dropped && !(d > 0)) return "Part " + std::to_string(k) + " " + quoted(s.parts[k - 1]) + " has no size";
     // Where along the axis the part's stretch of the page begins: the overlap lies on the side
     // of the neighbouring part.
     double start = s.from_start ? (k == 1 ? 0 : before - o) : length - before - d - (k == 1 ? o : 0);
@@ -143,8 +140,8 @@ bool place(PdfEngine& pdf, int tmpl, double width, double height, double m, doub
 
 }  // namespace
 
-bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                 common::Path& output, bool* unchanged) {
+bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                 bool* unchanged) {
   if (unchanged) *unchanged = false;
   output = output_path(s.input, "_split.pdf");
   if (writer::refuse(ui, settings_refusal(s))) return false;
@@ -231,8 +228,9 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
         if (part.dropped) continue;
         if (!place(pdf, t, part.width, part.height, m, part.x, part.y, page.w, page.h))
           return fail_output(pdf, ui, output);
-        band.write(std::to_string(++written) + " (" + std::to_string(page.number) + "-" + std::to_string(part.row) + ")",
-                   part.text_width);
+        band.write(
+            std::to_string(++written) + " (" + std::to_string(page.number) + "-" + std::to_string(part.row) + ")",
+            part.text_width);
       }
     }
     progress.yield();

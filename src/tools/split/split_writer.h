@@ -21,27 +21,27 @@ constexpr int kMaxParts = 1000;
 
 struct SplitSettings {
   common::Path input;
-  bool horizontal = true;     // parts side by side, else one above the other
-  bool from_start = true;     // "L-R" ("B-T" when vertical), else "R-L" ("T-B")
+  bool horizontal = true;  // parts side by side, else one above the other
+  bool from_start = true;  // "L-R" ("B-T" when vertical), else "R-L" ("T-B")
   int val_type = Parts;
   std::vector<std::string> parts;  // the parts list's cells, as typed
   std::string overlap = "0";       // lengths as typed, in common::unit
   std::string margin = "0";
   bool all_pages = true;
-  writer::PageSet pages;           // the page field's page_set otherwise
+  writer::PageSet pages;  // the page field's page_set otherwise
   bool ignore_other_pages = false;
   bool cover = false;
-  std::string desc;                // band text; "" writes none
+  std::string desc;  // band text; "" writes none
   std::string font_size = "10";
 };
 
 // One part of a chosen page: the output page and where the page is drawn on it.
 struct PartPage {
-  int row = 0;           // 1-based row of the parts list
-  bool dropped = false;  // a cell starting with "-": nothing written
+  int row = 0;                   // 1-based row of the parts list
+  bool dropped = false;          // a cell starting with "-": nothing written
   double width = 0, height = 0;  // output page, band included
-  double x = 0, y = 0;   // where the page's lower-left corner (its shown box) is placed
-  double text_width = 0; // the part's own width, over which the band text is centred
+  double x = 0, y = 0;           // where the page's lower-left corner (its shown box) is placed
+  double text_width = 0;         // the part's own width, over which the band text is centred
 };
 
 // The part sizes and placements of one page of shown size w x h. The remainder ("?" / "-?")
@@ -56,7 +56,7 @@ double percentage_sum(const std::vector<std::string>& cells);
 
 // Writes the split output; sets `output` first; false after one message (nothing written).
 // `unchanged` tells that the page selection matched no page, so every page was copied whole.
-bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
-                 common::Path& output, bool* unchanged = nullptr);
+bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
+                 bool* unchanged = nullptr);
 
 }  // namespace splitting

@@ -57,8 +57,7 @@ TEST(SectionPlan, WorkedPlans) {
       {10, fields("16", "4", "0"), 2, true, {4, 4, 4}, "0x16,3x4,0x16"},
       {30, fields("16", "12", "1"), 10, true, {16, 16}, "1x16,1x16"},
       {10, fields("4", "8", "1"), 6, true, {4, 4, 4, 4}, "4x4"},
-      {152, fields("", "4", "1", "8x16,1x8,1x16"), 0, false,
-       {16, 16, 16, 16, 16, 16, 16, 16, 8, 16}, "8x16,1x8,1x16"},
+      {152, fields("", "4", "1", "8x16,1x8,1x16"), 0, false, {16, 16, 16, 16, 16, 16, 16, 16, 8, 16}, "8x16,1x8,1x16"},
       {24, fields("16", "4", "1", "1X16, 2x4,"), 0, false, {16, 4, 4}, "1X16, 2x4,"},
   };
   for (const auto& c : cases) {
@@ -132,8 +131,7 @@ TEST(Pairing, SideBySideAndStackedOrders) {
   const SectionFields before = fields("", "", "1", "", true, false);
   const std::vector<Case> cases = {
       {8, whole, Layout::SideBySide, "8,1; 2,7; 6,3; 4,5"},
-      {16, fields("", "4", "1", "2x8"), Layout::SideBySide,
-       "8,1; 2,7; 6,3; 4,5; 16,9; 10,15; 14,11; 12,13"},
+      {16, fields("", "4", "1", "2x8"), Layout::SideBySide, "8,1; 2,7; 6,3; 4,5; 16,9; 10,15; 14,11; 12,13"},
       {16, fields("", "", "1"), Layout::SideBySide, "16,1; 2,15; 14,3; 4,13; 12,5; 6,11; 10,7; 8,9"},
       {6, whole, Layout::SideBySide, "0,1; 2,0; 6,3; 4,5"},
       {6, before, Layout::SideBySide, "6,1; 2,0; 0,3; 4,5"},

@@ -201,9 +201,8 @@ TEST_F(BookletWriter, MarksAndSlugLine) {
       if (t.xobject < 0) slug.push_back(t);
     ASSERT_EQ(slug.size(), 1u);
     const bool first_of_second = side == 8;
-    EXPECT_EQ(slug[0].text, "Job book.pdf " + common::today_dmy() + "     Section : " +
-                                      (first_of_second ? "2" : "1") + "   Sheet : " +
-                                      (side == 1 ? "2" : "1"));
+    EXPECT_EQ(slug[0].text, "Job book.pdf " + common::today_dmy() + "     Section : " + (first_of_second ? "2" : "1") +
+                                "   Sheet : " + (side == 1 ? "2" : "1"));
     EXPECT_NEAR(slug[0].matrix.e, m + 9 + 5.67, 0.01);
     EXPECT_NEAR(slug[0].matrix.f, m - 8, 0.01);
     EXPECT_NEAR(slug[0].size, 7, 0.01);

@@ -144,7 +144,8 @@ TEST_F(CentrePinWindow, OptionInterlocks) {
   w->hor->select(0);
   EXPECT_FALSE(w->last_rotate->isEnabled());
 
-  const std::vector<std::pair<const char*, const char*>> bleeds = {{"3mm", "3.00"}, {"0.5in", "12.70"}, {"10pt", "10pt"}};
+  const std::vector<std::pair<const char*, const char*>> bleeds = {
+      {"3mm", "3.00"}, {"0.5in", "12.70"}, {"10pt", "10pt"}};
   for (auto [typed, shown] : bleeds) {
     w->bleed->setText(typed);
     EXPECT_EQ(w->bleed->text(), shown);
@@ -333,8 +334,9 @@ TEST_F(CentrePinWindow, ScriptRunGoesPastAMissingOrFailedFile) {
   open();
   w->do_action();
   EXPECT_TRUE(ui.messages.empty());
-  EXPECT_EQ(pagetest::failures(), std::vector<std::string>{
-                                      "bad.pdf at centre_pin: Unable to open bad.pdf : the file is not a PDF or is damaged."});
+  EXPECT_EQ(
+      pagetest::failures(),
+      std::vector<std::string>{"bad.pdf at centre_pin: Unable to open bad.pdf : the file is not a PDF or is damaged."});
   EXPECT_EQ(common::input_files, common::PathList{dir.file("a_imposed.pdf")});
 }
 

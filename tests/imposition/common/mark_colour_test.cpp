@@ -58,9 +58,17 @@ TEST(MarkColourText, OnlyATextOpeningWithANumberIsReadAsInks) {
   using C = std::array<double, 4>;
   const C reg{1, 1, 1, 1};
   const std::vector<std::pair<std::string, C>> cases = {
-      {"None", reg},       {"none", reg},          {"Random", reg},           {"Gradient", reg},
-      {"", reg},           {"Black", reg},         {"0 0 0 0", {0, 0, 0, 0}}, {"0 0 0 1", {0, 0, 0, 1}},
-      {"1 0", {1, 0, 0, 0}}, {".5 0 1 0", {0.5, 0, 1, 0}}, {"-0 1 0 0", {0, 1, 0, 0}},
+      {"None", reg},
+      {"none", reg},
+      {"Random", reg},
+      {"Gradient", reg},
+      {"", reg},
+      {"Black", reg},
+      {"0 0 0 0", {0, 0, 0, 0}},
+      {"0 0 0 1", {0, 0, 0, 1}},
+      {"1 0", {1, 0, 0, 0}},
+      {".5 0 1 0", {0.5, 0, 1, 0}},
+      {"-0 1 0 0", {0, 1, 0, 0}},
   };
   for (const auto& [text, inks] : cases) EXPECT_EQ(common::mark_cmyk(text), inks) << '"' << text << '"';
   // The job colour strip is no mark: its text is read as it stands.
@@ -74,7 +82,7 @@ TEST_F(MarkColour, TextsNamingNoInkArePrintedInRegistrationColourByEveryTool) {
     double page_w, page_h;
     int pages;
     std::function<bool(common::Path&)> write;  // sets the output
-    bool texts;  // the sheet's own texts (slug line) take the mark colour too
+    bool texts;                                // the sheet's own texts (slug line) take the mark colour too
   };
   auto ups_job = [&](bool turn) {
     ups::UpsJob j;

@@ -57,8 +57,8 @@ class SheetMarks : public ::testing::Test {
 
 bool has_segment(const std::vector<Segment>& s, double x1, double y1, double x2, double y2) {
   return std::any_of(s.begin(), s.end(), [&](const Segment& g) {
-    return std::abs(g.first.x - x1) < 0.01 && std::abs(g.first.y - y1) < 0.01 &&
-           std::abs(g.second.x - x2) < 0.01 && std::abs(g.second.y - y2) < 0.01;
+    return std::abs(g.first.x - x1) < 0.01 && std::abs(g.first.y - y1) < 0.01 && std::abs(g.second.x - x2) < 0.01 &&
+           std::abs(g.second.y - y2) < 0.01;
   });
 }
 

@@ -190,16 +190,30 @@ TEST_F(Layout, RefusalsBeforeAnyOutput) {
   const std::vector<Case> cases = {
       {"no sheet width", [](SingleCopyJob& j) { j.sh_wd = ""; }, "Please specify Sheet size and Print area"},
       {"negative print", [](SingleCopyJob& j) { j.prt_ht = "-4"; }, "Please specify Sheet size and Print area"},
-      {"auto without rows", [](SingleCopyJob& j) { j.auto_ = true; j.columns = "2"; },
+      {"auto without rows",
+       [](SingleCopyJob& j) {
+         j.auto_ = true;
+         j.columns = "2";
+       },
        "Auto Page Size requires both rows and columns to be specified."},
       {"no counts to fit", [](SingleCopyJob& j) { j.fit_to_page = true; },
        "Please enter the number of rows and/or columns"},
       {"page larger than sheet", [](SingleCopyJob& j) { j.sh_wd = j.prt_wd = "10"; }, "Sheet size is small."},
       {"zero columns", [](SingleCopyJob& j) { j.columns = "0"; }, "Sheet size is small."},
-      {"zero scale", [](SingleCopyJob& j) { j.scale_x = "0"; j.percent = true; }, "Scale should be more than 0"},
+      {"zero scale",
+       [](SingleCopyJob& j) {
+         j.scale_x = "0";
+         j.percent = true;
+       },
+       "Scale should be more than 0"},
       {"gutter word", [](SingleCopyJob& j) { j.xg = "5,abc"; }, "The Gutter X entry \"abc\" is not a number."},
       {"gutter unit", [](SingleCopyJob& j) { j.yg = "5mm"; }, "The Gutter Y entry \"5mm\" is not a number."},
-      {"tiny pages", [](SingleCopyJob& j) { j.scale_x = "1"; j.scale_y = "1"; j.percent = true; },
+      {"tiny pages",
+       [](SingleCopyJob& j) {
+         j.scale_x = "1";
+         j.scale_y = "1";
+         j.percent = true;
+       },
        "Too many pages on one sheet side: at most 100000 cells."},
   };
   for (const Case& c : cases) {
@@ -219,22 +233,48 @@ TEST_F(Layout, GridsThatRunOffTheSheetAreRefused) {
     std::function<void(SingleCopyJob&)> fault, fix;
   };
   const std::vector<Case> cases = {
-      {"typed columns of A5", 419.53, 595.28, [](SingleCopyJob& j) { j.columns = "3"; j.rows = "2"; },
+      {"typed columns of A5", 419.53, 595.28,
+       [](SingleCopyJob& j) {
+         j.columns = "3";
+         j.rows = "2";
+       },
        [](SingleCopyJob& j) { j.columns = "2"; }},
       {"typed rows", 200, 300, [](SingleCopyJob& j) { j.rows = "5"; }, [](SingleCopyJob& j) { j.rows = "4"; }},
       // The sign of a typed margin is dropped: "-40" reads as 40 mm.
-      {"left margin", 200, 300, [](SingleCopyJob& j) { j.columns = "4"; j.left_margin = "-40"; },
+      {"left margin", 200, 300,
+       [](SingleCopyJob& j) {
+         j.columns = "4";
+         j.left_margin = "-40";
+       },
        [](SingleCopyJob& j) { j.left_margin = "-20"; }},
       {"bottom margin on a duplex sheet", 200, 300,
-       [](SingleCopyJob& j) { j.duplex = true; j.rows = "4"; j.bottom_margin = "60"; },
+       [](SingleCopyJob& j) {
+         j.duplex = true;
+         j.rows = "4";
+         j.bottom_margin = "60";
+       },
        [](SingleCopyJob& j) { j.bottom_margin = "50"; }},
-      {"gutter list", 200, 300, [](SingleCopyJob& j) { j.columns = "4"; j.xg = "2,20"; },
+      {"gutter list", 200, 300,
+       [](SingleCopyJob& j) {
+         j.columns = "4";
+         j.xg = "2,20";
+       },
        [](SingleCopyJob& j) { j.xg = "2,10"; }},
       // 4 columns (800) centred leave 53.55 a side: room for marks 18 mm long, not 20.
       {"marks", 200, 300,
-       [](SingleCopyJob& j) { j.columns = "4"; j.cut_marks = true; j.bleed_length = "20"; j.bleed_offset = "0"; },
+       [](SingleCopyJob& j) {
+         j.columns = "4";
+         j.cut_marks = true;
+         j.bleed_length = "20";
+         j.bleed_offset = "0";
+       },
        [](SingleCopyJob& j) { j.bleed_length = "18"; }},
-      {"gripper", 200, 300, [](SingleCopyJob& j) { j.plate = true; j.pl_g = 380; j.rows = "2"; },
+      {"gripper", 200, 300,
+       [](SingleCopyJob& j) {
+         j.plate = true;
+         j.pl_g = 380;
+         j.rows = "2";
+       },
        [](SingleCopyJob& j) { j.pl_g = 250; }},
       // Centred, the 4 typed columns keep marks 18 mm long on the sheet (the gaps give way), not 20.
       {"centred typed columns beside marks", 200, 300,

@@ -277,7 +277,8 @@ TEST_F(SingleCopyWindow, BatchChecksComeBeforeAnyFile) {
   w->duplex->setChecked(false);
   ui.answer(true);
   w->do_action();
-  EXPECT_EQ(ui.all, (std::vector<std::string>{"Add 12 pages at end and proceed ?", "Imposed PDF a_single.pdf created."}));
+  EXPECT_EQ(ui.all,
+            (std::vector<std::string>{"Add 12 pages at end and proceed ?", "Imposed PDF a_single.pdf created."}));
   EXPECT_EQ(w->action_button->text(), "Impose Single Copy");
 }
 

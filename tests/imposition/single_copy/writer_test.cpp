@@ -90,9 +90,8 @@ TEST_F(SingleCopyWriter, DuplexBacksAreMirroredBehindTheirFronts) {
   EXPECT_NEAR(out.pages[0].media.height(), 700, 0.01);
 
   // Front [1 3 5 0] from x = 30; back [4 2 0 6] from the front's right margin, 60.
-  const std::vector<std::vector<Cell>> expected = {
-      {{1, 30, 40, 0}, {3, 240, 40, 0}, {5, 30, 360, 0}},
-      {{4, 60, 40, 0}, {2, 270, 40, 0}, {6, 270, 360, 0}}};
+  const std::vector<std::vector<Cell>> expected = {{{1, 30, 40, 0}, {3, 240, 40, 0}, {5, 30, 360, 0}},
+                                                   {{4, 60, 40, 0}, {2, 270, 40, 0}, {6, 270, 360, 0}}};
   for (int side = 0; side < 2; ++side) {
     const auto got = cells_of(out.pages[side]);
     ASSERT_EQ(got.size(), expected[side].size()) << side;
@@ -140,7 +139,7 @@ TEST_F(SingleCopyWriter, TurnedPagesFillTheirCellsAsShown) {
   ASSERT_EQ(forms.size(), 2u);
   EXPECT_NEAR(forms[0].pageBox.width(), 300, 0.01);
   EXPECT_NEAR(forms[0].pageBox.height(), 200, 0.01);
-  EXPECT_NEAR(forms[0].pageBox.left, 100, 0.01);  // (500 - 300) / 2
+  EXPECT_NEAR(forms[0].pageBox.left, 100, 0.01);    // (500 - 300) / 2
   EXPECT_NEAR(forms[0].pageBox.bottom, 140, 0.01);  // (700 - 400 - 20) / 2
 }
 
@@ -151,8 +150,8 @@ TEST_F(SingleCopyWriter, TurnedCellsFaceTheWayTheirSideNeeds) {
     bool duplex, flip_back;
     int front, back;  // quarter turns of the first page of sides 1 and 2 (counter-clockwise)
   };
-  const std::vector<Case> cases = {{true, false, 270, 90}, {true, true, 270, 270}, {false, false, 270, 270},
-                                   {false, true, 90, 90}};
+  const std::vector<Case> cases = {
+      {true, false, 270, 90}, {true, true, 270, 270}, {false, false, 270, 270}, {false, true, 90, 90}};
   auto turn_of = [](const PlacedXObject& x) {
     if (x.matrix.b > 0.5) return 90;
     if (x.matrix.b < -0.5) return 270;
@@ -428,21 +427,27 @@ TEST_F(SingleCopyWriter, StandardJobsTheProgramLaysOutFitWithTheirMarks) {
     const char* scale;  // the fit search's, if any
   };
   const std::vector<Case> cases = {
-      {"eight 148 x 105 mm pages onto one A4 sheet", 8, 148, 105, [](SingleCopyJob& j) {
+      {"eight 148 x 105 mm pages onto one A4 sheet", 8, 148, 105,
+       [](SingleCopyJob& j) {
          j.sh_wd = j.prt_wd = "210";
          j.sh_ht = j.prt_ht = "297";
          j.xg = j.yg = "3";
          j.fit_page = true;
          j.no_pg = "1";
-       }, 2, 4, "67"},
-      {"A4 fit to page 2 x 2 on SRA3", 4, 210, 297, [](SingleCopyJob& j) {
+       },
+       2, 4, "67"},
+      {"A4 fit to page 2 x 2 on SRA3", 4, 210, 297,
+       [](SingleCopyJob& j) {
          j.fit_to_page = true;
          j.columns = j.rows = "2";
-       }, 2, 2, nullptr},
-      {"business cards, centre page", 21, 91, 61, [](SingleCopyJob& j) {
+       },
+       2, 2, nullptr},
+      {"business cards, centre page", 21, 91, 61,
+       [](SingleCopyJob& j) {
          j.centre_page = true;
          j.auto_rotate = false;
-       }, 3, 7, nullptr},
+       },
+       3, 7, nullptr},
   };
   for (double tolerance : {1.0, 20.0}) {
     for (const Case& c : cases) {
@@ -482,34 +487,112 @@ TEST_F(SingleCopyWriter, RefusalsLeaveAnEarlierOutputAlone) {
     std::vector<std::string> questions;
   };
   const std::vector<Case> cases = {
-      {"sizes differ", 2, true, [](SingleCopyJob&) {},
-       {"Cannot impose pages with different page sizes. Please use Scale of Resize module to set it right."}, {}},
+      {"sizes differ",
+       2,
+       true,
+       [](SingleCopyJob&) {},
+       {"Cannot impose pages with different page sizes. Please use Scale of Resize module to set it right."},
+       {}},
       {"blanks declined", 6, false, [](SingleCopyJob&) {}, {}, {"Add 2 pages at end and proceed ?"}},
-      {"page wise", 6, false, [](SingleCopyJob& j) { j.repeat = "Page Wise"; j.duplex = false; },
-       {"Invalid Repeat option"}, {}},
-      {"sheet small", 2, false,
-       [](SingleCopyJob& j) { j.sh_wd = j.prt_wd = "150"; j.columns.clear(); j.left_margin.clear(); },
-       {"Sheet size is small."}, {}},
-      {"no sheets", 2, false, [](SingleCopyJob& j) { j.fit_page = true; j.no_pg = "0"; },
-       {"Number of sheets should be more than 0"}, {}},
+      {"page wise",
+       6,
+       false,
+       [](SingleCopyJob& j) {
+         j.repeat = "Page Wise";
+         j.duplex = false;
+       },
+       {"Invalid Repeat option"},
+       {}},
+      {"sheet small",
+       2,
+       false,
+       [](SingleCopyJob& j) {
+         j.sh_wd = j.prt_wd = "150";
+         j.columns.clear();
+         j.left_margin.clear();
+       },
+       {"Sheet size is small."},
+       {}},
+      {"no sheets",
+       2,
+       false,
+       [](SingleCopyJob& j) {
+         j.fit_page = true;
+         j.no_pg = "0";
+       },
+       {"Number of sheets should be more than 0"},
+       {}},
       {"gutter", 2, false, [](SingleCopyJob& j) { j.yg = "2,x"; }, {"The Gutter Y entry \"x\" is not a number."}, {}},
-      {"plate without size", 2, false, [](SingleCopyJob& j) { j.plate = true; j.pl_x = 600; },
-       {"The plate has no width or height."}, {}},
-      {"plate too small", 2, false, [](SingleCopyJob& j) { j.plate = true; j.pl_x = 600; j.pl_y = 650; },
-       {"The sheet does not fit on the plate."}, {}},
-      {"plate offset", 2, false,
-       [](SingleCopyJob& j) { j.plate = true; j.pl_x = 600; j.pl_y = 800; j.pl_o = 102; },
-       {"The sheet does not fit on the plate."}, {}},
-      {"typed columns", 2, false, [](SingleCopyJob& j) { j.columns = "3"; j.left_margin.clear(); },
-       {"Sheet size is small."}, {}},
+      {"plate without size",
+       2,
+       false,
+       [](SingleCopyJob& j) {
+         j.plate = true;
+         j.pl_x = 600;
+       },
+       {"The plate has no width or height."},
+       {}},
+      {"plate too small",
+       2,
+       false,
+       [](SingleCopyJob& j) {
+         j.plate = true;
+         j.pl_x = 600;
+         j.pl_y = 650;
+       },
+       {"The sheet does not fit on the plate."},
+       {}},
+      {"plate offset",
+       2,
+       false,
+       [](SingleCopyJob& j) {
+         j.plate = true;
+         j.pl_x = 600;
+         j.pl_y = 800;
+         j.pl_o = 102;
+       },
+       {"The sheet does not fit on the plate."},
+       {}},
+      {"typed columns",
+       2,
+       false,
+       [](SingleCopyJob& j) {
+         j.columns = "3";
+         j.left_margin.clear();
+       },
+       {"Sheet size is small."},
+       {}},
       {"typed margin", 2, false, [](SingleCopyJob& j) { j.left_margin = "-100"; }, {"Sheet size is small."}, {}},
-      {"marks", 2, false, [](SingleCopyJob& j) { j.cut_marks = true; j.bleed_length = "35"; j.bleed_offset = "2"; },
-       {"Sheet size is small."}, {}},
-      {"gripper", 2, false, [](SingleCopyJob& j) { j.plate = true; j.pl_x = 600; j.pl_y = 800; j.pl_g = 100; },
-       {"Sheet size is small."}, {}},
-      {"folds", 2, false, [](SingleCopyJob& j) { j.fold_v = "101"; },
-       {"A cell edge can have at most 100 fold marks."}, {}},
-      {"too many placements", 1000, false,
+      {"marks",
+       2,
+       false,
+       [](SingleCopyJob& j) {
+         j.cut_marks = true;
+         j.bleed_length = "35";
+         j.bleed_offset = "2";
+       },
+       {"Sheet size is small."},
+       {}},
+      {"gripper",
+       2,
+       false,
+       [](SingleCopyJob& j) {
+         j.plate = true;
+         j.pl_x = 600;
+         j.pl_y = 800;
+         j.pl_g = 100;
+       },
+       {"Sheet size is small."},
+       {}},
+      {"folds",
+       2,
+       false,
+       [](SingleCopyJob& j) { j.fold_v = "101"; },
+       {"A cell edge can have at most 100 fold marks."},
+       {}},
+      {"too many placements",
+       1000,
+       false,
        [](SingleCopyJob& j) {
          j.columns = "999";
          j.rows = "20";
@@ -520,9 +603,14 @@ TEST_F(SingleCopyWriter, RefusalsLeaveAnEarlierOutputAlone) {
          j.xg = j.yg = "0";
          j.left_margin.clear();
        },
-       {"The imposition of proof.pdf would place more than 10000000 pages."}, {}},
-      {"not a pdf", 0, false, [](SingleCopyJob&) {},
-       {"Unable to open proof.pdf : the file is not a PDF or is damaged."}, {}},
+       {"The imposition of proof.pdf would place more than 10000000 pages."},
+       {}},
+      {"not a pdf",
+       0,
+       false,
+       [](SingleCopyJob&) {},
+       {"Unable to open proof.pdf : the file is not a PDF or is damaged."},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -548,8 +636,7 @@ TEST_F(SingleCopyWriter, RefusalsLeaveAnEarlierOutputAlone) {
 }
 
 TEST(SingleCopyDescriptions, StackPlaceholdersReadAsOneOutput) {
-  EXPECT_EQ(description_text("[filename] [pageof] stack [stack][stackpage].", "a.pdf", 3, 8),
-            "a.pdf 3 of 8 stack 1.");
+  EXPECT_EQ(description_text("[filename] [pageof] stack [stack][stackpage].", "a.pdf", 3, 8), "a.pdf 3 of 8 stack 1.");
   EXPECT_EQ(description_text("[FileName] [PAGEOF] [Page] [Stack][STACKPAGE]", "a.pdf", 3, 8), "a.pdf 3 of 8 3 1");
 }
 

@@ -59,9 +59,10 @@ TEST_F(TileWindow, OpensWithCustomSizesWithoutPresets) {
 
 TEST_F(TileWindow, PresetsSetTheSizesAndResetTheOverlap) {
   common::sheet_names = {"Letter", "Big"};
-  common::sheet_records = {"Letter:type:sheet\rLetter:pref_unit:in\rLetter:sh_wd:8.50\rLetter:sh_ht:11.00\r"
-                           "Letter:prt_wd:8\rLetter:prt_ht:10.5",
-                           "Big:type:sheet\rBig:sh_wd:700\rBig:sh_ht:1000"};
+  common::sheet_records = {
+      "Letter:type:sheet\rLetter:pref_unit:in\rLetter:sh_wd:8.50\rLetter:sh_ht:11.00\r"
+      "Letter:prt_wd:8\rLetter:prt_ht:10.5",
+      "Big:type:sheet\rBig:sh_wd:700\rBig:sh_ht:1000"};
   open();
   EXPECT_EQ(sizes(), (std::vector<QString>{"215.90", "279.40", "203.20", "266.70", "10.00"}));
   w->overlap->setText("3");
@@ -85,9 +86,9 @@ TEST_F(TileWindow, RecordsTheStepAndReportsTheBatch) {
   common::input_files = {dir.file("a.pdf"), dir.file("b.pdf"), dir.file("a.pdf")};
   common::script_mode = "";
   w->do_action();
-  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Page 1 does not need tiling.",
-                                                   "No page of b.pdf needs tiling, so nothing was written.",
-                                                   "2 files tiled.\n\nNot processed (see the messages before): b.pdf."}));
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{
+                             "Page 1 does not need tiling.", "No page of b.pdf needs tiling, so nothing was written.",
+                             "2 files tiled.\n\nNot processed (see the messages before): b.pdf."}));
   EXPECT_EQ(w->action_button->text(), "Tiled Pages");
   common::script_mode = "n";
   common::input_files = {dir.file("a.pdf")};
@@ -139,8 +140,9 @@ TEST_F(TileWindow, APosterWithoutRoomForLabelsIsTiledAndSaysWhichPages) {
 }
 
 TEST_F(TileWindow, ReplayedStepWinsOverTheOpeningAndRuns) {
-  writeFile(dir.file("step.sts"),
-            "set_names~0|sh_wd~{W}|sh_ht~300|prt_wd~180|prt_ht~280|overlap~0|info_space~15|duplex~1|auto_rotate~0|x~1\n");
+  writeFile(
+      dir.file("step.sts"),
+      "set_names~0|sh_wd~{W}|sh_ht~300|prt_wd~180|prt_ht~280|overlap~0|info_space~15|duplex~1|auto_rotate~0|x~1\n");
   ASSERT_TRUE(common::script_in.open(dir.file("step.sts")));
   common::script_mode = "r";
   common::unit = "pt";
@@ -169,9 +171,10 @@ TEST_F(TileWindow, ScriptRefusalFailsTheStepsFiles) {
   open();
   ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
   EXPECT_TRUE(ui.messages.empty());
-  EXPECT_EQ(pagetest::failures(),
-            std::vector<std::string>{
-                "a.pdf at tile: The Print Size 400 pt x 1275.59 pt is larger than the Sheet Size 300 pt x 1346.46 pt."});
+  EXPECT_EQ(
+      pagetest::failures(),
+      std::vector<std::string>{
+          "a.pdf at tile: The Print Size 400 pt x 1275.59 pt is larger than the Sheet Size 300 pt x 1346.46 pt."});
   EXPECT_FALSE(fileExists(dir.file("a_tile.pdf")));
 }
 

@@ -86,8 +86,13 @@ TEST(TileCounts, SmallestCountThatCoversThePage) {
     double length, span, overlap;
     long long count;
   };
-  for (const Case& c : std::vector<Case>{{900, 520, 20, 2}, {990, 760, 20, 2}, {520, 520, 20, 2}, {519, 520, 20, 1},
-                                         {1059.99, 520, 20, 2}, {1060, 520, 20, 3}, {0, 100, 0, 1}})
+  for (const Case& c : std::vector<Case>{{900, 520, 20, 2},
+                                         {990, 760, 20, 2},
+                                         {520, 520, 20, 2},
+                                         {519, 520, 20, 1},
+                                         {1059.99, 520, 20, 2},
+                                         {1060, 520, 20, 3},
+                                         {0, 100, 0, 1}})
     EXPECT_EQ(tiling::count_needed(c.length, c.span, c.overlap), c.count) << c.length << " / " << c.span;
 }
 
@@ -217,7 +222,7 @@ TEST_F(TileWriter, DuplexBacksLieBehindTheirFronts) {
       SCOPED_TRACE("tile " + std::to_string(i / 2 + 1));
       EXPECT_EQ(doc.pages[i + 1].texts.back().text.substr(0, 8), "PAGE : 2");
       EXPECT_TRUE(doc.pages[i + 1].strokedPaths().empty());  // a back has no frame or guides
-      for (int k : {i, i + 1}) {  // shown as a viewer shows it, never stretched
+      for (int k : {i, i + 1}) {                             // shown as a viewer shows it, never stretched
         ASSERT_EQ(doc.pages[k].leafForms().size(), 1u);
         EXPECT_NEAR(doc.pages[k].leafForms()[0]->pageBox.width(), 900, 0.01);
         EXPECT_NEAR(doc.pages[k].leafForms()[0]->pageBox.height(), 990, 0.01);
@@ -267,7 +272,8 @@ std::optional<Box> label_ink(const RenderedPage& r, const Box& frame) {
       const double x = (px + 0.5) / r.scale, y = (r.height - py - 0.5) / r.scale;
       auto on = [](double v, double line) { return std::abs(v - line) < 1.5; };
       const bool on_frame = (on(x, frame.left) || on(x, frame.right)) && y > frame.bottom - 1.5 && y < frame.top + 1.5;
-      const bool on_frame_h = (on(y, frame.bottom) || on(y, frame.top)) && x > frame.left - 1.5 && x < frame.right + 1.5;
+      const bool on_frame_h =
+          (on(y, frame.bottom) || on(y, frame.top)) && x > frame.left - 1.5 && x < frame.right + 1.5;
       if (on_frame || on_frame_h) continue;
       const double half = 0.5 / r.scale;
       if (!ink) ink = Box{x, y, x, y};
@@ -292,7 +298,10 @@ TEST_F(TileWriter, LabelsStayOnTheSheetClearOfThePage) {
   };
   const std::vector<Case> cases = {
       {"in the info space", [](TileSettings&) {}, 900, 990, {540, 20, 580, 780}},
-      {"no info space, turned sheet: its right margin", [](TileSettings& s) { s.info_space = "0"; }, 730, 990,
+      {"no info space, turned sheet: its right margin",
+       [](TileSettings& s) { s.info_space = "0"; },
+       730,
+       990,
        {780, 0, 800, 600}},
       {"no info space, narrow side margins: the bottom margin",
        [](TileSettings& s) {
@@ -303,8 +312,13 @@ TEST_F(TileWriter, LabelsStayOnTheSheetClearOfThePage) {
          s.overlap = "28.35";
          s.info_space = "0";
        },
-       1684, 2384, {0, 0, 907.09, 35.43}},
-      {"an info space too narrow: the margin", [](TileSettings& s) { s.info_space = "6"; }, 900, 990,
+       1684,
+       2384,
+       {0, 0, 907.09, 35.43}},
+      {"an info space too narrow: the margin",
+       [](TileSettings& s) { s.info_space = "6"; },
+       900,
+       990,
        {580, 0, 600, 800}},
       {"an info space too short for the label: the right margin",
        [](TileSettings& s) {
@@ -315,7 +329,9 @@ TEST_F(TileWriter, LabelsStayOnTheSheetClearOfThePage) {
          s.overlap = "10";
          s.info_space = "25";
        },
-       400, 180, {280, 0, 300, 240}},
+       400,
+       180,
+       {280, 0, 300, 240}},
       {"an info space that holds the back's label but not the front's: both in the margin",
        [](TileSettings& s) {
          s.sh_wd = "300";
@@ -325,7 +341,9 @@ TEST_F(TileWriter, LabelsStayOnTheSheetClearOfThePage) {
          s.overlap = "10";
          s.info_space = "25";
        },
-       400, 180, {280, 0, 300, 252}},
+       400,
+       180,
+       {280, 0, 300, 252}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -362,8 +380,8 @@ TEST_F(TileWriter, LabelsStayOnTheSheetClearOfThePage) {
                               b.top > content[k].bottom;
         EXPECT_FALSE(overlaps) << "the label lies over the page";
       }
-      EXPECT_TRUE(ink[0]->left >= c.strip.left && ink[0]->right <= c.strip.right &&
-                  ink[0]->bottom >= c.strip.bottom && ink[0]->top <= c.strip.top)
+      EXPECT_TRUE(ink[0]->left >= c.strip.left && ink[0]->right <= c.strip.right && ink[0]->bottom >= c.strip.bottom &&
+                  ink[0]->top <= c.strip.top)
           << ink[0]->left << " " << ink[0]->bottom << " " << ink[0]->right << " " << ink[0]->top;
       // Held against the light, the back's label stands where the front's does (the text reads
       // the same way on both sides, so its ink mirrors to within the font's descent).
@@ -425,9 +443,9 @@ TEST_F(TileWriter, LabelsOnlyWhereAStripHoldsThemAndTheRunNamesThePagesWithout) 
       }
       ASSERT_EQ(page.texts.size(), 1u);
       const std::string& text = page.texts[0].text;
-      EXPECT_TRUE(std::any_of(c.labelled.begin(), c.labelled.end(),
-                              [&](int n) { return text.rfind("PAGE : " + std::to_string(n) + " ", 0) == 0; }))
-          << text;
+      EXPECT_TRUE(std::any_of(c.labelled.begin(), c.labelled.end(), [&](int n) {
+        return text.rfind("PAGE : " + std::to_string(n) + " ", 0) == 0;
+      })) << text;
       ++labels;
       // Turned, 160 x 300: the info space is the strip from 135 to 160 the whole height up, and
       // a back's is its mirror image.
@@ -461,7 +479,8 @@ TEST_F(TileWriter, APosterWhoseLabelsFindNoRoomIsStillTiled) {
   options.parts.labels = {{1, "", "Poster ", 1}};
   options.parts.outlines = {{"Poster", 1, {}, true}, {"Leaflet", 3, {}, true}};
   std::vector<FixturePage> pair = {makePage(a2w, a2h), makePage(a2w, a2h)};
-  const std::string note = " of plan.pdf carry no label: neither the Info Space nor a margin of the sheet has room for one.";
+  const std::string note =
+      " of plan.pdf carry no label: neither the Info Space nor a margin of the sheet has room for one.";
   struct Case {
     const char* prt_wd;
     const char* prt_ht;
@@ -536,25 +555,50 @@ TEST_F(TileWriter, RefusesBeforeAnyOutput) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"print area larger than the sheet", [](TileSettings& s) { s.prt_wd = "700"; }, {makePage(900, 990)},
+      {"print area larger than the sheet",
+       [](TileSettings& s) { s.prt_wd = "700"; },
+       {makePage(900, 990)},
        "The Print Size 700 pt x 760 pt is larger than the Sheet Size 600 pt x 800 pt."},
-      {"no step across", [](TileSettings& s) { s.overlap = "520"; }, {makePage(900, 990)},
+      {"no step across",
+       [](TileSettings& s) { s.overlap = "520"; },
+       {makePage(900, 990)},
        "The Overlap 520 pt and the Info Space 40 pt leave no room for a tile across the Print Size 560 pt."},
-      {"no step across when turned", [](TileSettings& s) { s.prt_ht = "50"; s.overlap = "10"; }, {makePage(900, 990)},
+      {"no step across when turned",
+       [](TileSettings& s) {
+         s.prt_ht = "50";
+         s.overlap = "10";
+       },
+       {makePage(900, 990)},
        "The Overlap 10 pt and the Info Space 40 pt leave no room for a tile across the Print Size 50 pt."},
-      {"no step up", [](TileSettings& s) { s.info_space = "0"; s.prt_ht = "20"; s.auto_rotate = false; }, {makePage(900, 990)},
+      {"no step up",
+       [](TileSettings& s) {
+         s.info_space = "0";
+         s.prt_ht = "20";
+         s.auto_rotate = false;
+       },
+       {makePage(900, 990)},
        "The Overlap 20 pt leaves no room for a tile along the Print Size 20 pt."},
       {"odd duplex", [](TileSettings& s) { s.duplex = true; }, {makePage(900, 990)}, "Page count is not even."},
-      {"different back", [](TileSettings& s) { s.duplex = true; }, {makePage(900, 990), makePage(901, 990)},
+      {"different back",
+       [](TileSettings& s) { s.duplex = true; },
+       {makePage(900, 990), makePage(901, 990)},
        "Cannot impose pages with different page sizes. Please use Scale of Resize module to set it right."},
-      {"back turned differently, shown the same size", [](TileSettings& s) { s.duplex = true; },
+      {"back turned differently, shown the same size",
+       [](TileSettings& s) { s.duplex = true; },
        {makePage(900, 990), makePage(990, 900, 90)},
        "Cannot impose pages with different page sizes. Please use Scale of Resize module to set it right."},
-      {"back turned the other way", [](TileSettings& s) { s.duplex = true; },
+      {"back turned the other way",
+       [](TileSettings& s) { s.duplex = true; },
        {makePage(990, 900, 90), makePage(990, 900, 270)},
        "Cannot impose pages with different page sizes. Please use Scale of Resize module to set it right."},
       {"every page fits", [](TileSettings&) {}, {makePage(500, 700), makePage(100, 100)}, ""},
-      {"too many tiles", [](TileSettings& s) { s.overlap = "0"; s.prt_wd = "41"; s.prt_ht = "1"; s.auto_rotate = false; },
+      {"too many tiles",
+       [](TileSettings& s) {
+         s.overlap = "0";
+         s.prt_wd = "41";
+         s.prt_ht = "1";
+         s.auto_rotate = false;
+       },
        {makePage(14400, 14400)},
        "Too many pages: this run would create 207388801 pages; a run may create at most 100000."},
   };

@@ -84,23 +84,55 @@ TEST_F(UpsLayout, StepAndRepeatGrids) {
   };
   const std::vector<Case> cases = {
       {"upright 3 x 3", [](UpsJob&) {}, 200, 300, "p", 3, 3, 0, 0, 9, 200, 300, 115, 105, 10, 20},
-      {"turned 2 x 5 beats 9", [](UpsJob& j) { j.auto_rotate = true; }, 200, 300, "l", 2, 5, 0, 0, 10, 300, 200,
-       115, 55, 20, 10},
-      {"typed 2 x 2 loses to the turned grid", [](UpsJob& j) { j.auto_rotate = true; j.columns = "2"; j.rows = "2"; },
+      {"turned 2 x 5 beats 9", [](UpsJob& j) { j.auto_rotate = true; }, 200, 300, "l", 2, 5, 0, 0, 10, 300, 200, 115,
+       55, 20, 10},
+      {"typed 2 x 2 loses to the turned grid",
+       [](UpsJob& j) {
+         j.auto_rotate = true;
+         j.columns = "2";
+         j.rows = "2";
+       },
        200, 300, "l", 2, 5, 0, 0, 10, 300, 200, 115, 55, 20, 10},
       // Turned cells take the gaps turned with them: 3 x 5 against 3 x 4 upright. Counted with the
       // gaps left on their axes the turned grid would be 2 x 6 (columns) or 3 x 6 (rows).
-      {"turned cells count with turned gaps", [](UpsJob& j) { j.auto_rotate = true; j.xg = "70"; j.yg = "10"; },
+      {"turned cells count with turned gaps",
+       [](UpsJob& j) {
+         j.auto_rotate = true;
+         j.xg = "70";
+         j.yg = "10";
+       },
        150, 250, "l", 3, 5, 0, 0, 15, 250, 150, 40, 60, 10, 70},
-      {"centre page", [](UpsJob& j) { j.centre_page = true; }, 200, 300, "p", 3, 3, 0, 0, 9, 200, 300, 41.6667,
-       41.6667, 83.3333, 83.3333},
-      {"equal margins win", [](UpsJob& j) { j.centre_page = true; j.equal_margins = true; }, 200, 300, "p", 3, 3, 0,
-       0, 9, 200, 300, 62.5, 62.5, 62.5, 62.5},
-      {"left margin typed", [](UpsJob& j) { j.left_margin = "12"; j.bottom_margin = "7"; }, 200, 300, "p", 3, 3, 0,
-       0, 9, 200, 300, 12, 7, 10, 20},
-      {"mixed extra column", [](UpsJob& j) { j.mixed = true; j.osx = 1050; j.opx = 1000; j.yg = "10"; }, 200, 150,
-       "p", 4, 6, 1, 5, 29, 200, 150, 30, 100, 10, 10},
-      {"mixed extra row", [](UpsJob& j) { j.mixed = true; j.osx = 900; j.osy = 1200; j.opx = 850; j.opy = 1150; j.yg = "10"; },
+      {"centre page", [](UpsJob& j) { j.centre_page = true; }, 200, 300, "p", 3, 3, 0, 0, 9, 200, 300, 41.6667, 41.6667,
+       83.3333, 83.3333},
+      {"equal margins win",
+       [](UpsJob& j) {
+         j.centre_page = true;
+         j.equal_margins = true;
+       },
+       200, 300, "p", 3, 3, 0, 0, 9, 200, 300, 62.5, 62.5, 62.5, 62.5},
+      {"left margin typed",
+       [](UpsJob& j) {
+         j.left_margin = "12";
+         j.bottom_margin = "7";
+       },
+       200, 300, "p", 3, 3, 0, 0, 9, 200, 300, 12, 7, 10, 20},
+      {"mixed extra column",
+       [](UpsJob& j) {
+         j.mixed = true;
+         j.osx = 1050;
+         j.opx = 1000;
+         j.yg = "10";
+       },
+       200, 150, "p", 4, 6, 1, 5, 29, 200, 150, 30, 100, 10, 10},
+      {"mixed extra row",
+       [](UpsJob& j) {
+         j.mixed = true;
+         j.osx = 900;
+         j.osy = 1200;
+         j.opx = 850;
+         j.opy = 1150;
+         j.yg = "10";
+       },
        200, 300, "p", 4, 3, 2, 1, 14, 200, 300, 35, 35, 10, 10},
   };
   for (const Case& c : cases) {
@@ -203,10 +235,20 @@ TEST_F(UpsLayout, StepRefusals) {
       {"fit without counts", [](UpsJob& j) { j.fit_page = true; }, 200, 300,
        "Please enter the number of rows and/or columns"},
       {"tiny copies", [](UpsJob& j) { j.xg = j.yg = ""; }, 0.5, 0.5, "A sheet can hold at most 10,000 cells."},
-      {"huge typed grid", [](UpsJob& j) { j.columns = "100000"; j.rows = "100000"; }, 200, 300,
-       "A sheet can hold at most 10,000 cells."},
-      {"huge mixed grid", [](UpsJob& j) { j.xg = j.yg = ""; j.mixed = true; j.columns = "99"; j.rows = "101"; }, 1,
-       10, "A sheet can hold at most 10,000 cells."},
+      {"huge typed grid",
+       [](UpsJob& j) {
+         j.columns = "100000";
+         j.rows = "100000";
+       },
+       200, 300, "A sheet can hold at most 10,000 cells."},
+      {"huge mixed grid",
+       [](UpsJob& j) {
+         j.xg = j.yg = "";
+         j.mixed = true;
+         j.columns = "99";
+         j.rows = "101";
+       },
+       1, 10, "A sheet can hold at most 10,000 cells."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,20 +272,46 @@ TEST_F(UpsLayout, GridsThatRunOffTheSheetAreRefused) {
       {"typed left margin", [](UpsJob& j) { j.left_margin = "250"; }, [](UpsJob& j) { j.left_margin = "200"; }},
       {"typed bottom margin", [](UpsJob& j) { j.bottom_margin = "250"; }, [](UpsJob& j) { j.bottom_margin = "200"; }},
       // 4 columns (830) fit alone, not with marks 25 beyond each side.
-      {"marks beyond the edge", [](UpsJob& j) { j.columns = "4"; j.cut_marks = true; j.bll = 20; j.blo = 5; },
+      {"marks beyond the edge",
+       [](UpsJob& j) {
+         j.columns = "4";
+         j.cut_marks = true;
+         j.bll = 20;
+         j.blo = 5;
+       },
        [](UpsJob& j) { j.blo = -10; }},
-      {"gripper lifts the grid off the top", [](UpsJob& j) { j.plate_index = 1; j.pl_g = 230; },
+      {"gripper lifts the grid off the top",
+       [](UpsJob& j) {
+         j.plate_index = 1;
+         j.pl_g = 230;
+       },
        [](UpsJob& j) { j.pl_g = 200; }},
       // Centred, 4 typed columns (800) leave 25 a side for marks once the gaps give way.
       {"centred page without room for marks",
-       [](UpsJob& j) { j.centre_page = true; j.columns = "4"; j.cut_marks = true; j.bll = 24; j.blo = 2; },
+       [](UpsJob& j) {
+         j.centre_page = true;
+         j.columns = "4";
+         j.cut_marks = true;
+         j.bll = 24;
+         j.blo = 2;
+       },
        [](UpsJob& j) { j.bll = 23; }},
       // Page 200 x 150: 4 columns and an extra column of turned cells, pushed right by the margin.
       {"extra column pushed off by a margin",
-       [](UpsJob& j) { j.mixed = true; j.osx = 1050; j.opx = 1000; j.yg = "10"; j.left_margin = "100"; },
+       [](UpsJob& j) {
+         j.mixed = true;
+         j.osx = 1050;
+         j.opx = 1000;
+         j.yg = "10";
+         j.left_margin = "100";
+       },
        [](UpsJob& j) { j.left_margin = "60"; }},
       {"work and turn, typed columns", [](UpsJob& j) { j.columns = "6"; }, [](UpsJob& j) { j.columns = "4"; }, 1},
-      {"work and turn, typed margin", [](UpsJob& j) { j.columns = "2"; j.left_margin = "500"; },
+      {"work and turn, typed margin",
+       [](UpsJob& j) {
+         j.columns = "2";
+         j.left_margin = "500";
+       },
        [](UpsJob& j) { j.left_margin = "400"; }, 1},
       {"work and tumble, typed rows", [](UpsJob& j) { j.rows = "4"; }, [](UpsJob& j) { j.rows = "2"; }, 2},
   };
@@ -321,8 +389,7 @@ TEST_F(UpsLayout, WorkGridsPairTheirColumnsOrRows) {
   };
   const std::vector<Case> cases = {
       {false, "3", "2", false, 2, 2, "P"}, {false, "", "", false, 2, 3, "P"},  // 3 columns fit: 2
-      {true, "3", "3", false, 3, 2, "P"},  {true, "", "", false, 3, 2, "P"},
-      {false, "", "", true, 2, 5, "L"},
+      {true, "3", "3", false, 3, 2, "P"},  {true, "", "", false, 3, 2, "P"},  {false, "", "", true, 2, 5, "L"},
   };
   UpsJob j = job();
   j.ogx = 10;

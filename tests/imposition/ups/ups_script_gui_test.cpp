@@ -35,14 +35,22 @@ class UpsRun : public upstest::UpsWindowTest {
 
   // Everything a replay must bring back: values, enabled and hidden states, captions.
   std::string state() {
-    std::string s = boxes(*w, {"auto", "fit_page", "percent", "centre_page", "equal_margins", "inner",
-                               "sheet_centre", "mixed", "turn", "tumble", "head", "duplex", "flip_back",
-                               "auto_rotate", "fill_blanks", "cut_marks", "opa", "lmark", "r_mark", "side_lay",
-                               "sheet_outline", "top_strip"});
-    s += "\n" + fields({{"sh_wd", w->sh_wd}, {"sh_ht", w->sh_ht}, {"prt_wd", w->prt_wd}, {"prt_ht", w->prt_ht},
-                        {"xg", w->xg}, {"yg", w->yg}, {"left_margin", w->left_margin},
-                        {"bottom_margin", w->bottom_margin}, {"w_margin", w->w_margin}, {"opa_dia", w->opa_dia},
-                        {"cut_mark_color", w->cut_mark_color}, {"job_color", w->job_color},
+    std::string s = boxes(
+        *w, {"auto", "fit_page", "percent", "centre_page", "equal_margins", "inner",       "sheet_centre", "mixed",
+             "turn", "tumble",   "head",    "duplex",      "flip_back",     "auto_rotate", "fill_blanks",  "cut_marks",
+             "opa",  "lmark",    "r_mark",  "side_lay",    "sheet_outline", "top_strip"});
+    s += "\n" + fields({{"sh_wd", w->sh_wd},
+                        {"sh_ht", w->sh_ht},
+                        {"prt_wd", w->prt_wd},
+                        {"prt_ht", w->prt_ht},
+                        {"xg", w->xg},
+                        {"yg", w->yg},
+                        {"left_margin", w->left_margin},
+                        {"bottom_margin", w->bottom_margin},
+                        {"w_margin", w->w_margin},
+                        {"opa_dia", w->opa_dia},
+                        {"cut_mark_color", w->cut_mark_color},
+                        {"job_color", w->job_color},
                         {"plate_desc", w->plate_desc}});
     s += "\n" + w->auto_rotate->text().toStdString() + " " + w->opalabel4->text().toStdString() + " " +
          w->unit_label(6)->text().toStdString() + " " + w->unit_label(10)->text().toStdString();
@@ -194,22 +202,36 @@ TEST_F(UpsRun, ReplayReadsKeysAndVariablesAndIgnoresOddValues) {
            u.cut_color_picker->currentText().toStdString();
   };
   const std::vector<Case> cases = {
-      {"SH_WD~{W}|Rows~4|nothing~1|", [](ups_window& u) { return fields({{"sh_wd", u.sh_wd}, {"rows", u.rows}}); },
+      {"SH_WD~{W}|Rows~4|nothing~1|",
+       [](ups_window& u) {
+         return fields({{"sh_wd", u.sh_wd}, {"rows", u.rows}});
+       },
        "sh_wd=500 rows=4"},
-      {"sh_wd~{missing}5in", [](ups_window& u) { return fields({{"sh_wd", u.sh_wd}}); }, "sh_wd=127.00"},
+      {"sh_wd~{missing}5in",
+       [](ups_window& u) {
+         return fields({{"sh_wd", u.sh_wd}});
+       },
+       "sh_wd=127.00"},
       {"set_names~7|unit~9|cut_color_picker~-1", popups, "0 0 Black"},
       {"cut_color_picker~2.7", popups, "0 0 White"},
       {"cut_color_picker~", popups, "0 0 None"},
-      {"duplex~yes|mixed~1.0", [](ups_window& u) { return boxes(u, {"duplex", "mixed"}); }, "duplex=0e mixed=1e"},
-      {"job_desc~a|b~c|job_desc_size", [](ups_window& u) {
+      {"duplex~yes|mixed~1.0",
+       [](ups_window& u) {
+         return boxes(u, {"duplex", "mixed"});
+       },
+       "duplex=0e mixed=1e"},
+      {"job_desc~a|b~c|job_desc_size",
+       [](ups_window& u) {
          return fields({{"job_desc", u.job_desc}, {"job_desc_size", u.job_desc_size}});
        },
        "job_desc=a job_desc_size="},
-      {"unit~2|sh_wd~100", [](ups_window& u) {
+      {"unit~2|sh_wd~100",
+       [](ups_window& u) {
          return fields({{"sh_wd", u.sh_wd}, {"sh_ht", u.sh_ht}}) + " " + common::unit;
        },
        "sh_wd=100 sh_ht=18.70 in"},
-      {"plate_names~1", [](ups_window& u) {
+      {"plate_names~1",
+       [](ups_window& u) {
          return u.plate_label->text().toStdString() + " " + boxes(u, {"side_lay", "r_mark"});
        },
        "510.00x400.00 side_lay=1eh r_mark=1eh"},
@@ -308,9 +330,7 @@ TEST_F(UpsRun, RefusalInTheWriterLeavesTheButtonIdle) {
   writePdf(dir.file("mixed.pdf"), pages);
   writeFile(dir.file("mixed_ups.pdf"), "old output");
   open();
-  watching.shown = [&] {
-    return w->action_button->text().toStdString() + (w->progress->isHidden() ? "" : " + bar");
-  };
+  watching.shown = [&] { return w->action_button->text().toStdString() + (w->progress->isHidden() ? "" : " + bar"); };
   for (QCheckBox* side : {w->turn, w->tumble}) {
     SCOPED_TRACE(side->text().toStdString());
     side->setChecked(true);

@@ -51,15 +51,28 @@ class UpsWindowTest : public pagetest::WindowTest<ups_window, ups_instance> {
 
 // "name=" value (0/1) + enabled (e/d) + "h" when hidden, for each box named.
 inline std::string boxes(const ups_window& w, const std::vector<std::string>& names) {
-  const std::vector<std::pair<const char*, QCheckBox*>> all = {
-      {"auto", w.auto_},           {"fit_page", w.fit_page},       {"percent", w.percent},
-      {"centre_page", w.centre_page}, {"equal_margins", w.equal_margins}, {"inner", w.inner},
-      {"sheet_centre", w.sheet_centre}, {"mixed", w.mixed},         {"turn", w.turn},
-      {"tumble", w.tumble},        {"head", w.head},               {"duplex", w.duplex},
-      {"flip_back", w.flip_back},  {"auto_rotate", w.auto_rotate}, {"fill_blanks", w.fill_blanks},
-      {"cut_marks", w.cut_marks},  {"opa", w.opa},                 {"lmark", w.lmark},
-      {"r_mark", w.r_mark},        {"side_lay", w.side_lay},       {"sheet_outline", w.sheet_outline},
-      {"top_strip", w.top_strip}};
+  const std::vector<std::pair<const char*, QCheckBox*>> all = {{"auto", w.auto_},
+                                                               {"fit_page", w.fit_page},
+                                                               {"percent", w.percent},
+                                                               {"centre_page", w.centre_page},
+                                                               {"equal_margins", w.equal_margins},
+                                                               {"inner", w.inner},
+                                                               {"sheet_centre", w.sheet_centre},
+                                                               {"mixed", w.mixed},
+                                                               {"turn", w.turn},
+                                                               {"tumble", w.tumble},
+                                                               {"head", w.head},
+                                                               {"duplex", w.duplex},
+                                                               {"flip_back", w.flip_back},
+                                                               {"auto_rotate", w.auto_rotate},
+                                                               {"fill_blanks", w.fill_blanks},
+                                                               {"cut_marks", w.cut_marks},
+                                                               {"opa", w.opa},
+                                                               {"lmark", w.lmark},
+                                                               {"r_mark", w.r_mark},
+                                                               {"side_lay", w.side_lay},
+                                                               {"sheet_outline", w.sheet_outline},
+                                                               {"top_strip", w.top_strip}};
   std::string out;
   for (const std::string& n : names) {
     for (const auto& [key, box] : all) {

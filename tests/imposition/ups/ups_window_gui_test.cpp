@@ -19,9 +19,13 @@ class UpsWindow : public upstest::UpsWindowTest {};
 TEST_F(UpsWindow, FormBeforeOpening) {
   common::unit = "in";
   ups_window form;
-  EXPECT_EQ(fields({{"prt_wd", form.prt_wd}, {"opa_dia", form.opa_dia}, {"t_margin", form.t_margin},
-                    {"r_offset", form.r_offset}, {"cut_mark_color", form.cut_mark_color},
-                    {"job_color", form.job_color}, {"pdf_file", form.pdf_file}}),
+  EXPECT_EQ(fields({{"prt_wd", form.prt_wd},
+                    {"opa_dia", form.opa_dia},
+                    {"t_margin", form.t_margin},
+                    {"r_offset", form.r_offset},
+                    {"cut_mark_color", form.cut_mark_color},
+                    {"job_color", form.job_color},
+                    {"pdf_file", form.pdf_file}}),
             "prt_wd=315.00 opa_dia=4 t_margin=13.5 r_offset= cut_mark_color=0 0 0 1 job_color=0 0 0 1 pdf_file=/d");
   EXPECT_EQ(form.set_names->count(), 0);
   EXPECT_EQ(form.unit->count(), 4);
@@ -46,16 +50,28 @@ TEST_F(UpsWindow, OpensWithItsDefaults) {
             "duplex=1e auto_rotate=1e mixed=0e r_mark=0eh fill_blanks=0eh sheet_centre=0eh auto=0eh "
             "sheet_outline=0dh side_lay=0dh cut_marks=1e inner=0e head=0e flip_back=0e");
   EXPECT_TRUE(w->progress->isHidden());
-  EXPECT_EQ(fields({{"rows", w->rows}, {"columns", w->columns}, {"xg", w->xg}, {"yg", w->yg},
-                    {"fold_h", w->fold_h}, {"fold_v", w->fold_v}, {"plate_desc", w->plate_desc},
-                    {"plate_desc_size", w->plate_desc_size}, {"job_desc_size", w->job_desc_size}}),
+  EXPECT_EQ(fields({{"rows", w->rows},
+                    {"columns", w->columns},
+                    {"xg", w->xg},
+                    {"yg", w->yg},
+                    {"fold_h", w->fold_h},
+                    {"fold_v", w->fold_v},
+                    {"plate_desc", w->plate_desc},
+                    {"plate_desc_size", w->plate_desc_size},
+                    {"job_desc_size", w->job_desc_size}}),
             "rows= columns= xg= yg= fold_h=0 fold_v=0 plate_desc=/d plate_desc_size=36/d job_desc_size=10");
   // Without sheet presets the built-in Custom values stand, cut marks in black.
   EXPECT_EQ(w->set_names->count(), 1);
   EXPECT_EQ(w->set_names->currentText(), "Custom");
-  EXPECT_EQ(fields({{"sh_wd", w->sh_wd}, {"sh_ht", w->sh_ht}, {"prt_wd", w->prt_wd}, {"prt_ht", w->prt_ht},
-                    {"bleed", w->bleed}, {"bleed_length", w->bleed_length}, {"bleed_offset", w->bleed_offset},
-                    {"cut_mark_color", w->cut_mark_color}, {"job_color", w->job_color}}),
+  EXPECT_EQ(fields({{"sh_wd", w->sh_wd},
+                    {"sh_ht", w->sh_ht},
+                    {"prt_wd", w->prt_wd},
+                    {"prt_ht", w->prt_ht},
+                    {"bleed", w->bleed},
+                    {"bleed_length", w->bleed_length},
+                    {"bleed_offset", w->bleed_offset},
+                    {"cut_mark_color", w->cut_mark_color},
+                    {"job_color", w->job_color}}),
             "sh_wd=320.00 sh_ht=475.00 prt_wd=310.00 prt_ht=450.00 bleed=0.00 bleed_length=1.00 "
             "bleed_offset=1.00 cut_mark_color=0 0 0 1 job_color=None");
   EXPECT_EQ(w->job_color_picker->currentText(), "None");
@@ -81,8 +97,12 @@ TEST_F(UpsWindow, OpeningLengthsFollowTheUnit) {
     SCOPED_TRACE(c.unit);
     common::unit = c.unit;
     reopen();
-    EXPECT_EQ(fields({{"r_offset", w->r_offset}, {"opa_dia", w->opa_dia}, {"s_margin", w->s_margin},
-                      {"t_margin", w->t_margin}, {"w_margin", w->w_margin}, {"sh_wd", w->sh_wd},
+    EXPECT_EQ(fields({{"r_offset", w->r_offset},
+                      {"opa_dia", w->opa_dia},
+                      {"s_margin", w->s_margin},
+                      {"t_margin", w->t_margin},
+                      {"w_margin", w->w_margin},
+                      {"sh_wd", w->sh_wd},
                       {"bleed_length", w->bleed_length}}),
               c.expected);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(w->unit_label(i)->text(), c.unit) << i;
@@ -110,9 +130,11 @@ TEST_F(UpsWindow, GridFieldsSetRotationAutoSizeAndFit) {
       {{{"rows", "3"}}, "Rotate", "auto_rotate=0e auto=0dh fit_page=1eh"},
       {{{"rows", "3"}, {"columns", "4"}}, "Rotate", "auto_rotate=0e auto=0eh fit_page=1eh"},
       {{{"rows", "3"}, {"columns", "4"}, {"rows", "2"}}, "Rotate", "auto_rotate=0e auto=0eh fit_page=0eh"},
-      {{{"rows", "3"}, {"columns", "4"}, {"columns", ""}, {"rows", ""}}, "Auto Rotate",
+      {{{"rows", "3"}, {"columns", "4"}, {"columns", ""}, {"rows", ""}},
+       "Auto Rotate",
        "auto_rotate=1e auto=0dh fit_page=0eh"},
-      {{{"rows", "3"}, {"columns", "4"}, {"rows", ""}, {"columns", ""}}, "Auto Rotate",
+      {{{"rows", "3"}, {"columns", "4"}, {"rows", ""}, {"columns", ""}},
+       "Auto Rotate",
        "auto_rotate=1e auto=0dh fit_page=1eh"},
       {{{"columns", "2"}, {"rows", "-1"}}, "Rotate", "auto_rotate=0e auto=0eh fit_page=1eh"},
       {{{"columns", "5"}, {"rows", "0"}}, "Rotate", "auto_rotate=0e auto=0eh fit_page=1eh"},
@@ -166,7 +188,7 @@ TEST_F(UpsWindow, AutoSheetSizeNeedsRowsAndColumns) {
 
 TEST_F(UpsWindow, CentringAndEqualMarginsExcludeEachOther) {
   struct Case {
-    std::vector<std::pair<QCheckBox* ups_window::*, bool>> steps;
+    std::vector<std::pair<QCheckBox * ups_window::*, bool>> steps;
     const char* boxes;
     const char* fields;
   };
@@ -178,20 +200,23 @@ TEST_F(UpsWindow, CentringAndEqualMarginsExcludeEachOther) {
        "centre_page=0e equal_margins=1e inner=1e sheet_centre=0eh",
        "xg=/d yg=/d left_margin=/d bottom_margin=/d"},
       {{{&ups_window::equal_margins, true}, {&ups_window::centre_page, true}},
-       "centre_page=1e equal_margins=0e inner=0e sheet_centre=1e", "xg= yg= left_margin= bottom_margin="},
+       "centre_page=1e equal_margins=0e inner=0e sheet_centre=1e",
+       "xg= yg= left_margin= bottom_margin="},
       {{{&ups_window::centre_page, true}, {&ups_window::equal_margins, true}},
-       "centre_page=0e equal_margins=1e inner=0e sheet_centre=0eh", "xg= yg= left_margin= bottom_margin="},
+       "centre_page=0e equal_margins=1e inner=0e sheet_centre=0eh",
+       "xg= yg= left_margin= bottom_margin="},
       {{{&ups_window::centre_page, true}, {&ups_window::centre_page, false}},
-       "centre_page=0e equal_margins=0e inner=0e sheet_centre=0eh", "xg= yg= left_margin= bottom_margin="},
+       "centre_page=0e equal_margins=0e inner=0e sheet_centre=0eh",
+       "xg= yg= left_margin= bottom_margin="},
   };
   for (const Case& c : cases) {
     reopen();
     for (QLineEdit* f : {w->xg, w->yg, w->left_margin, w->bottom_margin}) f->setText("5.00");
     for (const auto& [box, value] : c.steps) (w->*box)->setChecked(value);
     EXPECT_EQ(boxes(*w, {"centre_page", "equal_margins", "inner", "sheet_centre"}), c.boxes);
-    EXPECT_EQ(fields({{"xg", w->xg}, {"yg", w->yg}, {"left_margin", w->left_margin},
-                      {"bottom_margin", w->bottom_margin}}),
-              c.fields);
+    EXPECT_EQ(
+        fields({{"xg", w->xg}, {"yg", w->yg}, {"left_margin", w->left_margin}, {"bottom_margin", w->bottom_margin}}),
+        c.fields);
   }
   // Turning centring off empties the gutters, not the margins.
   reopen();
@@ -207,8 +232,8 @@ TEST_F(UpsWindow, LayoutModesAndTheirCompanions) {
     std::vector<std::pair<B, bool>> steps;
     const char* expected;
   };
-  const std::vector<std::string> names = {"centre_page", "mixed", "auto_rotate", "head", "turn", "tumble",
-                                          "duplex", "flip_back", "fill_blanks", "sheet_centre"};
+  const std::vector<std::string> names = {"centre_page", "mixed",  "auto_rotate", "head",        "turn",
+                                          "tumble",      "duplex", "flip_back",   "fill_blanks", "sheet_centre"};
   const std::vector<Case> cases = {
       {{{&ups_window::turn, true}},
        "centre_page=0e mixed=0d auto_rotate=1e head=1e turn=1e tumble=0e duplex=1d flip_back=0e fill_blanks=1e "
@@ -283,8 +308,8 @@ TEST_F(UpsWindow, MarkOptions) {
   w->cut_marks->setChecked(true);
   EXPECT_EQ(boxes(*w, {"cut_marks", "inner"}), "cut_marks=1e inner=0e");
 
-  for (const auto& [row, colour] : {std::pair{"Red", "0 1 1 0"}, {"None", "None"}, {"Random", "Random"},
-                                    {"Black", "0 0 0 1"}}) {
+  for (const auto& [row, colour] :
+       {std::pair{"Red", "0 1 1 0"}, {"None", "None"}, {"Random", "Random"}, {"Black", "0 0 0 1"}}) {
     w->cut_color_picker->set_color(row);
     EXPECT_EQ(w->cut_mark_color->text(), colour);
   }
@@ -312,8 +337,13 @@ TEST_F(UpsWindow, SheetPresetsInTheirOwnUnit) {
   common::unit = "in";
   open();
   EXPECT_EQ(w->set_names->currentText(), "SRA3");
-  EXPECT_EQ(fields({{"sh_wd", w->sh_wd}, {"sh_ht", w->sh_ht}, {"prt_wd", w->prt_wd}, {"prt_ht", w->prt_ht},
-                    {"bleed", w->bleed}, {"bleed_length", w->bleed_length}, {"bleed_offset", w->bleed_offset},
+  EXPECT_EQ(fields({{"sh_wd", w->sh_wd},
+                    {"sh_ht", w->sh_ht},
+                    {"prt_wd", w->prt_wd},
+                    {"prt_ht", w->prt_ht},
+                    {"bleed", w->bleed},
+                    {"bleed_length", w->bleed_length},
+                    {"bleed_offset", w->bleed_offset},
                     {"cut_mark_color", w->cut_mark_color}}),
             "sh_wd=12.60 sh_ht=17.72 prt_wd=12.20 prt_ht=17.32 bleed=0.12 bleed_length=0.20 bleed_offset=-0.08 "
             "cut_mark_color=0 1 1 0");
@@ -336,15 +366,19 @@ TEST_F(UpsWindow, PresetWithoutKeysLeavesTheFormValues) {
   common::sheet_names = {"Bare"};
   common::sheet_records = {"Bare:type:sheet\rBare:sh_wd:300"};
   open();
-  EXPECT_EQ(fields({{"sh_wd", w->sh_wd}, {"sh_ht", w->sh_ht}, {"prt_wd", w->prt_wd}, {"bleed_length", w->bleed_length},
+  EXPECT_EQ(fields({{"sh_wd", w->sh_wd},
+                    {"sh_ht", w->sh_ht},
+                    {"prt_wd", w->prt_wd},
+                    {"bleed_length", w->bleed_length},
                     {"cut_mark_color", w->cut_mark_color}}),
             "sh_wd=300.00 sh_ht=475.00 prt_wd=315.00 bleed_length=1.00 cut_mark_color=None");
 }
 
 TEST_F(UpsWindow, PlatePresetSetsThePlateAndItsMarks) {
   common::plate_names = {"GTO"};
-  common::plate_records = {"GTO:type:plate\rGTO:pref_unit:mm\rGTO:pl_wd:1030\rGTO:pl_ht:790\rGTO:pl_o:10\r"
-                           "GTO:pl_g:12"};
+  common::plate_records = {
+      "GTO:type:plate\rGTO:pref_unit:mm\rGTO:pl_wd:1030\rGTO:pl_ht:790\rGTO:pl_o:10\r"
+      "GTO:pl_g:12"};
   open();
   EXPECT_EQ(w->plate_names->count(), 2);
   w->plate_names->setCurrentIndex(1);
@@ -382,10 +416,18 @@ TEST_F(UpsWindow, UnitChangeConvertsEveryLengthShown) {
   w->unit->setCurrentIndex(2);
   EXPECT_EQ(common::unit, "in");
   EXPECT_EQ(w->unit->currentIndex(), 0);
-  EXPECT_EQ(fields({{"sh_wd", w->sh_wd}, {"left_margin", w->left_margin}, {"bottom_margin", w->bottom_margin},
-                    {"bleed_offset", w->bleed_offset}, {"xg", w->xg}, {"s_margin", w->s_margin},
-                    {"opa_dia", w->opa_dia}, {"t_margin", w->t_margin}, {"w_margin", w->w_margin},
-                    {"r_offset", w->r_offset}, {"scale_x", w->scale_x}, {"scale_y", w->scale_y}}),
+  EXPECT_EQ(fields({{"sh_wd", w->sh_wd},
+                    {"left_margin", w->left_margin},
+                    {"bottom_margin", w->bottom_margin},
+                    {"bleed_offset", w->bleed_offset},
+                    {"xg", w->xg},
+                    {"s_margin", w->s_margin},
+                    {"opa_dia", w->opa_dia},
+                    {"t_margin", w->t_margin},
+                    {"w_margin", w->w_margin},
+                    {"r_offset", w->r_offset},
+                    {"scale_x", w->scale_x},
+                    {"scale_y", w->scale_y}}),
             "sh_wd=12.60 left_margin= bottom_margin=0.47 bleed_offset=-0.04 xg=0.00 s_margin=0.12 opa_dia=0.16 "
             "t_margin=0.49 w_margin=0.08 r_offset=0.12 scale_x=1.97 scale_y=");
   for (int i = 0; i < 12; ++i) EXPECT_EQ(w->unit_label(i)->text(), "in") << i;

@@ -84,8 +84,8 @@ TEST_F(UpsWriter, StepAndRepeatFillsEachSheetWithOnePage) {
     double cw, ch, plm, pbm, gx, gy;
     double b;  // matrix b: 0 upright, 1 turned a quarter counter-clockwise
   };
-  for (const Case& c : {Case{false, 3, 3, 200, 300, 115, 105, 10, 20, 0},
-                        Case{true, 2, 5, 300, 200, 115, 55, 20, 10, 1}}) {
+  for (const Case& c :
+       {Case{false, 3, 3, 200, 300, 115, 105, 10, 20, 0}, Case{true, 2, 5, 300, 200, 115, 55, 20, 10, 1}}) {
     SCOPED_TRACE(c.auto_rotate);
     UpsJob j = job(850, 1150);
     j.auto_rotate = c.auto_rotate;
@@ -137,7 +137,12 @@ TEST_F(UpsWriter, CopiesTurnHeadToHeadAndOnFlippedBacks) {
   };
   const std::vector<Case> cases = {
       {"upright, head", false, true, false, false, 0, {{{115, 105}, 0}, {{115, 425}, 180}, {{115, 745}, 0}}},
-      {"upright back, head and flip", false, true, true, true, 1,
+      {"upright back, head and flip",
+       false,
+       true,
+       true,
+       true,
+       1,
        {{{535, 105}, 180}, {{535, 425}, 0}, {{535, 745}, 180}}},
       {"turned, head", true, true, false, false, 0, {{{115, 55}, 90}, {{435, 55}, 270}}},
       // Backs: column 1 is the rightmost (x 435).
@@ -180,11 +185,31 @@ TEST_F(UpsWriter, DuplexBacksBackUpTheirFrontsHeadToHead) {
       {"upright", 200, 300, 850, 1150, [](UpsJob&) {}, "p"},
       {"upright, head", 200, 300, 850, 1150, [](UpsJob& j) { j.head = true; }, "p"},
       {"turned", 200, 300, 850, 1150, [](UpsJob& j) { j.auto_rotate = true; }, "l"},
-      {"turned, head", 200, 300, 850, 1150, [](UpsJob& j) { j.auto_rotate = true; j.head = true; }, "l"},
-      {"extra column", 200, 150, 1050, 1150, [](UpsJob& j) { j.mixed = true; j.yg = "10"; }, "p"},
-      {"extra row", 200, 300, 900, 1200, [](UpsJob& j) { j.mixed = true; j.yg = "10"; }, "p"},
+      {"turned, head", 200, 300, 850, 1150,
+       [](UpsJob& j) {
+         j.auto_rotate = true;
+         j.head = true;
+       },
+       "l"},
+      {"extra column", 200, 150, 1050, 1150,
+       [](UpsJob& j) {
+         j.mixed = true;
+         j.yg = "10";
+       },
+       "p"},
+      {"extra row", 200, 300, 900, 1200,
+       [](UpsJob& j) {
+         j.mixed = true;
+         j.yg = "10";
+       },
+       "p"},
       {"extra row beside a turned grid", 200, 150, 1050, 1470,
-       [](UpsJob& j) { j.mixed = true; j.auto_rotate = true; j.yg = "10"; }, "l"},
+       [](UpsJob& j) {
+         j.mixed = true;
+         j.auto_rotate = true;
+         j.yg = "10";
+       },
+       "l"},
   };
   for (const Case& c : cases) {
     for (bool flip : {false, true}) {
@@ -318,8 +343,7 @@ TEST_F(UpsWriter, MixedCellsBesideATurnedGridStandUpright) {
 void expect_all_on_the_page(const InspectedPage& page) {
   const Box& m = page.media;
   auto inside = [&](const Box& b) {
-    return b.left >= m.left - 0.01 && b.bottom >= m.bottom - 0.01 && b.right <= m.right + 0.01 &&
-           b.top <= m.top + 0.01;
+    return b.left >= m.left - 0.01 && b.bottom >= m.bottom - 0.01 && b.right <= m.right + 0.01 && b.top <= m.top + 0.01;
   };
   for (const PlacedXObject* f : page.leafForms()) EXPECT_TRUE(inside(f->pageBox)) << f->pageBox.left;
   for (const InspectedPath* p : page.strokedPaths()) {
@@ -385,8 +409,8 @@ TEST_F(UpsWriter, CutAndFoldMarksOfALoneCell) {
   ASSERT_EQ(s.size(), 14u);
   auto has = [&](double x1, double y1, double x2, double y2) {
     return std::any_of(s.begin(), s.end(), [&](const auto& g) {
-      return std::abs(g.first.x - x1) < 0.01 && std::abs(g.first.y - y1) < 0.01 &&
-             std::abs(g.second.x - x2) < 0.01 && std::abs(g.second.y - y2) < 0.01;
+      return std::abs(g.first.x - x1) < 0.01 && std::abs(g.first.y - y1) < 0.01 && std::abs(g.second.x - x2) < 0.01 &&
+             std::abs(g.second.y - y2) < 0.01;
     });
   };
   for (double h : {9.0, 291.0, 103.0, 197.0}) {
@@ -414,12 +438,22 @@ TEST_F(UpsWriter, ExtraCellsMarkOnlyTheEdgesAwayFromTheGrid) {
   };
   const std::vector<Case> cases = {
       // Extra column at x 870 (front) or 30 (back), cells 150 x 200 from y 55.
-      {"column front", 200, 150, 1050, 1150, 0,
+      {"column front",
+       200,
+       150,
+       1050,
+       1150,
+       0,
        {{1022, 55, 1032, 55}, {870, 53, 870, 43}, {1020, 1097, 1020, 1107}},
        {{868, 55}, {870, 257}, {868, 475}}},
       {"column back", 200, 150, 1050, 1150, 1, {{28, 55, 18, 55}, {30, 53, 30, 43}}, {{182, 55}, {182, 475}}},
       // Extra row at y 965, cells 300 x 200 at x 145 and 455.
-      {"row front", 200, 300, 900, 1200, 0,
+      {"row front",
+       200,
+       300,
+       900,
+       1200,
+       0,
        {{143, 965, 133, 965}, {757, 965, 767, 965}, {145, 1167, 145, 1177}},
        {{145, 963}, {447, 965}, {453, 965}}},
   };
@@ -439,14 +473,17 @@ TEST_F(UpsWriter, ExtraCellsMarkOnlyTheEdgesAwayFromTheGrid) {
     for (auto* path : out.pages[c.side].strokedPaths())
       for (const auto& sp : path->subpaths) segments.push_back({sp.front(), sp.back()});
     for (const Segment& g : c.present)
-      EXPECT_TRUE(std::any_of(segments.begin(), segments.end(), [&](const auto& s) {
-        return std::abs(s.first.x - g.x1) < 0.01 && std::abs(s.first.y - g.y1) < 0.01 &&
-               std::abs(s.second.x - g.x2) < 0.01 && std::abs(s.second.y - g.y2) < 0.01;
-      })) << g.x1 << "," << g.y1;
+      EXPECT_TRUE(std::any_of(segments.begin(), segments.end(),
+                              [&](const auto& s) {
+                                return std::abs(s.first.x - g.x1) < 0.01 && std::abs(s.first.y - g.y1) < 0.01 &&
+                                       std::abs(s.second.x - g.x2) < 0.01 && std::abs(s.second.y - g.y2) < 0.01;
+                              }))
+          << g.x1 << "," << g.y1;
     for (const Point& a : c.absent)
-      EXPECT_FALSE(std::any_of(segments.begin(), segments.end(), [&](const auto& s) {
-        return std::abs(s.first.x - a.x) < 0.01 && std::abs(s.first.y - a.y) < 0.01;
-      })) << a.x << "," << a.y;
+      EXPECT_FALSE(std::any_of(
+          segments.begin(), segments.end(),
+          [&](const auto& s) { return std::abs(s.first.x - a.x) < 0.01 && std::abs(s.first.y - a.y) < 0.01; }))
+          << a.x << "," << a.y;
   }
 }
 
@@ -681,45 +718,111 @@ TEST_F(UpsWriter, RefusalsLeaveTheOldOutputAlone) {
   };
   const std::vector<Case> cases = {
       {"no sheet", {makePage(200, 300)}, [](UpsJob& j) { j.sh_wd = ""; }, "Please specify Sheet size and Print area"},
-      {"negative sheet", {makePage(200, 300)}, [](UpsJob& j) { j.sh_ht = "-5"; j.prt_ht = "-10"; },
+      {"negative sheet",
+       {makePage(200, 300)},
+       [](UpsJob& j) {
+         j.sh_ht = "-5";
+         j.prt_ht = "-10";
+       },
        "Please specify Sheet size and Print area"},
       {"print area", {makePage(200, 300)}, [](UpsJob& j) { j.prt_wd = "850.01"; }, "Improper Print area"},
-      {"auto rows", {makePage(200, 300)}, [](UpsJob& j) { j.auto_ = true; j.columns = "2"; },
+      {"auto rows",
+       {makePage(200, 300)},
+       [](UpsJob& j) {
+         j.auto_ = true;
+         j.columns = "2";
+       },
        "Auto Page Size requires both rows and columns to be specified."},
-      {"negative columns", {makePage(200, 300)}, [](UpsJob& j) { j.columns = "-2"; },
+      {"negative columns",
+       {makePage(200, 300)},
+       [](UpsJob& j) { j.columns = "-2"; },
        "The number of rows and columns cannot be negative."},
-      {"folds", {makePage(200, 300)}, [](UpsJob& j) { j.fold_h = "101"; },
+      {"folds",
+       {makePage(200, 300)},
+       [](UpsJob& j) { j.fold_h = "101"; },
        "A cell edge can have at most 100 fold marks."},
-      {"too many cells", {makePage(2, 2)}, [](UpsJob& j) { j.xg = j.yg = ""; }, "A sheet can hold at most 10,000 cells."},
+      {"too many cells",
+       {makePage(2, 2)},
+       [](UpsJob& j) { j.xg = j.yg = ""; },
+       "A sheet can hold at most 10,000 cells."},
       {"second page too big", {makePage(200, 300), makePage(900, 300)}, [](UpsJob&) {}, "Sheet size is small."},
-      {"duplex sizes", {makePage(200, 300), makePage(200, 301.5)}, [](UpsJob& j) { j.duplex = true; },
+      {"duplex sizes",
+       {makePage(200, 300), makePage(200, 301.5)},
+       [](UpsJob& j) { j.duplex = true; },
        "Pages 1 and 2 are of different sizes."},
       {"odd count", work_pages(3), [](UpsJob& j) { j.turn = true; }, "Page count is not even."},
-      {"turn sizes", {makePage(200, 300), makePage(200, 300), makePage(202, 300), makePage(200, 300)},
-       [](UpsJob& j) { j.tumble = true; }, "Pages 2 and 3 are of different sizes."},
-      {"tumble rows", work_pages(2), [](UpsJob& j) { j.tumble = true; j.rows = "1"; },
+      {"turn sizes",
+       {makePage(200, 300), makePage(200, 300), makePage(202, 300), makePage(200, 300)},
+       [](UpsJob& j) { j.tumble = true; },
+       "Pages 2 and 3 are of different sizes."},
+      {"tumble rows", work_pages(2),
+       [](UpsJob& j) {
+         j.tumble = true;
+         j.rows = "1";
+       },
        "Cannot impose for Work and Tumble on this sheet size."},
       // Layouts whose cells, marks or sheet would run off the sheet or the plate.
       {"typed columns", {makePage(200, 300)}, [](UpsJob& j) { j.columns = "5"; }, "Sheet size is small."},
       {"typed margin", {makePage(200, 300)}, [](UpsJob& j) { j.bottom_margin = "250"; }, "Sheet size is small."},
-      {"marks", {makePage(200, 300)},
-       [](UpsJob& j) { j.columns = "4"; j.cut_marks = true; j.bleed_length = "20"; j.bleed_offset = "5"; },
+      {"marks",
+       {makePage(200, 300)},
+       [](UpsJob& j) {
+         j.columns = "4";
+         j.cut_marks = true;
+         j.bleed_length = "20";
+         j.bleed_offset = "5";
+       },
        "Sheet size is small."},
-      {"gripper", {makePage(200, 300)}, [](UpsJob& j) { j.plate_index = 1; j.pl_x = 900; j.pl_y = 1200; j.pl_g = 230; },
+      {"gripper",
+       {makePage(200, 300)},
+       [](UpsJob& j) {
+         j.plate_index = 1;
+         j.pl_x = 900;
+         j.pl_y = 1200;
+         j.pl_g = 230;
+       },
        "Sheet size is small."},
-      {"plate offset", {makePage(200, 300)},
-       [](UpsJob& j) { j.plate_index = 1; j.pl_x = 900; j.pl_y = 1200; j.pl_o = 60; },
+      {"plate offset",
+       {makePage(200, 300)},
+       [](UpsJob& j) {
+         j.plate_index = 1;
+         j.pl_x = 900;
+         j.pl_y = 1200;
+         j.pl_o = 60;
+       },
        "The sheet does not fit on the plate."},
-      {"narrow plate", {makePage(200, 300)}, [](UpsJob& j) { j.plate_index = 1; j.pl_x = 800; j.pl_y = 1200; },
+      {"narrow plate",
+       {makePage(200, 300)},
+       [](UpsJob& j) {
+         j.plate_index = 1;
+         j.pl_x = 800;
+         j.pl_y = 1200;
+       },
        "The sheet does not fit on the plate."},
-      {"later page overruns typed counts", {makePage(200, 300), makePage(200, 400)},
-       [](UpsJob& j) { j.rows = "3"; }, "Sheet size is small."},
-      {"turn columns", work_pages(4), [](UpsJob& j) { j.turn = true; j.columns = "6"; },
+      {"later page overruns typed counts",
+       {makePage(200, 300), makePage(200, 400)},
+       [](UpsJob& j) { j.rows = "3"; },
+       "Sheet size is small."},
+      {"turn columns", work_pages(4),
+       [](UpsJob& j) {
+         j.turn = true;
+         j.columns = "6";
+       },
        "Cannot impose for Work and Turn on this sheet size."},
       {"turn plate offset", work_pages(4),
-       [](UpsJob& j) { j.turn = true; j.plate_index = 1; j.pl_x = 900; j.pl_y = 1200; j.pl_o = 60; },
+       [](UpsJob& j) {
+         j.turn = true;
+         j.plate_index = 1;
+         j.pl_x = 900;
+         j.pl_y = 1200;
+         j.pl_o = 60;
+       },
        "The sheet does not fit on the plate."},
-      {"tumble margin", work_pages(4), [](UpsJob& j) { j.tumble = true; j.left_margin = "300"; },
+      {"tumble margin", work_pages(4),
+       [](UpsJob& j) {
+         j.tumble = true;
+         j.left_margin = "300";
+       },
        "Cannot impose for Work and Tumble on this sheet size."},
   };
   for (const Case& c : cases) {

@@ -78,8 +78,13 @@ TEST_F(AddTextWindow, FieldHandlersKeepTheControlsInStep) {
     const char* typed;
     const char* shown;
   };
-  for (const auto& c : std::vector<Length>{{"1IN", "25.40"}, {"12pt", "12pt"}, {"1in5", "1in5"}, {"-1in", "-25.40"},
-                                            {"5 mm", "5.00"}, {"mm", ""}, {"m", "m"}}) {
+  for (const auto& c : std::vector<Length>{{"1IN", "25.40"},
+                                           {"12pt", "12pt"},
+                                           {"1in5", "1in5"},
+                                           {"-1in", "-25.40"},
+                                           {"5 mm", "5.00"},
+                                           {"mm", ""},
+                                           {"m", "m"}}) {
     w->p_y->setText(c.typed);
     EXPECT_EQ(w->p_y->text(), c.shown) << c.typed;
   }
@@ -128,8 +133,8 @@ TEST_F(AddTextWindow, PageChoiceAndItsShorthands) {
   w->pg_no->setText("Even");
   w->odd_even->member(3)->click();
   EXPECT_EQ(w->pg_no->text(), "1");
-  for (const auto& [typed, shown] : std::vector<std::pair<QString, QString>>{
-           {"l", "Right,Left"}, {"T", "Bottom,Top"}, {"3l", "3l"}, {"12", "12"}}) {
+  for (const auto& [typed, shown] :
+       std::vector<std::pair<QString, QString>>{{"l", "Right,Left"}, {"T", "Bottom,Top"}, {"3l", "3l"}, {"12", "12"}}) {
     w->pg_no->setText(typed);
     EXPECT_EQ(w->pg_no->text(), shown);
   }
@@ -182,7 +187,12 @@ TEST_F(AddTextWindow, DataFileLoadsAsTheCellsReadWithoutAMessage) {
            {"12\tx\ty\n", "1", {12}, "12", "3"},
            {"12\tx\ty\n", "2", {0}, "0", "1"},
            {"12\tx\ty\n", "01", {12}, "12", "1"},
-           {"\xEF\xBB\xBF" "4\tA\r\n6\tB\r\n", "1", {4, 6}, "4,6", "2"},  // saved with a byte-order mark
+           {"\xEF\xBB\xBF"
+            "4\tA\r\n6\tB\r\n",
+            "1",
+            {4, 6},
+            "4,6",
+            "2"},  // saved with a byte-order mark
        }) {
     writeFile(dir.file("cells.txt"), c.text);
     w->d_page->setText(QString::fromStdString(c.d_page));
@@ -257,7 +267,8 @@ TEST_F(AddTextWindow, PageCellsThatNameNoPageStampNothing) {
 TEST_F(AddTextWindow, TicketsFromASpreadsheetTextFile) {
   open();
   // Tab-delimited text as a spreadsheet saves it in Windows-1252, without a page column.
-  writeFile(dir.file("guests.txt"), "Caf\xE9 Z\xFCrich\t1\r\nNo\xEBl \x84Gro\xDF\x93\t2\r\n\x80 12,50 \x96 Ende\t3\r\n");
+  writeFile(dir.file("guests.txt"),
+            "Caf\xE9 Z\xFCrich\t1\r\nNo\xEBl \x84Gro\xDF\x93\t2\r\n\x80 12,50 \x96 Ende\t3\r\n");
   ui.answerOpenFile(dir.file("guests.txt"));
   w->data_file_Action();
   EXPECT_EQ(w->pg_qty->text(), "3");
@@ -265,7 +276,8 @@ TEST_F(AddTextWindow, TicketsFromASpreadsheetTextFile) {
   common::input_files = {writeNumberedPdf(dir.file("ticket.pdf"), 1)};
   w->do_action();
   EXPECT_EQ(ui.messages, std::vector<std::string>{"ticket_text.pdf file created."});
-  const std::vector<std::string> tickets = {"No. 1 Caf\xC3\xA9 Z\xC3\xBCrich", "No. 2 No\xC3\xABl \xE2\x80\x9EGro\xC3\x9F\xE2\x80\x9C",
+  const std::vector<std::string> tickets = {"No. 1 Caf\xC3\xA9 Z\xC3\xBCrich",
+                                            "No. 2 No\xC3\xABl \xE2\x80\x9EGro\xC3\x9F\xE2\x80\x9C",
                                             "No. 3 \xE2\x82\xAC 12,50 \xE2\x80\x93 Ende"};
   const auto out = inspectPdf(dir.file("ticket_text.pdf"));
   ASSERT_EQ(out.pageCount(), 3);
@@ -335,7 +347,11 @@ TEST_F(AddTextWindow, RecordsTheStepExactlyAndReplaysIt) {
   w->do_action();
   common::script_out.close();
   const std::string recorded = common::split_lines(readFile(dir.file("rec.sts")))[3];
-  EXPECT_NE(recorded.find("|linear~0|radial~1|ang_menu~0|ang_rad~1|gradient_box~0.2 0 0.5 0,0.00^0.2 0 0.5 0,1|odd_even~0,0,0,1|"), std::string::npos) << recorded;
+  EXPECT_NE(
+      recorded.find(
+          "|linear~0|radial~1|ang_menu~0|ang_rad~1|gradient_box~0.2 0 0.5 0,0.00^0.2 0 0.5 0,1|odd_even~0,0,0,1|"),
+      std::string::npos)
+      << recorded;
   w->close();
   pagetest::flush_deletes();
 

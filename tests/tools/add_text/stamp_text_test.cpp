@@ -29,7 +29,14 @@ TEST(StampText, NumberingAndDataFieldsPageByPage) {
       {"", "1", "r", false, {}, "", "", {}, {"i", "ii", "iii", "iv"}},
       {"COPY", "", "1", false, {}, "", "", {}, {"COPY", "COPY", "COPY", "COPY"}},
       // The largest start number runs on exactly.
-      {"No. ", "999999999999998", "1", false, {}, "", "", {},
+      {"No. ",
+       "999999999999998",
+       "1",
+       false,
+       {},
+       "",
+       "",
+       {},
        {"No. 999999999999998", "No. 999999999999999", "No. 1000000000000000", "No. 1000000000000001"}},
       // A Roman number of 0 or below prints nothing; digits 0 or below mean no padding.
       {"N", "-1", "R", false, {}, "", "", {}, {"N", "N", "NI", "NII"}},
@@ -40,7 +47,14 @@ TEST(StampText, NumberingAndDataFieldsPageByPage) {
       {"Page ", "1", "1", false, {"A\tx", "B\ty", "C"}, "2", "", {}, {"Page 1 x", "Page 2 y", "Page 3 ", "Page 4 "}},
       {"", "", "1", false, {"A\tx"}, "1", "", {}, {"A", "", "", ""}},
       // Records looked up by the running number.
-      {"Page ", "1", "1", false, {"2\tAnn", "4\tBob", "4\tEve"}, "2", "1", {2, 4, 4},
+      {"Page ",
+       "1",
+       "1",
+       false,
+       {"2\tAnn", "4\tBob", "4\tEve"},
+       "2",
+       "1",
+       {2, 4, 4},
        {"Page 1 ", "Page 2 Ann", "Page 3 ", "Page 4 Bob"}},
   };
   for (const auto& c : cases) {
@@ -134,8 +148,8 @@ TEST(StampLayout, LinearSegmentsFollowTheStopsInEachDirection) {
   EXPECT_TRUE(linear_shades(three, "45", axis).empty());
   EXPECT_TRUE(linear_shades({{"0 0 0 1", "0"}}, "0", axis).empty());
 
-  auto rings = radial_shades({{"0 0 0 0", "0.00"}, {"0 0 0 0", "0.70"}, {"0 0 0 0", "0.40"}, {"0 0 0 1", "1.00"}},
-                             5, 6, 100);
+  auto rings =
+      radial_shades({{"0 0 0 0", "0.00"}, {"0 0 0 0", "0.70"}, {"0 0 0 0", "0.40"}, {"0 0 0 1", "1.00"}}, 5, 6, 100);
   ASSERT_EQ(rings.size(), 3u);
   EXPECT_NEAR(rings[0].r0, 50, 1e-9);
   EXPECT_NEAR(rings[0].r1, 15, 1e-9);
@@ -178,20 +192,21 @@ TEST(StampLayout, StopLocationsAccumulate) {
 TEST(StampLayout, CharactersOfALineDrawnPieceByPiece) {
   struct Case {
     std::string line;
-    bool shaped;                      // keeps the whole line's shaping
+    bool shaped;  // keeps the whole line's shaping
     std::vector<std::string> characters;
   };
   const std::vector<Case> cases = {
       {"Wo fi", false, {"W", "o", " ", "f", "i"}},
       {"Cafe\xCC\x81 \xC3\xA9", false, {"C", "a", "f", "e\xCC\x81", " ", "\xC3\xA9"}},  // accent typed apart
-      {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB", false,                              // a flag, then half of one
+      {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB",
+       false,  // a flag, then half of one
        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "\xF0\x9F\x87\xAB"}},
-      {"\xE0\xB8\x81\xE0\xB8\xB4", false, {"\xE0\xB8\x81\xE0\xB8\xB4"}},                          // Thai with its vowel
-      {"No. \xD7\xA9", true, {}},                                                             // Hebrew
-      {"12 \xD8\xB3\xD9\x84", true, {}},                                                    // Arabic
-      {"\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7", true, {}},                                  // a conjunct through its virama
-      {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", true, {}},                          // joined by a joiner
-      {"\xE1\xA0\xAE\xE1\xA0\xA4", true, {}},                                                 // Mongolian
+      {"\xE0\xB8\x81\xE0\xB8\xB4", false, {"\xE0\xB8\x81\xE0\xB8\xB4"}},  // Thai with its vowel
+      {"No. \xD7\xA9", true, {}},                                         // Hebrew
+      {"12 \xD8\xB3\xD9\x84", true, {}},                                  // Arabic
+      {"\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7", true, {}},                 // a conjunct through its virama
+      {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", true, {}},         // joined by a joiner
+      {"\xE1\xA0\xAE\xE1\xA0\xA4", true, {}},                             // Mongolian
   };
   for (const auto& c : cases) {
     EXPECT_EQ(keeps_line_shaping(c.line), c.shaped) << c.line;
@@ -217,12 +232,20 @@ TEST(DataFile, RecordsAndTheirPageCells) {
       {"\nq\r", "", {"", "q"}, {}, "", 0},
       {"3\tA\n5\tB\n7\tC\n", "1", {"3\tA", "5\tB", "7\tC"}, {3, 5, 7}, "3,5,7", 2},
       // A cell is read by its leading number; one that names no page is listed as 0.
-      {"12abc\tA\n7.9\tB\nx\tC\n -2\tD\n", "1", {"12abc\tA", "7.9\tB", "x\tC", " -2\tD"}, {12, 7, 0, -2}, "12,7,0,0",
+      {"12abc\tA\n7.9\tB\nx\tC\n -2\tD\n",
+       "1",
+       {"12abc\tA", "7.9\tB", "x\tC", " -2\tD"},
+       {12, 7, 0, -2},
+       "12,7,0,0",
        2},
       {"12\tx\ty\n", "2", {"12\tx\ty"}, {0}, "0", 3},
       {"A\t3\n", "0", {"A\t3"}, {0}, "0", 2},
       // Several records naming one page stay a list, so the run stamps that page.
-      {"3\tA\nx\tB\n99999999999999999999\tC\n", "1.8", {"3\tA", "x\tB", "99999999999999999999\tC"}, {3, 0, 0}, "3,0,0",
+      {"3\tA\nx\tB\n99999999999999999999\tC\n",
+       "1.8",
+       {"3\tA", "x\tB", "99999999999999999999\tC"},
+       {3, 0, 0},
+       "3,0,0",
        2},
       {"4\tA\n", "1", {"4\tA"}, {4}, "4", 2},
   };
@@ -262,7 +285,8 @@ std::string utf16(const std::string& utf8, bool big_endian) {
 TEST(DataFile, FilesAsShopsSaveThemGiveTheSameRecords) {
   testsupport::TempDir dir;
   // A page column, accents, the euro sign and typographic quotes and dashes.
-  const std::string text = "3\tCaf\xC3\xA9 \xE2\x80\x9EZo\xC3\xAB\xE2\x80\x9C\r\n5\t\xE2\x82\xAC 12,50 \xE2\x80\x94 \xC3\x9C\r\n";
+  const std::string text =
+      "3\tCaf\xC3\xA9 \xE2\x80\x9EZo\xC3\xAB\xE2\x80\x9C\r\n5\t\xE2\x82\xAC 12,50 \xE2\x80\x94 \xC3\x9C\r\n";
   const std::string cp1252 = "3\tCaf\xE9 \x84Zo\xEB\x93\r\n5\t\x80 12,50 \x97 \xDC\r\n";
   const std::vector<std::pair<std::string, std::string>> files = {
       {"UTF-8", text},

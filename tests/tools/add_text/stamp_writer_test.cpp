@@ -65,8 +65,8 @@ TEST_F(StampWriter, AlignedStampsLandAsShownAtEveryRotation) {
   // Page 400 x 600; the stamp anchored 50 from the shown left, 100 from the shown bottom.
   const double L = 50, C = 50 - kPage1Width / 2, R = 50 - kPage1Width;
   const std::vector<Case> cases = {
-      {0, "Left", L, 100, 1, 0},         {0, "Centre", C, 100, 1, 0},       {0, "Right", R, 100, 1, 0},
-      {90, "Left", 300, L, 0, 1},        {90, "Centre", 300, C, 0, 1},      {90, "Right", 300, R, 0, 1},
+      {0, "Left", L, 100, 1, 0},          {0, "Centre", C, 100, 1, 0},          {0, "Right", R, 100, 1, 0},
+      {90, "Left", 300, L, 0, 1},         {90, "Centre", 300, C, 0, 1},         {90, "Right", 300, R, 0, 1},
       {180, "Left", 400 - L, 500, -1, 0}, {180, "Centre", 400 - C, 500, -1, 0}, {180, "Right", 400 - R, 500, -1, 0},
       {270, "Left", 100, 600 - L, 0, -1}, {270, "Centre", 100, 600 - C, 0, -1}, {270, "Right", 100, 600 - R, 0, -1},
   };
@@ -175,9 +175,14 @@ TEST_F(StampWriter, EachTicketCarriesOnlyItsOwnStamp) {
     std::vector<std::string> stamps;
   };
   const std::vector<Case> cases = {
-      {"numbers", [](StampSettings& s) { s.prefix_text = "No. "; s.digits = "3"; },
+      {"numbers",
+       [](StampSettings& s) {
+         s.prefix_text = "No. ";
+         s.digits = "3";
+       },
        {"No. 001", "No. 002", "No. 003", "No. 004"}},
-      {"data records", [](StampSettings& s) {
+      {"data records",
+       [](StampSettings& s) {
          s.prefix_text = "";
          s.num_start = "";
          s.field = "1";
@@ -231,7 +236,8 @@ TEST_F(StampWriter, RefusalsComeBeforeAnyOutput) {
        "The page selection \"pages 2\" is not a page list. Type All, Odd or Even, or page numbers and ranges such "
        "as 1,5-7,10 (8- runs to the last page, L-1 is the last page but one)."},
       {[](StampSettings& s) { s.text_size = "0"; }, "The text size must be more than 0 pt."},
-      {[](StampSettings& s) { s.num_start = "12345678901234567890"; }, "The Number Start must have 15 digits or fewer."},
+      {[](StampSettings& s) { s.num_start = "12345678901234567890"; },
+       "The Number Start must have 15 digits or fewer."},
       {[](StampSettings& s) { s.num_start = "-1000000000000000"; }, "The Number Start must have 15 digits or fewer."},
       {[](StampSettings& s) {
          s.selected = true;
@@ -303,13 +309,12 @@ TEST_F(StampWriter, GradientsArePaintedThroughTheTextWhereItStands) {
   EXPECT_NEAR(page.texts.at(0).matrix.b, 1, 0.001);
 
   // A gradient that cannot be painted fills plainly in its first colour.
-  for (auto change : std::vector<std::function<void(StampSettings&)>>{
-           [](StampSettings& t) { t.stops.resize(1); },
-           [](StampSettings& t) {
-             t.linear = true;
-             t.radial = false;
-             t.ang_rad = "45";
-           }}) {
+  for (auto change : std::vector<std::function<void(StampSettings&)>>{[](StampSettings& t) { t.stops.resize(1); },
+                                                                      [](StampSettings& t) {
+                                                                        t.linear = true;
+                                                                        t.radial = false;
+                                                                        t.ang_rad = "45";
+                                                                      }}) {
     StampSettings t = s;
     t.stops = {{"0 1 0 0", "0"}, {"1 0 0 0", "1"}};
     change(t);
@@ -484,11 +489,11 @@ TEST_F(StampWriter, RightToLeftAndMixedTextReadsAsTheWholeLineInEveryMode) {
   const std::vector<Line> lines = {
       {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85", true},  // salam alaykum
       {"\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90 \xD8\xA7\xD9\x84\xD9\x84\xD9\x91\xD9\x8E\xD9\x87\xD9\x90",
-       true},                                                                            // with vowel marks
-      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", true},         // Hebrew
-      {"Page 12 \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", false},                                   // Latin first
-      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 2024 abc", true},                                  // Hebrew first
-      {"Invoice 12 \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", false, "Helvetica"},  // Arabic from a fallback font
+       true},                                                                       // with vowel marks
+      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", true},  // Hebrew
+      {"Page 12 \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", false},                          // Latin first
+      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 2024 abc", true},                          // Hebrew first
+      {"Invoice 12 \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", false, "Helvetica"},          // Arabic from a fallback font
   };
   struct Mode {
     std::string name;

@@ -136,9 +136,9 @@ TEST_F(CombineWindow, OperationBoxesWantEnoughFiles) {
       {3, {two, two}},
   };
   // Each-with-last last: while it is ticked the others pass whatever the list holds.
-  const std::vector<QCheckBox*> boxes = {w->odd_even,   w->last_insert, w->last_replace, w->back_ground,
-                                         w->fore_ground, w->left_side,  w->top_side,     w->right_side,
-                                         w->bottom_side, w->join_hor,   w->join_ver,     w->last_pdf};
+  const std::vector<QCheckBox*> boxes = {w->odd_even,    w->last_insert, w->last_replace, w->back_ground,
+                                         w->fore_ground, w->left_side,   w->top_side,     w->right_side,
+                                         w->bottom_side, w->join_hor,    w->join_ver,     w->last_pdf};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows);
     w->PushButton5_Action();
@@ -213,7 +213,9 @@ TEST_F(CombineWindow, RunsTheChosenOperationOnTheList) {
   };
   const std::vector<Case> cases = {
       {nullptr, "3 PDFs combined in a_Combined.pdf", "a_Combined.pdf", {"A1", "B1", "B2", "L1"}},
-      {w->odd_even, "Interleaved PDF named a_Combined.pdf created.", "a_Combined.pdf",
+      {w->odd_even,
+       "Interleaved PDF named a_Combined.pdf created.",
+       "a_Combined.pdf",
        {"A1", "B1", "L1", "A1", "B2", "L1"}},
       {w->last_pdf, "2 combined PDFs created.", "b_Combined.pdf", {"B1", "B2", "L1"}},
       {w->back_ground, "Merged PDF named b_Merged.pdf created.", "b_Merged.pdf", {"L1+B1", "L1+B2"}},

@@ -71,12 +71,14 @@ TEST_F(CombineOutline, BookmarksAndLinksFollowTheirPages) {
 // through every operation that copies whole pages.
 TEST_F(CombineOutline, EveryMixOfSourcesKeepsTheirParts) {
   const std::vector<JobSource> sources = {
-      {"A", 3, JobAll},    {"B", 2, 0},         {"C", 3, JobLabels}, {"D", 2, JobOutlines | JobNames | JobLinks},
+      {"A", 3, JobAll},    {"B", 2, 0},
+      {"C", 3, JobLabels}, {"D", 2, JobOutlines | JobNames | JobLinks},
       {"E", 2, JobFields}, {"F", 1, JobFields | JobLinks | JobOutlines | JobLabels},
   };
   std::map<char, common::Path> file;
   for (const auto& s : sources) file[s.letter[0]] = writeJobPdf(dir.file(s.letter + ".pdf"), s);
-  const std::vector<std::string> mixes = {"AB", "BA", "BC", "CB", "AA", "BB", "DEC", "ED", "ABCDE", "CAC", "EAE", "AFE", "FB"};
+  const std::vector<std::string> mixes = {"AB", "BA",    "BC",  "CB",  "AA",  "BB", "DEC",
+                                          "ED", "ABCDE", "CAC", "EAE", "AFE", "FB"};
   const std::vector<std::pair<Operation, std::string>> operations = {
       {Operation::Combine, ""}, {Operation::Interleave, ""}, {Operation::EachWithLast, ""},
       {Operation::Insert, "1"}, {Operation::Replace, "1"},   {Operation::Replace, "2-1"},
@@ -113,7 +115,11 @@ TEST_F(CombineOutline, PagesOfUnlabelledFilesAreNumberedByTheirPlace) {
   const std::vector<Case> cases = {
       {Operation::Combine, {"b", "c"}, "", {"B1", "B2", "C1", "C2", "C3"}, {"1", "2", "C-cover", "C-1", "C-2"}},
       {Operation::Combine, {"c", "b"}, "", {"C1", "C2", "C3", "B1", "B2"}, {"C-cover", "C-1", "C-2", "4", "5"}},
-      {Operation::Interleave, {"c", "b"}, "", {"C1", "B1", "C2", "B2", "C3", "B1"}, {"C-cover", "2", "C-1", "4", "C-2", "6"}},
+      {Operation::Interleave,
+       {"c", "b"},
+       "",
+       {"C1", "B1", "C2", "B2", "C3", "B1"},
+       {"C-cover", "2", "C-1", "4", "C-2", "6"}},
       {Operation::Replace, {"c", "b"}, "3-2", {"C1", "C2", "B1", "B2", "C3"}, {"C-cover", "C-1", "3", "4", "C-2"}},
       {Operation::Insert, {"b", "c"}, "1", {"B1", "C1", "C2", "C3", "B2"}, {"1", "C-cover", "C-1", "C-2", "5"}},
   };

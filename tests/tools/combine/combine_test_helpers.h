@@ -16,8 +16,8 @@
 namespace combinetest {
 
 // n pages of w by h (rotation r), page i reading letter + i.
-inline std::vector<testsupport::FixturePage> lettered(const std::string& letter, int n, double w = 300,
-                                                      double h = 400, int rotate = 0) {
+inline std::vector<testsupport::FixturePage> lettered(const std::string& letter, int n, double w = 300, double h = 400,
+                                                      int rotate = 0) {
   std::vector<testsupport::FixturePage> pages;
   for (int i = 1; i <= n; ++i) {
     testsupport::FixturePage p = testsupport::makePage(w, h, rotate);

@@ -184,12 +184,12 @@ TEST_F(CombineWriter, RefusesPositionsOutsideTheFirstFile) {
     std::string text, message;
   };
   const std::vector<Case> cases = {
-      {Operation::Insert, "11", outside_insert},   {Operation::Insert, "5abc", not_number},
-      {Operation::Insert, "-1", not_number},       {Operation::Insert, "x", not_number},
-      {Operation::Replace, "0", outside_replace},  {Operation::Replace, "11", outside_replace},
+      {Operation::Insert, "11", outside_insert},     {Operation::Insert, "5abc", not_number},
+      {Operation::Insert, "-1", not_number},         {Operation::Insert, "x", not_number},
+      {Operation::Replace, "0", outside_replace},    {Operation::Replace, "11", outside_replace},
       {Operation::Replace, "12-9", outside_replace}, {Operation::Replace, "9-12", outside_replace},
-      {Operation::Replace, "", not_range},         {Operation::Replace, "-", not_range},
-      {Operation::Replace, "2-4-6", not_range},    {Operation::Replace, "a-b", not_range},
+      {Operation::Replace, "", not_range},           {Operation::Replace, "-", not_range},
+      {Operation::Replace, "2-4-6", not_range},      {Operation::Replace, "a-b", not_range},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -386,7 +386,8 @@ TEST_F(CombineWriter, RefusesListsNothingCanBeWrittenFrom) {
       {Operation::SideJoin, {"a.pdf"}, "Atleast two files should be selected."},
       {Operation::Insert, {"a.pdf"}, "Two files should be selected."},
       {Operation::Replace, {"a.pdf"}, "Two files should be selected."},
-      {Operation::Combine, {"a.pdf", "a_Combined.pdf"},
+      {Operation::Combine,
+       {"a.pdf", "a_Combined.pdf"},
        "The output a_Combined.pdf would replace the listed file a_Combined.pdf. Rename or move that file first."},
   };
   for (const auto& c : cases) {

@@ -260,7 +260,8 @@ TEST_F(ListPdfWindow, ListingRunWritesThePdfWhereTheOperatorSaysOnly) {
   w->action_button->click();
   EXPECT_TRUE(ui.dialogs.empty());
 
-  ASSERT_TRUE(drop_on(w->file_list->viewport(), {writeNumberedPdf(dir.file("a.pdf"), 2), writeNumberedPdf(dir.file("b.pdf"), 5)}));
+  ASSERT_TRUE(drop_on(w->file_list->viewport(),
+                      {writeNumberedPdf(dir.file("a.pdf"), 2), writeNumberedPdf(dir.file("b.pdf"), 5)}));
   ui.saveFileResults.push_back("");  // cancelled
   w->action_button->click();
   ASSERT_EQ(ui.dialogs.size(), 1u);

@@ -91,7 +91,9 @@ TEST_F(ListingPdf, OneRowPageLayout) {
   struct Where {
     const char* text;
     double x, y;
-  } at[] = {{"SL.", 28.35, 524.41}, {"FILE NAME", 70.87, 524.41}, {"file.pdf", 70.87, 496.06},
+  } at[] = {{"SL.", 28.35, 524.41},
+            {"FILE NAME", 70.87, 524.41},
+            {"file.pdf", 70.87, 496.06},
             {"TOTAL PAGES", 70.87, 467.72}};
   for (const Where& w : at) {
     const InspectedText* t = find(p, w.text);

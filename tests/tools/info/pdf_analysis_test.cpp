@@ -81,7 +81,7 @@ TEST_F(Analysis, ShownSizeFollowsCropBoxAndRotation) {
     double crop_w;
     double w, h;
   } cases[] = {
-      {90, 842, 595, 842}, {-90, 842, 595, 842}, {270, 842, 595, 842}, {-270, 842, 595, 842},
+      {90, 842, 595, 842},  {-90, 842, 595, 842}, {270, 842, 595, 842}, {-270, 842, 595, 842},
       {180, 842, 842, 595}, {0, 0.5, 1000, 900},  {0, 1, 1, 595},
   };
   for (const Case& c : cases) {
@@ -107,12 +107,9 @@ TEST_F(Analysis, BoxTableListsTheBoxesEachPageHas) {
 
   using Rows = std::vector<std::vector<std::string>>;
   const Rows page1 = {
-      {"Media Box", "1", "0.00", "0.00", "600.00", "800.00"},
-      {"Crop Box", "1", "10.00", "20.00", "580.00", "760.00"},
-      {"Art Box", "1", "30.00", "40.00", "540.00", "720.00"},
-      {"Trim Box", "1", "20.00", "30.00", "560.00", "740.00"},
-      {"Bleed Box", "1", "15.00", "25.00", "570.00", "750.00"},
-      {},
+      {"Media Box", "1", "0.00", "0.00", "600.00", "800.00"},   {"Crop Box", "1", "10.00", "20.00", "580.00", "760.00"},
+      {"Art Box", "1", "30.00", "40.00", "540.00", "720.00"},   {"Trim Box", "1", "20.00", "30.00", "560.00", "740.00"},
+      {"Bleed Box", "1", "15.00", "25.00", "570.00", "750.00"}, {},
   };
   EXPECT_EQ(info::box_rows(a, "1"), page1);
   EXPECT_EQ(info::box_rows(a, "2.9"), (Rows{{"Media Box", "2", "0.00", "0.00", "400.00", "500.00"}, {}}));
@@ -127,10 +124,10 @@ TEST_F(Analysis, InheritedBoxesAreReported) {
   o.inheritedCrop = Box{5, 5, 495, 695};
   FixturePage p;
   const info::PdfAnalysis a = analyse({p}, o);
-  EXPECT_EQ(info::box_rows(a, "1"), (std::vector<std::vector<std::string>>{
-                                        {"Media Box", "1", "0.00", "0.00", "500.00", "700.00"},
-                                        {"Crop Box", "1", "5.00", "5.00", "490.00", "690.00"},
-                                        {}}));
+  EXPECT_EQ(info::box_rows(a, "1"),
+            (std::vector<std::vector<std::string>>{{"Media Box", "1", "0.00", "0.00", "500.00", "700.00"},
+                                                   {"Crop Box", "1", "5.00", "5.00", "490.00", "690.00"},
+                                                   {}}));
 }
 
 TEST_F(Analysis, UnreadableFilesGiveAReasonAndNoResults) {

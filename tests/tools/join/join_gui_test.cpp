@@ -37,9 +37,9 @@ TEST_F(JoinWindow, OpensSideBySideWithNoMarkColour) {
   for (QLabel* l : w->unit_label) EXPECT_EQ(l->text(), "in");
   EXPECT_EQ(w->stroke_color_picker->currentText(), "None");
   EXPECT_EQ(w->stroke_col->text(), "None");
-  for (QWidget* hidden : std::initializer_list<QWidget*>{w->left_right, w->right_left, w->constant_start, w->constant_end,
-                                                          w->template_oe, w->template_oe_f, w->template_, w->template_f,
-                                                          w->mpages, w->Label24, w->stroke_col, w->progress})
+  for (QWidget* hidden : std::initializer_list<QWidget*>{
+           w->left_right, w->right_left, w->constant_start, w->constant_end, w->template_oe, w->template_oe_f,
+           w->template_, w->template_f, w->mpages, w->Label24, w->stroke_col, w->progress})
     EXPECT_FALSE(hidden->isVisible());
   EXPECT_EQ(w->action_button->text(), "Join Pages");
 }

@@ -34,22 +34,49 @@ TEST(JoinGroups, RulesBuildTheGroups) {
   auto vertical = [](JoinSettings& s) { s.members = {false, true, false}; };
   const std::vector<Case> cases = {
       {"facing, cover", 8, [](JoinSettings& s) { s.facing = s.cover = true; }, "[8,1][2,3][4,5][6,7]"},
-      {"facing, cover, vertical", 8, [&](JoinSettings& s) { s.facing = s.cover = true; vertical(s); },
+      {"facing, cover, vertical", 8,
+       [&](JoinSettings& s) {
+         s.facing = s.cover = true;
+         vertical(s);
+       },
        "[1,8][3,2][5,4][7,6]"},
-      {"facing", 8, [](JoinSettings& s) { s.facing = true; s.jpages = "1,2"; }, "[1][2,3][4,5][6,7][8]"},
+      {"facing", 8,
+       [](JoinSettings& s) {
+         s.facing = true;
+         s.jpages = "1,2";
+       },
+       "[1][2,3][4,5][6,7][8]"},
       // Odd counts never list a page twice.
       {"facing, odd", 7, [](JoinSettings& s) { s.facing = true; }, "[1][2,3][4,5][6,7]"},
       {"facing, cover, odd", 7, [](JoinSettings& s) { s.facing = s.cover = true; }, "[7,1][2,3][4,5][6]"},
-      {"left & right", 8, [](JoinSettings& s) { s.jpages = "2"; s.left_right = s.right_left = true; },
+      {"left & right", 8,
+       [](JoinSettings& s) {
+         s.jpages = "2";
+         s.left_right = s.right_left = true;
+       },
        "[1,2][4,3][5,6][8,7]"},
-      {"right & left", 8, [](JoinSettings& s) { s.jpages = "2"; s.right_left = true; }, "[2,1][3,4][6,5][7,8]"},
-      {"left & right, odd", 5, [](JoinSettings& s) { s.jpages = "2"; s.left_right = true; }, "[1,2][4,3][5]"},
+      {"right & left", 8,
+       [](JoinSettings& s) {
+         s.jpages = "2";
+         s.right_left = true;
+       },
+       "[2,1][3,4][6,5][7,8]"},
+      {"left & right, odd", 5,
+       [](JoinSettings& s) {
+         s.jpages = "2";
+         s.left_right = true;
+       },
+       "[1,2][4,3][5]"},
       {"last before", 4, [](JoinSettings& s) { s.constant_start = true; }, "[4,1][4,2][4,3]"},
       {"last after", 4, [](JoinSettings& s) { s.constant_end = true; }, "[1,4][2,4][3,4]"},
       {"odd/even behind", 6, [](JoinSettings& s) { s.template_oe = true; }, "[5,1][6,2][5,3][6,4]"},
       {"odd/even in front", 6, [](JoinSettings& s) { s.template_oe_f = true; }, "[1,5][2,6][3,5][4,6]"},
       {"odd/even, odd count", 5, [](JoinSettings& s) { s.template_oe = true; }, "[4,1][5,2][4,3]"},
-      {"last behind odd", 5, [](JoinSettings& s) { s.templ = true; s.mpages = [](int) { return std::string(",1,3,5,"); }; },
+      {"last behind odd", 5,
+       [](JoinSettings& s) {
+         s.templ = true;
+         s.mpages = [](int) { return std::string(",1,3,5,"); };
+       },
        "[5,1][2][5,3][4]"},
       {"last in front of all", 5, [](JoinSettings& s) { s.template_f = true; }, "[1,5][2,5][3,5][4,5]"},
       {"pattern", 7, text("2,1..."), "[2,1][4,3][6,5][7]"},
@@ -59,7 +86,12 @@ TEST(JoinGroups, RulesBuildTheGroups) {
       {"pattern with breaks", 8, text("1,2,^,3R,4R..."), "[1,2,^,3R,4R][5,6,^,7R,8R]"},
       {"all pages", 3, text(""), "[1,2,3]"},
       {"runs of 3", 7, text("3"), "[1,2,3][4,5,6][7]"},
-      {"runs of 3, vertical", 7, [&](JoinSettings& s) { s.jpages = "3"; vertical(s); }, "[3,2,1][6,5,4][7]"},
+      {"runs of 3, vertical", 7,
+       [&](JoinSettings& s) {
+         s.jpages = "3";
+         vertical(s);
+       },
+       "[3,2,1][6,5,4][7]"},
       {"a range reads as its first number", 2, text("1-3"), "[1][2]"},
       {"typed groups", 4, text("1,^,2,3;4R90,0"), "[1,^,2,3][4R90,0]"},
       {"words are empty cells", 2, text("1,x;2"), "[1,x][2]"},
@@ -103,8 +135,14 @@ TEST(JoinGroups, ReadsTurns) {
     const char* text;
     int page, angle;
   };
-  for (const Case& c : std::vector<Case>{{"3", 3, 0}, {"3R", 3, 180}, {"3r", 3, 180}, {"3R90", 3, 90},
-                                          {"3r270", 3, 270}, {"3R-90", 3, 270}, {"x", 0, 0}, {"2.7R180", 2, 180}}) {
+  for (const Case& c : std::vector<Case>{{"3", 3, 0},
+                                         {"3R", 3, 180},
+                                         {"3r", 3, 180},
+                                         {"3R90", 3, 90},
+                                         {"3r270", 3, 270},
+                                         {"3R-90", 3, 270},
+                                         {"x", 0, 0},
+                                         {"2.7R180", 2, 180}}) {
     joining::Item item;
     EXPECT_EQ(joining::read_item(c.text, item), "") << c.text;
     EXPECT_EQ(item.page, c.page) << c.text;
@@ -154,7 +192,10 @@ TEST_F(JoinWriter, PlacesTheGroupsPages) {
   const std::vector<Case> cases = {
       {"1,2", {true, false, false}, 428, 318, {{9, 9, 209, 309}, {219, 9, 419, 309}}},
       {"1,2", {false, true, false}, 218, 628, {{9, 9, 209, 309}, {9, 319, 209, 619}}},
-      {"1,2,^,1,2", {true, false, false}, 458, 618,
+      {"1,2,^,1,2",
+       {true, false, false},
+       458,
+       618,
        {{9, 9, 209, 309}, {219, 9, 419, 309}, {9, 309, 209, 609}, {219, 309, 419, 609}}},
       {"1,2R90", {true, false, false}, 528, 318, {{9, 9, 209, 309}, {219, 9, 519, 209}}},
       {"1,2R", {true, false, false}, 428, 318, {{9, 9, 209, 309}, {219, 9, 419, 309}}},
@@ -221,10 +262,10 @@ TEST_F(JoinWriter, CutMarksStandOutsideTheGroup) {
   auto got = marks(run(s), &colour);
   EXPECT_TRUE(colour.isCmyk(0, 0, 0, 1));
   // Every page: its trim lines below and above the group; the row's ends: their side marks.
-  const std::vector<std::array<double, 4>> want = {
-      {12, 9, 12, 0},   {206, 9, 206, 0},   {12, 309, 12, 318},   {206, 309, 206, 318},
-      {9, 12, 0, 12},   {9, 306, 0, 306},   {222, 9, 222, 0},     {416, 9, 416, 0},
-      {222, 309, 222, 318}, {416, 309, 416, 318}, {419, 12, 428, 12}, {419, 306, 428, 306}};
+  const std::vector<std::array<double, 4>> want = {{12, 9, 12, 0},       {206, 9, 206, 0},   {12, 309, 12, 318},
+                                                   {206, 309, 206, 318}, {9, 12, 0, 12},     {9, 306, 0, 306},
+                                                   {222, 9, 222, 0},     {416, 9, 416, 0},   {222, 309, 222, 318},
+                                                   {416, 309, 416, 318}, {419, 12, 428, 12}, {419, 306, 428, 306}};
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i)
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[i][k], want[i][k], 0.01) << "mark " << i;
@@ -267,7 +308,8 @@ TEST_F(JoinWriter, RefusalsLeaveTheOldOutput) {
   writeFile(dir.file("in_joined.pdf"), "old");
   std::string mess;
   EXPECT_FALSE(joining::write_joined(s, pdf, ui, Progress::none(), out, mess));
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"Join pages: page 3 of the group \"1,3\" is not in in.pdf, which has 2 pages."});
+  EXPECT_EQ(ui.messages,
+            std::vector<std::string>{"Join pages: page 3 of the group \"1,3\" is not in in.pdf, which has 2 pages."});
   EXPECT_EQ(readFile(dir.file("in_joined.pdf")), "old");
   makeEncrypted(input);
   EXPECT_FALSE(joining::write_joined(s, pdf, ui, Progress::none(), out, mess));

@@ -52,8 +52,8 @@ TEST_F(LongOutputNames, ASelectionIsWrittenUnderAnyLegalName) {
     ASSERT_EQ(out.filename().string().size(), bytes);
     if (bytes == 256) {
       EXPECT_FALSE(written);
-      EXPECT_EQ(ui.messages, std::vector<std::string>{"Unable to write " + out.filename().string() +
-                                                      " : the name is too long."});
+      EXPECT_EQ(ui.messages,
+                std::vector<std::string>{"Unable to write " + out.filename().string() + " : the name is too long."});
       EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{stem + ".pdf"});
     } else {
       ASSERT_TRUE(written) << (ui.messages.empty() ? "" : ui.messages[0]);

@@ -130,18 +130,17 @@ TEST_F(PageWindow, TellsTheOutcomeOfEveryFileAndGoesOn) {
   common::input_files = {writeNumberedPdf(dir.file("d.pdf"), 2), writeNumberedPdf(dir.file("e.pdf"), 2)};
   w->even_odd->select(8);
   w->do_action();
-  EXPECT_EQ(ui.messages, (std::vector<std::string>{
-                             "No page of d.pdf is in colour: d_Color.pdf was not written.",
-                             "No page of e.pdf is in colour: e_Color.pdf was not written.",
-                             "2 PDFs separated into B&W and Color pages."}));
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"No page of d.pdf is in colour: d_Color.pdf was not written.",
+                                                   "No page of e.pdf is in colour: e_Color.pdf was not written.",
+                                                   "2 PDFs separated into B&W and Color pages."}));
 
   ui.clearRecords();
   common::input_files = {dir.file("e.pdf")};
   w->even_odd->select(6);
   w->ex_pages->setText("1");
   w->do_action();
-  EXPECT_EQ(ui.messages, std::vector<std::string>{
-                             "e.pdf split and saved as separated PDFs in a folder named 'Pages from e'"});
+  EXPECT_EQ(ui.messages,
+            std::vector<std::string>{"e.pdf split and saved as separated PDFs in a folder named 'Pages from e'"});
   EXPECT_TRUE(fileExists(dir.file("Pages from e/e_2-2.pdf")));
 }
 
@@ -177,8 +176,9 @@ TEST_F(PageWindow, AFailedFileIsToldInOneMessage) {
     w->do_action();
     if (c.message.empty()) {
       EXPECT_TRUE(ui.messages.empty());
-      EXPECT_EQ(pagetest::failures(), std::vector<std::string>{
-                                          "truncated.pdf at page: Unable to open truncated.pdf : the file is not a PDF or is damaged."});
+      EXPECT_EQ(pagetest::failures(),
+                std::vector<std::string>{
+                    "truncated.pdf at page: Unable to open truncated.pdf : the file is not a PDF or is damaged."});
     } else {
       EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
     }

@@ -146,7 +146,11 @@ TEST(SplitPlan, FormsAndRefusals) {
       {"S20", 10, {}, {}, "Insufficient number of pages."},
       {"", 10, {}, {}, "Please specify number of pages in each file"},
       {"abc", 10, {}, {}, "Please specify number of pages in each file"},
-      {"1-100000,1-100000", 100000, {}, {}, "Too many pages: this run would create 200000 pages; a run may create at most 100000."},
+      {"1-100000,1-100000",
+       100000,
+       {},
+       {},
+       "Too many pages: this run would create 200000 pages; a run may create at most 100000."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("\"" + c.spec + "\" on " + std::to_string(c.pages));
@@ -171,8 +175,7 @@ TEST(Separation, LeavesStayTogetherWithIncludeBack) {
   const std::vector<bool> grey = {true, false, false, true, true, true, true};
   EXPECT_EQ(pageops::black_pages(grey, false), grey);
   // Leaves (1,2) and (3,4) hold colour; (5,6) is grey; the lone last page is judged alone.
-  EXPECT_EQ(pageops::black_pages(grey, true),
-            (std::vector<bool>{false, false, false, false, true, true, true}));
+  EXPECT_EQ(pageops::black_pages(grey, true), (std::vector<bool>{false, false, false, false, true, true, true}));
   EXPECT_EQ(pageops::black_pages({false}, true), std::vector<bool>{false});
 }
 

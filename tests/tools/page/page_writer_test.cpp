@@ -122,17 +122,17 @@ TEST_F(PageWriter, BookmarksAndLinksFollowTheSurvivingPages) {
 // included.
 TEST_F(PageWriter, EveryKindOfFileKeepsItsPartsThroughEveryOperation) {
   const std::vector<JobSource> sources = {
-      {"A", 4, JobAll}, {"B", 4, 0}, {"C", 4, JobLabels}, {"D", 4, JobOutlines | JobNames | JobLinks}, {"E", 4, JobFields},
+      {"A", 4, JobAll},    {"B", 4, 0}, {"C", 4, JobLabels}, {"D", 4, JobOutlines | JobNames | JobLinks},
+      {"E", 4, JobFields},
   };
   struct Case {
     char code;
     std::string text, sections;
     bool last_page = false;
   };
-  const std::vector<Case> cases = {{'s', "2,2", ""},        {'s', "4,1,1", ""}, {'s', "3-1,2", ""},
-                                   {'d', "2", ""},          {'d', "1,4", ""},   {'r', "", ""},
-                                   {'e', "", ""},           {'i', "", "2"},     {'i', "", "", true},
-                                   {'c', "", "1"}};
+  const std::vector<Case> cases = {{'s', "2,2", ""},    {'s', "4,1,1", ""}, {'s', "3-1,2", ""}, {'d', "2", ""},
+                                   {'d', "1,4", ""},    {'r', "", ""},      {'e', "", ""},      {'i', "", "2"},
+                                   {'i', "", "", true}, {'c', "", "1"}};
   for (const auto& source : sources) {
     const std::string input = writeJobPdf(dir.file(source.letter + ".pdf"), source);
     for (const auto& c : cases) {
@@ -176,7 +176,8 @@ TEST_F(PageWriter, DeletingNothingWritesACopyAndSaysSo) {
   writePdf(input, pagetest::sized_pages(2));
   ASSERT_TRUE(select(input, 'd', ""));
   EXPECT_EQ(source_order(inspectPdf(out.string())), (std::vector<int>{1, 2}));
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"No page of a.pdf matched the page selection, so no page was changed."});
+  EXPECT_EQ(ui.messages,
+            std::vector<std::string>{"No page of a.pdf matched the page selection, so no page was changed."});
 }
 
 TEST_F(PageWriter, SplitsIntoAFolderAndReplacesItOnlyWhenAllowed) {
@@ -311,8 +312,8 @@ TEST_F(PageWriter, SeparatesGreyFromColourJudgingEachPageOnce) {
   EXPECT_EQ(written, std::vector<common::Path>{dir.file("brochure_Color.pdf")});
   EXPECT_FALSE(fileExists(dir.file("brochure_Black.pdf")));
   EXPECT_EQ(source_order(inspectPdf(dir.file("brochure_Color.pdf"))), (std::vector<int>{1, 2, 3, 4}));
-  EXPECT_EQ(ui.messages,
-            std::vector<std::string>{"No page of brochure.pdf is black and white: brochure_Black.pdf was not written."});
+  EXPECT_EQ(ui.messages, std::vector<std::string>{
+                             "No page of brochure.pdf is black and white: brochure_Black.pdf was not written."});
 }
 
 // Files in one folder as jobs come in: the same name again with other pages, and another job.
@@ -367,10 +368,12 @@ TEST_F(PageWriter, SeparationSortsAShopFileAsItsPagesShow) {
     form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 20 20]"));
     for (int i : {0, 2}) {
       auto res = pages[i].getKey("/Resources");
-      auto xobjects = res.getKey("/XObject").isDictionary() ? res.getKey("/XObject") : QPDFObjectHandle::newDictionary();
+      auto xobjects =
+          res.getKey("/XObject").isDictionary() ? res.getKey("/XObject") : QPDFObjectHandle::newDictionary();
       xobjects.replaceKey("/Fm7", form);
       res.replaceKey("/XObject", xobjects);
-      QPDFPageObjectHelper(pages[i]).addPageContents(QPDFObjectHandle::newStream(&shop, "q 1 0 0 1 10 10 cm /Fm7 Do Q"), false);
+      QPDFPageObjectHelper(pages[i]).addPageContents(QPDFObjectHandle::newStream(&shop, "q 1 0 0 1 10 10 cm /Fm7 Do Q"),
+                                                     false);
     }
     pages[2].replaceKey("/Rotate", QPDFObjectHandle::newInteger(180));
     pages[2].replaceKey("/CropBox", QPDFObjectHandle::parse("[0 5 230 290]"));

@@ -54,8 +54,12 @@ const std::vector<std::pair<std::string, Writer>>& writers() {
 TEST(PageToolWriters, BrokenInputsGiveOneMessageAndNoOutput) {
   TempDir dir;
   const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> inputs = {
-      {"not_pdf.pdf", makeNotPdf},     {"truncated.pdf", makeTruncated}, {"locked.pdf", [](auto& p) { makeEncrypted(p); }},
-      {"no_pages.pdf", makeNoPages},   {"empty.pdf", makeEmptyFile},     {"missing.pdf", [](auto&) {}},
+      {"not_pdf.pdf", makeNotPdf},
+      {"truncated.pdf", makeTruncated},
+      {"locked.pdf", [](auto& p) { makeEncrypted(p); }},
+      {"no_pages.pdf", makeNoPages},
+      {"empty.pdf", makeEmptyFile},
+      {"missing.pdf", [](auto&) {}},
   };
   const std::string good = writeNumberedPdf(dir.file("good.pdf"), 2);
   PdfEngine pdf;

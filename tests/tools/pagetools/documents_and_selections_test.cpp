@@ -140,7 +140,8 @@ TEST(PageToolDocuments, BookmarksLinksLabelsAndFieldsFollowThePages) {
   ASSERT_TRUE(pagetools::write_rotated(r, pdf, ui, Progress::none(), out));
   InspectedPdf rotated = inspectPdf(out.string());
   EXPECT_TRUE(qpdfCheck(out.string()));
-  EXPECT_EQ(outlines(rotated), (std::vector<std::pair<std::string, int>>{{"Chapter 1", 1}, {"Section", 3}, {"Chapter 2", 4}}));
+  EXPECT_EQ(outlines(rotated),
+            (std::vector<std::pair<std::string, int>>{{"Chapter 1", 1}, {"Section", 3}, {"Chapter 2", 4}}));
   EXPECT_EQ(links(rotated), (std::vector<std::pair<int, int>>{{1, 3}, {2, 4}, {3, 4}}));
   EXPECT_EQ(rotated.pageLabels, (std::vector<std::string>{"i", "ii", "1", "2"}));
   EXPECT_EQ(rotated.namedDests, (std::vector<std::pair<std::string, int>>{{"end", 4}, {"start", 1}}));
@@ -155,7 +156,8 @@ TEST(PageToolDocuments, BookmarksLinksLabelsAndFieldsFollowThePages) {
   ASSERT_TRUE(pagetools::write_blank_pages(b, pdf, ui, Progress::none(), out));
   InspectedPdf blank = inspectPdf(out.string());
   EXPECT_TRUE(qpdfCheck(out.string()));
-  EXPECT_EQ(outlines(blank), (std::vector<std::pair<std::string, int>>{{"Chapter 1", 1}, {"Section", 4}, {"Chapter 2", 5}}));
+  EXPECT_EQ(outlines(blank),
+            (std::vector<std::pair<std::string, int>>{{"Chapter 1", 1}, {"Section", 4}, {"Chapter 2", 5}}));
   EXPECT_EQ(links(blank), (std::vector<std::pair<int, int>>{{1, 4}, {3, 5}, {4, 5}}));
   EXPECT_EQ(blank.pageLabels, (std::vector<std::string>{"i", "2", "ii", "1", "2"}));
   EXPECT_EQ(blank.fieldNames, std::vector<std::string>{"name"});
@@ -178,7 +180,8 @@ TEST(PageToolDocuments, BookmarksLinksLabelsAndFieldsFollowThePages) {
 TEST(PageToolDocuments, BlankPagesKeepEveryKindOfFileWhole) {
   TempDir dir;
   const std::vector<JobSource> sources = {
-      {"A", 3, JobAll}, {"B", 3, 0}, {"C", 3, JobLabels}, {"D", 3, JobOutlines | JobNames | JobLinks}, {"E", 3, JobFields},
+      {"A", 3, JobAll},    {"B", 3, 0}, {"C", 3, JobLabels}, {"D", 3, JobOutlines | JobNames | JobLinks},
+      {"E", 3, JobFields},
   };
   PdfEngine pdf;
   ScriptedPrompter ui;
@@ -211,12 +214,26 @@ TEST(PageToolDocuments, APageWithoutMediaBoxIsCopiedUnchangedNeverGivenASize) {
   ScriptedPrompter ui;
   common::Path out;
   const std::vector<std::pair<std::string, std::function<bool()>>> runs = {
-      {"rotate", [&] { pagetools::RotateSettings s; s.input = input; s.angle = 180;
-                       return pagetools::write_rotated(s, pdf, ui, Progress::none(), out); }},
-      {"flip", [&] { pagetools::FlipSettings s; s.input = input;
-                     return pagetools::write_flipped(s, pdf, ui, Progress::none(), out); }},
-      {"duplicate", [&] { pagetools::DuplicateSettings s; s.input = input; s.pages = [](int) { return std::string(",1,2,"); };
-                          return pagetools::write_duplicated(s, pdf, ui, Progress::none(), out); }},
+      {"rotate",
+       [&] {
+         pagetools::RotateSettings s;
+         s.input = input;
+         s.angle = 180;
+         return pagetools::write_rotated(s, pdf, ui, Progress::none(), out);
+       }},
+      {"flip",
+       [&] {
+         pagetools::FlipSettings s;
+         s.input = input;
+         return pagetools::write_flipped(s, pdf, ui, Progress::none(), out);
+       }},
+      {"duplicate",
+       [&] {
+         pagetools::DuplicateSettings s;
+         s.input = input;
+         s.pages = [](int) { return std::string(",1,2,"); };
+         return pagetools::write_duplicated(s, pdf, ui, Progress::none(), out);
+       }},
   };
   for (const auto& [name, run] : runs) {
     SCOPED_TRACE(name);
@@ -229,7 +246,8 @@ TEST(PageToolDocuments, APageWithoutMediaBoxIsCopiedUnchangedNeverGivenASize) {
     // The first page goes across as it is: unturned, its own text, nothing placed.
     EXPECT_EQ(result.pages[0].rawRotate, 0);
     EXPECT_TRUE(result.pages[0].xobjects.empty());
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"Page 1 of bare.pdf has no width or height and was copied unchanged."});
+    EXPECT_EQ(ui.messages,
+              std::vector<std::string>{"Page 1 of bare.pdf has no width or height and was copied unchanged."});
     // The copy has no size either, so a later step does not take one for it.
     pagetools::BlankPageSettings next;
     next.input = out;

@@ -60,8 +60,8 @@ TEST_F(DuplicateWriter, RepeatsListedPagesInEitherOrder) {
     for (bool page_wise : {false, true}) {
       SCOPED_TRACE(c.list + (c.delete_others ? " delete others" : "") + " x" + c.times +
                    (page_wise ? " page-wise" : " copy-wise"));
-      ASSERT_TRUE(pagetools::write_duplicated(settings(c.list, c.set, c.delete_others, c.times, page_wise), pdf,
-                                              ui, Progress::none(), out));
+      ASSERT_TRUE(pagetools::write_duplicated(settings(c.list, c.set, c.delete_others, c.times, page_wise), pdf, ui,
+                                              Progress::none(), out));
       EXPECT_EQ(out, common::Path(dir.file("proof_duplicated.pdf")));
       EXPECT_EQ(pagetest::source_order(inspectPdf(out.string())), page_wise ? c.page_wise : c.copy_wise);
     }

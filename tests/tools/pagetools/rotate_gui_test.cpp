@@ -95,13 +95,21 @@ TEST_F(RotateWindow, LoadsItemsInLineOrder) {
   };
   const std::vector<Case> cases = {
       {"rotate_flip~0,1|hor_ver~0,1|rot~1|sides~1,0,0,0,0,0|ex_pages~Odd",
-       {false, true}, {false, true}, {true, false, false, false, false, false}, 1, "Odd"},
+       {false, true},
+       {false, true},
+       {true, false, false, false, false, false},
+       1,
+       "Odd"},
       // Landscape picks 270 whatever the recorded angle; placed first, the angle wins.
       {"rot~0|sides~0,0,0,0,1,0", {true, false}, {true, false}, {false, false, false, false, true, false}, 2, "All"},
       {"sides~0,0,0,0,1,0|ROT~1", {true, false}, {true, false}, {false, false, false, false, true, false}, 1, "All"},
       // Rows and members that do not exist leave the controls as they were.
-      {"rot~7|sides~0,0,0,1,0,0,1,1|ex_pages~{p}|other~1", {true, false}, {true, false},
-       {false, false, false, true, false, false}, 0, "2-4"},
+      {"rot~7|sides~0,0,0,1,0,0,1,1|ex_pages~{p}|other~1",
+       {true, false},
+       {true, false},
+       {false, false, false, true, false, false},
+       0,
+       "2-4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -132,8 +140,7 @@ TEST_F(RotateWindow, RecordedRunWritesTheStepOnce) {
   EXPECT_EQ(readFile(dir.file("rec.sts")),
             "rotate\nrotate_flip~1,0|hor_ver~1,0|rot~0|sides~0,0,1,0,0,0|ex_pages~All\n");
   EXPECT_EQ(ui.messages, std::vector<std::string>{"2 Rotated files created."});
-  EXPECT_EQ(common::input_files,
-            (std::vector<common::Path>{dir.file("a_rotated.pdf"), dir.file("b_rotated.pdf")}));
+  EXPECT_EQ(common::input_files, (std::vector<common::Path>{dir.file("a_rotated.pdf"), dir.file("b_rotated.pdf")}));
   EXPECT_EQ(w->action_button->text(), "Writing rotated PDF");
 }
 
@@ -166,8 +173,7 @@ TEST_F(RotateWindow, ReplayedStepRunsOnTheBatchAndCloses) {
   ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_TRUE(common::open_modules.empty());
-  ASSERT_EQ(common::input_files,
-            (std::vector<common::Path>{dir.file("a_flipped.pdf"), dir.file("b_flipped.pdf")}));
+  ASSERT_EQ(common::input_files, (std::vector<common::Path>{dir.file("a_flipped.pdf"), dir.file("b_flipped.pdf")}));
   auto out = inspectPdf(dir.file("b_flipped.pdf"));
   ASSERT_EQ(out.pageCount(), 2);
   EXPECT_LT(out.pages[0].leafForms().at(0)->matrix.d, 0);  // mirrored top to bottom
@@ -213,7 +219,6 @@ TEST_F(RotateWindow, HelpShowsModallyAndClosesWithTheWindow) {
   w->close();
   EXPECT_FALSE(help_is_open("rotate"));
 }
-
 
 // The operator's path: the launcher opens the window, the open dialog hands over two files,
 // and the outputs are read back.
@@ -279,7 +284,7 @@ TEST_F(RotateWindow, RunsFilesChosenInTheOpenDialog) {
     EXPECT_NEAR(forms[0]->pageBox.width(), sizes[i].width(), 0.01);
     EXPECT_NEAR(forms[0]->pageBox.height(), sizes[i].height(), 0.01);
     const auto& m = forms[0]->matrix;
-    EXPECT_EQ(m.a * m.d - m.b * m.c < 0, i > 0);  // only the listed pages are mirrored
+    EXPECT_EQ(m.a * m.d - m.b * m.c<0, i> 0);  // only the listed pages are mirrored
   }
   // Shown turned a quarter, the crop box's lower-left corner is at the top left; mirrored
   // top to bottom it comes to the origin.

@@ -111,7 +111,7 @@ TEST_F(RotateWriter, FlipMirrorsAtTheShownSize) {
       {true, 4, 595, 842, {595, 0}},                // crop narrower than 1 pt: media box
       {true, 5, 595, 842, {0, 842}},                // upside down, then mirrored
       {false, 5, 595, 842, {595, 0}},
-      {true, 6, 842, 595, {0, 0}},                  // turned three quarters, then mirrored
+      {true, 6, 842, 595, {0, 0}},  // turned three quarters, then mirrored
       {false, 6, 842, 595, {842, 595}},
   };
   for (bool horizontal : {true, false}) {

@@ -23,9 +23,9 @@ struct SplitCase {
 TEST(StepParams, SplitsAtBarsAndTakesTheValueBetweenTheFirstTwoTildes) {
   const std::vector<SplitCase> cases = {
       {"rot~2|ex_pages~1,3", {{"rot", "2"}, {"ex_pages", "1,3"}}},
-      {"vpage", {{"vpage", ""}}},                            // bare key: empty value
-      {"times~3~extra", {{"times", "3"}}},                   // text after a second "~" dropped
-      {"a~1||b~2|", {{"a", "1"}, {"", ""}, {"b", "2"}, {"", ""}}},  // empty items kept
+      {"vpage", {{"vpage", ""}}},                                          // bare key: empty value
+      {"times~3~extra", {{"times", "3"}}},                                 // text after a second "~" dropped
+      {"a~1||b~2|", {{"a", "1"}, {"", ""}, {"b", "2"}, {"", ""}}},         // empty items kept
       {"pg_no~1|5|times~2", {{"pg_no", "1"}, {"5", ""}, {"times", "2"}}},  // a typed "|" splits
       {"", {{"", ""}}},
   };
@@ -49,7 +49,7 @@ TEST(StepParams, ReadExpandsPlaceholdersBeforeFlagListsAreCut) {
 
 TEST(StepParams, FlagListsFitTheGroup) {
   EXPECT_EQ(step_params::flags("0,1", 2), (std::vector<bool>{false, true}));
-  EXPECT_EQ(step_params::flags("1", 6), (std::vector<bool>{true}));  // the rest keep their state
+  EXPECT_EQ(step_params::flags("1", 6), (std::vector<bool>{true}));               // the rest keep their state
   EXPECT_EQ(step_params::flags("0,1,1,1", 2), (std::vector<bool>{false, true}));  // surplus ignored
   EXPECT_EQ(step_params::flags("true,,01", 3), (std::vector<bool>{false, false, true}));
   EXPECT_TRUE(step_params::flag("1"));
@@ -62,8 +62,8 @@ TEST(StepParams, PopupRowsOutsideThePopupAreIgnored) {
     std::string value;
     std::optional<int> row;
   };
-  const std::vector<Case> cases = {{"2", 2},         {"1.9", 1},        {"abc", 0}, {"", 0},
-                                   {"3", std::nullopt}, {"-1", std::nullopt}, {"99", std::nullopt}};
+  const std::vector<Case> cases = {
+      {"2", 2}, {"1.9", 1}, {"abc", 0}, {"", 0}, {"3", std::nullopt}, {"-1", std::nullopt}, {"99", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(step_params::popup_index(c.value, 3), c.row) << c.value;
 }
 

@@ -89,13 +89,25 @@ TEST_F(ResizeWriter, MarginsCutMirrorAndFollowTheShownPage) {
     std::vector<Box> media, placed;
   };
   const std::vector<Case> cases = {
-      {"negative left margin cuts", "-5", "", "All", true,
+      {"negative left margin cuts",
+       "-5",
+       "",
+       "All",
+       true,
        {{0, 0, 185.83, 300}, {0, 0, 185.83, 300}, {0, 0, 185.83, 300}},
        {{-14.17, 0, 185.83, 300}, {-14.17, 0, 185.83, 300}, {-14.17, 0, 185.83, 300}}},
-      {"Right,Left mirrors even pages", "10", "0", "Right,Left", false,
+      {"Right,Left mirrors even pages",
+       "10",
+       "0",
+       "Right,Left",
+       false,
        {{0, 0, 228.35, 300}, {0, 0, 228.35, 300}, {0, 0, 228.35, 300}},
        {{28.35, 0, 228.35, 300}, {0, 0, 200, 300}, {28.35, 0, 228.35, 300}}},
-      {"odd pages only", "10", "0", "Odd", false,
+      {"odd pages only",
+       "10",
+       "0",
+       "Odd",
+       false,
        {{0, 0, 228.35, 300}, {0, 0, 200, 300}, {0, 0, 228.35, 300}},
        {{28.35, 0, 228.35, 300}, {0, 0, 200, 300}, {28.35, 0, 228.35, 300}}},
   };
@@ -178,7 +190,7 @@ TEST_F(ResizeWriter, PagesWithoutASizeAreCopiedUnchanged) {
   z.fill_col = "None";
   resizing::Survey survey;
   r = check(resizing::write_set_size(z, pdf, ui, Progress::none(), out, survey));
-  EXPECT_NEAR(survey.max_wd, 100, 0.01);  // the page without a size takes no part
+  EXPECT_NEAR(survey.max_wd, 100, 0.01);           // the page without a size takes no part
   EXPECT_NEAR(r.pages[1].media.width(), 0, 0.01);  // copied whole, its box as it was
 
   resizing::BleedSettings b;
@@ -193,7 +205,7 @@ TEST_F(ResizeWriter, PagesWithoutASizeAreCopiedUnchanged) {
 TEST_F(ResizeWriter, SetSizeAnchors) {
   common::unit = "pt";
   writePdf(input, {makePage(100, 50)});
-  const double expected[9][2] = {{0, 150}, {100, 150}, {200, 150}, {0, 75}, {100, 75},
+  const double expected[9][2] = {{0, 150},  {100, 150}, {200, 150}, {0, 75}, {100, 75},
                                  {200, 75}, {0, 0},     {100, 0},   {200, 0}};
   const int bands[9] = {2, 3, 2, 3, 4, 3, 2, 3, 2};
   for (int a = 0; a < 9; ++a) {

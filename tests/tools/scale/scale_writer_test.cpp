@@ -30,20 +30,24 @@ TEST(ScalePlacement, FivePlacementsOnA4) {
   };
   const double s = 842.0 / 595;
   const std::vector<Case> cases = {
-      {"width alone keeps proportions", 842, 0, 0, 0, 0, 0, 0, Placement::Scaled, 842, 842 * s, 0, 0, 842, 842 * s, 1, false},
+      {"width alone keeps proportions", 842, 0, 0, 0, 0, 0, 0, Placement::Scaled, 842, 842 * s, 0, 0, 842, 842 * s, 1,
+       false},
       {"height alone", 0, 421, 0, 0, 0, 0, 0, Placement::Scaled, 297.5, 421, 0, 0, 297.5, 421, 1, false},
       {"stretch side: width only", 842, 0, 0, 0, 0, 0, 1, Placement::StretchSide, 842, 842, 0, 0, 842, 842, 1, false},
-      {"stretch side: height only", 0, 1000, 0, 0, 0, 0, 1, Placement::StretchSide, 595, 1000, 0, 0, 595, 1000, 1, false},
+      {"stretch side: height only", 0, 1000, 0, 0, 0, 0, 1, Placement::StretchSide, 595, 1000, 0, 0, 595, 1000, 1,
+       false},
       {"fit", 842, 842, 1, 0, 0, 0, 0, Placement::Scaled, 842, 842, 123.5, 0, 595, 842, 1, true},
       {"no placement chosen fits", 842, 842, 0, 0, 0, 0, 0, Placement::Scaled, 842, 842, 123.5, 0, 595, 842, 1, true},
       {"crop", 842, 842, 0, 1, 0, 0, 0, Placement::Scaled, 842, 842, 0, (842 - 842 * s) / 2, 842, 842 * s, 1, false},
       {"stretch", 842, 842, 0, 0, 1, 0, 0, Placement::Scaled, 842, 842, 0, 0, 842, 842, 1, false},
       {"fit on its own size", 595, 842, 1, 0, 0, 0, 0, Placement::Scaled, 595, 842, 0, 0, 595, 842, 1, false},
       {"crop on its own size", 595, 842, 0, 1, 0, 0, 0, Placement::Scaled, 595, 842, 0, 0, 595, 842, 1, false},
-      {"repeat along the width", 2.5 * 595, 0, 0, 0, 0, 1, 0, Placement::Repeat, 2.5 * 595, 842, 0, 0, 595, 842, 2, false},
+      {"repeat along the width", 2.5 * 595, 0, 0, 0, 0, 1, 0, Placement::Repeat, 2.5 * 595, 842, 0, 0, 595, 842, 2,
+       false},
       {"repeat up the height", 0, 3 * 842, 0, 0, 0, 1, 0, Placement::Repeat, 595, 3 * 842, 0, 0, 595, 842, 3, false},
       // Repeat and stretch side act on one size only: with both, the page is fitted.
-      {"repeat with both sizes fits", 842, 842, 0, 0, 0, 1, 0, Placement::Scaled, 842, 842, 123.5, 0, 595, 842, 1, true},
+      {"repeat with both sizes fits", 842, 842, 0, 0, 0, 1, 0, Placement::Scaled, 842, 842, 123.5, 0, 595, 842, 1,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -215,8 +219,9 @@ TEST_F(ScaleWriter, RefusesBeforeAnyOutput) {
   s.width = "20000";
   s.repeat = true;
   EXPECT_FALSE(scaling::write_scaled(s, pdf, ui, Progress::none(), out, survey));
-  EXPECT_EQ(ui.lastMessage(),
-            "Page 1 of flyer.pdf: Repeat to size fits 200 copies of a 100.00 pt page into 20000.00 pt; it takes 1 to 100.");
+  EXPECT_EQ(
+      ui.lastMessage(),
+      "Page 1 of flyer.pdf: Repeat to size fits 200 copies of a 100.00 pt page into 20000.00 pt; it takes 1 to 100.");
   EXPECT_EQ(readFile(dir.file("flyer_scaled.pdf")), "old");
 }
 
@@ -229,7 +234,8 @@ TEST_F(ScaleWriter, PagesWithoutASizeAreCopiedUnchanged) {
   ASSERT_EQ(r.pageCount(), 2);
   EXPECT_NEAR(r.pages[0].media.width(), 200, 0.01);
   EXPECT_NEAR(r.pages[1].media.width(), 0, 0.01);  // copied whole, its box as it was
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"Page 2 of flyer.pdf has no width or height and was copied unchanged."});
+  EXPECT_EQ(ui.messages,
+            std::vector<std::string>{"Page 2 of flyer.pdf has no width or height and was copied unchanged."});
 
   // To the largest page: the page without a size takes no part, so page 1 stays as it is.
   ScaleSettings largest = settings();

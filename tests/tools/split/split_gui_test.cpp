@@ -76,10 +76,8 @@ TEST_F(SplitWindow, ValueTypesAndAddedParts) {
     std::vector<std::string> before;
     std::string added;
   };
-  for (const Case& c : std::vector<Case>{{{"50", "50"}, "0"},
-                                         {{"25.5", "25.5"}, "48"},
-                                         {{"33.3", "33.3", "33.3"}, "-1"},
-                                         {{"60", "60"}, "-20"}}) {
+  for (const Case& c : std::vector<Case>{
+           {{"50", "50"}, "0"}, {{"25.5", "25.5"}, "48"}, {{"33.3", "33.3", "33.3"}, "-1"}, {{"60", "60"}, "-20"}}) {
     set_rows(c.before);
     w->add_part->click();
     EXPECT_EQ(rows().back(), c.added);
@@ -109,8 +107,13 @@ TEST_F(SplitWindow, PartCountRebuildsTheListAndDecidesTheCover) {
     std::size_t rows;
     bool cover;
   };
-  for (const Case& c : std::vector<Case>{{"3", 3, false}, {"2.9", 2, false}, {"2.0", 2, true}, {"0", 0, false}, {"x", 0, false},
-                                         {"2abc", 2, true}, {"5000", 1001, false}}) {
+  for (const Case& c : std::vector<Case>{{"3", 3, false},
+                                         {"2.9", 2, false},
+                                         {"2.0", 2, true},
+                                         {"0", 0, false},
+                                         {"x", 0, false},
+                                         {"2abc", 2, true},
+                                         {"5000", 1001, false}}) {
     w->cover->setChecked(true);
     w->split_into->setText(c.typed);
     EXPECT_EQ(rows().size(), c.rows) << c.typed;
@@ -170,8 +173,8 @@ TEST_F(SplitWindow, DropWithTwoBlankPartsIsRefused) {
   ui.clearRecords();
   set_rows({"50", "?"});
   w->action_button_DropObject(&data);
-  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Warning : Split value covers only 50 %",
-                                                   "Split a_split.pdf file created."}));
+  EXPECT_EQ(ui.messages,
+            (std::vector<std::string>{"Warning : Split value covers only 50 %", "Split a_split.pdf file created."}));
 }
 
 TEST_F(SplitWindow, RecordsTheStepWithUnitsResolved) {
@@ -252,8 +255,8 @@ TEST_F(SplitWindow, AReplayedStepWritesWhatTheRecordedRunWrote) {
   ASSERT_EQ(by_script.pageCount(), by_hand.pageCount());
   for (int p = 0; p < by_hand.pageCount(); ++p) {
     EXPECT_EQ(by_script.pages[p].media, by_hand.pages[p].media) << p;
-    EXPECT_NEAR(by_script.pages[p].leafForms().at(0)->pageBox.bottom, by_hand.pages[p].leafForms().at(0)->pageBox.bottom,
-                0.01)
+    EXPECT_NEAR(by_script.pages[p].leafForms().at(0)->pageBox.bottom,
+                by_hand.pages[p].leafForms().at(0)->pageBox.bottom, 0.01)
         << p;
   }
 }
@@ -270,10 +273,11 @@ TEST_F(SplitWindow, ScriptRefusalsFailTheStepBeforeAnyOutput) {
     open();
     ASSERT_TRUE(pagetest::wait_until([&] { return !w || w->is_closed(); }));
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(pagetest::failures(),
-              std::vector<std::string>{"a.pdf at split: " +
-                                       (line == many ? "Split into 1001 parts: at most 1000 parts per page are possible."
-                                                     : writer::page_spec_refusal("1;2"))});
+    EXPECT_EQ(
+        pagetest::failures(),
+        std::vector<std::string>{"a.pdf at split: " +
+                                 (line == many ? "Split into 1001 parts: at most 1000 parts per page are possible."
+                                               : writer::page_spec_refusal("1;2"))});
     EXPECT_FALSE(fileExists(dir.file("a_split.pdf")));
     pagetest::flush_deletes();
     common::script_in.close();

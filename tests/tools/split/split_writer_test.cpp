@@ -121,21 +121,40 @@ TEST_F(SplitWriter, PercentagesAndLengthsWithTheirRemainder) {
     std::vector<std::string> messages;
   };
   const std::vector<Case> cases = {
-      {"60 and 30 %", splitting::Percentage, {"60", "30"}, "pt",
-       {{357.168, kA4H, 0, 0}, {178.584, kA4H, -357.168, 0}}, {"Warning : Split value covers only 90 %"}},
-      {"60 % and the rest", splitting::Percentage, {"60", "?"}, "pt",
-       {{357.168, kA4H, 0, 0}, {238.112, kA4H, -357.168, 0}}, {"Warning : Split value covers only 60 %"}},
-      {"100 mm and the rest", splitting::Value, {"100", "?"}, "mm",
-       {{283.46, kA4H, 0, 0}, {311.81, kA4H, -283.46, 0}}, {}},
+      {"60 and 30 %",
+       splitting::Percentage,
+       {"60", "30"},
+       "pt",
+       {{357.168, kA4H, 0, 0}, {178.584, kA4H, -357.168, 0}},
+       {"Warning : Split value covers only 90 %"}},
+      {"60 % and the rest",
+       splitting::Percentage,
+       {"60", "?"},
+       "pt",
+       {{357.168, kA4H, 0, 0}, {238.112, kA4H, -357.168, 0}},
+       {"Warning : Split value covers only 60 %"}},
+      {"100 mm and the rest",
+       splitting::Value,
+       {"100", "?"},
+       "mm",
+       {{283.46, kA4H, 0, 0}, {311.81, kA4H, -283.46, 0}},
+       {}},
       // A dropped part still moves the next one on.
-      {"30, -50, 20 %", splitting::Percentage, {"30", "-50", "20"}, "pt",
-       {{178.584, kA4H, 0, 0}, {119.056, kA4H, -476.224, 0}}, {}},
-      {"the rest left out", splitting::Value, {"100", "-?", "50"}, "pt",
-       {{100, kA4H, 0, 0}, {50, kA4H, -545.28, 0}}, {}},
+      {"30, -50, 20 %",
+       splitting::Percentage,
+       {"30", "-50", "20"},
+       "pt",
+       {{178.584, kA4H, 0, 0}, {119.056, kA4H, -476.224, 0}},
+       {}},
+      {"the rest left out",
+       splitting::Value,
+       {"100", "-?", "50"},
+       "pt",
+       {{100, kA4H, 0, 0}, {50, kA4H, -545.28, 0}},
+       {}},
       // Other parts larger than the page: the remainder is negative, so that part is dropped
       // (and, like every dropped part, still moves the next one on by its size).
-      {"negative rest", splitting::Value, {"400", "?", "300"}, "pt",
-       {{400, kA4H, 0, 0}, {300, kA4H, -504.72, 0}}, {}},
+      {"negative rest", splitting::Value, {"400", "?", "300"}, "pt", {{400, kA4H, 0, 0}, {300, kA4H, -504.72, 0}}, {}},
   };
   for (const auto& c : cases) {
     common::unit = c.unit;
@@ -229,11 +248,17 @@ TEST_F(SplitWriter, RefusesPartsWithoutSizeBeforeWriting) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {splitting::Percentage, {"50", "0"}, "Part 2 \"0\" has no size on page 1: every part needs a width and a height."},
+      {splitting::Percentage,
+       {"50", "0"},
+       "Part 2 \"0\" has no size on page 1: every part needs a width and a height."},
       {splitting::Value, {"100", ""}, "Part 2 \"\" has no size on page 1: every part needs a width and a height."},
       {splitting::Value, {"abc", "?"}, "Part 1 \"abc\" has no size on page 1: every part needs a width and a height."},
-      {splitting::Percentage, {"50", "50", "?"}, "Part 3 \"?\" has no size on page 1: every part needs a width and a height."},
-      {splitting::Value, {"?", "100", "?"}, "Part 1 \"?\" has no size on page 1: every part needs a width and a height."},
+      {splitting::Percentage,
+       {"50", "50", "?"},
+       "Part 3 \"?\" has no size on page 1: every part needs a width and a height."},
+      {splitting::Value,
+       {"?", "100", "?"},
+       "Part 1 \"?\" has no size on page 1: every part needs a width and a height."},
       {splitting::Parts, {}, "The parts list is empty: add at least one part."},
       {splitting::Parts, std::vector<std::string>(1001, "1"),
        "Split into 1001 parts: at most 1000 parts per page are possible."},
@@ -254,8 +279,8 @@ TEST_F(SplitWriter, StopsAtThePageCap) {
   s.input = input;
   s.parts.assign(1000, "1");  // parts of 3 pt, the smallest page there is
   EXPECT_FALSE(splitting::write_split(s, pdf, ui, Progress::none(), out));
-  EXPECT_EQ(ui.messages,
-            std::vector<std::string>{"Too many pages: this run would create 101000 pages; a run may create at most 100000."});
+  EXPECT_EQ(ui.messages, std::vector<std::string>{
+                             "Too many pages: this run would create 101000 pages; a run may create at most 100000."});
   EXPECT_FALSE(fileExists(dir.file("in_split.pdf")));
 }
 

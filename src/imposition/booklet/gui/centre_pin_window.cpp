@@ -68,8 +68,7 @@ centre_pin::centre_pin() : ModuleWindow("Centre Pin Books & Sections", "CENTRE P
   custom_sec = field("", tab, on_tab(456, 129, 220, 22));
   Label27 = label("e.g. 8x16,1x8,1x16", tab, on_tab(456, 151, 220, 18), 10);
 
-  Label19 = label("Min. pages in the odd section", tab, on_tab(60, 172, 200, 20), 0,
-                  Qt::AlignRight | Qt::AlignVCenter);
+  Label19 = label("Min. pages in the odd section", tab, on_tab(60, 172, 200, 20), 0, Qt::AlignRight | Qt::AlignVCenter);
   min_pages = field("", tab, on_tab(266, 171, 50, 22));
   min_pages->setEnabled(false);
   odd_sec_no = field("1", tab, on_tab(420, 171, 40, 22));
@@ -108,8 +107,8 @@ centre_pin::centre_pin() : ModuleWindow("Centre Pin Books & Sections", "CENTRE P
   thick = field("0", tab, on_tab(586, 265, 60, 22));
   creep_scale = new QCheckBox("Scale", tab);
   creep_scale->setGeometry(on_tab(684, 266, 70, 20));
-  for (const QRect& at : {on_tab(180, 266, 30, 20), on_tab(456, 266, 30, 20), on_tab(650, 266, 30, 20),
-                          on_tab(500, 214, 30, 20)})
+  for (const QRect& at :
+       {on_tab(180, 266, 30, 20), on_tab(456, 266, 30, 20), on_tab(650, 266, 30, 20), on_tab(500, 214, 30, 20)})
     unit_label.push_back(label("mm", tab, at));
   unit_label[3]->setVisible(false);
 
@@ -238,9 +237,7 @@ void centre_pin::hor_Action(int index) {
   }
 }
 
-void centre_pin::cut_marks_Action() {
-  ecut_marks->setChecked(cut_marks->isChecked() && value_of(extra) > 0);
-}
+void centre_pin::cut_marks_Action() { ecut_marks->setChecked(cut_marks->isChecked() && value_of(extra) > 0); }
 
 void centre_pin::bleed_TextChange() {
   if (ends_in_unit(bleed->text())) {
@@ -326,24 +323,25 @@ std::string centre_pin::one_file_message(const std::string& output_name) const {
   return m;
 }
 
-std::string centre_pin::several_files_message(int count) const {
-  return std::to_string(count) + " files imposed.";
-}
+std::string centre_pin::several_files_message(int count) const { return std::to_string(count) + " files imposed."; }
 
 void centre_pin::do_action() {
   // The step line has no place for these settings: say so while they can still be changed.
   if (common::equals_ci(common::script_mode, "n") && settings_error().empty()) {
     if (!custom_sec->text().isEmpty())
-      prompter().message("Custom Sections are not recorded in the script step: the replayed step plans the book "
-                         "from Pages / section instead.");
+      prompter().message(
+          "Custom Sections are not recorded in the script step: the replayed step plans the book "
+          "from Pages / section instead.");
     if (hor->isSelected(1) && value_of(sec_pages) > 0 && last_rotate->isChecked())
-      prompter().message("Rotate Last Page is not kept by the script step for a book in sections: the replayed "
-                         "step leaves the last page unturned.");
+      prompter().message(
+          "Rotate Last Page is not kept by the script step for a book in sections: the replayed "
+          "step leaves the last page unturned.");
     const bool sections = value_of(sec_pages) > 0 || !custom_sec->text().isEmpty();
     if (sections && (!sec_mark->isChecked() || scut_color_picker->currentIndex() != 0 ||
                      sm_width->text().toStdString() != common::parse_measure("3mm")))
-      prompter().message("Section marker settings are not recorded in the script step: the replayed step draws "
-                         "3 mm section marks in no set colour.");
+      prompter().message(
+          "Section marker settings are not recorded in the script step: the replayed step draws "
+          "3 mm section marks in no set colour.");
   }
   ModuleWindow::do_action();
 }

@@ -51,9 +51,7 @@ QCheckBox* check(const QString& caption, QWidget* parent, bool on, int x, int y,
 }
 
 // A length re-expressed from `from` into the current unit; empty stays empty.
-std::string converted(const std::string& text, const std::string& from) {
-  return common::parse_measure(text + from);
-}
+std::string converted(const std::string& text, const std::string& from) { return common::parse_measure(text + from); }
 
 }  // namespace
 
@@ -181,7 +179,8 @@ single_copy::single_copy() : ModuleWindow("Impose Single Copy", "IMPOSE SINGLE C
   r_offset = field<measure>(t, "", 705, 246, 40);
   unit_labels_[11]->setGeometry(747, 246, 30, 22);
   top_strip = check("Top Color Strip", t, false, 10, 246, 120);
-  for (QWidget* w : std::initializer_list<QWidget*>{sheet_outline, side_lay, r_mark, r_offset, unit_labels_[11], top_strip})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{sheet_outline, side_lay, r_mark, r_offset, unit_labels_[11], top_strip})
     w->setVisible(false);
 
   // OPA fields at the lower left, manual layout at the lower right.
@@ -207,8 +206,8 @@ single_copy::single_copy() : ModuleWindow("Impose Single Copy", "IMPOSE SINGLE C
   Label2->setVisible(false);
   unit->setVisible(false);
 
-  for (QLineEdit* f : std::initializer_list<QLineEdit*>{rows, columns, scale_x, scale_y, xg, yg, no_pg, fold_h,
-                                                       fold_v, job_desc_size, plate_desc_size})
+  for (QLineEdit* f : std::initializer_list<QLineEdit*>{rows, columns, scale_x, scale_y, xg, yg, no_pg, fold_h, fold_v,
+                                                        job_desc_size, plate_desc_size})
     connect_select_on_focus(f);
   action_button->setText("Impose Single Copy");
   Label40->installEventFilter(this);
@@ -315,8 +314,7 @@ std::string single_copy::settings_error() {
   }
   if (std::string e = singlecopy::gutter_error("Gutter X", s(xg->text())); !e.empty()) return e;
   if (std::string e = singlecopy::gutter_error("Gutter Y", s(yg->text())); !e.empty()) return e;
-  if (plate_names->currentIndex() > 0 && (!(pl_x > 0) || !(pl_y > 0)))
-    return "The plate has no width or height.";
+  if (plate_names->currentIndex() > 0 && (!(pl_x > 0) || !(pl_y > 0))) return "The plate has no width or height.";
   return imposition::fold_marks_error(s(fold_h->text()), s(fold_v->text()));
 }
 
@@ -650,8 +648,7 @@ void single_copy::unit_Change() {
 
 void single_copy::load_units() {
   const std::string to = s(unit->currentText());
-  for (int i = 0; unit_label(i); ++i)
-    unit_label(i)->setText(i == 10 && percent->isChecked() ? QString("%") : q(to));
+  for (int i = 0; unit_label(i); ++i) unit_label(i)->setText(i == 10 && percent->isChecked() ? QString("%") : q(to));
   const std::string from = common::unit;
   common::unit = to;
   for (double* v : {&pl_x, &pl_y, &pl_o, &pl_g}) *v = common::val(converted(common::number_text(*v), from));
@@ -672,8 +669,8 @@ void single_copy::load_units() {
     }
     f->setText(q(out));
   };
-  for (QLineEdit* f : std::initializer_list<QLineEdit*>{sh_wd, sh_ht, prt_wd, prt_ht, left_margin, bottom_margin,
-                                                       bleed, bleed_length, bleed_offset})
+  for (QLineEdit* f : std::initializer_list<QLineEdit*>{sh_wd, sh_ht, prt_wd, prt_ht, left_margin, bottom_margin, bleed,
+                                                        bleed_length, bleed_offset})
     length(f);
   gutters(xg);
   gutters(yg);

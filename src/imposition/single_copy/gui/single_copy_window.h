@@ -107,8 +107,8 @@ class single_copy : public ModuleWindow {
   // ---- Colours -----------------------------------------------------------------------------------
   QLabel* Label23;
   color_picker* cut_color_picker;
-  QLineEdit* cut_mark_color;  // hidden
-  QLabel* Label43;            // hidden
+  QLineEdit* cut_mark_color;       // hidden
+  QLabel* Label43;                 // hidden
   color_picker* job_color_picker;  // hidden
   QLineEdit* job_color;            // hidden
 
@@ -118,16 +118,16 @@ class single_copy : public ModuleWindow {
   QLineEdit* job_desc_size;
   QComboBox* job_location;
   QLabel* Label42;
-  QLabel* Label39;  // "Plate", hidden
+  QLabel* Label39;             // "Plate", hidden
   QLineEdit* plate_desc;       // hidden
   QLineEdit* plate_desc_size;  // hidden
   QPushButton* PushButton6;    // "Save Desc.", hidden
   QPushButton* PushButton7;    // "Load Desc.", hidden
 
   // ---- Units and plate ---------------------------------------------------------------------------
-  QLabel* Label2;   // hidden
-  QComboBox* unit;  // hidden: "Change Units to", "mm", "in", "cm"
-  QLabel* Label41;  // hidden
+  QLabel* Label2;          // hidden
+  QComboBox* unit;         // hidden: "Change Units to", "mm", "in", "cm"
+  QLabel* Label41;         // hidden
   QComboBox* plate_names;  // hidden
   QLabel* plate_label;
 

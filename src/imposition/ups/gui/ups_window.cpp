@@ -70,8 +70,8 @@ bool on(const QCheckBox* c) { return c->checkState() == Qt::Checked; }
 
 // The keys whose handlers tick companions that the step's later items restore.
 bool is_turn_companion(const step_params::Item& item) {
-  static const char* keys[] = {"centre_page", "mixed",   "auto_rotate", "head",       "duplex",        "flip_back",
-                               "fill_blanks", "inner",   "xg",          "yg",         "left_margin",   "bottom_margin"};
+  static const char* keys[] = {"centre_page", "mixed", "auto_rotate", "head", "duplex",      "flip_back",
+                               "fill_blanks", "inner", "xg",          "yg",   "left_margin", "bottom_margin"};
   return std::any_of(std::begin(keys), std::end(keys), [&](const char* k) { return item.is(k); });
 }
 
@@ -225,8 +225,8 @@ ups_window::ups_window() : ModuleWindow("MULTIPLE COPIES", "MULTIPLE COPIES") {
     hidden->setVisible(false);
 
   // The seventeen main fields in keyboard order.
-  QWidget* order[] = {sh_wd, sh_ht, prt_wd, prt_ht, bleed, fold_h, fold_v, bleed_length, bleed_offset,
-                      rows, columns, scale_x, scale_y, xg, yg, left_margin, bottom_margin};
+  QWidget* order[] = {sh_wd, sh_ht,   prt_wd,  prt_ht,  bleed, fold_h, fold_v,      bleed_length, bleed_offset,
+                      rows,  columns, scale_x, scale_y, xg,    yg,     left_margin, bottom_margin};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   // Handlers last: the form's own values run none of them. The frame's click and drop are
@@ -536,8 +536,8 @@ void ups_window::load_units() {
     // An empty field stays empty: the unit's name alone reads as "".
     set_text(f, common::parse_measure(text(f) + from));
   };
-  for (QLineEdit* f : std::initializer_list<QLineEdit*>{sh_wd, sh_ht, prt_wd, prt_ht, left_margin, bottom_margin,
-                                                      bleed, bleed_length, bleed_offset, xg, yg})
+  for (QLineEdit* f : std::initializer_list<QLineEdit*>{sh_wd, sh_ht, prt_wd, prt_ht, left_margin, bottom_margin, bleed,
+                                                        bleed_length, bleed_offset, xg, yg})
     convert(f);
   // Every other length the window shows follows too, or 3 mm would silently become 3 in.
   for (QLineEdit* f : {r_offset, opa_dia, s_margin, t_margin, w_margin}) convert(f);
@@ -549,8 +549,8 @@ void ups_window::load_units() {
   auto plate = [&](double& v) { v = common::val(common::parse_measure(common::format_fixed(v, 2) + from)); };
   for (double* v : {&job.pl_x, &job.pl_y, &job.pl_o, &job.pl_g}) plate(*v);
   if (!plate_label->text().isEmpty())
-    plate_label->setText(QString::fromStdString(common::format_fixed(job.pl_x, 2) + "x" +
-                                                common::format_fixed(job.pl_y, 2)));
+    plate_label->setText(
+        QString::fromStdString(common::format_fixed(job.pl_x, 2) + "x" + common::format_fixed(job.pl_y, 2)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -781,8 +781,7 @@ void ups_window::replay(std::vector<step_params::Item> items) {
     }
     order.emplace_back(at, i);
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   replaying_ = true;
   for (const auto& [at, i] : order) apply_item(items[i]);
   replaying_ = false;

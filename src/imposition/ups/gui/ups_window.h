@@ -50,13 +50,13 @@ class ups_window : public ModuleWindow {
 
   // ---- Presets and grid
   QLabel* Label2;
-  QComboBox* unit;         // "Change Units to", "mm", "in", "cm"; hidden
+  QComboBox* unit;  // "Change Units to", "mm", "in", "cm"; hidden
   QLabel* Label36;
   QComboBox* plate_names;  // "None", then the plate presets; hidden
   QLabel* plate_label;
   QLabel* Label33;
-  QComboBox* set_names;    // "Custom", then the sheet presets
-  QCheckBox* auto_;        // "Auto Sheet Size" (the control named auto); hidden
+  QComboBox* set_names;  // "Custom", then the sheet presets
+  QCheckBox* auto_;      // "Auto Sheet Size" (the control named auto); hidden
   QLabel* Label21;
   QLabel* Label20;
   QLineEdit* rows;
@@ -108,9 +108,9 @@ class ups_window : public ModuleWindow {
   QLabel* Label12;
   QCheckBox* centre_page;
   QCheckBox* equal_margins;
-  QCheckBox* r_mark;    // hidden
-  measure* r_offset;    // hidden
-  QCheckBox* top_strip; // hidden
+  QCheckBox* r_mark;     // hidden
+  measure* r_offset;     // hidden
+  QCheckBox* top_strip;  // hidden
 
   // ---- Descriptions
   ClickLabel* Label38;

@@ -203,7 +203,7 @@ add_text::add_text() : ModuleWindow("Add Text", "ADD TEXT") {
   gradient_box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   gradient_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   for (QWidget* w : std::initializer_list<QWidget*>{linear, Radial, ang_rad_label, ang_menu, ang_rad, Label35,
-                                                     PushButton3, gr_add, gr_del, gradient_box})
+                                                    PushButton3, gr_add, gr_del, gradient_box})
     w->hide();
 
   text_col = field_at(tab, "0 0 0 1", on_tab(700, 470, 90, 22), false);
@@ -231,7 +231,8 @@ add_text::add_text() : ModuleWindow("Add Text", "ADD TEXT") {
     connect(odd_even->member(i), &QAbstractButton::clicked, this, [this, i](bool) {
       if (odd_even->isSelected(i) && clicked_again_) odd_even_Action(i);
     });
-    connect(odd_even->member(i), &QAbstractButton::pressed, this, [this, i] { clicked_again_ = odd_even->isSelected(i); });
+    connect(odd_even->member(i), &QAbstractButton::pressed, this,
+            [this, i] { clicked_again_ = odd_even->isSelected(i); });
   }
   connect(pg_no, &QLineEdit::textChanged, this, [this] { pg_no_TextChange(); });
   connect(data_file, &QPushButton::clicked, this, [this] { data_file_Action(); });
@@ -330,7 +331,9 @@ void add_text::stroke_color_picker_Change() {
 void add_text::opacity_text_change(QLineEdit* f, QSlider* slider) { slider->setValue(whole(f->text())); }
 
 void add_text::fill_opacity_TextChange() { opacity_text_change(fill_opacity, fill_opacity_slider); }
-void add_text::fill_opacity_slider_ValueChanged() { fill_opacity->setText(QString::number(fill_opacity_slider->value())); }
+void add_text::fill_opacity_slider_ValueChanged() {
+  fill_opacity->setText(QString::number(fill_opacity_slider->value()));
+}
 void add_text::stroke_opacity_TextChange() { opacity_text_change(stroke_opacity, stroke_opacity_slider); }
 void add_text::stroke_opacity_slider_ValueChanged() {
   stroke_opacity->setText(QString::number(stroke_opacity_slider->value()));
@@ -372,9 +375,11 @@ void add_text::odd_even_Action(int) {
 
 void add_text::pg_no_TextChange() {
   QString t = pg_no->text();
-  if (t.compare("R", Qt::CaseInsensitive) == 0 || t.compare("L", Qt::CaseInsensitive) == 0) pg_no->setText("Right,Left");
+  if (t.compare("R", Qt::CaseInsensitive) == 0 || t.compare("L", Qt::CaseInsensitive) == 0)
+    pg_no->setText("Right,Left");
   t = pg_no->text();
-  if (t.compare("B", Qt::CaseInsensitive) == 0 || t.compare("T", Qt::CaseInsensitive) == 0) pg_no->setText("Bottom,Top");
+  if (t.compare("B", Qt::CaseInsensitive) == 0 || t.compare("T", Qt::CaseInsensitive) == 0)
+    pg_no->setText("Bottom,Top");
   t = pg_no->text();
   if (t.contains(',') || t.contains('-') || t.isEmpty()) {
     pg_qty->setText("");
@@ -659,19 +664,34 @@ void add_text::apply_script_item(const step_params::Item& item) {
     else if (auto i = step_params::popup_index(v, p->count())) p->setCurrentIndex(*i);
     p->repaint();
   };
-  const std::pair<const char*, QLineEdit*> texts[] = {
-      {"field", field},           {"d_page", d_page},           {"num_start", num_start},
-      {"digits", digits},         {"prefix_text", prefix_text}, {"suffix_text", suffix_text},
-      {"p_x", p_x},               {"p_y", p_y},                 {"rot", rot},
-      {"p_lead", p_lead},         {"p_kern", p_kern},           {"text_size", text_size},
-      {"increase_by", increase_by}, {"text_col", text_col},     {"fill_opacity", fill_opacity},
-      {"stroke_col", stroke_col}, {"stroke_opacity", stroke_opacity}, {"stroke_width", stroke_width},
-      {"ang_rad", ang_rad},       {"pg_no", pg_no},             {"pg_qty", pg_qty}};
+  const std::pair<const char*, QLineEdit*> texts[] = {{"field", field},
+                                                      {"d_page", d_page},
+                                                      {"num_start", num_start},
+                                                      {"digits", digits},
+                                                      {"prefix_text", prefix_text},
+                                                      {"suffix_text", suffix_text},
+                                                      {"p_x", p_x},
+                                                      {"p_y", p_y},
+                                                      {"rot", rot},
+                                                      {"p_lead", p_lead},
+                                                      {"p_kern", p_kern},
+                                                      {"text_size", text_size},
+                                                      {"increase_by", increase_by},
+                                                      {"text_col", text_col},
+                                                      {"fill_opacity", fill_opacity},
+                                                      {"stroke_col", stroke_col},
+                                                      {"stroke_opacity", stroke_opacity},
+                                                      {"stroke_width", stroke_width},
+                                                      {"ang_rad", ang_rad},
+                                                      {"pg_no", pg_no},
+                                                      {"pg_qty", pg_qty}};
   for (const auto& [key, f] : texts) {
     if (item.is(key)) return text(f);
   }
-  const std::pair<const char*, QCheckBox*> checks[] = {{"of_pages", of_pages},   {"only_selected", only_selected},
-                                                       {"linear", linear},       {"radial", Radial},
+  const std::pair<const char*, QCheckBox*> checks[] = {{"of_pages", of_pages},
+                                                       {"only_selected", only_selected},
+                                                       {"linear", linear},
+                                                       {"radial", Radial},
                                                        {"first_page", first_page}};
   for (const auto& [key, b] : checks) {
     if (item.is(key)) return check(b);

@@ -74,9 +74,9 @@ class add_text : public ModuleWindow {
   QPushButton* gr_del;
   QTreeWidget* gradient_box;
 
-  QLabel *Label23, *Label22, *Label20, *Label36, *Label19, *Label18, *Label17, *Label21, *Label16, *Label24,
-      *Label15, *Label25, *Label26, *Label33, *Label34, *Label14, *Label13, *Label32, *Label12, *Label27, *Label28,
-      *Label29, *Label30, *Label31, *page_label, *field_label, *qty_label, *pg_label;
+  QLabel *Label23, *Label22, *Label20, *Label36, *Label19, *Label18, *Label17, *Label21, *Label16, *Label24, *Label15,
+      *Label25, *Label26, *Label33, *Label34, *Label14, *Label13, *Label32, *Label12, *Label27, *Label28, *Label29,
+      *Label30, *Label31, *page_label, *field_label, *qty_label, *pg_label;
 
   // Handlers.
   void length_TextChange(QLineEdit* sender);

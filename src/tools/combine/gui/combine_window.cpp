@@ -146,11 +146,21 @@ combine::combine() : ModuleWindow("Combine PDF", "COMBINE PDF") {
   action_button->setGeometry(on_tab(248, 470, 396, 66));
   progress->setGeometry(on_tab(259, 512, 374, 20));
 
-  for (auto [b, name] : {std::pair{name_sort, "name_sort"}, {constant, "constant"}, {add_blank, "add_blank"},
-                         {odd_even, "odd_even"}, {back_ground, "back_ground"}, {fore_ground, "fore_ground"},
-                         {last_pdf, "last_pdf"}, {join_hor, "join_hor"}, {join_ver, "join_ver"},
-                         {left_side, "left_side"}, {right_side, "right_side"}, {top_side, "top_side"},
-                         {bottom_side, "bottom_side"}, {last_insert, "last_insert"}, {last_replace, "last_replace"}})
+  for (auto [b, name] : {std::pair{name_sort, "name_sort"},
+                         {constant, "constant"},
+                         {add_blank, "add_blank"},
+                         {odd_even, "odd_even"},
+                         {back_ground, "back_ground"},
+                         {fore_ground, "fore_ground"},
+                         {last_pdf, "last_pdf"},
+                         {join_hor, "join_hor"},
+                         {join_ver, "join_ver"},
+                         {left_side, "left_side"},
+                         {right_side, "right_side"},
+                         {top_side, "top_side"},
+                         {bottom_side, "bottom_side"},
+                         {last_insert, "last_insert"},
+                         {last_replace, "last_replace"}})
     b->setObjectName(name);
 
   constexpr const char* at_least = "Atleast two files should be selected.";
@@ -356,8 +366,8 @@ void combine::operation_box_Action(QCheckBox* box) {
 }
 
 void combine::do_clear() {
-  for (QCheckBox* b : {back_ground, fore_ground, odd_even, last_pdf, left_side, right_side, top_side, bottom_side,
-                       last_insert})
+  for (QCheckBox* b :
+       {back_ground, fore_ground, odd_even, last_pdf, left_side, right_side, top_side, bottom_side, last_insert})
     b->setChecked(false);
   after->clear();
   last_replace->setChecked(false);

@@ -59,9 +59,9 @@ class combine : public ModuleWindow {
   QCheckBox* join_ver;
   QCheckBox* add_blank;
 
-  int crow = 0;        // the row the "-", "^" and "v" buttons work on
-  int file_count = 0;  // rows marked as constant files
-  int choice = 0;      // the operation of the last run
+  int crow = 0;                         // the row the "-", "^" and "v" buttons work on
+  int file_count = 0;                   // rows marked as constant files
+  int choice = 0;                       // the operation of the last run
   std::vector<std::string> file_names;  // the rows of the run being recorded
 
   // List handlers.
@@ -99,9 +99,9 @@ class combine : public ModuleWindow {
  private:
   struct BoxRule {
     QCheckBox* box;
-    bool exactly_two;       // insert and replace want two files, the others at least two
+    bool exactly_two;  // insert and replace want two files, the others at least two
     const char* message;
-    QLineEdit* field;       // the page field the box opens
+    QLineEdit* field;  // the page field the box opens
   };
   std::vector<BoxRule> rules_;
   // Replay: the next batch file a run-time entry takes, and entries the batch could not fill.

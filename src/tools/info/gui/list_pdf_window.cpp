@@ -62,7 +62,6 @@ void PdfDropList::dropEvent(QDropEvent* event) {
 }
 
 list_pdf::list_pdf(QWidget* parent) : InfoDialog("list_pdf", "List PDF", parent) {
-
   TabPanel1 = new QTabWidget(this);
   TabPanel1->setGeometry(50, 29, 800, 525);
   auto* tab = new QWidget();

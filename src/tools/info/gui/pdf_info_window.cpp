@@ -36,7 +36,6 @@ bool first_file(const QMimeData* data, QString* file) {
 }  // namespace
 
 pdf_info::pdf_info(QWidget* parent) : InfoDialog("pdf_info", "PDF Information", parent) {
-
   TabPanel1 = new QTabWidget(this);
   TabPanel1->setGeometry(50, 29, 800, 525);
   auto* tab = new QWidget();

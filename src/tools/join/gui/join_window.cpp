@@ -16,8 +16,7 @@
 
 namespace {
 
-QLabel* label(const QString& text, QWidget* parent, const QRect& r, Qt::Alignment align = Qt::AlignLeft,
-              int size = 0) {
+QLabel* label(const QString& text, QWidget* parent, const QRect& r, Qt::Alignment align = Qt::AlignLeft, int size = 0) {
   auto* l = new QLabel(text, parent);
   l->setGeometry(r);
   l->setAlignment(align | Qt::AlignVCenter);
@@ -54,12 +53,14 @@ join::join() : ModuleWindow("Join Pages", "JOIN PAGES") {
   jpages->setGeometry(on_tab(260, 70, 300, 22));
   left_right = box("Left & Right", tab, on_tab(570, 70, 120, 20), false);
   right_left = box("Right & Left", tab, on_tab(690, 70, 120, 20), false);
-  Label21 = label("e.g 3 for every 3 pages or 1,3,4 for joining pages 1,3 & 4 or 1,2,3;4,5,6 for joining pages 1,2 & 3 "
-                  "and 4,5 & 6 or blank for joining all pages",
-                  tab, on_tab(100, 96, 700, 32), Qt::AlignHCenter, 10);
-  Label22 = label("You can specifiy rotation of 90,180 or 270 for a page. e.g. To rotate page 3 by 90, specifying the "
-                  "page as 3R90",
-                  tab, on_tab(100, 128, 700, 32), Qt::AlignHCenter, 10);
+  Label21 = label(
+      "e.g 3 for every 3 pages or 1,3,4 for joining pages 1,3 & 4 or 1,2,3;4,5,6 for joining pages 1,2 & 3 "
+      "and 4,5 & 6 or blank for joining all pages",
+      tab, on_tab(100, 96, 700, 32), Qt::AlignHCenter, 10);
+  Label22 = label(
+      "You can specifiy rotation of 90,180 or 270 for a page. e.g. To rotate page 3 by 90, specifying the "
+      "page as 3R90",
+      tab, on_tab(100, 128, 700, 32), Qt::AlignHCenter, 10);
   facing = box("Facing Pages", tab, on_tab(300, 166, 130, 20));
   cover = box("Cover included", tab, on_tab(450, 166, 140, 20));
   constant_start = box("Join last page before each page", tab, on_tab(300, 190, 300, 20), false);
@@ -236,10 +237,10 @@ void join::set_defaults() {
 
 void join::apply_script_item(const step_params::Item& item) {
   const QString value = q(item.value);
-  QCheckBox* boxes[] = {left_right, right_left, facing, cover, constant_start, constant_end,
-                        template_oe, template_oe_f, template_, template_f};
-  const char* keys[] = {"left_right", "right_left", "facing", "cover", "constant_start", "constant_end",
-                        "template_oe", "template_oe_f", "template", "template_f"};
+  QCheckBox* boxes[] = {left_right,   right_left,  facing,        cover,     constant_start,
+                        constant_end, template_oe, template_oe_f, template_, template_f};
+  const char* keys[] = {"left_right",   "right_left",  "facing",        "cover",    "constant_start",
+                        "constant_end", "template_oe", "template_oe_f", "template", "template_f"};
   for (int i = 0; i < 10; ++i)
     if (item.is(keys[i])) {
       boxes[i]->setChecked(step_params::flag(item.value));

@@ -63,10 +63,14 @@ page::page() : ModuleWindow("Document Pages", "DOCUMENT PAGES") {
     const char* caption;
     int x, y, w;
   };
-  const Member members[] = {{"Select Pages", 167, 195, 110},   {"Even Pages", 167, 160, 92},
-                            {"Odd Pages", 282, 160, 91},       {"Reverse Pages", 397, 160, 117},
-                            {"Interleave", 522, 160, 85},      {"Delete Pages", 282, 195, 110},
-                            {"Split into N Files", 632, 195, 128}, {"Calendar Order", 632, 160, 119},
+  const Member members[] = {{"Select Pages", 167, 195, 110},
+                            {"Even Pages", 167, 160, 92},
+                            {"Odd Pages", 282, 160, 91},
+                            {"Reverse Pages", 397, 160, 117},
+                            {"Interleave", 522, 160, 85},
+                            {"Delete Pages", 282, 195, 110},
+                            {"Split into N Files", 632, 195, 128},
+                            {"Calendar Order", 632, 160, 119},
                             {"Separate B&&W and Color Pages", 397, 195, 225}};
   for (const Member& m : members) even_odd->add(m.caption, tab)->setGeometry(on_tab(m.x, m.y, m.w, 20));
 
@@ -153,16 +157,14 @@ void page::even_odd_Action(int i) {
       inter_pages->show();
       inter_pages->setFocus();
       break;
-    default:
-      break;
+    default: break;
   }
   // The Sections field is usable exactly while "Last Page" is clear.
   inter_pages->setEnabled(!last_page->isChecked());
 }
 
 void page::ex_pages_KeyUp(const QString& key) {
-  if (key.compare("p", Qt::CaseInsensitive) == 0 || key.compare("l", Qt::CaseInsensitive) == 0)
-    ex_pages->setText("PL");
+  if (key.compare("p", Qt::CaseInsensitive) == 0 || key.compare("l", Qt::CaseInsensitive) == 0) ex_pages->setText("PL");
 }
 
 void page::last_page_Action() {
@@ -272,8 +274,7 @@ void page::do_action() {
         if (op == 6)
           prompter().message(name + " split and saved as separated PDFs in a folder named 'Pages from " +
                              common::name_without_extension(pdf_in) + "'");
-        else
-          prompter().message(name + kMessages[op].success);
+        else prompter().message(name + kMessages[op].success);
       }
     }
     if (op == 8 && last && !mode_is("r") && separated_ > 0) {

@@ -69,7 +69,8 @@ void blank_pdf::do_action() {
   if (!common::pdf_file_type().matches(common::Path(chosen))) chosen += ".pdf";
   pdf_out = common::Path(chosen);
   common::input_files.push_back(pdf_out);
-  if (!write_entry(0, [this] { return pagetools::write_blank_pdf(settings(), common::engine(), prompter(), feedback()); })) {
+  if (!write_entry(
+          0, [this] { return pagetools::write_blank_pdf(settings(), common::engine(), prompter(), feedback()); })) {
     common::input_files.clear();
     if (mode_is("r")) {
       common::script_wait = false;

@@ -90,9 +90,7 @@ void rotate::sides_Action(int index) {
 
 void rotate::hor_ver_Action(int index) { h_v = index; }
 
-QString rotate::action_caption() const {
-  return rotate_flip->isSelected(0) ? "Rotate Pages" : "Flip Pages";
-}
+QString rotate::action_caption() const { return rotate_flip->isSelected(0) ? "Rotate Pages" : "Flip Pages"; }
 
 QString rotate::open_dialog_title() const { return "Select PDF files to insert blank pages"; }
 

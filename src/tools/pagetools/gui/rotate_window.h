@@ -19,10 +19,10 @@ class rotate : public ModuleWindow {
   QFrame* Placard1;
   RadioGroup* rotate_flip;  // 0 "Rotate", 1 "Flip"
   QFrame* Placard2;
-  RadioGroup* hor_ver;      // 0 "Horizontal", 1 "Vertical"
+  RadioGroup* hor_ver;  // 0 "Horizontal", 1 "Vertical"
   QLabel* Label12;
-  QComboBox* rot;           // "90", "180", "270"
-  RadioGroup* sides;        // Odd, Even, All, Select, Landscape, Portrait
+  QComboBox* rot;     // "90", "180", "270"
+  RadioGroup* sides;  // Odd, Even, All, Select, Landscape, Portrait
   page_list* ex_pages;
   QLabel* Label13;
 

@@ -68,7 +68,8 @@ resize::resize() : ModuleWindow("Resize Pages", "RESIZE PAGES") {
   anchor_box = new QGroupBox("Anchor", tab);
   anchor_box->setGeometry(on_tab(660, 86, 90, 90));
   anchor = new RadioGroup(this);
-  for (int i = 0; i < 9; ++i) anchor->add(QString(), anchor_box)->setGeometry(15 + 22 * (i % 3), 22 + 20 * (i / 3), 20, 20);
+  for (int i = 0; i < 9; ++i)
+    anchor->add(QString(), anchor_box)->setGeometry(15 + 22 * (i % 3), 22 + 20 * (i / 3), 20, 20);
   anchor->select(4);
   anchor_box->hide();
   mixed_alignments = new QCheckBox("Mixed", tab);
@@ -230,9 +231,11 @@ void resize::sides_Action(int index) {
 
 void resize::pg_no_TextChange() {
   const QString t = pg_no->text();
-  if (t.compare("R", Qt::CaseInsensitive) == 0 || t.compare("L", Qt::CaseInsensitive) == 0) pg_no->setText("Right,Left");
+  if (t.compare("R", Qt::CaseInsensitive) == 0 || t.compare("L", Qt::CaseInsensitive) == 0)
+    pg_no->setText("Right,Left");
   const QString u = pg_no->text();
-  if (u.compare("B", Qt::CaseInsensitive) == 0 || u.compare("T", Qt::CaseInsensitive) == 0) pg_no->setText("Bottom,Top");
+  if (u.compare("B", Qt::CaseInsensitive) == 0 || u.compare("T", Qt::CaseInsensitive) == 0)
+    pg_no->setText("Bottom,Top");
 }
 
 void resize::fill_color_picker_Change() {
@@ -348,8 +351,8 @@ bool resize::write_pdf() {
 
 bool resize::write_pdf_set() {
   resizing::Survey survey{max_wd, max_ht, min_wd, min_ht};
-  const bool ok = resizing::write_set_size(set_size_settings(*this), common::engine(), prompter(), feedback(),
-                                           pdf_out, survey, &output_unchanged);
+  const bool ok = resizing::write_set_size(set_size_settings(*this), common::engine(), prompter(), feedback(), pdf_out,
+                                           survey, &output_unchanged);
   if (max->isChecked() || min->isChecked()) {
     max_wd = survey.max_wd;
     max_ht = survey.max_ht;

@@ -17,7 +17,7 @@ class resize : public ModuleWindow {
  public:
   resize();
 
-  int anchor_index = 4;  // the selected anchor member
+  int anchor_index = 4;                                   // the selected anchor member
   double min_wd = 0, min_ht = 0, max_wd = 0, max_ht = 0;  // points, from the last size pass
 
   measure_n* topm;

@@ -114,7 +114,8 @@ void scale::unit_suffix(QLineEdit* f) {
   if (!values->isChecked()) return;
   const QString t = f->text();
   const QString tail = t.right(2).toLower();
-  if (tail == "in" || tail == "mm" || tail == "cm") f->setText(QString::fromStdString(common::parse_measure(t.toStdString())));
+  if (tail == "in" || tail == "mm" || tail == "cm")
+    f->setText(QString::fromStdString(common::parse_measure(t.toStdString())));
 }
 
 void scale::one_side_options() {

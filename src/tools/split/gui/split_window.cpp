@@ -140,8 +140,7 @@ split::split() : ModuleWindow("Split Pages", "SPLIT PAGES") {
 
   // Handlers last: the form's own values run none of them.
   hor_ver->Action = [this](int i) { hor_ver_Action(i); };
-  for (int i = 0; i < 2; ++i)
-    connect(direction[i], &QCheckBox::toggled, this, [this, i] { direction_Action(i); });
+  for (int i = 0; i < 2; ++i) connect(direction[i], &QCheckBox::toggled, this, [this, i] { direction_Action(i); });
   val_type_button->Action = [this](int i) { val_type_button_Action(i); };
   connect(add_part, &QPushButton::clicked, this, [this] { add_part_Action(); });
   connect(del_part, &QPushButton::clicked, this, [this] { del_part_Action(); });
@@ -284,9 +283,7 @@ void split::parts_CellClick(int row, int column) {
   parts->editItem(parts->item(row, column));
 }
 
-void split::parts_CellTextChange(int, int) {
-  split_into->setText(QString::number(parts->rowCount()));
-}
+void split::parts_CellTextChange(int, int) { split_into->setText(QString::number(parts->rowCount())); }
 
 void split::hor_ver_Action(int) {
   if (hor_ver->isSelected(0)) {
@@ -324,8 +321,7 @@ void split::margin_TextChange(QLineEdit* sender) {
 }
 
 void split::desc_TextChange() {
-  if (!desc->text().isEmpty() &&
-      (margin->text().isEmpty() || common::val(margin->text().toStdString()) == 0))
+  if (!desc->text().isEmpty() && (margin->text().isEmpty() || common::val(margin->text().toStdString()) == 0))
     margin->setText(q(common::parse_measure("5mm")));
 }
 
@@ -394,8 +390,8 @@ std::string split::settings_error() {
     return "Split into " + std::to_string(script_parts_) + " parts: at most " + std::to_string(splitting::kMaxParts) +
            " parts per page are possible.";
   if (val_type_button->isSelected(0) && common::val(split_into->text().toStdString()) > splitting::kMaxParts)
-    return "Split into " + split_into->text().toStdString() + " parts: at most " + std::to_string(splitting::kMaxParts) +
-           " parts per page are possible.";
+    return "Split into " + split_into->text().toStdString() + " parts: at most " +
+           std::to_string(splitting::kMaxParts) + " parts per page are possible.";
   if (!sides->isSelected(2) && !writer::is_page_spec(pg_no->text().toStdString()))
     return writer::page_spec_refusal(pg_no->text().toStdString());
   splitting::SplitSettings s;
@@ -427,9 +423,7 @@ std::string split::one_file_message(const std::string& output_name) const {
   return "Split " + output_name + " file created.";
 }
 
-std::string split::several_files_message(int count) const {
-  return std::to_string(count) + " split files created.";
-}
+std::string split::several_files_message(int count) const { return std::to_string(count) + " split files created."; }
 
 void split::set_defaults() {
   sides->choose(2);

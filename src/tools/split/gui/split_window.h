@@ -96,8 +96,8 @@ class split : public ModuleWindow {
   void append_row(const QString& text);
   void cover_rule();
   void show_overlap(bool shown);
-  bool filling_ = false;           // rows added from code run no cell handler
-  long long script_parts_ = -1;    // part count of a replayed step too long to load
+  bool filling_ = false;         // rows added from code run no cell handler
+  long long script_parts_ = -1;  // part count of a replayed step too long to load
 };
 
 split* split_instance();
