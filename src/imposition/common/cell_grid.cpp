@@ -61,14 +61,15 @@ std::string fold_marks_error(const std::string& fold_h, const std::string& fold_
 std::string scale_cell(const CellScaling& s, double opx, double opy, double ogx, double ogy, double& w, double& h) {
   if (s.fit_page) {
     if (s.rows.empty() && s.columns.empty()) return "Please enter the number of rows and/or columns";
+    // The gaps keep their typed size: only the copies share what they leave.
     double fx = 100, fy = 100;
     if (!s.columns.empty()) {
       const double c = common::val(s.columns);
-      fx = opx / ((c - 1) * ogx + c * w);
+      fx = (opx - (c - 1) * ogx) / (c * w);
     }
     if (!s.rows.empty()) {
       const double r = common::val(s.rows);
-      fy = opy / ((r - 1) * ogy + r * h);
+      fy = (opy - (r - 1) * ogy) / (r * h);
     }
     const double f = fx <= fy ? fx : fy;
     w *= f;

@@ -322,8 +322,12 @@ TEST_F(SheetMarks, FitAndScaleTheCopy) {
     std::string refusal;
   };
   const std::vector<Case> cases = {
-      {{true, "3", "", false, "", ""}, 258.06, 387.10, ""},
-      {{true, "1", "", false, "", ""}, 500, 3000, ""},  // a 5 pt wide page: capped at 100
+      // The gaps keep their size: 3 x 260 + 2 x 10 fills 800, 2 x 540 + 20 fills 1100.
+      {{true, "3", "", false, "", ""}, 260, 390, ""},
+      {{true, "", "2", false, "", ""}, 360, 540, ""},
+      {{true, "3", "2", false, "", ""}, 260, 390, ""},
+      {{true, "81", "", false, "", ""}, 0, 0, "Sheet size is small."},  // gaps take the width
+      {{true, "1", "", false, "", ""}, 500, 3000, ""},                  // a 5 pt wide page: capped at 100
       {{false, "", "", true, "50", ""}, 100, 150, ""},
       {{false, "", "", false, "100", ""}, 100, 150, ""},
       {{false, "", "", false, "100", "50"}, 100, 50, ""},
