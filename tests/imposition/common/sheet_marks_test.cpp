@@ -257,6 +257,26 @@ TEST_F(SheetMarks, CountsAreBoundedAndNeverDivideByZero) {
   EXPECT_EQ(floor_count(-5, 2), -3);
 }
 
+// Cells a whole number of millimetres long, as another program writes them in points
+// (104 mm: 104 * 72 / 25.4), count in full in a length that holds them exactly, though the
+// quotient in points comes out a rounding error short.
+TEST_F(SheetMarks, WholeMillimetreCellsCountInFull) {
+  auto pt = [](double mm) { return mm * 72 / 25.4; };
+  struct Case {
+    double extent, gap, cell;  // mm
+    long long count;
+  };
+  const std::vector<Case> cases = {
+      {312, 0, 104, 3}, {165, 0, 55, 3},   {330, 0, 110, 3},
+      {375, 0, 125, 3}, {430, 10, 210, 2},                    // two A4 widths and a 10 mm gap
+      {260, 10, 80, 3}, {205, 5, 100, 2},  {311, 0, 104, 2},  // a millimetre short
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fit_count(pt(c.extent), pt(c.gap), pt(c.cell)), c.count) << c.extent << " / " << c.cell;
+  // Short of three by a hundredth of a point is short.
+  EXPECT_EQ(fit_count(3 * pt(104) - 0.01, 0, pt(104)), 2);
+}
+
 TEST_F(SheetMarks, ABlockAndItsMarksLieOnTheSheetOnEverySide) {
   // A 580 x 780 block with marks 10 beyond it on a 600 x 800 sheet: each row leaves one side
   // short of the marks' room, or past the sheet by at most the slack.
