@@ -158,6 +158,65 @@ TEST_F(UpsLayout, StepAndRepeatGrids) {
   }
 }
 
+// Fit to page on a landscape sheet of 450 x 320 mm, the print area the whole sheet: the copies
+// fill the typed columns across its width, or the typed rows up its height, whichever is less.
+TEST_F(UpsLayout, FitToPageOnALandscapeSheet) {
+  common::unit = "mm";
+  common::tolerance = 0;
+  auto mm = [](double v) { return v * 72 / 25.4; };
+  struct Case {
+    std::string name;
+    bool turn;  // work and turn, else step and repeat
+    double w, h;
+    std::string columns, rows, gap_x, gap_y;
+    double copy_w, copy_h;  // mm
+    long long ocol, orow;
+  };
+  const std::vector<Case> cases = {
+      // 2 x 210 widened to 450: 225 x 318.21, one row.
+      {"two A4 columns", false, 210, 297, "2", "", "0", "0", 225, 297 * 225.0 / 210, 2, 1},
+      // 320 / 297 would widen more, so the columns decide.
+      {"two A4 columns and a row", false, 210, 297, "2", "1", "0", "0", 225, 297 * 225.0 / 210, 2, 1},
+      // 450 = 3 x 10 + 4 x 105: half size, and two rows of 148.5 with a 10 gap fit in 320.
+      {"four A4 columns with gaps", false, 210, 297, "4", "", "10", "10", 105, 148.5, 4, 2},
+      // 3 x 150 = 450: 150 x 75, and four rows of 75 fit in 320.
+      {"three wide columns", false, 200, 100, "3", "", "0", "0", 150, 75, 3, 4},
+      // Up: 20 + 2 x 150 fills 320, a factor of 150 / 140; across 430 / 400 would widen more.
+      {"the rows decide", false, 200, 140, "2", "2", "20", "20", 200 * 150.0 / 140, 150, 2, 2},
+      // 160 high fills 320 in two rows; five columns of 80 fit in 450.
+      {"two rows", false, 100, 200, "", "2", "0", "0", 80, 160, 5, 2},
+      // 2 x 225 = 450, and two rows of 112.5 fit in 320.
+      {"work and turn, two columns", true, 200, 100, "2", "", "0", "0", 225, 112.5, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpsJob j;
+    j.sh_wd = j.prt_wd = "450";
+    j.sh_ht = j.prt_ht = "320";
+    j.fit_page = true;
+    j.columns = c.columns;
+    j.rows = c.rows;
+    j.xg = c.gap_x;
+    j.yg = c.gap_y;
+    ups::prepare_sheet(j, mm(c.w), mm(c.h));
+    double w = 0, h = 0;
+    long long ocol = 0, orow = 0;
+    if (c.turn) {
+      WorkLayout L;
+      ASSERT_EQ(ups::layout_work(j, false, mm(c.w), mm(c.h), L), "");
+      w = L.page_wd, h = L.page_ht, ocol = L.ocol, orow = L.orow;
+    } else {
+      StepLayout L;
+      ASSERT_EQ(ups::layout_step(j, mm(c.w), mm(c.h), L), "");
+      w = L.page_wd, h = L.page_ht, ocol = L.ocol, orow = L.orow;
+    }
+    EXPECT_NEAR(w, mm(c.copy_w), 0.01);
+    EXPECT_NEAR(h, mm(c.copy_h), 0.01);
+    EXPECT_EQ(ocol, c.ocol);
+    EXPECT_EQ(orow, c.orow);
+  }
+}
+
 TEST_F(UpsLayout, MixedStripsStandBesideOrAboveTheGrid) {
   UpsJob j = job();
   j.mixed = true;
