@@ -61,16 +61,14 @@ std::string fold_marks_error(const std::string& fold_h, const std::string& fold_
 std::string scale_cell(const CellScaling& s, double opx, double opy, double ogx, double ogy, double& w, double& h) {
   if (s.fit_page) {
     if (s.rows.empty() && s.columns.empty()) return "Please enter the number of rows and/or columns";
-    // The gaps keep their typed size: only the copies share what they leave.
+    // The factor counts the gaps as if they scaled with the copies; they keep their typed size,
+    // so a reduction by it would run past the print area. A reduction takes what the gaps leave.
+    auto factor = [](double length, double n, double gap, double size) {
+      return std::min(length / ((n - 1) * gap + n * size), (length - (n - 1) * gap) / (n * size));
+    };
     double fx = 100, fy = 100;
-    if (!s.columns.empty()) {
-      const double c = common::val(s.columns);
-      fx = (opx - (c - 1) * ogx) / (c * w);
-    }
-    if (!s.rows.empty()) {
-      const double r = common::val(s.rows);
-      fy = (opy - (r - 1) * ogy) / (r * h);
-    }
+    if (!s.columns.empty()) fx = factor(opx, common::val(s.columns), ogx, w);
+    if (!s.rows.empty()) fy = factor(opy, common::val(s.rows), ogy, h);
     const double f = fx <= fy ? fx : fy;
     w *= f;
     h *= f;

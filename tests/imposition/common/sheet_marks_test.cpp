@@ -342,10 +342,12 @@ TEST_F(SheetMarks, FitAndScaleTheCopy) {
     std::string refusal;
   };
   const std::vector<Case> cases = {
-      // The gaps keep their size: 3 x 260 + 2 x 10 fills 800, 2 x 540 + 20 fills 1100.
-      {{true, "3", "", false, "", ""}, 260, 390, ""},
-      {{true, "", "2", false, "", ""}, 360, 540, ""},
-      {{true, "3", "2", false, "", ""}, 260, 390, ""},
+      // 800 / (3 x 200 + 2 x 10) enlarges: 3 copies and 2 gaps take 794.19 of 800.
+      {{true, "3", "", false, "", ""}, 258.06, 387.10, ""},
+      {{true, "", "2", false, "", ""}, 354.84, 532.26, ""},
+      {{true, "3", "2", false, "", ""}, 258.06, 387.10, ""},
+      // A reduction fills the length exactly: (800 - 7 x 10) / (8 x 200), 8 x 91.25 + 70 = 800.
+      {{true, "8", "", false, "", ""}, 91.25, 136.875, ""},
       {{true, "81", "", false, "", ""}, 0, 0, "Sheet size is small."},  // gaps take the width
       {{true, "1", "", false, "", ""}, 500, 3000, ""},                  // a 5 pt wide page: capped at 100
       {{false, "", "", true, "50", ""}, 100, 150, ""},

@@ -181,8 +181,9 @@ TEST_F(UpsLayout, FitToPageOnALandscapeSheet) {
       {"four A4 columns with gaps", false, 210, 297, "4", "", "10", "10", 105, 148.5, 4, 2},
       // 3 x 150 = 450: 150 x 75, and four rows of 75 fit in 320.
       {"three wide columns", false, 200, 100, "3", "", "0", "0", 150, 75, 3, 4},
-      // Up: 20 + 2 x 150 fills 320, a factor of 150 / 140; across 430 / 400 would widen more.
-      {"the rows decide", false, 200, 140, "2", "2", "20", "20", 200 * 150.0 / 140, 150, 2, 2},
+      // An enlargement counts the gaps as scaled: up 320 / (20 + 2 x 140) = 16 / 15; across
+      // 450 / (20 + 2 x 200) would widen more.
+      {"the rows decide", false, 200, 140, "2", "2", "20", "20", 200 * 16.0 / 15, 140 * 16.0 / 15, 2, 2},
       // 160 high fills 320 in two rows; five columns of 80 fit in 450.
       {"two rows", false, 100, 200, "", "2", "0", "0", 80, 160, 5, 2},
       // 2 x 225 = 450, and two rows of 112.5 fit in 320.
