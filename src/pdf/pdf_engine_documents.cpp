@@ -169,29 +169,24 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
     // The page's own stream becomes the form (this import file is our private copy), so
     // its data is read once, straight from the file, when the output is written. A stream
     // that already serves another page or went out as it was is copied instead.
-    bool fresh =
-        contents.isIndirect() && !imp.copiedWhole.count(pageNo) && imp.formStreams.insert(contents.getObjGen()).second;
+    const bool fresh =
+        contents.isIndirect() && !imp.copiedWhole.count(pageNo) && !imp.formStreams.count(contents.getObjGen());
     QPDFObjectHandle form = fresh ? contents : contents.copyStream();
-    auto dict = form.getDict();
-    static const char* const formKeys[] = {"/Type", "/Subtype", "/BBox", "/Matrix", "/Resources", "/Group"};
-    std::map<std::string, QPDFObjectHandle> before;
-    for (const char* key : formKeys)
-      if (dict.hasKey(key)) before[key] = dict.getKey(key);
-    // /Type is optional for a form and, with the /Length the writer sets anyway, would be kept
-    // for every page until the output is written. The keys the output can share between forms
-    // are set on the copy.
-    for (const char* key : {"/Type", "/Subtype", "/BBox", "/Matrix"}) dict.removeKey(key);
-    dict.replaceKey("/Resources", resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
-    if (group.isDictionary()) dict.replaceKey("/Group", group);
-    else dict.removeKey("/Group");
-    pageForm = copyForeign(form);
-    // The output holds its own copy of these keys; the input's stream goes back to what it was,
-    // so a long imposition does not keep every form dictionary twice.
-    for (const char* key : formKeys) {
-      auto found = before.find(key);
-      if (found != before.end()) dict.replaceKey(key, found->second);
-      else dict.removeKey(key);
+    {
+      // /Type is optional for a form and, with the /Length the writer sets anyway, would be
+      // kept for every page until the output is written. The keys the output can share between
+      // forms are set on the copy. The output holds its own copy of the keys lent here; the
+      // input's stream goes back to what it was, so a long imposition does not keep every form
+      // dictionary twice, and a copy that fails leaves the input as later pages need it.
+      LentKeys lent(form.getDict());
+      for (const char* key : {"/Type", "/Subtype", "/BBox", "/Matrix"}) lent.remove(key);
+      lent.replace("/Resources", resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
+      if (group.isDictionary()) lent.replace("/Group", group);
+      else lent.remove("/Group");
+      pageForm = copyForeign(form);
+      lent.restore();
     }
+    if (fresh) imp.formStreams.insert(contents.getObjGen());
     // Filtered data goes out as stored: the writer would decode and re-encode content under
     // filters such as LZW or ASCIIHex. Unfiltered data may still be compressed.
     if (!pageForm.getDict().getKey("/Filter").isNull()) pageForm.setFilterOnWrite(false);

@@ -155,6 +155,8 @@ inline double numericValue(QPDFObjectHandle item) {
   return ec == std::errc() && end == text.data() + text.size() ? value : item.getNumericValue();
 }
 
+// A box of four numbers. A coordinate of 2^31 or more is no page size anything can be laid out
+// or written at (damaged files hold such values): the box then counts as unreadable.
 inline std::optional<PdfRect> rectOf(QPDFObjectHandle box) {
   if (!box.isArray() || box.getArrayNItems() != 4) return std::nullopt;
   double v[4];
@@ -162,7 +164,7 @@ inline std::optional<PdfRect> rectOf(QPDFObjectHandle box) {
     auto item = box.getArrayItem(i);
     if (!item.isNumber()) return std::nullopt;
     v[i] = numericValue(item);
-    if (!std::isfinite(v[i])) return std::nullopt;
+    if (!std::isfinite(v[i]) || std::fabs(v[i]) >= 2147483648.0) return std::nullopt;
   }
   PdfRect r;
   r.Left = std::min(v[0], v[2]);
@@ -173,13 +175,19 @@ inline std::optional<PdfRect> rectOf(QPDFObjectHandle box) {
 }
 
 // A PDF number as content streams write it, without going through the parser; the output's
-// shared object of that value when `shared` is given.
+// shared object of that value when `shared` is given. A whole number beyond a 64-bit integer
+// (a damaged file's destination, say) is the same value written as a real.
 inline QPDFObjectHandle number(double v, ObjectCopier* shared = nullptr) {
   std::string text;
   appendNum(text, v);
-  const bool whole = text.find('.') == std::string::npos;
-  if (shared) return whole ? shared->integer(std::stoll(text)) : shared->real(text);
-  return whole ? QPDFObjectHandle::newInteger(std::stoll(text)) : QPDFObjectHandle::newReal(text);
+  if (text.find('.') == std::string::npos) {
+    long long whole = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);
+    if (ec == std::errc() && end == text.data() + text.size())
+      return shared ? shared->integer(whole) : QPDFObjectHandle::newInteger(whole);
+    text += ".0";
+  }
+  return shared ? shared->real(text) : QPDFObjectHandle::newReal(text);
 }
 
 // A PDF number array without going through the parser (it shows in large impositions).
@@ -210,6 +218,51 @@ inline constexpr const char* kOutOfMemory = "there is not enough memory";
 inline void logLibraryError(const std::string& file, const char* what) {
   std::fprintf(stderr, "plivane: %s: %s\n", file.c_str(), what);
 }
+
+// Keys of an input dictionary changed while the library copies it (taken off, or set to what
+// the copy needs), put back as they were however the copy ends: the input serves every later
+// page of the run.
+class LentKeys {
+ public:
+  explicit LentKeys(QPDFObjectHandle dict) : dict_(dict) {}
+  ~LentKeys() {
+    // Put back after a throw; should that fail too (out of memory), nothing more can be done.
+    try {
+      restore();
+    } catch (...) {
+    }
+  }
+  LentKeys(const LentKeys&) = delete;
+  LentKeys& operator=(const LentKeys&) = delete;
+  void remove(const std::string& key) {
+    if (!dict_.hasKey(key)) return;
+    keep(key);
+    dict_.removeKey(key);
+  }
+  void replace(const std::string& key, QPDFObjectHandle value) {
+    keep(key);
+    dict_.replaceKey(key, value);
+  }
+  // The dictionary as it was.
+  void restore() {
+    while (!before_.empty()) {
+      auto& [key, value] = before_.back();
+      if (value.isInitialized()) dict_.replaceKey(key, value);
+      else dict_.removeKey(key);
+      before_.pop_back();
+    }
+  }
+
+ private:
+  // What `key` held before the first change (an uninitialised handle: nothing).
+  void keep(const std::string& key) {
+    for (const auto& [lent, value] : before_)
+      if (lent == key) return;
+    before_.emplace_back(key, dict_.hasKey(key) ? dict_.getKey(key) : QPDFObjectHandle());
+  }
+  QPDFObjectHandle dict_;
+  std::vector<std::pair<std::string, QPDFObjectHandle>> before_;
+};
 
 inline const char* boxKey(int box) {
   switch (box) {
@@ -611,12 +664,13 @@ struct PdfEngine::Impl {
   // An exception out of the library. Running out of memory says so; anything else is almost
   // always an input object that cannot be read: the operator gets plain words, and the
   // library's own text goes to the log with the file's name, so a damaged input can be
-  // diagnosed.
+  // diagnosed. Without an input file the library failed on the output alone.
   bool libraryFailure(const std::exception& e) {
     if (dynamic_cast<const std::bad_alloc*>(&e)) return fail(PdfError::OutOfMemory, kOutOfMemory);
     const ImportFile* imp = currentImport();
     logLibraryError(imp ? imp->name : std::string("the output document"), e.what());
-    return fail(PdfError::Other, "part of an input PDF cannot be read");
+    return fail(PdfError::Other,
+                imp ? "part of an input PDF cannot be read" : "the PDF library failed while writing it");
   }
 
   // The current import file, or nullptr with NoImportFile.

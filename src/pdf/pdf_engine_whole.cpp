@@ -330,25 +330,19 @@ QPDFObjectHandle PdfEngine::Impl::copySharingBoxes(QPDFObjectHandle inPage) {
   // Boxes the output already holds with the same values are off the input page while the
   // library copies it, and the output's go on the copy: the library copied each box only for
   // it to be dropped, and that cost more than the rest of sharing them.
-  std::vector<std::pair<const char*, QPDFObjectHandle>> lent, shared;
+  std::vector<std::pair<const char*, QPDFObjectHandle>> shared;
+  LentKeys lent(inPage);
   for (const char* key : kBoxKeys) {
     NumbersKey values;
     auto box = plainBox(inPage, key, values);
     if (!box) continue;
     auto found = sharedArrays.find(values);
     if (found == sharedArrays.end()) continue;
-    lent.emplace_back(key, *box);
     shared.emplace_back(key, found->second);
+    lent.remove(key);
   }
-  for (const auto& [key, box] : lent) inPage.removeKey(key);
-  QPDFObjectHandle copy;
-  try {
-    copy = copyForeign(inPage);
-  } catch (...) {
-    for (const auto& [key, box] : lent) inPage.replaceKey(key, box);
-    throw;
-  }
-  for (const auto& [key, box] : lent) inPage.replaceKey(key, box);
+  QPDFObjectHandle copy = copyForeign(inPage);
+  lent.restore();
   for (const auto& [key, box] : shared) copy.replaceKey(key, box);
   return copy;
 }

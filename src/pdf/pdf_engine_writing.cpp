@@ -19,9 +19,12 @@
 
 namespace {
 
-// Why writing failed, in words an operator can act on rather than the library's text.
-std::string writeFailure(const std::exception& e) {
+// Why writing failed, in words an operator can act on rather than the library's text, which
+// goes to the log with the output's name.
+std::string writeFailure(const std::exception& e, const std::string& file) {
   if (auto* sys = dynamic_cast<const QPDFSystemError*>(&e)) return atomic_file::reason(sys->getErrno());
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return kOutOfMemory;
+  logLibraryError(file.empty() ? std::string("the output document") : file, e.what());
   return "the file could not be written";
 }
 
@@ -272,6 +275,12 @@ void PdfEngine::SetWriteProgress(std::function<void(int percent)> report) { d->w
 bool PdfEngine::CloseFile() {
   if (!d->needDoc()) return false;
   WriteReport report(d->writeProgress);
+  // Running out of memory is said as every operation says it.
+  auto failed = [&](const std::string& why) {
+    d->fail(why == kOutOfMemory ? PdfError::OutOfMemory : PdfError::WriteFailed, why);
+    d->dropDocument();
+    return false;
+  };
   try {
     d->flushPage(true);
     if (d->doc->getAllPages().empty()) {
@@ -311,22 +320,16 @@ bool PdfEngine::CloseFile() {
               FdOutput out(fd);
               write(out);
             } catch (const std::exception& e) {
-              reason = writeFailure(e);
+              reason = writeFailure(e, d->file);
               return false;
             }
             return true;
           },
           why);
-      if (!ok) {
-        d->fail(PdfError::WriteFailed, why);
-        d->dropDocument();
-        return false;
-      }
+      if (!ok) return failed(why);
     }
   } catch (const std::exception& e) {
-    d->fail(PdfError::WriteFailed, writeFailure(e));
-    d->dropDocument();
-    return false;
+    return failed(writeFailure(e, d->file));
   }
   d->dropDocument();
   return true;

@@ -331,23 +331,41 @@ TEST(EngineErrors, BadHandlesAndMissingDocumentFailWithoutHarm) {
 
 // ---- Failures that keep their cause -----------------------------------------------------------
 
-// Allocation made to fail on demand: the next one after failNextAllocation() throws
+// Allocation made to fail on demand: the n-th one after failAllocation(n) throws
 // std::bad_alloc, as it does when the machine runs out of memory. Every plain operator new and
 // delete is replaced, over malloc and free, so a sanitizer's own ones never meet ours.
 namespace {
-std::atomic<bool> failNext{false};
-void failNextAllocation() { failNext = true; }
-// Whether the call since failNextAllocation() allocated; disarms the failure either way.
-bool allocated() { return !failNext.exchange(false); }
+std::atomic<long> allocationsToFailure{0};  // 0: none fails
+// The failure stands for one of the library's own exceptions instead (one it throws on a
+// broken object), thrown where it allocates.
+std::atomic<bool> failAsLibrary{false};
+constexpr const char* kLibraryWords = "object 7 0 has an unexpected type";
+void failAllocation(long n, bool asLibrary = false) {
+  failAsLibrary = asLibrary;
+  allocationsToFailure = n;
+}
+void failNextAllocation() { failAllocation(1); }
+// Whether the failure armed since failAllocation() came; disarms it either way.
+bool allocated() { return allocationsToFailure.exchange(0) == 0; }
+// Whether this allocation is the one to fail.
+bool failsNow() {
+  long left = allocationsToFailure.load();
+  while (left > 0 && !allocationsToFailure.compare_exchange_weak(left, left - 1)) {
+  }
+  return left == 1;
+}
 }  // namespace
 
 void* operator new(std::size_t size) {
-  if (failNext.exchange(false)) throw std::bad_alloc();
+  if (failsNow()) {
+    if (failAsLibrary) throw std::runtime_error(kLibraryWords);
+    throw std::bad_alloc();
+  }
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (failNext.exchange(false)) return nullptr;
+  if (failsNow()) return nullptr;
   return std::malloc(size ? size : 1);
 }
 // GCC takes free() after a replaced operator new for a mismatch; here both are ours.
@@ -406,4 +424,127 @@ TEST(EngineErrors, TheLibrarysWordsOnADamagedFileGoToTheLog) {
   EXPECT_EQ(engine.LastErrorCode(), PdfError::NotPdf);
   EXPECT_EQ(engine.LastError(), in + " is not a PDF or is damaged");
   EXPECT_NE(log.find("plivane: " + in + ": " + library), std::string::npos) << log;
+}
+
+// A template borrows keys of the input page's content stream dictionary for the copy. Wherever
+// an allocation fails in the import, the dictionary is put back as it was: once the document is
+// dropped, as a writer drops it, the page placed and copied whole into the next documents gives
+// what a run without the failure gives.
+TEST(EngineErrors, AnImportThatRunsOutOfMemoryLeavesTheInputAsItWas) {
+  TempDir dir;
+  FixtureOptions options;
+  options.objectStreams = true;
+  const std::string in = dir.file("in.pdf");
+  writePdf(in, numberedPages(2), options);
+  // With the failure armed with `failAt` in a first document, the page placed as a template in
+  // the next, and copied whole in the one after; both outputs' bytes. Whether the failure came.
+  auto run = [&](long failAt, std::string& placed, std::string& whole) {
+    PdfEngine engine;
+    engine.SetUseGlobalImpFiles(true);
+    EXPECT_GE(engine.OpenImportFile(in), 0);
+    // The library reads objects when first asked for, and one whose reading runs out of memory
+    // stays null: the page is placed once before, and the output has its page before the
+    // failure may come.
+    EXPECT_TRUE(engine.CreateNewPDF(""));
+    EXPECT_GE(engine.ImportPage(1), 0);
+    EXPECT_TRUE(engine.CreateNewPDF(""));
+    engine.Append();
+    failAllocation(failAt);
+    const int t = engine.ImportPage(1);
+    const bool failed = allocated() && failAt > 0;
+    if (t < 0) {
+      EXPECT_TRUE(failed);
+      // The check of the page's content reads running out of memory as damaged content.
+      EXPECT_TRUE(engine.LastErrorCode() == PdfError::OutOfMemory || engine.LastErrorCode() == PdfError::DamagedContent)
+          << engine.LastError();
+    }
+    EXPECT_TRUE(engine.CreateNewPDF(""));
+    const int again = engine.ImportPage(1);
+    EXPECT_GE(again, 0) << engine.LastError();
+    engine.Append();
+    engine.PlaceTemplateEx(again, 0, 0, engine.GetTemplWidth(again), engine.GetTemplHeight(again));
+    EXPECT_TRUE(engine.CloseFile()) << engine.LastError();
+    placed = engine.MemoryBuffer();
+    EXPECT_TRUE(engine.CreateNewPDF(""));
+    EXPECT_EQ(engine.ImportPDFPage(1), 1) << engine.LastError();
+    EXPECT_TRUE(engine.CloseFile()) << engine.LastError();
+    whole = engine.MemoryBuffer();
+    return failed;
+  };
+  std::string placed, whole;
+  run(0, placed, whole);
+  long failures = 0;
+  for (long failAt = 1;; ++failAt) {
+    SCOPED_TRACE(failAt);
+    std::string p, w;
+    if (!run(failAt, p, w)) break;
+    ++failures;
+    ASSERT_EQ(p, placed);
+    ASSERT_EQ(w, whole);
+  }
+  EXPECT_GT(failures, 0);
+}
+
+// Running out of memory while the output is written says so, wherever it happens, and leaves
+// nothing behind; the engine then writes the next document.
+TEST(EngineErrors, RunningOutOfMemoryWhileWritingSaysSo) {
+  TempDir dir;
+  const std::string in = writeNumberedPdf(dir.file("in.pdf"), 3);
+  const std::string out = dir.file("out.pdf");
+  PdfEngine engine;
+  long failAt = 1;
+  for (; failAt < 1000000; failAt *= 3) {
+    SCOPED_TRACE(failAt);
+    ASSERT_TRUE(engine.CreateNewPDF(out));
+    ASSERT_GE(engine.OpenImportFile(in), 0);
+    ASSERT_EQ(engine.ImportPDFFile(1), 3);
+    failAllocation(failAt);
+    const bool closed = engine.CloseFile();
+    if (!allocated()) {
+      EXPECT_TRUE(closed);
+      break;
+    }
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(engine.LastErrorCode(), PdfError::OutOfMemory);
+    EXPECT_EQ(engine.LastError(), "there is not enough memory");
+    EXPECT_FALSE(engine.HasDocument());
+    EXPECT_EQ(testsupport::namesIn(dir.path()), std::vector<std::string>{"in.pdf"});
+  }
+  EXPECT_TRUE(writeCopy(engine, in, out));
+  EXPECT_TRUE(qpdfCheck(out));
+}
+
+// A library exception while the output alone is being made reads as a failure to write it,
+// while an input is being read as a part of it that cannot be read; the library's words go to
+// the log after the name of the file it failed on.
+TEST(EngineErrors, ALibraryFailureSaysWhetherAnInputWasBeingRead) {
+  TempDir dir;
+  const std::string in = writeNumberedPdf(dir.file("job.pdf"), 2);
+  struct Case {
+    const char* what;
+    bool input;
+    const char* reason;
+    const char* logged;
+  } cases[] = {
+      {"drawing on a page of our own", false, "the PDF library failed while writing it", "the output document"},
+      {"placing an input page", true, "part of an input PDF cannot be read", "job.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(""));
+    if (c.input) {
+      ASSERT_GE(engine.OpenImportFile(in), 0);
+    }
+    testing::internal::CaptureStderr();
+    failAllocation(1, true);
+    const bool done = c.input ? engine.ImportPage(1) >= 0 : engine.Append();
+    const bool failed = allocated();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(engine.LastErrorCode(), PdfError::Other);
+    EXPECT_EQ(engine.LastError(), c.reason);
+    EXPECT_NE(log.find(std::string("plivane: ") + c.logged + ": " + kLibraryWords), std::string::npos) << log;
+  }
 }

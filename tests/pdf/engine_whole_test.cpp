@@ -761,3 +761,169 @@ TEST(EngineWholeAnnotations, EachCopyOfACommentedPageHasItsOwnPopup) {
   }
   EXPECT_FALSE(pages[3].getKey("/Annots").isArray());
 }
+
+namespace {
+
+// An explicit destination as written in `pdf`: its page's number in the output, then its other
+// items as their text ("2 /XYZ 72.5 700.25 0"); "none" for anything else.
+std::string destinationText(QPDF& pdf, QPDFObjectHandle dest) {
+  if (!dest.isArray() || dest.getArrayNItems() < 1) return "none";
+  const auto pages = pdf.getAllPages();
+  const auto page = std::find_if(pages.begin(), pages.end(), [&](const QPDFObjectHandle& p) {
+    return p.getObjGen() == dest.getArrayItem(0).getObjGen();
+  });
+  std::string text = page == pages.end() ? "?" : std::to_string(page - pages.begin() + 1);
+  for (int i = 1; i < dest.getArrayNItems(); ++i) text += " " + dest.getArrayItem(i).unparse();
+  return text;
+}
+
+}  // namespace
+
+// Numbers of any size a damaged or careless producer wrote in destinations, link rectangles and
+// page boxes: the pages are copied whole (reversed, and after another file) without the write
+// failing, every destination keeps its page and its coordinates exactly, a whole number beyond
+// 64 bits stays a real of the same value, one too small to show is 0, and a page box of 2^31
+// or more leaves the page without a usable size, copied as it was.
+TEST(EngineWholeNumbers, NumbersOfAnySizeGoThroughAndDestinationsKeepTheirPlaces) {
+  TempDir dir;
+  enum Where { Destination, LinkRect, MediaBox };
+  struct Case {
+    Where where;
+    const char* left;  // the destination's left, the link's right edge, the media box's right
+    const char* top;   // the destination's top, the media box's top
+    const char* wantLeft;
+    const char* wantTop;
+  };
+  const char* big = "100000000000000000000.0";
+  const std::vector<Case> cases = {
+      {Destination, "0", big, "0", big},
+      {Destination, "-100000000000000000000.0", "0", "-100000000000000000000.0", "0"},
+      {Destination, "9300000000000000000.0", "700.5", "9300000000000000000.0", "700.5"},
+      {Destination, "0.000000000000000000000000000001", "700.5", "0", "700.5"},
+      {Destination, "72.5", "700.25", "72.5", "700.25"},
+      {LinkRect, big, "", big, ""},
+      {LinkRect, "-100000000000000000000.0", "", "-100000000000000000000.0", ""},
+      {LinkRect, "9300000000000000000.0", "", "9300000000000000000.0", ""},
+      {LinkRect, "0.000000000000000000000000000001", "", "0.000000000000000000000000000001", ""},
+      {MediaBox, "595.276", big, "595.276", big},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.where == Destination ? "destination "
+                             : c.where == LinkRect  ? "link /Rect "
+                                                    : "box ") +
+                 c.left + " " + c.top);
+    const std::string dest = c.where == Destination ? std::string(c.left) + " " + c.top : "72 700";
+    const std::string wantDest = c.where == Destination ? std::string(c.wantLeft) + " " + c.wantTop : "72 700";
+    // Page 1 links to page 2; a bookmark and the named destination "there" lead there too.
+    writeEditedNumbered(dir, dir.file("in.pdf"), 2, [&](QPDF& pdf, std::vector<QPDFObjectHandle>& pages) {
+      auto place = [&] {
+        auto made = QPDFObjectHandle::parse("[ null /XYZ " + dest + " 0 ]");
+        made.setArrayItem(0, pages[1]);
+        return made;
+      };
+      auto link = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Rect [ 10 10 " +
+                                                                 std::string(c.where == LinkRect ? c.left : "60") +
+                                                                 " 30 ] >>"));
+      link.replaceKey("/Dest", place());
+      pages[0].replaceKey("/Annots", QPDFObjectHandle::newArray({link}));
+      auto outlines = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 1 >>"));
+      auto item = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Title (There) /Dest (there) >>"));
+      item.replaceKey("/Parent", outlines);
+      outlines.replaceKey("/First", item);
+      outlines.replaceKey("/Last", item);
+      pdf.getRoot().replaceKey("/Outlines", outlines);
+      auto tree = QPDFObjectHandle::newDictionary();
+      tree.replaceKey("/Names", QPDFObjectHandle::newArray({QPDFObjectHandle::newString("there"), place()}));
+      auto names = QPDFObjectHandle::newDictionary();
+      names.replaceKey("/Dests", pdf.makeIndirectObject(tree));
+      pdf.getRoot().replaceKey("/Names", names);
+      if (c.where == MediaBox)
+        pages[0].replaceKey("/MediaBox", QPDFObjectHandle::parse(std::string("[ 0 0 ") + c.left + " " + c.top + " ]"));
+    });
+    writeNumberedPdf(dir.file("other.pdf"), 1);
+    struct Run {
+      const char* name;
+      std::function<void(PdfEngine&)> build;
+      int from, to;  // the output pages of input pages 1 and 2
+    };
+    const std::vector<Run> runs = {
+        {"reversed",
+         [](PdfEngine& e) {
+           ASSERT_EQ(e.ImportPDFPage(2), 1);
+           ASSERT_EQ(e.ImportPDFPage(1), 2);
+         },
+         2, 1},
+        {"after another file",
+         [&](PdfEngine& e) {
+           ASSERT_GE(e.OpenImportFile(dir.file("other.pdf")), 0);
+           ASSERT_EQ(e.ImportPDFFile(1), 1);
+           ASSERT_GE(e.OpenImportFile(dir.file("in.pdf")), 0);
+           ASSERT_EQ(e.ImportPDFFile(2), 2);
+         },
+         2, 3},
+    };
+    for (const Run& run : runs) {
+      SCOPED_TRACE(run.name);
+      PdfEngine engine;
+      engine.SetUseGlobalImpFiles(true);
+      ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+      ASSERT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0);
+      if (c.where == MediaBox) {
+        // The page has no usable size: writers refuse it or copy it unchanged.
+        EXPECT_FALSE(engine.GetInBBox(1, PdfEngine::MediaBox).has_value());
+        double w = 0, h = 0;
+        ASSERT_TRUE(engine.GetInShownSize(1, w, h));
+        EXPECT_EQ(w, 612);
+        EXPECT_EQ(h, 792);
+      }
+      ASSERT_NO_FATAL_FAILURE(run.build(engine));
+      InspectedPdf inspected = closeAndInspect(engine, dir.file("out.pdf"));
+      EXPECT_EQ(linkTargets(inspected), (std::vector<std::pair<int, int>>{{run.from, run.to}}));
+      EXPECT_EQ(outlineLines(inspected), std::vector<std::string>{"There -> " + std::to_string(run.to)});
+      EXPECT_EQ(inspected.namedDests, (std::vector<std::pair<std::string, int>>{{"there", run.to}}));
+
+      QPDF out;
+      out.setSuppressWarnings(true);
+      out.processFile(dir.file("out.pdf").c_str());
+      EXPECT_FALSE(out.anyWarnings());
+      const std::string want = std::to_string(run.to) + " /XYZ " + wantDest + " 0";
+      QPDFObjectHandle from = out.getAllPages().at(std::size_t(run.from - 1));
+      QPDFObjectHandle link = from.getKey("/Annots").getArrayItem(0);
+      EXPECT_EQ(destinationText(out, link.getKey("/Dest")), want);
+      EXPECT_EQ(destinationText(out, out.getRoot().getKey("/Outlines").getKey("/First").getKey("/Dest")), want);
+      EXPECT_EQ(destinationText(out, out.getRoot().getKey("/Names").getKey("/Dests").getKey("/Names").getArrayItem(1)),
+                want);
+      EXPECT_EQ(link.getKey("/Rect").unparse(),
+                std::string("[ 10 10 ") + (c.where == LinkRect ? c.wantLeft : "60") + " 30 ]");
+      if (c.where == MediaBox) {
+        EXPECT_EQ(from.getKey("/MediaBox").unparse(), std::string("[ 0 0 ") + c.wantLeft + " " + c.wantTop + " ]");
+        PdfEngine again;
+        ASSERT_GE(again.OpenImportFile(dir.file("out.pdf")), 0);
+        EXPECT_FALSE(again.GetInBBox(run.from, PdfEngine::MediaBox).has_value());
+      }
+    }
+  }
+}
+
+// Files typeset alike name their destinations alike ("X" in each): combined, each file's link
+// leads to its own page.
+TEST(EngineWholeNames, TheSameNameInTwoFilesLeadsToEachFilesOwnPage) {
+  TempDir dir;
+  FixtureOptions named;
+  named.parts.namedDests = {{"X", 2}};
+  named.parts.links = {{1, Box{10, 10, 60, 30}, 0, false, "X"}, {2, Box{10, 10, 60, 30}, 0, true, "X"}};
+  writePdf(dir.file("a.pdf"), numberedPages(2), named);
+  named.objectStreams = true;
+  writePdf(dir.file("b.pdf"), numberedPages(3), named);
+  PdfEngine engine;
+  engine.SetUseGlobalImpFiles(true);
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  for (const char* file : {"a.pdf", "b.pdf"}) {
+    ASSERT_GE(engine.OpenImportFile(dir.file(file)), 0);
+    ASSERT_GE(engine.ImportPDFFile(engine.GetPageCount() + 1), 2);
+  }
+  InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+  EXPECT_EQ(linkTargets(pdf), (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}, {3, 4}, {4, 4}}));
+  // The output's own name goes to the file that came first.
+  EXPECT_EQ(pdf.namedDests, (std::vector<std::pair<std::string, int>>{{"X", 2}}));
+}
