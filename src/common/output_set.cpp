@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A new hidden folder in `folder` named like a temporary file of `member` (".<member>.XXXXXX",
-// shortened as those are), so that one a killed run left is known as a leftover of this set.
-// Its descriptor, locked, goes to `lock` and marks a run still using it. Empty, with `err` set,
-// when none could be made.
+// A new hidden folder in `folder` named like a temporary file of `member`
+// (".<member>.plivane-XXXXXX", shortened as those are), so that one a killed run left is known as a leftover of this
+// set. Its descriptor, locked, goes to `lock` and marks a run still using it. Empty, with `err` set, when none could be
+// made.
 Path hidden_folder(const Path& folder, const std::string& member, int& lock, int& err) {
   std::string pattern = (folder / atomic_file::temporary_pattern(member)).string();
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -49,7 +49,7 @@ fs::file_status entry(const Path& p) {
 }  // namespace
 
 OutputSet::OutputSet(Path folder, std::vector<Member> members)
-    : folder_(std::move(folder)), members_(std::move(members)) {}
+    : folder_(folder.empty() ? Path(".") : std::move(folder)), members_(std::move(members)) {}
 
 OutputSet::~OutputSet() {
   if (!staging_.empty()) {

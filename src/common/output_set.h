@@ -18,18 +18,19 @@ class OutputSet {
     bool folder = false;  // a folder of files rather than one file
   };
 
-  // `folder` holds the set; `members` are every name the set may hold.
+  // `folder` holds the set ("" is the current folder); `members` are every name the set may
+  // hold.
   OutputSet(Path folder, std::vector<Member> members);
   // Without a commit the staging folder and what was written into it go; the old set stays.
   ~OutputSet();
   OutputSet(const OutputSet&) = delete;
   OutputSet& operator=(const OutputSet&) = delete;
 
-  // Makes the staging folder (".<first member>.XXXXXX" beside the set, shortened as temporary
-  // files' names are: atomic_file::temporary_pattern), first removing such folders that runs of
-  // this set left when they were killed. False with `why` in plain words, also when a member's
-  // name is too long for the folder or taken by something of the other kind (a folder where a
-  // file goes, or the reverse), which is never deleted.
+  // Makes the staging folder (".<first member>.plivane-XXXXXX" beside the set, shortened as
+  // temporary files' names are: atomic_file::temporary_pattern), first removing such folders
+  // that runs of this set left when they were killed; hidden entries without the mark stay. False with `why` in plain
+  // words, also when a member's name is too long for the folder or taken by something of the other kind (a folder where
+  // a file goes, or the reverse), which is never deleted.
   bool begin(std::string& why);
   // Where the new member `name` is written until the commit.
   Path staged(const std::string& name) const;

@@ -31,8 +31,11 @@ std::string reason(int error_number) {
 
 namespace {
 
-constexpr std::size_t kRandom = 6;                        // what mkstemp puts in place of XXXXXX
-constexpr std::size_t kStemMax = kNameMax - 2 - kRandom;  // the dots round the stem
+constexpr std::size_t kRandom = 6;  // what mkstemp puts in place of XXXXXX
+// Between the name and the random letters: an operator's own hidden file beside an output
+// (".x.pdf.backup") never looks like one of ours.
+constexpr std::string_view kMark = ".plivane-";
+constexpr std::size_t kStemMax = kNameMax - 1 - kMark.size() - kRandom;
 constexpr std::size_t kHashDigits = 16;
 
 // What of the target's name a temporary name holds (see temporary_pattern).
@@ -50,12 +53,15 @@ std::string stem(std::string_view target_name) {
 
 }  // namespace
 
-std::string temporary_pattern(std::string_view target_name) { return "." + stem(target_name) + ".XXXXXX"; }
+std::string temporary_pattern(std::string_view target_name) {
+  return "." + stem(target_name) + std::string(kMark) + "XXXXXX";
+}
 
 bool is_temporary(std::string_view file_name, std::string_view target_name) {
-  if (file_name.size() < 1 + 1 + 1 + kRandom || file_name.front() != '.') return false;
-  const std::string_view name = file_name.substr(1, file_name.size() - 2 - kRandom);
-  if (file_name[file_name.size() - kRandom - 1] != '.') return false;
+  if (file_name.size() < 1 + 1 + kMark.size() + kRandom || file_name.front() != '.') return false;
+  const std::size_t mark_at = file_name.size() - kRandom - kMark.size();
+  if (file_name.substr(mark_at, kMark.size()) != kMark) return false;
+  const std::string_view name = file_name.substr(1, mark_at - 1);
   if (!target_name.empty() && name != stem(target_name)) return false;
   for (char c : file_name.substr(file_name.size() - kRandom))
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;

@@ -26,14 +26,15 @@ std::string reason(int error_number);
 constexpr std::size_t kNameMax = 255;
 
 // The pattern of the temporary names made for a target named `target_name`: "." + the name +
-// ".XXXXXX" (mkstemp's letters). A name too long for that to fit in kNameMax bytes is
-// shortened: its start, cut between characters, then "~" and a hash of the whole name, so
-// that names alike in their first 230 bytes still have temporary names of their own.
+// ".plivane-XXXXXX" (mkstemp's letters), a mark no operator's own hidden file carries. A name
+// too long for that to fit in kNameMax bytes is shortened: its start, cut between characters,
+// then "~" and a hash of the whole name, so that names alike in their first 222 bytes still
+// have temporary names of their own.
 std::string temporary_pattern(std::string_view target_name);
 
 // Whether a file name is that of the temporary file `replace` makes for a target named
 // `target_name` (its temporary_pattern with six letters or digits), or, without a target
-// name, for any target.
+// name, for any target. Names without the mark are never ours.
 bool is_temporary(std::string_view file_name, std::string_view target_name = {});
 
 // What writes of `target_name` in `dir` that never finished (the program was killed) left:

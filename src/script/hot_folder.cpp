@@ -1,7 +1,15 @@
 #include "script/hot_folder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "pdf/atomic_file.h"
+#include "pdf/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -13,6 +21,7 @@ Folders Folders::on_desktop(const common::Path& desktop) {
 }
 
 namespace {
+
 std::optional<Stamp> stamp_of(const common::Path& file) {
   std::error_code e;
   const auto size = fs::file_size(file, e);
@@ -21,12 +30,69 @@ std::optional<Stamp> stamp_of(const common::Path& file) {
   if (e) return std::nullopt;
   return Stamp{size, time};
 }
+
+// Renames `from` to `to` unless something has that name: 0, or the errno.
+int rename_new(const common::Path& from, const common::Path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system that does not take the flag: look first.
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(to, ec))) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Renames `from` into `folder` as move_in does, on one file system. `err` is the errno when it
+// could not.
+common::Path place(const common::Path& from, const common::Path& folder, const std::string& name, int first,
+                   bool renumber, int& err) {
+  for (int n = first;; ++n) {
+    const common::Path to = folder / numbered(name, n);
+    err = rename_new(from, to);
+    if (err == 0) return to;
+    if (err != EEXIST || !renumber) return {};
+  }
+}
+
+// A copy of `from` (a file, or a folder whole) in `folder` under a hidden name that is the
+// program's alone, so that no file of the operator's is ever replaced by it. Empty when it
+// could not be made.
+common::Path stage_copy(const common::Path& from, const common::Path& folder, const std::string& name) {
+  const std::string pattern = (folder / atomic_file::temporary_pattern(name)).string();
+  std::vector<char> made(pattern.begin(), pattern.end());
+  made.push_back('\0');
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(from, ec);
+  if (fs::is_directory(st)) {
+    if (!::mkdtemp(made.data())) return {};
+  } else {
+    const int fd = ::mkstemp(made.data());
+    if (fd < 0) return {};
+    ::close(fd);
+  }
+  const common::Path stage(made.data());
+  if (fs::is_directory(st)) fs::copy(from, stage, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  else fs::copy_file(from, stage, fs::copy_options::overwrite_existing, ec);
+  // mkstemp and mkdtemp make it private; it takes the original's permissions.
+  if (!ec) fs::permissions(stage, st.permissions(), ec);
+  if (ec) {
+    fs::remove_all(stage, ec);
+    return {};
+  }
+  return stage;
+}
+
 }  // namespace
+
+std::string numbered(const std::string& name, int n) {
+  if (n <= 1) return name;
+  const fs::path p(name);
+  return p.stem().string() + " (" + std::to_string(n) + ")" + p.extension().string();
+}
 
 std::optional<common::Path> Watch::ready_job(const Folders& folders) {
   std::error_code ec;
   std::map<std::string, Seen> now;
-  std::vector<std::pair<fs::file_time_type, common::Path>> stable;
+  std::vector<std::pair<fs::file_time_type, common::Path>> ready;
   for (fs::directory_iterator it(folders.input, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& p = it->path();
     const std::string name = p.filename().string();
@@ -37,72 +103,39 @@ std::optional<common::Path> Watch::ready_job(const Folders& folders) {
     if (!stamp) continue;
     Seen& seen = now[name];
     seen.stamp = *stamp;
-    if (auto before = seen_.find(name); before != seen_.end() && before->second.stamp == *stamp)
+    if (auto before = seen_.find(name); before != seen_.end() && before->second.stamp == *stamp) {
       seen.unchanged = before->second.unchanged + 1;
+      seen.whole = before->second.whole;
+    }
     if (auto r = refused_.find(name); r != refused_.end() && r->second == *stamp) continue;
-    if (seen.unchanged >= kSettledLooks) stable.emplace_back(stamp->second, p);
+    if (seen.unchanged < kSettledLooks) continue;
+    // A copy that pauses settles too; only a whole file is taken at once. Read once for each
+    // state it settles in, not at every look.
+    if (!seen.whole) seen.whole = whole_file::is_whole(p.string());
+    if (*seen.whole || seen.unchanged >= kUnfinishedLooks) ready.emplace_back(stamp->second, p);
   }
   seen_ = std::move(now);
-  if (stable.empty()) return std::nullopt;
-  std::sort(stable.begin(), stable.end());
-  return stable.front().second;
+  if (ready.empty()) return std::nullopt;
+  std::sort(ready.begin(), ready.end());
+  return ready.front().second;
 }
 
-bool move_file(const common::Path& from, const common::Path& to) {
+common::Path move_in(const common::Path& from, const common::Path& folder, const std::string& name, int first,
+                     bool renumber) {
+  int err = 0;
+  common::Path to = place(from, folder, name, first, renumber, err);
+  if (!to.empty() || err != EXDEV) return to;
+  // Another file system: a copy goes in beside the target first, whole, then takes its name.
+  const common::Path stage = stage_copy(from, folder, name);
+  if (stage.empty()) return {};
+  to = place(stage, folder, name, first, renumber, err);
   std::error_code ec;
-  fs::rename(from, to, ec);
-  if (!ec) return true;
-  // Another file system: copy beside the target, rename it in, then remove the original.
-  const common::Path part = to.parent_path() / ("." + to.filename().string() + ".part");
-  if (!fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec)) {
-    fs::remove(part, ec);
-    return false;
+  if (to.empty()) {
+    fs::remove_all(stage, ec);
+    return {};
   }
-  fs::rename(part, to, ec);
-  if (ec) {
-    fs::remove(part, ec);
-    return false;
-  }
-  fs::remove(from, ec);
-  return true;
-}
-
-bool move_entry(const common::Path& from, const common::Path& to) {
-  std::error_code ec;
-  if (!fs::is_directory(fs::symlink_status(from, ec))) return move_file(from, to);
-  // The folder goes in beside the target under a hidden name first, whole: renamed, or copied
-  // from another file system.
-  const std::string name = to.filename().string();
-  const common::Path part = to.parent_path() / ("." + name + ".part");
-  const common::Path old = to.parent_path() / ("." + name + ".old");
-  fs::remove_all(part, ec);
-  fs::remove_all(old, ec);
-  bool copied = false;
-  fs::rename(from, part, ec);
-  if (ec) {
-    copied = true;
-    fs::copy(from, part, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec) {
-      fs::remove_all(part, ec);
-      return false;
-    }
-  }
-  auto undo = [&] {
-    std::error_code e;
-    if (copied) fs::remove_all(part, e);
-    else fs::rename(part, from, e);
-    return false;
-  };
-  const bool replacing = fs::exists(fs::symlink_status(to, ec));
-  if (replacing && (fs::rename(to, old, ec), ec)) return undo();
-  if (fs::rename(part, to, ec), ec) {
-    std::error_code e;
-    if (replacing) fs::rename(old, to, e);
-    return undo();
-  }
-  if (replacing) fs::remove_all(old, ec);
-  if (copied) fs::remove_all(from, ec);
-  return true;
+  fs::remove_all(from, ec);  // never follows a link
+  return to;
 }
 
 std::optional<Job> Watch::take(const Folders& folders, const common::Path& file, std::string& error) {
@@ -116,32 +149,49 @@ std::optional<Job> Watch::take(const Folders& folders, const common::Path& file,
   };
   std::error_code ec;
   Job job;
+  job.arrived_as = name;
   for (fs::directory_iterator it(folders.temp, ec), end; !ec && it != end; it.increment(ec))
     job.temp_before.insert(it->path().filename().string());
   if (ec) return refuse("The hot folder " + folders.temp.string() + " cannot be read, so " + name + " was not taken.");
-  // The copy first: a job never leaves the input folder without one.
-  const common::Path kept = folders.ok / name;
-  const common::Path part = folders.ok / ("." + name + ".part");
-  if (!fs::copy_file(file, part, fs::copy_options::overwrite_existing, ec) || (fs::rename(part, kept, ec), ec)) {
-    fs::remove(part, ec);
-    return refuse("Unable to copy " + name + " into " + folders.ok.string() + ".");
+  // The copy first: a job never leaves the input folder without one. It never replaces an
+  // earlier job's copy, only what this job left of itself when it went back still arriving.
+  const common::Path stage = stage_copy(file, folders.ok, name);
+  if (!stage.empty()) {
+    if (auto own = returned_.find(name); own != returned_.end()) {
+      if (fs::rename(stage, own->second, ec), !ec) job.copy = own->second;
+    } else {
+      int err = 0;
+      job.copy = place(stage, folders.ok, name, 1, true, err);
+    }
+    if (job.copy.empty()) fs::remove(stage, ec);
   }
-  job.file = folders.temp / name;
-  job.temp_before.erase(name);
-  if (!move_file(file, job.file))
+  if (job.copy.empty()) return refuse("Unable to copy " + name + " into " + folders.ok.string() + ".");
+  job.file = move_in(file, folders.temp, name);
+  if (job.file.empty())
     return refuse("Unable to move " + name + " into " + folders.temp.string() + ". Its copy is in " +
                   folders.ok.string() + ".");
   // Taken after the move: a copy across file systems has a time of its own.
   job.taken = stamp_of(job.file).value_or(Stamp{});
   seen_.erase(name);
+  returned_.erase(name);
   return job;
 }
 
 bool Watch::finish(const Folders& folders, const Job& job, const common::PathList& results, std::string& error) {
   const std::string name = job.file.filename().string();
+  // One number for all of a job's results, so that a black and a colour file stay a pair.
+  auto all_free = [&](int n) {
+    std::error_code ec;
+    for (const common::Path& r : results)
+      if (fs::exists(fs::symlink_status(folders.output / numbered(r.filename().string(), n), ec))) return false;
+    return true;
+  };
+  int first = 1;
+  while (!all_free(first)) ++first;
   std::string stayed;
   for (const common::Path& r : results)
-    if (!move_entry(r, folders.output / r.filename())) stayed += (stayed.empty() ? "" : ", ") + r.filename().string();
+    if (move_in(r, folders.output, r.filename().string(), first).empty())
+      stayed += (stayed.empty() ? "" : ", ") + r.filename().string();
   if (results.empty() || (results.size() == 1 && !stayed.empty())) {
     error = "Unable to move the result of " + name + " into " + folders.output.string() + ". The job is left in " +
             folders.temp.string() + " and its copy is in " + folders.ok.string() + ".";
@@ -174,10 +224,10 @@ bool Watch::put_back_if_changed(const Folders& folders, const Job& job) {
   const std::optional<Stamp> now = stamp_of(job.file);
   if (!now || *now == job.taken) return false;
   // A newer job of the same name that arrived meanwhile is never replaced.
-  const common::Path back = folders.input / job.file.filename();
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(back, ec))) return false;
-  return move_file(job.file, back);
+  if (move_in(job.file, folders.input, job.arrived_as, 1, false).empty()) return false;
+  // What was copied of it is no job of its own: its next take replaces it.
+  returned_[job.arrived_as] = job.copy;
+  return true;
 }
 
 }  // namespace hot_folder

@@ -62,18 +62,28 @@ TEST(AtomicWrite, FailureLeavesOldFileAlone) {
 TEST(AtomicWrite, LeftoversOfTheTargetAreClearedByItsNextWrite) {
   TempDir dir;
   const std::string target = dir.file("pref.txt");
-  const std::vector<std::string> leftovers = {".pref.txt.AbC123", ".pref.txt.000000", ".pref.txt.zzzzzz"};
+  const std::vector<std::string> leftovers = {".pref.txt.plivane-AbC123", ".pref.txt.plivane-000000",
+                                              ".pref.txt.plivane-zzzzzz"};
   const std::vector<std::string> others = {
-      ".pref.txt.AbC12",  ".pref.txt.AbC1234", ".pref.txt.AbC-12", ".pref.txt.AbC123.bak",
-      "pref.txt.AbC123",  ".other.txt.AbC123", ".pref.tx.AbC123",  "..pref.txt.AbC123",
-      ".pref.txt.held12",  // a write of the same file still going on elsewhere
+      ".pref.txt.plivane-AbC12",
+      ".pref.txt.plivane-AbC1234",
+      ".pref.txt.plivane-AbC-12",
+      ".pref.txt.plivane-AbC123.bak",
+      "pref.txt.plivane-AbC123",
+      ".other.txt.plivane-AbC123",
+      ".pref.tx.plivane-AbC123",
+      "..pref.txt.plivane-AbC123",
+      ".pref.txt.plivane-held12",  // a write of the same file still going on elsewhere
+      // An operator's hidden files, of the shape without the mark.
+      ".pref.txt.AbC123",
+      ".pref.txt.backup",
   };
   for (const auto& n : leftovers) testsupport::writeFile(dir.file(n), "half");
   for (const auto& n : others) testsupport::writeFile(dir.file(n), "keep");
-  fs::create_directory(dir.file(".pref.txt.Dir123"));
+  fs::create_directory(dir.file(".pref.txt.plivane-Dir123"));
   testsupport::writeFile(dir.file("outside.txt"), "keep");
-  fs::create_symlink(dir.file("outside.txt"), dir.file(".pref.txt.Lnk123"));
-  const int held = ::open(dir.file(".pref.txt.held12").c_str(), O_RDONLY);
+  fs::create_symlink(dir.file("outside.txt"), dir.file(".pref.txt.plivane-Lnk123"));
+  const int held = ::open(dir.file(".pref.txt.plivane-held12").c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
@@ -81,18 +91,20 @@ TEST(AtomicWrite, LeftoversOfTheTargetAreClearedByItsNextWrite) {
   ::close(held);
   const std::vector<std::string> names = testsupport::namesIn(dir.path());
   std::set<std::string> want(others.begin(), others.end());
-  want.insert({"pref.txt", ".pref.txt.Dir123", "outside.txt", ".pref.txt.Lnk123"});
+  want.insert({"pref.txt", ".pref.txt.plivane-Dir123", "outside.txt", ".pref.txt.plivane-Lnk123"});
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), want);
   EXPECT_EQ(testsupport::readFile(target), "new\n");
   EXPECT_EQ(testsupport::readFile(dir.file("outside.txt")), "keep");
 
   // The engine's outputs go the same way.
-  testsupport::writeFile(dir.file(".job.pdf.Q1w2E3"), "%PDF-1.4 half");
+  testsupport::writeFile(dir.file(".job.pdf.plivane-Q1w2E3"), "%PDF-1.4 half");
+  testsupport::writeFile(dir.file(".job.pdf.Q1w2E3"), "an operator's");
   PdfEngine engine;
   ASSERT_TRUE(engine.CreateNewPDF(dir.file("job.pdf")));
   ASSERT_TRUE(engine.Append());
   ASSERT_TRUE(engine.CloseFile());
-  EXPECT_FALSE(fs::exists(dir.file(".job.pdf.Q1w2E3")));
+  EXPECT_FALSE(fs::exists(dir.file(".job.pdf.plivane-Q1w2E3")));
+  EXPECT_EQ(testsupport::readFile(dir.file(".job.pdf.Q1w2E3")), "an operator's");
   EXPECT_TRUE(fs::exists(dir.file("job.pdf")));
 }
 

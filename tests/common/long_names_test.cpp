@@ -44,7 +44,7 @@ const std::vector<std::string> kUnits = {"x", "\xc3\xa9", "\xe2\x82\xac", "\xf0\
 
 TEST(LongNames, EveryLegalNameIsWrittenAndItsTemporaryNameFits) {
   TempDir dir;
-  for (std::size_t bytes = 240; bytes <= 255; ++bytes)
+  for (std::size_t bytes = 230; bytes <= 255; ++bytes)
     for (const std::string& unit : kUnits)
       for (std::size_t offset = 0; offset < unit.size(); ++offset) {
         const std::string name = name_of(bytes, unit, offset);
@@ -57,8 +57,8 @@ TEST(LongNames, EveryLegalNameIsWrittenAndItsTemporaryNameFits) {
         EXPECT_TRUE(atomic_file::is_temporary(tmp));
         // The start of the name stays readable in it.
         EXPECT_EQ(tmp.compare(1, 200, name, 0, 200), 0);
-        if (bytes <= 247) {
-          EXPECT_EQ(tmp, "." + name + ".AbC123");
+        if (bytes <= 239) {
+          EXPECT_EQ(tmp, "." + name + ".plivane-AbC123");
         }
 
         ASSERT_TRUE(common::write_file_atomic(dir.file(name), name)) << name;
@@ -113,7 +113,7 @@ TEST(LongNames, LeftoversOfALongNameAreClearedAndNoOtherTargetsAre) {
       temporary(colour),                                        // another target's
       temporary(black, "held12"),                               // a write still going on
       temporary(black, "Lnk123"),                               // a link
-      "." + black.substr(0, 230) + ".AbC123",                   // the name cut, without the hash
+      "." + black.substr(0, 222) + ".plivane-AbC123",           // the name cut, without the hash
       temporary(black).substr(0, temporary(black).size() - 1),  // too few letters
   };
   for (const auto& n : cleared) writeFile(dir.file(n), "half");

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "common/common.h"
 #include "common/step_params.h"
 #include "script/hot_jobs.h"
 #include "script/run_driver.h"
+#include "support/fixtures.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 
@@ -234,6 +236,10 @@ class HotJobsTest : public RunDriverTest {
     for (int i = 0; i < ticks; ++i) jobs.hot_action();
   }
   std::vector<std::string> in(const fs::path& folder) { return namesIn(folder.string()); }
+  // A whole job of three pages in "hot1_in"; its bytes.
+  std::string send(const std::string& name) {
+    return readFile(testsupport::writeNumberedPdf((folders.input / name).string(), 3));
+  }
 
   StandInHost host;
   hot_folder::Folders folders;
@@ -246,7 +252,7 @@ TEST_F(HotJobsTest, AJobWaitsWhileAScriptIsRecordedAndRunsAloneAfter) {
   ASSERT_TRUE(window.choose_script("turn"));
   window.rows = {file("listed.pdf")};
   window.at_a_time = "3";
-  writeFile((folders.input / "job.pdf").string(), "job");
+  send("job.pdf");
   common::script_mode = "n";
   look(hot_folder::kSettledLooks + 3);
   EXPECT_EQ(in(folders.input), std::vector<std::string>{"job.pdf"});
@@ -271,12 +277,12 @@ TEST_F(HotJobsTest, AJobWaitsWhileAScriptIsRecordedAndRunsAloneAfter) {
 TEST_F(HotJobsTest, AJobSplitInTwoThatFailsOnOnePartStaysAndTheFailureIsTold) {
   script("split and turn", "split\nleft,broken\nrotate\nr\n");
   ASSERT_TRUE(window.choose_script("split and turn"));
-  writeFile((folders.input / "job.pdf").string(), "job");
+  const std::string job = send("job.pdf");
   look();
   EXPECT_EQ(tools.done, (common::StringList{"split left,broken", "rotate r"}));
   EXPECT_TRUE(prompter.messages.empty());
   EXPECT_EQ(in(folders.temp), (std::vector<std::string>{"job.pdf", "keep.txt"}));
-  EXPECT_EQ(readFile((folders.temp / "job.pdf").string()), "job");
+  EXPECT_TRUE(readFile((folders.temp / "job.pdf").string()) == job);
   EXPECT_EQ(in(folders.ok), std::vector<std::string>{"job.pdf"});
   EXPECT_TRUE(in(folders.output).empty());
   EXPECT_EQ(host.told, common::StringList{"The hot-folder job job.pdf was not processed. It is left in " +
@@ -284,4 +290,58 @@ TEST_F(HotJobsTest, AJobSplitInTwoThatFailsOnOnePartStaysAndTheFailureIsTold) {
                                           ".\nThe script went on without this file, which could not be processed:\n"
                                           "job_broken.pdf at the rotate step: it is damaged."});
   EXPECT_TRUE(host.watching);
+}
+
+// A copy over a slow network pauses half way: the watch waits for the rest, then the job runs
+// once, whole.
+TEST_F(HotJobsTest, AJobCopiedWithAPauseRunsOnceWhole) {
+  script("turn", "rotate\nr\n");
+  ASSERT_TRUE(window.choose_script("turn"));
+  const std::string whole = readFile(testsupport::writeStructuredPdf(tmp.file("whole.pdf")));
+  const fs::path job = folders.input / "job.pdf";
+  for (int pause : {5, 20}) {
+    SCOPED_TRACE("a pause of " + std::to_string(pause) + " looks");
+    tools.done.clear();
+    for (const fs::path& f : {folders.ok, folders.output}) {
+      fs::remove_all(f);
+      fs::create_directories(f);
+    }
+    writeFile(job.string(), whole.substr(0, whole.size() / 2));
+    look(pause);
+    std::ofstream(job, std::ios::binary | std::ios::app) << whole.substr(whole.size() / 2);
+    look(hot_folder::kUnfinishedLooks + 5);
+    EXPECT_EQ(tools.done, common::StringList{"rotate r"});
+    EXPECT_TRUE(in(folders.input).empty());
+    EXPECT_EQ(in(folders.ok), std::vector<std::string>{"job.pdf"});
+    EXPECT_TRUE(readFile((folders.ok / "job.pdf").string()) == whole);
+    EXPECT_EQ(in(folders.output), std::vector<std::string>{"job_rotate.pdf"});
+    EXPECT_EQ(in(folders.temp), std::vector<std::string>{"keep.txt"});
+    EXPECT_TRUE(host.told.empty());
+  }
+}
+
+TEST_F(HotJobsTest, JobsOfOneNameOneAfterTheOtherKeepTheirFiles) {
+  script("turn", "rotate\nr\n");
+  ASSERT_TRUE(window.choose_script("turn"));
+  // Two that fail (the stand-in fails a name holding "broken") stay side by side.
+  const std::string first = send("broken.pdf");
+  look();
+  const std::string second = readFile(testsupport::writeNumberedPdf((folders.input / "broken.pdf").string(), 5));
+  look();
+  EXPECT_EQ(in(folders.temp), (std::vector<std::string>{"broken (2).pdf", "broken.pdf", "keep.txt"}));
+  EXPECT_TRUE(readFile((folders.temp / "broken.pdf").string()) == first);
+  EXPECT_TRUE(readFile((folders.temp / "broken (2).pdf").string()) == second);
+  EXPECT_EQ(in(folders.ok), (std::vector<std::string>{"broken (2).pdf", "broken.pdf"}));
+  EXPECT_TRUE(readFile((folders.ok / "broken.pdf").string()) == first);
+  EXPECT_TRUE(readFile((folders.ok / "broken (2).pdf").string()) == second);
+  EXPECT_EQ(host.told.size(), 2u);
+  // Two that run keep their results.
+  send("job.pdf");
+  look();
+  send("job.pdf");
+  look();
+  EXPECT_EQ(tools.done, (common::StringList{"rotate r", "rotate r", "rotate r", "rotate r"}));
+  EXPECT_EQ(in(folders.ok), (std::vector<std::string>{"broken (2).pdf", "broken.pdf", "job (2).pdf", "job.pdf"}));
+  EXPECT_EQ(in(folders.output), (std::vector<std::string>{"job_rotate (2).pdf", "job_rotate.pdf"}));
+  EXPECT_EQ(host.told.size(), 2u);
 }

@@ -461,7 +461,8 @@ TEST_F(HotFolderRun, AFailingJobStaysWhileTheWatchGoesOnToTheNext) {
   addScript("turn twice", "rotate\nrotate_flip~1,0|rot~0\nduplicate\ntimes~2\n");
   testsupport::makeTruncated(hot + "/hot1_in/bad.pdf");
   const std::string original = readFile(hot + "/hot1_in/bad.pdf");
-  look(hot_folder::kSettledLooks);
+  // Never whole, it is taken once it has been still for long.
+  look(hot_folder::kUnfinishedLooks);
   prompter.clearRecords();
   w->hot_action();
   // No box waits for someone to click it: the reason is in the failures window.
@@ -656,12 +657,38 @@ TEST_F(HotFolderRun, AJobSentInTwoPiecesWithAPauseIsRunOnceWhole) {
   EXPECT_FALSE(w->hot_failures);  // nothing failed or was told
 }
 
+// The same at the window's looks, the second piece appended after a pause of 5 and of 20
+// looks: the first piece settles but is not whole, so nothing is taken before the rest.
+TEST_F(HotFolderRun, AJobAppendedAfterAPauseOfLooksIsTakenOnceWhole) {
+  const std::string whole = readFile(writeStructuredPdf(tmp.file("whole.pdf")));
+  for (int pause : {5, 20}) {
+    SCOPED_TRACE("a pause of " + std::to_string(pause) + " looks");
+    for (const char* f : {"hot1_ok", "hot1_out"}) {
+      fs::remove_all(hot + "/" + f);
+      fs::create_directory(hot + "/" + f);
+    }
+    writeFile(hot + "/hot1_in/job.pdf", whole.substr(0, whole.size() / 2));
+    look(pause);
+    EXPECT_EQ(entries("hot1_in"), std::vector<std::string>{"job.pdf"});
+    std::ofstream(hot + "/hot1_in/job.pdf", std::ios::binary | std::ios::app) << whole.substr(whole.size() / 2);
+    look(hot_folder::kUnfinishedLooks + 5);
+    EXPECT_TRUE(entries("hot1_in").empty());
+    EXPECT_EQ(entries("hot1_ok"), std::vector<std::string>{"job.pdf"});
+    EXPECT_TRUE(readFile(hot + "/hot1_ok/job.pdf") == whole);
+    EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"job_rotated.pdf"});
+    EXPECT_EQ(testsupport::extractLetters(hot + "/hot1_out/job_rotated.pdf"), "Page1AdaPage2Page3Page4");
+    EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});
+    EXPECT_FALSE(w->hot_failures);  // nothing failed or was told
+  }
+}
+
 TEST_F(HotFolderRun, AJobThatGrewWhileItsRunFailedGoesBackAndIsTakenAgainWhole) {
   const std::string whole = readFile(writeNumberedPdf(tmp.file("job.pdf"), 2));
   const std::vector<std::string> pieces = in_pieces(whole, 3);
   std::ofstream sender(hot + "/hot1_in/job.pdf", std::ios::binary);
   sender << pieces[0] << std::flush;
-  look(hot_folder::kSettledLooks);
+  // A pause so long that the piece is taken as it is.
+  look(hot_folder::kUnfinishedLooks);
   // The sender goes on while the run of what was taken fails (the step's window is the first
   // to hand events round, before it reads the job).
   QTimer::singleShot(0, [&] { sender << pieces[1] << std::flush; });
@@ -740,13 +767,14 @@ TEST_F(HotFolderRun, AJobMadeIntoTwoFilesThatFailsOnOneStaysWithThatFailureShown
 }
 
 // A last step that writes several files for the job: a folder of parts, or grey pages apart
-// from colour ones. What it wrote is the result; an older result of the same name is replaced.
+// from colour ones. What it wrote is the result; an older result of the same name stays, and
+// the new one takes the next free name.
 TEST_F(HotFolderRun, AJobSplitIntoAFolderPutsOutTheWholeFolder) {
   addScript("split", "page\neven_odd~0,0,0,0,0,0,1,0,0|ex_pages~2|back~0|last_page~0|inter_pages~2|\n");
-  const std::string out = hot + "/hot1_out/Pages from job";
+  const std::string older = hot + "/hot1_out/Pages from job", out = older + " (2)";
   tmp.subdir("Desktop/hot folders/hot1_out/Pages from job");
-  writeFile(out + "/job_1-2.pdf", "an older part");
-  writeFile(out + "/job_5-6.pdf", "a part of an older job");
+  writeFile(older + "/job_1-2.pdf", "an older part");
+  writeFile(older + "/job_5-6.pdf", "a part of an older job");
   // Bookmarks, links, labels and a form.
   writeStructuredPdf(hot + "/hot1_in/job.pdf");
   look();
@@ -755,7 +783,9 @@ TEST_F(HotFolderRun, AJobSplitIntoAFolderPutsOutTheWholeFolder) {
   EXPECT_TRUE(entries("hot1_in").empty());
   EXPECT_EQ(entries("hot1_ok"), std::vector<std::string>{"job.pdf"});
   EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});
-  EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"Pages from job"});
+  EXPECT_EQ(entries("hot1_out"), (std::vector<std::string>{"Pages from job", "Pages from job (2)"}));
+  EXPECT_EQ(testsupport::namesIn(older), (std::vector<std::string>{"job_1-2.pdf", "job_5-6.pdf"}));
+  EXPECT_EQ(readFile(older + "/job_1-2.pdf"), "an older part");
   EXPECT_EQ(testsupport::namesIn(out), (std::vector<std::string>{"job_1-2.pdf", "job_3-4.pdf"}));
   EXPECT_EQ(testsupport::extractLetters(out + "/job_1-2.pdf"), "Page1AdaPage2");  // with its form
   EXPECT_EQ(testsupport::extractLetters(out + "/job_3-4.pdf"), "Page3Page4");
@@ -780,7 +810,10 @@ TEST_F(HotFolderRun, AJobSeparatedIntoGreyAndColourPutsOutBothFilesAndNothingBet
   EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
   EXPECT_FALSE(w->hot_failures);
   EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});  // the turned job went too
-  EXPECT_EQ(entries("hot1_out"), (std::vector<std::string>{"job_rotated_Black.pdf", "job_rotated_Color.pdf"}));
+  // The pair takes the first number free for both.
+  EXPECT_EQ(entries("hot1_out"), (std::vector<std::string>{"job_rotated_Black (2).pdf", "job_rotated_Black.pdf",
+                                                           "job_rotated_Color (2).pdf"}));
+  EXPECT_EQ(readFile(hot + "/hot1_out/job_rotated_Black.pdf"), "an older result");
   // Each page known by its width, which the quarter turn shows as its height.
   const auto shown_heights = [](const std::string& file) {
     std::vector<long> heights;
@@ -788,6 +821,6 @@ TEST_F(HotFolderRun, AJobSeparatedIntoGreyAndColourPutsOutBothFilesAndNothingBet
       heights.push_back(std::lround(p.rotate % 180 ? p.media.width() : p.media.height()));
     return heights;
   };
-  EXPECT_EQ(shown_heights(hot + "/hot1_out/job_rotated_Black.pdf"), (std::vector<long>{320, 360}));
-  EXPECT_EQ(shown_heights(hot + "/hot1_out/job_rotated_Color.pdf"), (std::vector<long>{340, 380}));
+  EXPECT_EQ(shown_heights(hot + "/hot1_out/job_rotated_Black (2).pdf"), (std::vector<long>{320, 360}));
+  EXPECT_EQ(shown_heights(hot + "/hot1_out/job_rotated_Color (2).pdf"), (std::vector<long>{340, 380}));
 }

@@ -42,7 +42,7 @@ TEST_F(ScriptWindowTest, OpensWithTheListAndEverythingElseAtRest) {
 TEST_F(ScriptWindowTest, ListingAndLoading) {
   writeFile(dataFile("scripts/notes.txt"), "x");
   // What a write of a.sts killed half-way left behind is not listed; other hidden files are.
-  writeFile(dataFile("scripts/.a.sts.Xy12Z9"), "rotate\n");
+  writeFile(dataFile("scripts/.a.sts.plivane-Xy12Z9"), "rotate\n");
   writeFile(dataFile("scripts/.b.sts"), "");
   addScript("a",
             "description~x\nsave\nwait\nCheck {sheet}|twice\nrecall\nDescription~first|second\n"

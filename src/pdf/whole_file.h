@@ -1,0 +1,17 @@
+#pragma once
+// Whether a PDF has finished arriving: a copy that pauses in the middle looks settled for a
+// while, but only the end of a whole file has its cross-reference and end mark.
+#include <string>
+
+namespace whole_file {
+
+// How far from its end a whole file's "%%EOF" lies at most.
+constexpr std::size_t kEndWindow = 1024;
+
+// True when `file` has "%%EOF" within its last kEndWindow bytes and the library reads its
+// cross-reference as it stands, without rebuilding it. A file that needs a password counts
+// when its cross-reference was read. False for a file cut short, one whose start is missing,
+// one that is no PDF and one that cannot be read.
+bool is_whole(const std::string& file);
+
+}  // namespace whole_file

@@ -1,0 +1,27 @@
+#include "other_writers.h"
+
+#include "pdf_inspector.h"
+#include "temp_dir.h"
+
+namespace testsupport {
+
+const std::vector<OtherWriter>& otherWriters() {
+  static const std::vector<OtherWriter> writers = {
+      {"Ghostscript", {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-o", "OUT", "IN"}},
+      {"cairo", {"pdftocairo", "-pdf", "IN", "OUT"}},
+      {"MuPDF", {"mutool", "clean", "-gg", "-z", "IN", "OUT"}},
+  };
+  return writers;
+}
+
+bool rewriteWith(const OtherWriter& writer, const std::string& in, const std::string& out) {
+  std::vector<std::string> argv = writer.argv;
+  for (std::string& a : argv) {
+    if (a == "IN") a = in;
+    if (a == "OUT") a = out;
+  }
+  std::string said;
+  return runProgram(argv, &said) == 0 && fileSize(out) > 0;
+}
+
+}  // namespace testsupport
