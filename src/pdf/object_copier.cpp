@@ -23,13 +23,25 @@ class ObjectCopier::Streams : public QPDFObjectHandle::StreamDataProvider {
   std::map<QPDFObjGen, QPDFObjectHandle> from_;
 };
 
+namespace {
+bool libraryOnly_ = false;
+}  // namespace
+
+void ObjectCopier::libraryOnly(bool on) { libraryOnly_ = on; }
+
 ObjectCopier::ObjectCopier(QPDF& out) : out_(out), streams_(std::make_shared<Streams>()) {}
 
 QPDFObjectHandle ObjectCopier::copy(QPDFObjectHandle foreign) {
-  if (!foreign.isIndirect())
-    return rebuiltValue(
-        foreign, [&](QPDFObjectHandle held) { return copy(held); },
-        [&](QPDFObjectHandle held) { return scalar(held); });
+  unfilled_.clear();  // what a copy that threw left
+  QPDFObjectHandle made = foreign.isIndirect() ? copied(foreign)
+                                               : rebuild_(
+                                                     foreign, [&](QPDFObjectHandle held) { return copied(held); },
+                                                     [&](QPDFObjectHandle held) { return scalar(held); });
+  fill();
+  return made;
+}
+
+QPDFObjectHandle ObjectCopier::copied(QPDFObjectHandle foreign) {
   QPDF* src = foreign.getOwningQPDF();
   if (!src) throw std::logic_error("copying an object that belongs to no file");
   if (src == &out_) throw std::logic_error("copying an object of the output into it");
@@ -37,13 +49,12 @@ QPDFObjectHandle ObjectCopier::copy(QPDFObjectHandle foreign) {
   // A file with a form goes through the library's copier alone: the library's form helper
   // copies the fields of a copied page again through it, and objects that two copiers copied
   // would go out twice.
-  if (fresh) source->second.library = src->getRoot().getKey("/AcroForm").isDictionary();
+  if (fresh) source->second.library = libraryOnly_ || src->getRoot().getKey("/AcroForm").isDictionary();
   if (source->second.library) return out_.copyForeignObject(foreign);
-  return item(foreign, source->second.map, true);
+  return reference(foreign, source->second.map, true);
 }
 
-QPDFObjectHandle ObjectCopier::item(QPDFObjectHandle foreign, Map& map, bool top) {
-  if (!foreign.isIndirect()) return value(foreign, map);
+QPDFObjectHandle ObjectCopier::reference(QPDFObjectHandle foreign, Map& map, bool top) {
   const QPDFObjGen og = foreign.getObjGen();
   auto found = map.find(og);
   if (found != map.end() && !(top && found->second.isNull() && foreign.isPageObject())) return found->second;
@@ -54,26 +65,33 @@ QPDFObjectHandle ObjectCopier::item(QPDFObjectHandle foreign, Map& map, bool top
     map[og] = none;
     return none;
   }
-  if (foreign.isStream()) {
-    QPDFObjectHandle stream = out_.newStream();
-    map[og] = stream;
-    QPDFObjectHandle dict = stream.getDict();
-    for (auto& [key, value] : foreign.getDict().getDictAsMap()) dict.replaceKey(key, item(value, map, false));
-    streams_->add(stream.getObjGen(), foreign);
-    stream.replaceStreamData(streams_, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
-    return stream;
-  }
-  // Held first, so that what refers back to it finds it.
-  QPDFObjectHandle reserved = QPDFObjectHandle::newReserved(&out_);
-  map[og] = reserved;
-  out_.replaceReserved(reserved, value(foreign, map));
-  return reserved;
+  // Made and mapped before it is filled, so that what refers back to it finds it.
+  QPDFObjectHandle made = foreign.isStream() ? out_.newStream() : QPDFObjectHandle::newReserved(&out_);
+  map[og] = made;
+  unfilled_.push_back({foreign, made, &map});
+  return made;
 }
 
-QPDFObjectHandle ObjectCopier::value(QPDFObjectHandle foreign, Map& map) {
-  return rebuiltValue(
-      foreign, [&](QPDFObjectHandle held) { return item(held, map, false); },
-      [&](QPDFObjectHandle held) { return scalar(held); });
+void ObjectCopier::fill() {
+  while (!unfilled_.empty()) {
+    auto [foreign, made, map] = std::move(unfilled_.back());
+    unfilled_.pop_back();
+    auto held = [&, map = map](QPDFObjectHandle item) { return reference(item, *map, false); };
+    auto shared = [&](QPDFObjectHandle item) { return scalar(item); };
+    if (made.isStream()) {
+      QPDFObjectHandle dict = made.getDict();
+      for (auto& [key, value] : foreign.getDict().getDictAsMap())
+        dict.replaceKey(key, value.isIndirect() ? held(value) : rebuild_(value, held, shared));
+      streams_->add(made.getObjGen(), foreign);
+      made.replaceStreamData(streams_, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+    } else if (foreign.isDictionary() || foreign.isArray()) {
+      out_.replaceReserved(made, rebuild_(foreign, held, shared));
+    } else {
+      // An object of its own: the library numbers the very object it is given, and the shared
+      // one of this value fills direct places all over the output.
+      out_.replaceReserved(made, foreign.shallowCopy());
+    }
+  }
 }
 
 QPDFObjectHandle ObjectCopier::scalar(QPDFObjectHandle foreign) {

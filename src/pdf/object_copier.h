@@ -2,6 +2,15 @@
 // does (each object once per output, pages not crossed into, stream data read from the input
 // when the output is written), for less than half its cost: the library's copy was a fifth of
 // a book's whole-page run. Files with a form are still copied by the library (see copy()).
+//
+// One rule keeps the output whole, relied on as libqpdf 11.3 (Debian 12) behaves: its
+// replaceReserved, replaceObject and makeIndirectObject give an object number to the very
+// object they are handed, not to a copy, so every place that holds that object is written as a
+// reference to it from then on. The copier shares one object per number and name, and the
+// engine shares names and boxes between pages: no such shared object is ever handed to those
+// three. Each indirect object of an input becomes an object of its own in the output, whatever
+// it holds (Ghostscript and cairo write every stream's /Length as one); shared objects fill
+// direct places only.
 #pragma once
 
 #include <qpdf/QPDF.hh>
@@ -12,28 +21,86 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace pdf_engine_detail {
 
-// The value of `object` for another document: a dictionary or array rebuilt around what
-// `indirect` makes of the indirect objects it holds (at any depth), anything else through
-// `scalar`. Read whole, not through the library's item iterators, which cost more than the copy.
+// Rebuilds direct dictionaries and arrays for another document, holding its place at each level
+// of nesting in a list of its own rather than a stack frame, so that nesting as deep as the
+// parser allows costs no stack. Kept between calls, so a copy allocates no list of its own.
+class Rebuilder {
+ public:
+  // The value of `object` for another document: a dictionary or array rebuilt around what
+  // `indirect` makes of the indirect objects it holds (at any depth), anything else through
+  // `scalar`. Read whole, not through the library's item iterators, which cost more than the
+  // copy. `indirect` must not rebuild with this same rebuilder.
+  template <class Indirect, class Scalar>
+  QPDFObjectHandle operator()(QPDFObjectHandle object, const Indirect& indirect, const Scalar& scalar) {
+    if (!object.isDictionary() && !object.isArray()) return scalar(object);
+    levels_.clear();  // what a walk that threw left
+    open(object);
+    for (;;) {
+      Level& level = levels_.back();
+      if (level.done()) {
+        QPDFObjectHandle made = level.made();
+        levels_.pop_back();
+        if (levels_.empty()) return made;
+        levels_.back().current() = made;
+        levels_.back().advance();
+        continue;
+      }
+      QPDFObjectHandle& item = level.current();
+      if (item.isIndirect()) {
+        item = indirect(item);
+      } else if (item.isDictionary() || item.isArray()) {
+        open(item);  // finished first; `level` may have moved
+        continue;
+      } else {
+        item = scalar(item);
+      }
+      level.advance();
+    }
+  }
+
+ private:
+  // A dictionary or array being rebuilt: its items, the one being rebuilt now first among those
+  // left. Moving a level keeps the iterator: map nodes stay where they are.
+  struct Level {
+    bool dictionary = false;
+    std::map<std::string, QPDFObjectHandle> entries;
+    std::map<std::string, QPDFObjectHandle>::iterator entry;
+    std::vector<QPDFObjectHandle> items;
+    std::size_t item = 0;
+
+    bool done() const { return dictionary ? entry == entries.end() : item == items.size(); }
+    QPDFObjectHandle& current() { return dictionary ? entry->second : items[item]; }
+    void advance() {
+      if (dictionary) ++entry;
+      else ++item;
+    }
+    QPDFObjectHandle made() const {
+      return dictionary ? QPDFObjectHandle::newDictionary(entries) : QPDFObjectHandle::newArray(items);
+    }
+  };
+  void open(QPDFObjectHandle object) {
+    Level& level = levels_.emplace_back();
+    level.dictionary = object.isDictionary();
+    if (level.dictionary) {
+      level.entries = object.getDictAsMap();
+      level.entry = level.entries.begin();
+    } else {
+      level.items = object.getArrayAsVector();
+    }
+  }
+
+  std::vector<Level> levels_;
+};
+
+// rebuiltValue(object, indirect, scalar): Rebuilder's rebuild with a list of its own.
 template <class Indirect, class Scalar>
 QPDFObjectHandle rebuiltValue(QPDFObjectHandle object, const Indirect& indirect, const Scalar& scalar) {
-  auto held = [&](QPDFObjectHandle item) {
-    return item.isIndirect() ? indirect(item) : rebuiltValue(item, indirect, scalar);
-  };
-  if (object.isDictionary()) {
-    auto items = object.getDictAsMap();
-    for (auto& entry : items) entry.second = held(entry.second);
-    return QPDFObjectHandle::newDictionary(items);
-  }
-  if (object.isArray()) {
-    auto items = object.getArrayAsVector();
-    for (auto& item : items) item = held(item);
-    return QPDFObjectHandle::newArray(items);
-  }
-  return scalar(object);
+  Rebuilder rebuild;
+  return rebuild(object, indirect, scalar);
 }
 
 class ObjectCopier {
@@ -45,14 +112,21 @@ class ObjectCopier {
   // The output's copy of `foreign`, an indirect object of another file: made with everything it
   // refers to the first time, the same copy after. A page it refers to that is not copied yet
   // becomes null, as with the library; a page copied at the top is copied whole. A direct
-  // dictionary or array is rebuilt around the copies of the indirect objects it holds.
+  // dictionary or array is rebuilt around the copies of the indirect objects it holds; a direct
+  // number or name comes back as the output's shared object of that value (never to be made
+  // indirect). What it refers to is walked from a list, not by recursion: a chain of objects
+  // is copied however long it is.
   QPDFObjectHandle copy(QPDFObjectHandle foreign);
 
   // The output's one object for this integer, name (with its slash) or real (by its text);
-  // the engine's own names come from here too.
+  // the engine's own names come from here too. Shared: for direct places only.
   QPDFObjectHandle integer(long long value);
   QPDFObjectHandle name(std::string_view name);
   QPDFObjectHandle real(const std::string& text);
+
+  // For the tests: while set, copiers made after it send every input through the library's
+  // copyForeignObject, the reference the engine's copier is compared with.
+  static void libraryOnly(bool on);
 
  private:
   struct ObjGenHash {
@@ -67,8 +141,13 @@ class ObjectCopier {
   };
 
   class Streams;
-  QPDFObjectHandle item(QPDFObjectHandle foreign, Map& map, bool top);
-  QPDFObjectHandle value(QPDFObjectHandle foreign, Map& map);
+  // An indirect object at the top of a copy (or held by a direct one there).
+  QPDFObjectHandle copied(QPDFObjectHandle foreign);
+  // The output's object for indirect `foreign`: the one made before, or a new one, filled by
+  // fill() once the walk gets to it.
+  QPDFObjectHandle reference(QPDFObjectHandle foreign, Map& map, bool top);
+  // Fills the objects reference() made until none is left.
+  void fill();
   QPDFObjectHandle scalar(QPDFObjectHandle foreign);
 
   QPDF& out_;
@@ -78,6 +157,14 @@ class ObjectCopier {
   };
   std::map<unsigned long long, Source> sources_;  // by the input's unique id
   std::shared_ptr<Streams> streams_;
+  // Output objects made for input objects and not filled yet.
+  struct Unfilled {
+    QPDFObjectHandle foreign;
+    QPDFObjectHandle made;
+    Map* map;
+  };
+  std::vector<Unfilled> unfilled_;
+  Rebuilder rebuild_;
   // Numbers and names never change in place: one object of a value serves every copy (a book's
   // links and boxes held some 30,000 of them, each an allocation of its own).
   std::unordered_map<long long, QPDFObjectHandle> integers_;

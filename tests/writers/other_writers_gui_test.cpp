@@ -1,0 +1,335 @@
+// One writer per engine path over every file from other writers, each at the settings its
+// window opens with: the output must pass QPDF's checks, have the pages it should, carry no
+// more indirect numbers and names than its inputs did, and (for the tools that copy pages
+// whole) show what its input pages showed.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+#include <qpdf/Pl_Discard.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "common/progress.h"
+#include "imposition/booklet/booklet_writer.h"
+#include "imposition/booklet/gui/centre_pin_window.h"
+#include "imposition/single_copy/gui/single_copy_window.h"
+#include "imposition/single_copy/single_copy_writer.h"
+#include "imposition/ups/gui/ups_window.h"
+#include "imposition/ups/ups_writer.h"
+#include "pdf/pdf_engine.h"
+#include "support/pdf_inspector.h"
+#include "support/temp_dir.h"
+#include "support/writers_corpus.h"
+#include "tools/add_text/gui/add_text_window.h"
+#include "tools/add_text/stamp_writer.h"
+#include "tools/combine/combine_writer.h"
+#include "tools/page/gui/page_window.h"
+#include "tools/page/page_writer.h"
+#include "tools/pagetools/window_test_helpers.h"
+#include "tools/scale/gui/scale_window.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What `qpdf --check` finds, read in process: the file opened, every page's content parsed,
+// every object written out (streams decoded where QPDF can) to nowhere, and every warning QPDF
+// gave on the way. Empty when clean.
+std::vector<std::string> check_faults(const std::string& path) {
+  struct Discard : QPDFObjectHandle::ParserCallbacks {
+    void handleObject(QPDFObjectHandle) override {}
+    void handleEOF() override {}
+  };
+  std::vector<std::string> faults;
+  QPDF q;
+  q.setSuppressWarnings(true);
+  try {
+    q.processFile(path.c_str());
+    for (auto& page : QPDFPageDocumentHelper(q).getAllPages()) {
+      Discard callbacks;
+      page.parseContents(&callbacks);
+    }
+    QPDFWriter w(q);
+    Pl_Discard nowhere;
+    w.setOutputPipeline(&nowhere);
+    w.setDecodeLevel(qpdf_dl_all);
+    w.write();
+  } catch (const std::exception& e) {
+    faults.push_back(e.what());
+  }
+  for (const auto& warning : q.getWarnings()) faults.push_back(warning.what());
+  return faults;
+}
+
+// Indirect objects that are bare numbers or names: a copier that carries a stream's indirect
+// /Length (or anything alike) over without need leaves more of them than its inputs had.
+int indirect_scalars(const std::string& path) {
+  QPDF q;
+  q.setSuppressWarnings(true);
+  q.processFile(path.c_str());
+  int n = 0;
+  for (auto& obj : q.getAllObjects())
+    if (obj.isInteger() || obj.isReal() || obj.isName()) ++n;
+  return n;
+}
+
+// Every page as poppler draws it at 36 dpi, grey without smoothing: the raw picture files.
+std::vector<std::string> render_pages(const std::string& path, const std::string& folder) {
+  fs::create_directories(folder);
+  std::string out;
+  if (runProgram({"pdftoppm", "-r", "36", "-gray", "-aa", "no", "-aaVector", "no", path, folder + "/p"}, &out) != 0) {
+    ADD_FAILURE() << "pdftoppm " << path << ": " << out;
+    return {};
+  }
+  std::vector<std::string> names = namesIn(folder);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> pages;
+  for (const auto& name : names) pages.push_back(readFile(folder + "/" + name));
+  return pages;
+}
+
+// One writer run on `in` (a copy of a corpus file in a folder of its own): the files written,
+// in order, or none when it failed (its messages are in `ui`).
+using Write = std::function<std::vector<std::string>(const std::string& in, PdfEngine&, ScriptedPrompter&)>;
+
+struct Row {
+  std::string name;
+  Write write;
+  int inputs;  // how many times the input goes into the output
+  // Pages over all outputs, from the input's n and the most input pages one output page shows.
+  std::function<int(int n, int cells)> pages;
+  // The input page output page i (from 1) shows; none: not compared.
+  std::function<int(int i, int n)> source;
+  // Imposes every input page in cells of one size: each page shows on one output page (in
+  // as many cells as it takes), and an input whose pages show different sizes is refused.
+  bool imposed = false;
+};
+
+// Whether every page shows the same size (its crop box, turned by its rotation).
+bool one_shown_size(const std::string& path) {
+  const InspectedPdf pdf = inspectPdf(path);
+  auto shown = [](const InspectedPage& p) {
+    const bool turned = p.rotate % 180 != 0;
+    return std::pair<long, long>(std::lround(turned ? p.crop.height() : p.crop.width()),
+                                 std::lround(turned ? p.crop.width() : p.crop.height()));
+  };
+  for (const auto& p : pdf.pages)
+    if (shown(p) != shown(pdf.pages.front())) return false;
+  return true;
+}
+
+std::vector<std::string> one(bool ok, const common::Path& out) {
+  if (!ok) return {};
+  return {out.string()};
+}
+
+std::vector<std::string> several(bool ok, const std::vector<common::Path>& written) {
+  std::vector<std::string> files;
+  if (ok)
+    for (const auto& p : written) files.push_back(p.string());
+  return files;
+}
+
+// The page window with operation `index` chosen, as the operator leaves it.
+page* page_window(int index) {
+  page* w = page_instance();
+  w->show();
+  w->even_odd->choose(index);
+  return w;
+}
+
+Write select(int index, char code) {
+  return [index, code](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+    page* w = page_window(index);
+    pageops::SelectSettings s;
+    s.input = in;
+    s.code = code;
+    s.pages_text = w->ex_pages->text().toStdString();
+    s.back = w->back->isChecked();
+    s.last_page = w->last_page->isChecked();
+    s.sections = w->inter_pages->text().toStdString();
+    common::Path out;
+    return one(pageops::write_selected(s, pdf, ui, Progress::none(), out), out);
+  };
+}
+
+// The combine window opens with every box clear and both position fields empty, as the
+// settings' own defaults are.
+Write with_itself(combining::Operation op) {
+  return [op](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+    combining::CombineSettings s;
+    s.files = {in, in};
+    combining::CombineResult result;
+    return one(combining::write(op, s, pdf, ui, Progress::none(), result), result.output);
+  };
+}
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> table = {
+      {"odd_pages", select(2, 'o'), 1, [](int n, int) { return (n + 1) / 2; }, [](int i, int) { return 2 * i - 1; }},
+      {"reverse", select(3, 'r'), 1, [](int n, int) { return n; }, [](int i, int n) { return n + 1 - i; }},
+      {"split_into_files",
+       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         // The page field opens empty for this operation too; "1" is the simplest of the counts
+         // its hint offers.
+         pageops::SplitSettings s{in, "1"};
+         std::vector<common::Path> written;
+         return several(pageops::write_split(s, pdf, ui, Progress::none(), written), written);
+       },
+       1, [](int n, int) { return n; }, [](int i, int) { return i; }},
+      {"combine", with_itself(combining::Operation::Combine), 2, [](int n, int) { return 2 * n; },
+       [](int i, int n) { return (i - 1) % n + 1; }},
+      {"interleave", with_itself(combining::Operation::Interleave), 2, [](int n, int) { return 2 * n; },
+       [](int i, int) { return (i + 1) / 2; }},
+      {"two_up",
+       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         ups_window* w = ups_instance();
+         w->show();
+         ups::UpsJob job = w->job_from_controls();
+         job.pdf_in = in;
+         return one(ups::write_file(job, pdf, ui, Progress::none()), job.pdf_out);
+       },
+       1, [](int n, int) { return n; }, nullptr, true},
+      {"booklet",
+       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         centre_pin* w = centre_pin_instance();
+         w->show();
+         booklet::BookletSettings s = w->settings();
+         s.input = in;
+         common::Path out;
+         booklet::BookletResult result;
+         return one(booklet::write_booklet(s, pdf, ui, Progress::none(), out, result), out);
+       },
+       1, [](int n, int) { return (n + 3) / 4 * 2; }, nullptr, true},
+      {"single_copy",
+       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         single_copy* w = single_copy_instance();
+         w->show();
+         singlecopy::SingleCopyJob job = w->job();
+         job.pdf_in = in;
+         return one(singlecopy::write_single_copy(job, pdf, ui, Progress::none()), job.pdf_out);
+       },
+       // Both sides of each sheet, duplex.
+       1, [](int n, int cells) { return (n + 2 * cells - 1) / (2 * cells) * 2; }, nullptr, true},
+      {"scale",
+       [](const std::string& in, PdfEngine&, ScriptedPrompter&) {
+         scale* w = scale_instance();
+         w->show();
+         // The size fields open empty: a width is the least the operator types.
+         w->s_width->setText("150");
+         w->pdf_in = in;
+         return one(w->write_pdf(), w->pdf_out);
+       },
+       1, [](int n, int) { return n; }, nullptr},
+      {"text_stamp",
+       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         add_text* w = add_text_instance();
+         w->show();
+         textstamp::StampSettings s = w->settings();
+         s.input = in;
+         common::Path out;
+         return one(textstamp::write_text(s, pdf, ui, Progress::none(), out), out);
+       },
+       1, [](int n, int) { return n; }, nullptr},
+      {"separation",
+       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         page* w = page_window(8);
+         pageops::SeparationSettings s{in, w->back->isChecked()};
+         std::vector<common::Path> written;
+         return several(pageops::write_separated(s, pdf, ui, Progress::none(), written), written);
+       },
+       1, [](int n, int) { return n; }, nullptr},
+  };
+  return table;
+}
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+class OtherWritersTools : public ::testing::TestWithParam<Row> {
+ protected:
+  void SetUp() override { pagetest::reset_run_state(); }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+    pagetest::flush_deletes();
+    pagetest::reset_run_state();
+  }
+  TempDir dir;
+};
+
+TEST_P(OtherWritersTools, WriteEveryFile) {
+  WRITERS_CORPUS_OR_SKIP(files);
+  const Row& row = GetParam();
+  for (const auto& file : files) {
+    const std::string stem = fs::path(file).stem().string();
+    SCOPED_TRACE(stem);
+    const std::string folder = dir.subdir(stem);
+    const std::string in = folder + "/" + stem + ".pdf";
+    fs::copy_file(file, in);
+    const int n = pageCount(in);
+    PdfEngine pdf;
+    ScriptedPrompter ui;
+    ui.defaultAnswer = true;
+    const std::vector<std::string> outputs = row.write(in, pdf, ui);
+    if (row.imposed && !one_shown_size(in)) {
+      EXPECT_EQ(outputs, std::vector<std::string>{});
+      ASSERT_FALSE(ui.messages.empty());
+      EXPECT_NE(ui.lastMessage().find("different"), std::string::npos) << ui.lastMessage();
+      continue;
+    }
+    if (outputs.empty()) {
+      std::string said;
+      for (const auto& m : ui.all) said += "\n  " + m;
+      ADD_FAILURE() << "nothing written" << said;
+      continue;
+    }
+
+    int pages = 0, scalars = 0, placed = 0, cells = 1;
+    for (const auto& out : outputs) {
+      SCOPED_TRACE(fs::path(out).filename().string());
+      EXPECT_EQ(check_faults(out), std::vector<std::string>{});
+      const InspectedPdf written = inspectPdf(out);
+      pages += written.pageCount();
+      scalars += indirect_scalars(out);
+      for (const auto& page : written.pages) {
+        std::set<int> shown;
+        for (const PlacedXObject* form : page.leafForms()) shown.insert(form->objectId);
+        placed += int(shown.size());
+        cells = std::max(cells, int(shown.size()));
+      }
+    }
+    EXPECT_EQ(pages, row.pages(n, cells));
+    if (row.imposed) {
+      EXPECT_EQ(placed, n) << "input pages placed";
+    }
+    EXPECT_LE(scalars, row.inputs * indirect_scalars(in));
+
+    if (!row.source) continue;
+    const std::vector<std::string> before = render_pages(in, folder + "/before");
+    ASSERT_EQ(int(before.size()), n);
+    int i = 0;
+    for (const auto& out : outputs) {
+      const std::vector<std::string> after = render_pages(out, folder + "/after_" + fs::path(out).stem().string());
+      for (const auto& picture : after) {
+        ++i;
+        const int source = row.source(i, n);
+        ASSERT_TRUE(source >= 1 && source <= n) << "output page " << i;
+        EXPECT_TRUE(picture == before[source - 1]) << "output page " << i << " differs from input page " << source;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OtherWritersTools, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& row) { return row.param.name; });
+
+}  // namespace
