@@ -81,6 +81,25 @@ std::string chainPdf(int links, bool direct) {
   return rawPdf(objects);
 }
 
+// A page holding direct dictionaries typed as a page tree node and as a page, and a stream
+// whose dictionary is typed as a page. The library's copier walks into none of them: what they
+// hold becomes null unless copied anyway (here the array, which the page also holds).
+std::string pageDictsPdf() {
+  return rawPdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3,
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Also 6 0 R "
+       "/Node << /Type /Pages /Kids [5 0 R] /Held 6 0 R /Deeper [<< /Left 5 0 R >>] >> "
+       "/Leaf << /Type /Page /Parent 7 0 R /Held 5 0 R >> /Resources << /XObject << /S 8 0 R >> >> >>"},
+      {4, streamObject("17", "0 0 m 100 100 l S")},
+      {5, "<< /A 1 >>"},
+      {6, "[2]"},
+      {7, "<< /Type /Page /W 1 >>"},
+      {8, "<< /Type /Page /Held 5 0 R /Also 6 0 R /Length 1 >>\nstream\nx\nendstream"},
+  });
+}
+
 // How a test takes the input's pages into an engine document.
 enum class Take { WholeFile, Templates, FileTwice };
 
@@ -327,7 +346,7 @@ std::string throughEngine(const std::vector<std::string>& inputs, bool library) 
 
 // Inputs of our own beside the other writers': labels, bookmarks, links and names; a form;
 // boxes, turns and attributes inherited from a nested page tree; several content streams in
-// object streams; objects holding values; a chain.
+// object streams; objects holding values; a chain; dictionaries typed as pages.
 std::vector<std::string> fixtureInputs(TempDir& dir) {
   std::vector<std::string> files;
   auto add = [&](const std::string& name) { return files.emplace_back(dir.file(name)); };
@@ -362,6 +381,7 @@ std::vector<std::string> fixtureInputs(TempDir& dir) {
 
   EXPECT_TRUE(writeFile(add("values.pdf"), indirectValuesPdf()));
   EXPECT_TRUE(writeFile(add("chain.pdf"), chainPdf(300, false)));
+  EXPECT_TRUE(writeFile(add("page_dicts.pdf"), pageDictsPdf()));
   return files;
 }
 
