@@ -394,6 +394,8 @@ void expectAsTheLibraryCopies(const std::vector<std::string>& inputs) {
   a.processMemoryFile("ours", ours.data(), ours.size());
   b.processMemoryFile("library", library.data(), library.size());
   for (const auto& difference : graphDifferences(a, b)) ADD_FAILURE() << difference;
+  // The writer numbers objects in the order it meets them: the same graph is the same bytes.
+  EXPECT_TRUE(ours == library) << "alike as graphs, the outputs differ in their bytes";
 }
 
 // Every page of every file from other writers and of our fixtures, one input at a time and all
