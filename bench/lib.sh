@@ -8,6 +8,9 @@
 #              own resources; page labels, bookmarks, links and a form field
 #   objstm     the text file rewritten with object streams and a cross-reference stream
 #   resources  vector pages with resources of their own and four content streams each
+#   ghostscript  a job written by Ghostscript's pdfwrite: text in two embedded Type 1 subsets,
+#              a rule, a curve and a tint box on every page, a small colour image on every tenth;
+#              stream lengths as objects of their own, as Ghostscript writes them
 # and three whose shape fixes their length (the page-count argument does not scale them: they
 # run once, at the first count asked for, and their rows give their own page count):
 #   vectorheavy  200 A4 pages of maps, 5,000 line segments and 1,000 curves each, Flate
@@ -24,7 +27,7 @@
 #   PLIVANE_BENCH_BUILD_DIR  the Release build folder (default build-bench)
 #   PLIVANE_BENCH_RUNS       paired runs per measurement (default 5)
 #   PLIVANE_BENCH_INPUTS     corpus inputs to run (default all: "vector text objstm resources
-#                            vectorheavy book photos")
+#                            ghostscript vectorheavy book photos")
 #   PLIVANE_BENCH_CORPUS     a folder that keeps the generated inputs between runs
 #   PLIVANE_BENCH_BEFORE     the build folder of an earlier version: its benchmark programs run
 #                            in the same pairs, and ours against them is printed too
@@ -35,7 +38,7 @@ trap 'rm -rf "$WORK"' EXIT
 RUNS="${PLIVANE_BENCH_RUNS:-5}"
 BEFORE="${PLIVANE_BENCH_BEFORE:-}"
 CORPUS_DIR="${PLIVANE_BENCH_CORPUS:-$WORK/corpus}"
-read -r -a INPUTS <<<"${PLIVANE_BENCH_INPUTS:-vector text objstm resources vectorheavy book photos}"
+read -r -a INPUTS <<<"${PLIVANE_BENCH_INPUTS:-vector text objstm resources ghostscript vectorheavy book photos}"
 mkdir -p "$WORK/run" "$CORPUS_DIR"
 
 # bench_build TARGET...: builds the benchmark programs (and the corpus generators) in Release.
@@ -63,6 +66,31 @@ fixed_pages() {
   esac
 }
 
+# ghostscript_ps PAGES: PostScript of a PAGES-page job (the corpus input "ghostscript"); the
+# pages are a loop in the program, so the file stays small at any count.
+ghostscript_ps() {
+  cat <<PS
+%!PS
+/body /NimbusRoman-Regular findfont 10 scalefont def
+/head /NimbusSans-Bold findfont 16 scalefont def
+/img 144 string def
+1 1 $1 { /n exch def
+  head setfont 0 setgray 56 790 moveto (Section ) show n 10 string cvs show
+  body setfont
+  0 1 44 { /l exch def 56 760 l 15 mul sub moveto
+    (The proof goes to press after the colour check; each sheet is folded, trimmed and bound.) show } for
+  0.8 0.1 0.1 setrgbcolor 2 setlinewidth 56 60 moveto 300 60 lineto 320 90 360 20 540 60 curveto stroke
+  0 0.4 0.7 0.1 setcmykcolor 400 70 120 20 rectfill
+  n 10 mod 1 eq {
+    % A picture of its own each time, big enough that pdfwrite keeps it out of line.
+    0 1 143 { dup 3 mul n add 255 and img 3 1 roll put } for
+    gsave 360 520 translate 180 120 scale 48 48 8 [48 0 0 48 0 0] { img } false 3 colorimage grestore
+  } if
+  showpage
+} for
+PS
+}
+
 # corpus NAME PAGES: the path of that corpus file, generated on first use (PAGES is ignored for
 # the inputs of fixed length).
 corpus() {
@@ -73,6 +101,12 @@ corpus() {
       vector) "$BUILD_DIR/bench/bench_impose" generate "$f.part" "$n" ;;
       text | resources) "$BUILD_DIR/bench/bench_corpus" "$name" "$f.part" "$n" ;;
       objstm) qpdf --deterministic-id --object-streams=generate "$(corpus text "$n")" "$f.part" ;;
+      ghostscript)
+        need_tool gs ghostscript || { echo "Ghostscript (gs) is needed for the ghostscript input" >&2; return 1; }
+        ghostscript_ps "$n" >"$f.ps"
+        gs -q -dSAFER -dBATCH -dNOPAUSE -dAutoRotatePages=/None -sDEVICE=pdfwrite -sPAPERSIZE=a4 -o "$f.part" "$f.ps" >&2
+        rm -f "$f.ps"
+        ;;
       vectorheavy | book | photos) "$BUILD_DIR/bench/bench_corpus" "$name" "$f.part" ;;
       *) echo "unknown corpus input $name" >&2; return 1 ;;
     esac
@@ -206,7 +240,7 @@ paired() {
 
 # header [REF_NAME]: the column titles of the rows `row` prints.
 header() {
-  printf "%-9s %-11s %5s  %8s %8s %5s" input run pages "${1:-copy}_s" ours_s ratio
+  printf "%-11s %-11s %5s  %8s %8s %5s" input run pages "${1:-copy}_s" ours_s ratio
   [ -n "$BEFORE" ] && printf "  %8s %6s" before_s gain
   printf "  %8s %8s %5s\n" ref_MiB ours_MiB mem
 }
@@ -220,7 +254,7 @@ declare -A GROWTH
 row() {
   local mref=$4
   [ "$mref" = "-" ] && mref=$P_REF_KIB
-  printf "%-9s %-11s %5d  %8.3f %8.3f %5.2f" "$1" "$2" "$3" "$P_REF" "$P_OURS" "$P_RATIO"
+  printf "%-11s %-11s %5d  %8.3f %8.3f %5.2f" "$1" "$2" "$3" "$P_REF" "$P_OURS" "$P_RATIO"
   [ -n "$BEFORE" ] && printf "  %8.3f %6.2f" "$P_BEFORE" "$P_GAIN"
   awk -v a="$mref" -v b="$P_OURS_KIB" -v x="${5:-}" \
     'BEGIN { printf "  %8.1f %8.1f %5.2f%s\n", a / 1024, b / 1024, (a > 0 ? b / a : 0), (x == "" ? "" : "  " x) }'

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "common/progress.h"
 #include "imposition/booklet/booklet_writer.h"
@@ -104,11 +105,14 @@ using Write = std::function<std::vector<std::string>(const std::string& in, PdfE
 struct Row {
   std::string name;
   Write write;
-  int inputs;                               // how many times the input goes into the output
-  std::function<int(int n)> pages;          // pages over all outputs, from the input's n
-  std::function<int(int i, int n)> source;  // the input page output page i (from 1) shows; none: not compared
-  // Imposes every page in one cell size: an input whose pages show different sizes is refused.
-  bool one_size = false;
+  int inputs;  // how many times the input goes into the output
+  // Pages over all outputs, from the input's n and the most input pages one output page shows.
+  std::function<int(int n, int cells)> pages;
+  // The input page output page i (from 1) shows; none: not compared.
+  std::function<int(int i, int n)> source;
+  // Imposes every input page in cells of one size: each page shows on one output page (in
+  // as many cells as it takes), and an input whose pages show different sizes is refused.
+  bool imposed = false;
 };
 
 // Whether every page shows the same size (its crop box, turned by its rotation).
@@ -172,8 +176,8 @@ Write with_itself(combining::Operation op) {
 
 const std::vector<Row>& rows() {
   static const std::vector<Row> table = {
-      {"odd_pages", select(2, 'o'), 1, [](int n) { return (n + 1) / 2; }, [](int i, int) { return 2 * i - 1; }},
-      {"reverse", select(3, 'r'), 1, [](int n) { return n; }, [](int i, int n) { return n + 1 - i; }},
+      {"odd_pages", select(2, 'o'), 1, [](int n, int) { return (n + 1) / 2; }, [](int i, int) { return 2 * i - 1; }},
+      {"reverse", select(3, 'r'), 1, [](int n, int) { return n; }, [](int i, int n) { return n + 1 - i; }},
       {"split_into_files",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
          // The page field opens empty for this operation too; "1" is the simplest of the counts
@@ -182,10 +186,10 @@ const std::vector<Row>& rows() {
          std::vector<common::Path> written;
          return several(pageops::write_split(s, pdf, ui, Progress::none(), written), written);
        },
-       1, [](int n) { return n; }, [](int i, int) { return i; }},
-      {"combine", with_itself(combining::Operation::Combine), 2, [](int n) { return 2 * n; },
+       1, [](int n, int) { return n; }, [](int i, int) { return i; }},
+      {"combine", with_itself(combining::Operation::Combine), 2, [](int n, int) { return 2 * n; },
        [](int i, int n) { return (i - 1) % n + 1; }},
-      {"interleave", with_itself(combining::Operation::Interleave), 2, [](int n) { return 2 * n; },
+      {"interleave", with_itself(combining::Operation::Interleave), 2, [](int n, int) { return 2 * n; },
        [](int i, int) { return (i + 1) / 2; }},
       {"two_up",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
@@ -195,7 +199,7 @@ const std::vector<Row>& rows() {
          job.pdf_in = in;
          return one(ups::write_file(job, pdf, ui, Progress::none()), job.pdf_out);
        },
-       1, [](int n) { return n; }, nullptr, true},
+       1, [](int n, int) { return n; }, nullptr, true},
       {"booklet",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
          centre_pin* w = centre_pin_instance();
@@ -206,7 +210,7 @@ const std::vector<Row>& rows() {
          booklet::BookletResult result;
          return one(booklet::write_booklet(s, pdf, ui, Progress::none(), out, result), out);
        },
-       1, [](int n) { return (n + 3) / 4 * 2; }, nullptr, true},
+       1, [](int n, int) { return (n + 3) / 4 * 2; }, nullptr, true},
       {"single_copy",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
          single_copy* w = single_copy_instance();
@@ -215,7 +219,8 @@ const std::vector<Row>& rows() {
          job.pdf_in = in;
          return one(singlecopy::write_single_copy(job, pdf, ui, Progress::none()), job.pdf_out);
        },
-       1, [](int n) { return n; }, nullptr, true},
+       // Both sides of each sheet, duplex.
+       1, [](int n, int cells) { return (n + 2 * cells - 1) / (2 * cells) * 2; }, nullptr, true},
       {"scale",
        [](const std::string& in, PdfEngine&, ScriptedPrompter&) {
          scale* w = scale_instance();
@@ -225,7 +230,7 @@ const std::vector<Row>& rows() {
          w->pdf_in = in;
          return one(w->write_pdf(), w->pdf_out);
        },
-       1, [](int n) { return n; }, nullptr},
+       1, [](int n, int) { return n; }, nullptr},
       {"text_stamp",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
          add_text* w = add_text_instance();
@@ -235,7 +240,7 @@ const std::vector<Row>& rows() {
          common::Path out;
          return one(textstamp::write_text(s, pdf, ui, Progress::none(), out), out);
        },
-       1, [](int n) { return n; }, nullptr},
+       1, [](int n, int) { return n; }, nullptr},
       {"separation",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
          page* w = page_window(8);
@@ -243,7 +248,7 @@ const std::vector<Row>& rows() {
          std::vector<common::Path> written;
          return several(pageops::write_separated(s, pdf, ui, Progress::none(), written), written);
        },
-       1, [](int n) { return n; }, nullptr},
+       1, [](int n, int) { return n; }, nullptr},
   };
   return table;
 }
@@ -275,7 +280,7 @@ TEST_P(OtherWritersTools, WriteEveryFile) {
     ScriptedPrompter ui;
     ui.defaultAnswer = true;
     const std::vector<std::string> outputs = row.write(in, pdf, ui);
-    if (row.one_size && !one_shown_size(in)) {
+    if (row.imposed && !one_shown_size(in)) {
       EXPECT_EQ(outputs, std::vector<std::string>{});
       ASSERT_FALSE(ui.messages.empty());
       EXPECT_NE(ui.lastMessage().find("different"), std::string::npos) << ui.lastMessage();
@@ -288,15 +293,24 @@ TEST_P(OtherWritersTools, WriteEveryFile) {
       continue;
     }
 
-    int pages = 0;
-    int scalars = 0;
+    int pages = 0, scalars = 0, placed = 0, cells = 1;
     for (const auto& out : outputs) {
       SCOPED_TRACE(fs::path(out).filename().string());
       EXPECT_EQ(check_faults(out), std::vector<std::string>{});
-      pages += pageCount(out);
+      const InspectedPdf written = inspectPdf(out);
+      pages += written.pageCount();
       scalars += indirect_scalars(out);
+      for (const auto& page : written.pages) {
+        std::set<int> shown;
+        for (const PlacedXObject* form : page.leafForms()) shown.insert(form->objectId);
+        placed += int(shown.size());
+        cells = std::max(cells, int(shown.size()));
+      }
     }
-    EXPECT_EQ(pages, row.pages(n));
+    EXPECT_EQ(pages, row.pages(n, cells));
+    if (row.imposed) {
+      EXPECT_EQ(placed, n) << "input pages placed";
+    }
     EXPECT_LE(scalars, row.inputs * indirect_scalars(in));
 
     if (!row.source) continue;
