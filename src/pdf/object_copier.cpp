@@ -107,11 +107,11 @@ void ObjectCopier::fill() {
     }
   }
   for (auto& [node, placed, map] : pageDicts_) {
-    auto copied = [&, map = map](QPDFObjectHandle item) {
+    auto already = [&, map = map](QPDFObjectHandle item) {
       auto found = map->find(item.getObjGen());
       return found != map->end() ? found->second : QPDFObjectHandle::newNull();
     };
-    for (auto& [key, value] : rebuild_(node, copied, shared).getDictAsMap()) placed.replaceKey(key, value);
+    for (auto& [key, value] : rebuild_(node, already, shared).getDictAsMap()) placed.replaceKey(key, value);
   }
   pageDicts_.clear();
 }

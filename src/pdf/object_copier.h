@@ -188,7 +188,8 @@ class ObjectCopier {
     Map* map;
   };
   std::vector<Unfilled> unfilled_;
-  // Direct dictionaries typed as page tree nodes, filled once everything else is.
+  // Direct and stream dictionaries typed as pages or page tree nodes, and the output's
+  // dictionaries they fill once everything else is copied.
   std::vector<Unfilled> pageDicts_;
   Rebuilder rebuild_;
   // Numbers and names never change in place: one object of a value serves every copy (a book's
