@@ -33,6 +33,7 @@ ObjectCopier::ObjectCopier(QPDF& out) : out_(out), streams_(std::make_shared<Str
 
 QPDFObjectHandle ObjectCopier::copy(QPDFObjectHandle foreign) {
   unfilled_.clear();  // what a copy that threw left
+  pageDicts_.clear();
   QPDFObjectHandle made = foreign.isIndirect() ? copied(foreign)
                                                : rebuild_(
                                                      foreign, [&](QPDFObjectHandle held) { return copied(held); },
@@ -73,25 +74,46 @@ QPDFObjectHandle ObjectCopier::reference(QPDFObjectHandle foreign, Map& map, boo
 }
 
 void ObjectCopier::fill() {
+  auto shared = [&](QPDFObjectHandle item) { return scalar(item); };
   while (!unfilled_.empty()) {
     auto [foreign, made, map] = std::move(unfilled_.back());
     unfilled_.pop_back();
     auto held = [&, map = map](QPDFObjectHandle item) { return reference(item, *map, false); };
-    auto shared = [&](QPDFObjectHandle item) { return scalar(item); };
+    // The library's copier does not walk into a direct dictionary typed as a page or a page
+    // tree node: what it holds is settled once the walk is over, from what was copied anyway.
+    auto pageDict = [&, map = map](QPDFObjectHandle node) {
+      QPDFObjectHandle placed = QPDFObjectHandle::newDictionary();
+      pageDicts_.push_back({node, placed, map});
+      return placed;
+    };
     if (made.isStream()) {
       QPDFObjectHandle dict = made.getDict();
-      for (auto& [key, value] : foreign.getDict().getDictAsMap())
-        dict.replaceKey(key, value.isIndirect() ? held(value) : rebuild_(value, held, shared));
+      QPDFObjectHandle from = foreign.getDict();
+      auto entries = from.getDictAsMap();
+      if (from.getOwningQPDF() && Rebuilder::pageTyped(entries)) {
+        pageDicts_.push_back({from, dict, map});
+      } else {
+        for (auto& [key, value] : entries)
+          dict.replaceKey(key, value.isIndirect() ? held(value) : rebuild_(value, held, shared, pageDict));
+      }
       streams_->add(made.getObjGen(), foreign);
       made.replaceStreamData(streams_, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
     } else if (foreign.isDictionary() || foreign.isArray()) {
-      out_.replaceReserved(made, rebuild_(foreign, held, shared));
+      out_.replaceReserved(made, rebuild_(foreign, held, shared, pageDict));
     } else {
       // An object of its own: the library numbers the very object it is given, and the shared
       // one of this value fills direct places all over the output.
       out_.replaceReserved(made, foreign.shallowCopy());
     }
   }
+  for (auto& [node, placed, map] : pageDicts_) {
+    auto already = [&, map = map](QPDFObjectHandle item) {
+      auto found = map->find(item.getObjGen());
+      return found != map->end() ? found->second : QPDFObjectHandle::newNull();
+    };
+    for (auto& [key, value] : rebuild_(node, already, shared).getDictAsMap()) placed.replaceKey(key, value);
+  }
+  pageDicts_.clear();
 }
 
 QPDFObjectHandle ObjectCopier::scalar(QPDFObjectHandle foreign) {

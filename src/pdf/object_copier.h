@@ -16,10 +16,12 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -30,15 +32,28 @@ namespace pdf_engine_detail {
 // parser allows costs no stack. Kept between calls, so a copy allocates no list of its own.
 class Rebuilder {
  public:
+  // Whether a dictionary's entries type it as a page or a page tree node.
+  static bool pageTyped(const std::map<std::string, QPDFObjectHandle>& entries) {
+    auto type = entries.find("/Type");
+    if (type == entries.end()) return false;
+    QPDFObjectHandle name = type->second;
+    return name.isNameAndEquals("/Page") || name.isNameAndEquals("/Pages");
+  }
+
   // The value of `object` for another document: a dictionary or array rebuilt around what
   // `indirect` makes of the indirect objects it holds (at any depth), anything else through
   // `scalar`. Read whole, not through the library's item iterators, which cost more than the
-  // copy. `indirect` must not rebuild with this same rebuilder.
-  template <class Indirect, class Scalar>
-  QPDFObjectHandle operator()(QPDFObjectHandle object, const Indirect& indirect, const Scalar& scalar) {
+  // copy. A direct dictionary typed as a page or a page tree node goes to `pageDict` instead,
+  // when given, if it was read from a file (a copy made since belongs to none, and the
+  // library's copier walks into that). None of them may rebuild with this same rebuilder.
+  template <class Indirect, class Scalar, class PageDict = std::nullptr_t>
+  QPDFObjectHandle operator()(QPDFObjectHandle object, const Indirect& indirect, const Scalar& scalar,
+                              const PageDict& pageDict = nullptr) {
     if (!object.isDictionary() && !object.isArray()) return scalar(object);
     levels_.clear();  // what a walk that threw left
     open(object);
+    if constexpr (!std::is_null_pointer_v<PageDict>)
+      if (!object.isIndirect() && object.getOwningQPDF() && levels_.back().pageDict()) return pageDict(object);
     for (;;) {
       Level& level = levels_.back();
       if (level.done()) {
@@ -53,7 +68,15 @@ class Rebuilder {
       if (item.isIndirect()) {
         item = indirect(item);
       } else if (item.isDictionary() || item.isArray()) {
-        open(item);  // finished first; `level` may have moved
+        const QPDFObjectHandle held = item;
+        open(held);  // finished first; `level` and `item` may have moved
+        if constexpr (!std::is_null_pointer_v<PageDict>) {
+          if (held.getOwningQPDF() && levels_.back().pageDict()) {
+            levels_.pop_back();
+            levels_.back().current() = pageDict(held);
+            levels_.back().advance();
+          }
+        }
         continue;
       } else {
         item = scalar(item);
@@ -78,6 +101,7 @@ class Rebuilder {
       if (dictionary) ++entry;
       else ++item;
     }
+    bool pageDict() const { return dictionary && pageTyped(entries); }
     QPDFObjectHandle made() const {
       return dictionary ? QPDFObjectHandle::newDictionary(entries) : QPDFObjectHandle::newArray(items);
     }
@@ -164,6 +188,9 @@ class ObjectCopier {
     Map* map;
   };
   std::vector<Unfilled> unfilled_;
+  // Direct and stream dictionaries typed as pages or page tree nodes, and the output's
+  // dictionaries they fill once everything else is copied.
+  std::vector<Unfilled> pageDicts_;
   Rebuilder rebuild_;
   // Numbers and names never change in place: one object of a value serves every copy (a book's
   // links and boxes held some 30,000 of them, each an allocation of its own).

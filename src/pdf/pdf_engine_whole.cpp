@@ -235,10 +235,10 @@ struct OutlineBuilder {
     } else if (isGoTo(dict.getKey("/A"))) {
       dest = dests.settle(src, dict.getKey("/A").getKey("/D"));
     } else if (dict.getKey("/A").isDictionary()) {
-      // Other actions (a web address, another file) do not depend on the pages kept.
+      // Other actions (a web address, another file) do not depend on the pages kept. One written
+      // in the item becomes an object of the output's; the input is left as it was.
       QPDFObjectHandle a = dict.getKey("/A");
-      if (!a.isIndirect()) a = src->makeIndirectObject(a);
-      action = copier.copy(a);
+      action = a.isIndirect() ? copier.copy(a) : out.makeIndirectObject(copier.copy(a));
     }
     const bool leads = (dest.isInitialized() && dest.isArray()) || action.isInitialized();
     if (!leads && kids.empty()) return QPDFObjectHandle::newNull();
