@@ -5,6 +5,8 @@
 #   gs_job.pdf           Ghostscript pdfwrite: three pages, text in an embedded font, an image,
 #                        a link, bookmarks, a crop box on page 2 and /Rotate 90 on page 3
 #   gs_helvetica.pdf     Ghostscript pdfwrite: three pages of Helvetica text
+#   gs_book.pdf          Ghostscript pdfwrite: two pages with page labels, a named destination
+#                        that a bookmark and a link lead to, and a form field
 #   cairo_job.pdf        gs_job.pdf through pdftocairo -pdf
 #   mutool_clean.pdf     gs_job.pdf through mutool clean
 #   mutool_create.pdf    mutool create: two pages from content files
@@ -68,11 +70,30 @@ cat >"$out/src/helvetica.ps" <<'PS'
 1 1 3 { /n exch def 72 700 moveto (Page ) show n 3 string cvs show showpage } for
 PS
 
+cat >"$out/src/book.ps" <<'PS'
+%!PS
+/NimbusSans-Regular findfont 20 scalefont setfont
+[ /Label (i) /PAGELABEL pdfmark
+[ /Dest /chapter /Page 2 /View [/XYZ 72 700 null] /DEST pdfmark
+[ /Title (Chapter) /Dest /chapter /OUT pdfmark
+[ /Rect [72 400 300 430] /Border [0 0 1] /Dest /chapter /Subtype /Link /ANN pdfmark
+[ /_objdef {approval} /Subtype /Widget /Rect [72 200 300 230] /FT /Tx /T (approval) /V (Approved) /F 4
+  /DA (/Helv 10 Tf 0 g) /ANN pdfmark
+[ {Catalog} << /AcroForm << /Fields [ {approval} ] /DA (/Helv 0 Tf 0 g) >> >> /PUT pdfmark
+72 720 moveto (Contents) show
+72 410 moveto (To the chapter) show
+showpage
+[ /Label (Chapter-) /PAGELABEL pdfmark
+72 720 moveto (Chapter one) show
+showpage
+PS
+
 gs_pdf() { gs -q -dSAFER -dBATCH -dNOPAUSE -dAutoRotatePages=/None -sDEVICE=pdfwrite -sPAPERSIZE=a4 -o "$2" "$1"; }
 
 if have gs; then
   keep gs_job.pdf gs_pdf "$out/src/job.ps" "$out/gs_job.pdf.part"
   keep gs_helvetica.pdf gs_pdf "$out/src/helvetica.ps" "$out/gs_helvetica.pdf.part"
+  keep gs_book.pdf gs_pdf "$out/src/book.ps" "$out/gs_book.pdf.part"
   if have pdftocairo; then
     keep cairo_job.pdf pdftocairo -pdf "$out/gs_job.pdf" "$out/cairo_job.pdf.part"
   fi

@@ -128,6 +128,39 @@ bool one_shown_size(const std::string& path) {
   return true;
 }
 
+// Pages copied whole keep their labels, links, fields and the named destinations that lead to
+// them; `sources` gives the input page each output page shows. A file given twice is two
+// inputs: the second time a page shows, it is the second input's, and its links lead within
+// that input. Names lead to the first copy of their page; a link to a page left out, nowhere.
+void expect_kept_whole(const InspectedPdf& in, const InspectedPdf& out, const std::vector<int>& sources) {
+  auto copy_of = [&](int page, int input) {  // the output page showing `page` of `input`, or 0
+    for (std::size_t p = 0; p < sources.size(); ++p)
+      if (sources[p] == page && --input == 0) return int(p) + 1;
+    return 0;
+  };
+  auto first_copy = [&](int page) { return copy_of(page, 1); };
+  if (!in.pageLabels.empty()) {
+    ASSERT_EQ(out.pageLabels.size(), sources.size());
+    for (std::size_t p = 0; p < sources.size(); ++p)
+      EXPECT_EQ(out.pageLabels[p], in.pageLabels[sources[p] - 1]) << "label of output page " << p + 1;
+  }
+  std::vector<std::pair<int, int>> links, expected;
+  for (const auto& link : out.links) links.emplace_back(link.page, link.target);
+  for (std::size_t p = 0; p < sources.size(); ++p) {
+    const int input = int(std::count(sources.begin(), sources.begin() + p + 1, sources[p]));
+    for (const auto& link : in.links)
+      if (link.page == sources[p]) expected.emplace_back(int(p) + 1, copy_of(link.target, input));
+  }
+  EXPECT_EQ(links, expected) << "links (page, target)";
+  std::vector<std::pair<std::string, int>> names;
+  for (const auto& [name, page] : in.namedDests)
+    if (first_copy(page)) names.emplace_back(name, first_copy(page));
+  EXPECT_EQ(out.namedDests, names);
+  std::size_t fields = 0;
+  for (int page : sources) fields += page == 1 ? in.fieldNames.size() : 0;  // the corpus's fields are on page 1
+  EXPECT_EQ(out.fieldNames.size(), fields);
+}
+
 std::vector<std::string> one(bool ok, const common::Path& out) {
   if (!ok) return {};
   return {out.string()};
@@ -316,15 +349,19 @@ TEST_P(OtherWritersTools, WriteEveryFile) {
     if (!row.source) continue;
     const std::vector<std::string> before = render_pages(in, folder + "/before");
     ASSERT_EQ(int(before.size()), n);
+    const InspectedPdf original = inspectPdf(in);
     int i = 0;
     for (const auto& out : outputs) {
       const std::vector<std::string> after = render_pages(out, folder + "/after_" + fs::path(out).stem().string());
+      std::vector<int> sources;  // per page of this output
       for (const auto& picture : after) {
         ++i;
         const int source = row.source(i, n);
         ASSERT_TRUE(source >= 1 && source <= n) << "output page " << i;
         EXPECT_TRUE(picture == before[source - 1]) << "output page " << i << " differs from input page " << source;
+        sources.push_back(source);
       }
+      expect_kept_whole(original, inspectPdf(out), sources);
     }
   }
 }

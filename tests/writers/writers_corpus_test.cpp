@@ -46,6 +46,7 @@ struct Shape {
   bool image;
   std::string first_words;  // the start of page 1's letters
   Objects objects;
+  bool labels_names_form = false;  // labels, a named destination with its bookmark and link, a field
 };
 
 // What each writer was asked to write (tests/writers/make_corpus.sh). cairo redraws every
@@ -58,6 +59,7 @@ const std::map<std::string, Shape>& shapes() {
       {"qpdf_qdf.pdf", {3, {0, 0, 90}, 2, true, true, "Coverpage", {true, true, false}}},
       {"cairo_job.pdf", {3, {0, 0, 0}, 0, false, true, "Coverpage", {true, true, false}}},
       {"gs_helvetica.pdf", {3, {0, 0, 0}, 0, false, false, "Page1", {false, true, false}}},
+      {"gs_book.pdf", {2, {0, 0}, 0, false, false, "Contents", {true, true, false}, true}},
       {"mutool_create.pdf", {2, {0, 180}, 0, false, false, "Firstpage", {false, false, false}}},
       {"qt.pdf", {2, {0, 0}, 0, false, false, "Qtpage1", {true, false, false}}},
   };
@@ -91,6 +93,15 @@ TEST(OtherWriters, EveryFileHoldsWhatItWasMadeWith) {
       ASSERT_EQ(pdf.links.size(), 1u);
       EXPECT_EQ(pdf.links[0].page, 1);
       EXPECT_EQ(pdf.links[0].target, 3);
+    }
+    if (want.labels_names_form) {
+      EXPECT_EQ(pdf.pageLabels, (std::vector<std::string>{"i", "Chapter-"}));
+      EXPECT_EQ(pdf.namedDests, (std::vector<std::pair<std::string, int>>{{"chapter", 2}}));
+      ASSERT_EQ(pdf.outlines.size(), 1u);
+      EXPECT_EQ(pdf.outlines[0].page, 2);
+      ASSERT_EQ(pdf.links.size(), 1u);
+      EXPECT_EQ(pdf.links[0].target, 2);
+      EXPECT_EQ(pdf.fieldNames, std::vector<std::string>{"approval"});
     }
     bool image = false;
     for (const auto& x : pdf.pages[0].xobjects) image = image || x.isImage;
