@@ -237,6 +237,52 @@ TEST(EngineTemplates, ARotationOfAnySizeShowsAsItsNearestQuarter) {
   }
 }
 
+// A template lends the input page's content stream the keys a form needs (its resources, its
+// transparency group) and takes them back: copied whole into the next document, the pages
+// give the bytes they give when never placed.
+TEST(EngineTemplates, APlacedPageIsCopiedWholeAsIfNeverPlaced) {
+  TempDir dir;
+  const std::string plain = dir.file("plain.pdf"), in = dir.file("in.pdf");
+  writePdf(plain, {markedPage(0), markedPage(90, Box{100, 200, 400, 700})});
+  {
+    QPDF pdf;
+    pdf.processFile(plain.c_str());
+    QPDFObjectHandle page = pdf.getAllPages()[1];
+    page.replaceKey("/Group", QPDFObjectHandle::parse("<< /Type /Group /S /Transparency /CS /DeviceRGB >>"));
+    writeAsGiven(pdf, in);
+  }
+  auto whole = [&](bool placedBefore) {
+    PdfEngine engine;
+    engine.SetUseGlobalImpFiles(true);
+    EXPECT_GE(engine.OpenImportFile(in), 0);
+    if (placedBefore) {
+      EXPECT_TRUE(engine.CreateNewPDF(""));
+      for (int page : {1, 2}) {
+        Placed p = importShown(engine, page);
+        EXPECT_GE(p.handle, 0);
+        engine.Append();
+        engine.PlaceTemplateEx(p.handle, 0, 0, p.w, p.h);
+      }
+      EXPECT_TRUE(engine.CloseFile()) << engine.LastError();
+    }
+    EXPECT_TRUE(engine.CreateNewPDF(""));
+    EXPECT_EQ(engine.ImportPDFFile(1), 2) << engine.LastError();
+    EXPECT_TRUE(engine.CloseFile()) << engine.LastError();
+    return engine.MemoryBuffer();
+  };
+  const std::string copied = whole(true);
+  EXPECT_EQ(copied, whole(false));
+  // What differs, should the bytes: the content streams carry no key the forms borrowed.
+  const std::string out = dir.file("out.pdf");
+  writeFile(out, copied);
+  QPDF pdf;
+  pdf.processFile(out.c_str());
+  for (QPDFObjectHandle page : pdf.getAllPages()) {
+    auto dict = page.getKey("/Contents").getDict();
+    EXPECT_FALSE(dict.hasKey("/Resources") || dict.hasKey("/Group") || dict.hasKey("/BBox")) << dict.unparse();
+  }
+}
+
 TEST(EngineTemplates, TemplateBoxIsCropBoxUnlessMissingOrNarrowerThanOnePoint) {
   struct Case {
     const char* name;
