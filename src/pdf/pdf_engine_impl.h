@@ -149,7 +149,7 @@ inline int normaliseRotation(long long degrees) {
 
 // The rotation a viewer shows for any number in /Rotate. Whole turns come off exactly before
 // rounding, so a value beyond every integer (damaged files hold 1e300) rounds as a small one
-// does, and one that fits rounds as it always has. Neither a number nor finite: none.
+// does, and one that fits rounds as it always has. One not finite is 0.
 inline int viewerRotation(double degrees) {
   if (!std::isfinite(degrees)) return 0;
   return normaliseRotation(std::llround(std::fmod(degrees, 360.0)));
