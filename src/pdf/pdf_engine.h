@@ -185,8 +185,8 @@ class PdfEngine {
   // Size of the current page (its media box, unrotated).
   double GetPageWidth() const;
   double GetPageHeight() const;
-  // /Rotate of the current page as stored; SetOrientation stores the value given (any multiple
-  // of 90, 360 included).
+  // /Rotate of the current page as stored (one no int holds: as a viewer shows it);
+  // SetOrientation stores the value given (any multiple of 90, 360 included).
   int GetOrientation() const;
   bool SetOrientation(int degrees);
   bool SetPageWidth(double width);

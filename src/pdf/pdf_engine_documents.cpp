@@ -70,8 +70,7 @@ int PdfEngine::Impl::inRotation(ImportFile& imp, int pageNo) {
   auto& a = inPage(imp, pageNo);
   if (!(a.read & InPageAttributes::Rotation)) {
     auto rotate = pageAttribute(imp.pages[pageNo - 1], "/Rotate", true);
-    const double v = rotate.isNumber() ? rotate.getNumericValue() : 0;
-    a.rotation = std::isfinite(v) ? normaliseRotation(std::llround(v)) : 0;
+    a.rotation = rotate.isNumber() ? viewerRotation(rotate.getNumericValue()) : 0;
     a.read |= InPageAttributes::Rotation;
   }
   return a.rotation;

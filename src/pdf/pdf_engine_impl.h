@@ -139,10 +139,20 @@ inline double clamp01(double v) {
   return std::clamp(v, 0.0, 1.0);
 }
 
-// Rotations as a viewer applies them: 0, 90, 180 or 270 (clockwise).
+// Rotations as a viewer applies them: 0, 90, 180 or 270 (clockwise), the nearest quarter; a
+// half rounds up (45 is 90, -45 is 0).
 inline int normaliseRotation(long long degrees) {
+  degrees %= 360;  // whole turns first: the negation below holds for any value
   long long quarter = degrees >= 0 ? (degrees + 45) / 90 : -((-degrees + 44) / 90);
   return static_cast<int>(((quarter % 4) + 4) % 4) * 90;
+}
+
+// The rotation a viewer shows for any number in /Rotate. Whole turns come off exactly before
+// rounding, so a value beyond every integer (damaged files hold 1e300) rounds as a small one
+// does, and one that fits rounds as it always has. One not finite is 0.
+inline int viewerRotation(double degrees) {
+  if (!std::isfinite(degrees)) return 0;
+  return normaliseRotation(std::llround(std::fmod(degrees, 360.0)));
 }
 
 // A number's value; a real's text is read without the library's locale-aware conversion,

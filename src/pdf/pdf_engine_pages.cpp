@@ -349,8 +349,11 @@ double PdfEngine::GetPageHeight() const {
 int PdfEngine::GetOrientation() const {
   if (!d->needPage()) return 0;
   auto rotate = pageAttribute(d->page, "/Rotate", true);
-  return rotate.isInteger() ? rotate.getIntValueAsInt()
-                            : (rotate.isNumber() ? static_cast<int>(std::lround(rotate.getNumericValue())) : 0);
+  if (!rotate.isNumber()) return 0;
+  const double v = rotate.getNumericValue();
+  // As stored while an int holds it (rounded); a value beyond, as a viewer shows it.
+  if (v > -2147483648.5 && v < 2147483647.5) return static_cast<int>(std::lround(v));
+  return viewerRotation(v);
 }
 
 bool PdfEngine::SetOrientation(int degrees) {

@@ -522,7 +522,7 @@ std::string PdfEngine::Impl::printedAnnotations(QPDF& src, QPDFObjectHandle anno
   if (!annots.isArray() || annots.getArrayNItems() == 0) return {};
   formsOf(src);  // missing field appearances made first
   QPDFObjectHandle rotate = pageAttribute(annotated, "/Rotate", true);
-  const int rotation = rotate.isNumber() ? normaliseRotation(std::llround(rotate.getNumericValue())) : 0;
+  const int rotation = rotate.isNumber() ? viewerRotation(rotate.getNumericValue()) : 0;
   std::string drawing;
   int n = 0;
   for (auto& annot : QPDFPageObjectHelper(annotated).getAnnotations()) {

@@ -560,3 +560,55 @@ TEST(EngineErrors, ALibraryFailureSaysWhetherAnInputWasBeingRead) {
     EXPECT_NE(log.find(std::string("plivane: ") + c.logged + ": " + kLibraryWords), std::string::npos) << log;
   }
 }
+
+// A library exception while the output is written, wherever it comes: the operator reads that
+// the file could not be written, the library's words go to the log after the output's name, and
+// nothing is left behind.
+TEST(EngineErrors, ALibraryFailureWhileWritingGoesToTheLog) {
+  TempDir dir;
+  const std::string in = writeNumberedPdf(dir.file("job.pdf"), 3);
+  const struct Case {
+    const char* what;
+    std::string out;
+    const char* logged;
+  } cases[] = {
+      {"to a file", dir.file("out.pdf"), nullptr},
+      {"in memory", "", "the output document"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string logged = c.logged ? c.logged : c.out;
+    PdfEngine engine;
+    int failures = 0;
+    for (long failAt = 1;; failAt *= 3) {
+      SCOPED_TRACE(failAt);
+      ASSERT_TRUE(engine.CreateNewPDF(c.out));
+      ASSERT_GE(engine.OpenImportFile(in), 0);
+      ASSERT_EQ(engine.ImportPDFFile(1), 3);
+      testing::internal::CaptureStderr();
+      bool closed = false;
+      {
+#if defined(__SANITIZE_ADDRESS__)
+        // What the library made and loses when its exception comes is its own.
+        __lsan::ScopedDisabler libraryLosses;
+#endif
+        failAllocation(failAt, true);
+        closed = engine.CloseFile();
+      }
+      const bool failed = allocated();
+      const std::string log = testing::internal::GetCapturedStderr();
+      if (!failed) {
+        EXPECT_TRUE(closed) << engine.LastError();
+        if (!c.out.empty()) std::filesystem::remove(c.out);
+        break;
+      }
+      ++failures;
+      EXPECT_FALSE(closed);
+      EXPECT_EQ(engine.LastErrorCode(), PdfError::WriteFailed);
+      EXPECT_EQ(engine.LastError(), "the file could not be written");
+      EXPECT_NE(log.find("plivane: " + logged + ": " + kLibraryWords), std::string::npos) << log;
+      EXPECT_EQ(testsupport::namesIn(dir.path()), std::vector<std::string>{"job.pdf"});
+    }
+    EXPECT_GT(failures, 3);
+  }
+}

@@ -156,6 +156,133 @@ TEST(EngineTemplates, RotationIsNormalisedAndShownAsAViewerShowsIt) {
   }
 }
 
+// /Rotate as damaged files and careless producers write it: a real of any size. Each page shows
+// as the page beside it turned by the quarter it is nearest to: its rotation and shown size, and
+// the page and its upright-kept annotation placed as a viewer shows them. A whole-page copy's
+// rotation reads back as stored, rounded; one no int holds, as the page shows.
+TEST(EngineTemplates, ARotationOfAnySizeShowsAsItsNearestQuarter) {
+  const std::string zeros(300, '0');
+  const struct Case {
+    std::string rotate;
+    int want;
+    int stored;  // as GetOrientation reads it
+  } cases[] = {
+      {"1" + zeros + ".5", 0, 0},
+      {"-1" + zeros + ".5", 0, 0},
+      {"9300000000000000000.0", 90, 90},
+      {"450.4", 90, 450},
+      {"-90.0", 270, -90},
+      {"9223372036854775808.0", 0, 0},
+      {"-4294967296.0", 90, 90},
+      // Halves round as they always have: to a whole degree away from 0, then to a quarter up.
+      {"44.5", 90, 45},
+      {"-44.5", 0, -45},
+      {"-45.5", 270, -46},
+      {"-134.5", 270, -135},
+      {"315.0", 0, 315},
+      {"-0.0", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotate.substr(0, 24));
+    TempDir dir;
+    const std::string plain = dir.file("plain.pdf"), in = dir.file("in.pdf"), out = dir.file("out.pdf");
+    writePdf(plain, {markedPage(0), markedPage(c.want)});
+    {
+      QPDF pdf;
+      pdf.processFile(plain.c_str());
+      auto pages = pdf.getAllPages();
+      pages[0].replaceKey("/Rotate", QPDFObjectHandle::newReal(c.rotate));
+      // Printed, and kept upright however the page turns.
+      auto look = pdf.newStream("0 0 1 rg 0 0 60 40 re f");
+      look.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+      look.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 60 40]"));
+      for (auto& page : pages) {
+        auto annot = pdf.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Square /Rect [100 700 160 740] /F 20 >>"));
+        annot.replaceKey("/AP", QPDFObjectHandle::newDictionary({{"/N", look}}));
+        page.replaceKey("/Annots", QPDFObjectHandle::newArray({annot}));
+      }
+      writeAsGiven(pdf, in);
+    }
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(out));
+    ASSERT_GE(engine.OpenImportFile(in), 0);
+    double w = 0, h = 0;
+    ASSERT_TRUE(engine.GetInShownSize(1, w, h));
+    EXPECT_EQ(engine.GetInOrientation(1), c.want);
+    EXPECT_NEAR(w, c.want % 180 ? kA4H : kA4W, 0.001);
+    EXPECT_NEAR(h, c.want % 180 ? kA4W : kA4H, 0.001);
+    for (int page : {1, 2}) {
+      Placed p = importShown(engine, page);
+      ASSERT_GE(p.handle, 0);
+      ASSERT_TRUE(engine.Append());
+      engine.SetPageWidth(p.w);
+      engine.SetPageHeight(p.h);
+      ASSERT_TRUE(engine.PlaceTemplateEx(p.handle, 0, 0, p.w, p.h));
+    }
+    ASSERT_EQ(engine.ImportPDFPage(1), 3);
+    ASSERT_TRUE(engine.EditPage(3));
+    EXPECT_EQ(engine.GetOrientation(), c.stored);
+    ASSERT_TRUE(engine.EndPage());
+    InspectedPdf pdf = closeAndInspect(engine, out);
+    ASSERT_EQ(pdf.pageCount(), 3);
+    const InspectedPage &turned = pdf.pages[0], &quarter = pdf.pages[1];
+    ASSERT_EQ(turned.xobjects.size(), quarter.xobjects.size());
+    ASSERT_EQ(turned.xobjects.size(), 3u);  // the page and its annotation, in one form
+    for (std::size_t i = 0; i < turned.xobjects.size(); ++i)
+      EXPECT_TRUE(boxNear(turned.xobjects[i].pageBox, quarter.xobjects[i].pageBox)) << i;
+    const auto mark = markOf(turned, 1), want = markOf(quarter, 1);
+    ASSERT_TRUE(mark && want);
+    EXPECT_TRUE(boxNear(*mark, *want));
+  }
+}
+
+// A template lends the input page's content stream the keys a form needs (its resources, its
+// transparency group) and takes them back: copied whole into the next document, the pages
+// give the bytes they give when never placed.
+TEST(EngineTemplates, APlacedPageIsCopiedWholeAsIfNeverPlaced) {
+  TempDir dir;
+  const std::string plain = dir.file("plain.pdf"), in = dir.file("in.pdf");
+  writePdf(plain, {markedPage(0), markedPage(90, Box{100, 200, 400, 700})});
+  {
+    QPDF pdf;
+    pdf.processFile(plain.c_str());
+    QPDFObjectHandle page = pdf.getAllPages()[1];
+    page.replaceKey("/Group", QPDFObjectHandle::parse("<< /Type /Group /S /Transparency /CS /DeviceRGB >>"));
+    writeAsGiven(pdf, in);
+  }
+  auto whole = [&](bool placedBefore) {
+    PdfEngine engine;
+    engine.SetUseGlobalImpFiles(true);
+    EXPECT_GE(engine.OpenImportFile(in), 0);
+    if (placedBefore) {
+      EXPECT_TRUE(engine.CreateNewPDF(""));
+      for (int page : {1, 2}) {
+        Placed p = importShown(engine, page);
+        EXPECT_GE(p.handle, 0);
+        engine.Append();
+        engine.PlaceTemplateEx(p.handle, 0, 0, p.w, p.h);
+      }
+      EXPECT_TRUE(engine.CloseFile()) << engine.LastError();
+    }
+    EXPECT_TRUE(engine.CreateNewPDF(""));
+    EXPECT_EQ(engine.ImportPDFFile(1), 2) << engine.LastError();
+    EXPECT_TRUE(engine.CloseFile()) << engine.LastError();
+    return engine.MemoryBuffer();
+  };
+  const std::string copied = whole(true);
+  EXPECT_EQ(copied, whole(false));
+  // What differs, should the bytes: the content streams carry no key the forms borrowed.
+  const std::string out = dir.file("out.pdf");
+  writeFile(out, copied);
+  QPDF pdf;
+  pdf.processFile(out.c_str());
+  for (QPDFObjectHandle page : pdf.getAllPages()) {
+    auto dict = page.getKey("/Contents").getDict();
+    EXPECT_FALSE(dict.hasKey("/Resources") || dict.hasKey("/Group") || dict.hasKey("/BBox")) << dict.unparse();
+  }
+}
+
 TEST(EngineTemplates, TemplateBoxIsCropBoxUnlessMissingOrNarrowerThanOnePoint) {
   struct Case {
     const char* name;

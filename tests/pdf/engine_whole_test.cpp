@@ -782,15 +782,16 @@ std::string destinationText(QPDF& pdf, QPDFObjectHandle dest) {
 // Numbers of any size a damaged or careless producer wrote in destinations, link rectangles and
 // page boxes: the pages are copied whole (reversed, and after another file) without the write
 // failing, every destination keeps its page and its coordinates exactly, a whole number beyond
-// 64 bits stays a real of the same value, one too small to show is 0, and a page box of 2^31
-// or more leaves the page without a usable size, copied as it was.
+// 64 bits stays a real of the same value, one too small to show is 0, and a page box with a
+// coordinate of 2^31 or more, on either side of 0, leaves the page without a usable size,
+// copied as it was.
 TEST(EngineWholeNumbers, NumbersOfAnySizeGoThroughAndDestinationsKeepTheirPlaces) {
   TempDir dir;
   enum Where { Destination, LinkRect, MediaBox };
   struct Case {
     Where where;
-    const char* left;  // the destination's left, the link's right edge, the media box's right
-    const char* top;   // the destination's top, the media box's top
+    const char* left;  // the destination's left, the link's right edge, the media box's numbers
+    const char* top;   // the destination's top
     const char* wantLeft;
     const char* wantTop;
   };
@@ -805,7 +806,10 @@ TEST(EngineWholeNumbers, NumbersOfAnySizeGoThroughAndDestinationsKeepTheirPlaces
       {LinkRect, "-100000000000000000000.0", "", "-100000000000000000000.0", ""},
       {LinkRect, "9300000000000000000.0", "", "9300000000000000000.0", ""},
       {LinkRect, "0.000000000000000000000000000001", "", "0.000000000000000000000000000001", ""},
-      {MediaBox, "595.276", big, "595.276", big},
+      {MediaBox, "0 0 595.276 100000000000000000000.0", "", "0 0 595.276 100000000000000000000.0", ""},
+      {MediaBox, "0 0 2147483648 842", "", "0 0 2147483648 842", ""},
+      {MediaBox, "-100000000000000000000.0 0 595 842", "", "-100000000000000000000.0 0 595 842", ""},
+      {MediaBox, "0 0 -2147483648.0 842", "", "0 0 -2147483648.0 842", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.where == Destination ? "destination "
@@ -838,7 +842,7 @@ TEST(EngineWholeNumbers, NumbersOfAnySizeGoThroughAndDestinationsKeepTheirPlaces
       names.replaceKey("/Dests", pdf.makeIndirectObject(tree));
       pdf.getRoot().replaceKey("/Names", names);
       if (c.where == MediaBox)
-        pages[0].replaceKey("/MediaBox", QPDFObjectHandle::parse(std::string("[ 0 0 ") + c.left + " " + c.top + " ]"));
+        pages[0].replaceKey("/MediaBox", QPDFObjectHandle::parse(std::string("[ ") + c.left + " ]"));
     });
     writeNumberedPdf(dir.file("other.pdf"), 1);
     struct Run {
@@ -896,7 +900,7 @@ TEST(EngineWholeNumbers, NumbersOfAnySizeGoThroughAndDestinationsKeepTheirPlaces
       EXPECT_EQ(link.getKey("/Rect").unparse(),
                 std::string("[ 10 10 ") + (c.where == LinkRect ? c.wantLeft : "60") + " 30 ]");
       if (c.where == MediaBox) {
-        EXPECT_EQ(from.getKey("/MediaBox").unparse(), std::string("[ 0 0 ") + c.wantLeft + " " + c.wantTop + " ]");
+        EXPECT_EQ(from.getKey("/MediaBox").unparse(), std::string("[ ") + c.wantLeft + " ]");
         PdfEngine again;
         ASSERT_GE(again.OpenImportFile(dir.file("out.pdf")), 0);
         EXPECT_FALSE(again.GetInBBox(run.from, PdfEngine::MediaBox).has_value());
