@@ -3,11 +3,12 @@
 // leaves nothing beside it, or writes outputs that pass QPDF's checks. A run that hangs or
 // fills memory is killed and fails its own row only.
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <memory>
+#include <stdexcept>
 
 #include "common/common.h"
 #include "common/progress.h"
@@ -309,40 +310,98 @@ Expected expected(const DamagedFile& file, const Tool& tool) {
   return {Verdict::Written, {}};
 }
 
+// The files, made once per test program.
+struct Made {
+  TempDir dir;
+  std::string why;
+  std::vector<DamagedFile> files = makeDamagedFiles(dir.path(), &why);
+};
+
+const Made& made() {
+  static const Made m;
+  return m;
+}
+
+#define DAMAGED_FILES_OR_SKIP()                   \
+  if (made().files.empty()) {                     \
+    if (writers_required()) FAIL() << made().why; \
+    GTEST_SKIP() << made().why;                   \
+  }
+
+const DamagedFile& damaged(const std::string& name) {
+  for (const auto& file : made().files)
+    if (file.name == name) return file;
+  throw std::runtime_error("no damaged file " + name);
+}
+
+// The files hold the damage they are named for: the table below relies on it, and a new
+// pdftocairo or Ghostscript that writes its objects in another order must not quietly mend it.
+TEST(DamagedFileShapes, EachHoldsItsDamage) {
+  DAMAGED_FILES_OR_SKIP();
+  {
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(damaged("cairo_tail.pdf").path.c_str());
+    int gone = 0;
+    for (auto page : q.getAllPages()) gone += page.isDictionary() ? 0 : 1;
+    EXPECT_GT(gone, 0) << "pages the page tree lists but the file no longer holds";
+    EXPECT_LT(gone, int(q.getAllPages().size()));
+  }
+  {
+    QPDF q;
+    q.processFile(damaged("null_contents.pdf").path.c_str());
+    QPDFObjectHandle page = q.getAllPages().at(0);
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    ASSERT_TRUE(contents.isArray());
+    EXPECT_TRUE(contents.getArrayItem(0).isStream());
+    EXPECT_TRUE(contents.getArrayItem(1).isNull());
+  }
+  bool loop = false;
+  EXPECT_EQ(outlineTitles(damaged("outline_kids_loop.pdf").path, &loop),
+            (std::vector<std::string>{"Before", "A", "A1", "A2", "After"}));
+  EXPECT_TRUE(loop);
+  EXPECT_EQ(outlineTitles(damaged("outline_self_loop.pdf").path, &loop),
+            (std::vector<std::string>{"Start", "Self", "End"}));
+  EXPECT_TRUE(loop);
+  {
+    QPDF q;
+    q.processFile(damaged("rotate_1e300.pdf").path.c_str());
+    const std::string huge = "1" + std::string(300, '0') + ".5";
+    std::vector<QPDFObjectHandle> pages = q.getAllPages();
+    EXPECT_EQ(pages.at(0).getKey("/Rotate").unparse(), huge);
+    EXPECT_EQ(pages.at(1).getKey("/Rotate").unparse(), "-" + huge);
+  }
+  for (const char* name : {"wrong_startxref.pdf", "junk_300.pdf", "junk_2000.pdf"}) {
+    SCOPED_TRACE(name);
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(damaged(name).path.c_str());
+    // Within its first 1,024 bytes a reader finds the header and reads on; beyond, it rebuilds.
+    EXPECT_EQ(q.anyWarnings(), std::string(name) != "junk_300.pdf");
+    EXPECT_EQ(q.getAllPages().size(), 12u);
+  }
+  EXPECT_EQ(readFile(damaged("junk_300.pdf").path).find("%PDF-"), 300u);
+  EXPECT_EQ(readFile(damaged("junk_2000.pdf").path).find("%PDF-"), 2000u);
+}
+
 class DamagedFiles : public ::testing::TestWithParam<Tool> {
  protected:
-  static void SetUpTestSuite() {
-    made_ = std::make_unique<TempDir>();
-    files_ = makeDamagedFiles(made_->path(), &why_);
-  }
-  static void TearDownTestSuite() { made_.reset(); }
-
-  static std::unique_ptr<TempDir> made_;
-  static std::vector<DamagedFile> files_;
-  static std::string why_;
   TempDir dir;
 };
 
-std::unique_ptr<TempDir> DamagedFiles::made_;
-std::vector<DamagedFile> DamagedFiles::files_;
-std::string DamagedFiles::why_;
-
 TEST_P(DamagedFiles, RefusedWithAMessageOrWrittenWhole) {
-  if (files_.empty()) {
-    if (writers_required()) FAIL() << why_;
-    GTEST_SKIP() << why_;
-  }
+  DAMAGED_FILES_OR_SKIP();
   const Tool& tool = GetParam();
 
   // The undamaged job first: what the mended files must come out as.
   const std::string source = dir.subdir("source") + "/gs_job.pdf";
-  fs::copy_file(made_->file("gs_job.pdf"), source);
+  fs::copy_file(made().dir.file("gs_job.pdf"), source);
   const Outcome clean = run(tool, source);
   ASSERT_TRUE(clean.ended) << clean.why;
   ASSERT_FALSE(clean.outputs.empty()) << "the undamaged job was not written:" << said(clean);
   const int cleanPages = pagesOf(clean.outputs);
 
-  for (const DamagedFile& file : files_) {
+  for (const DamagedFile& file : made().files) {
     SCOPED_TRACE(file.name);
     const std::string folder = dir.subdir(fs::path(file.name).stem().string());
     const std::string in = folder + "/" + file.name;
