@@ -1,5 +1,6 @@
 #include "pdf_inspector.h"
 
+#include <qpdf/Pl_Discard.hh>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
@@ -9,6 +10,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageLabelDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -999,6 +1001,32 @@ bool qpdfCheck(const std::string& path, std::string* output) {
   int rc = runProgram({"qpdf", "--check", path}, &out);
   if (output) *output = out;
   return rc == 0;
+}
+
+std::vector<std::string> checkFaults(const std::string& path) {
+  struct Discard : QPDFObjectHandle::ParserCallbacks {
+    void handleObject(QPDFObjectHandle) override {}
+    void handleEOF() override {}
+  };
+  std::vector<std::string> faults;
+  QPDF q;
+  q.setSuppressWarnings(true);
+  try {
+    q.processFile(path.c_str());
+    for (auto& page : QPDFPageDocumentHelper(q).getAllPages()) {
+      Discard callbacks;
+      page.parseContents(&callbacks);
+    }
+    QPDFWriter w(q);
+    Pl_Discard nowhere;
+    w.setOutputPipeline(&nowhere);
+    w.setDecodeLevel(qpdf_dl_all);
+    w.write();
+  } catch (const std::exception& e) {
+    faults.push_back(e.what());
+  }
+  for (const auto& warning : q.getWarnings()) faults.push_back(warning.what());
+  return faults;
 }
 
 int RenderedPage::darkness(double x, double y) const {

@@ -5,11 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <gtest/gtest.h>
-#include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <cmath>
@@ -41,35 +37,6 @@ using namespace testsupport;
 namespace fs = std::filesystem;
 
 namespace {
-
-// What `qpdf --check` finds, read in process: the file opened, every page's content parsed,
-// every object written out (streams decoded where QPDF can) to nowhere, and every warning QPDF
-// gave on the way. Empty when clean.
-std::vector<std::string> check_faults(const std::string& path) {
-  struct Discard : QPDFObjectHandle::ParserCallbacks {
-    void handleObject(QPDFObjectHandle) override {}
-    void handleEOF() override {}
-  };
-  std::vector<std::string> faults;
-  QPDF q;
-  q.setSuppressWarnings(true);
-  try {
-    q.processFile(path.c_str());
-    for (auto& page : QPDFPageDocumentHelper(q).getAllPages()) {
-      Discard callbacks;
-      page.parseContents(&callbacks);
-    }
-    QPDFWriter w(q);
-    Pl_Discard nowhere;
-    w.setOutputPipeline(&nowhere);
-    w.setDecodeLevel(qpdf_dl_all);
-    w.write();
-  } catch (const std::exception& e) {
-    faults.push_back(e.what());
-  }
-  for (const auto& warning : q.getWarnings()) faults.push_back(warning.what());
-  return faults;
-}
 
 // Indirect objects that are bare numbers or names: a copier that carries a stream's indirect
 // /Length (or anything alike) over without need leaves more of them than its inputs had.
@@ -329,7 +296,7 @@ TEST_P(OtherWritersTools, WriteEveryFile) {
     int pages = 0, scalars = 0, placed = 0, cells = 1;
     for (const auto& out : outputs) {
       SCOPED_TRACE(fs::path(out).filename().string());
-      EXPECT_EQ(check_faults(out), std::vector<std::string>{});
+      EXPECT_EQ(checkFaults(out), std::vector<std::string>{});
       const InspectedPdf written = inspectPdf(out);
       pages += written.pageCount();
       scalars += indirect_scalars(out);

@@ -1,0 +1,458 @@
+// Every tool with a benchmark, at its benchmark's settings, over damaged and odd files: each
+// run ends within a time limit, and either refuses the file with one message naming it and
+// leaves nothing beside it, or writes outputs that pass QPDF's checks. A run that hangs or
+// fills memory is killed and fails its own row only.
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+
+#include "common/common.h"
+#include "common/progress.h"
+#include "imposition/booklet/booklet_writer.h"
+#include "imposition/single_copy/single_copy_writer.h"
+#include "imposition/ups/ups_writer.h"
+#include "pdf/pdf_engine.h"
+#include "support/damaged_files.h"
+#include "support/pdf_inspector.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_dir.h"
+#include "support/writers_corpus.h"
+#include "tools/add_text/stamp_writer.h"
+#include "tools/combine/combine_writer.h"
+#include "tools/join/join_writer.h"
+#include "tools/page/page_writer.h"
+#include "tools/pagetools/rotate_writer.h"
+#include "tools/scale/scale_writer.h"
+#include "tools/split/split_writer.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A run of a few pages takes well under a second, also under the sanitizers.
+constexpr double kSeconds = 10;
+constexpr long kMegabytes = 1500;
+
+// One run of a tool on `in`: the files written, or none after a refusal.
+using Write = std::function<std::vector<std::string>(const std::string& in, PdfEngine&, ScriptedPrompter&)>;
+
+struct Tool {
+  std::string name;
+  Write write;
+  bool keepsBookmarks = false;  // copies pages whole, with the file's bookmarks
+};
+
+std::vector<std::string> one(bool ok, const common::Path& out) {
+  if (!ok) return {};
+  return {out.string()};
+}
+
+std::vector<std::string> several(bool ok, const std::vector<common::Path>& written) {
+  std::vector<std::string> files;
+  if (ok)
+    for (const auto& p : written) files.push_back(p.string());
+  return files;
+}
+
+Write ups_write(bool sixteen) {
+  return [sixteen](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+    common::unit = "pt";
+    common::tolerance = 1;
+    common::default_font = "Helvetica";
+    ups::UpsJob job;
+    job.pdf_in = in;
+    job.cut_marks = true;
+    job.bleed_length = "14.17";
+    job.bleed_offset = "8.5";
+    job.top_strip = true;
+    if (sixteen) {
+      job.auto_ = true;
+      job.columns = "4";
+      job.rows = "4";
+    } else {
+      job.sh_wd = job.prt_wd = "1190.55";
+      job.sh_ht = job.prt_ht = "841.89";
+      job.fit_page = true;
+      job.columns = "2";
+      job.rows = "1";
+    }
+    return one(ups::write_pdf(job, pdf, ui, Progress::none()), job.pdf_out);
+  };
+}
+
+Write select(char code) {
+  return [code](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+    pageops::SelectSettings s;
+    s.input = in;
+    s.code = code;
+    common::Path out;
+    return one(pageops::write_selected(s, pdf, ui, Progress::none(), out), out);
+  };
+}
+
+Write with_itself(combining::Operation op) {
+  return [op](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+    combining::CombineSettings s;
+    s.files = {in, in};
+    combining::CombineResult result;
+    return one(combining::write(op, s, pdf, ui, Progress::none(), result), result.output);
+  };
+}
+
+// Each at the settings of its benchmark (bench/*.cpp).
+const std::vector<Tool>& tools() {
+  static const std::vector<Tool> all = {
+      {"two_up", ups_write(false)},
+      {"sixteen_up", ups_write(true)},
+      {"single_copy",
+       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         common::unit = "mm";
+         common::tolerance = 1;
+         singlecopy::SingleCopyJob job;
+         job.pdf_in = in;
+         job.auto_ = true;
+         job.columns = "4";
+         job.rows = "2";
+         job.auto_rotate = false;
+         job.auto_rotate_caption = "Rotate";
+         job.xg = job.yg = "5";
+         job.repeat = "Repeat Off";
+         job.duplex = true;
+         job.cut_stack = true;
+         job.cut_marks = true;
+         job.bleed = "3";
+         job.bleed_length = "5";
+         job.bleed_offset = "3";
+         job.fold_v = "1";
+         job.side_lay = true;
+         job.r_mark = true;
+         job.r_offset = "10";
+         job.opa = true;
+         job.opa_dia = "4";
+         job.s_margin = "3";
+         job.t_margin = "12.5";
+         job.w_margin = "2";
+         job.job_desc = "[filename] [pageof] [date]";
+         ui.defaultAnswer = true;
+         return one(singlecopy::write_single_copy(job, pdf, ui, Progress::none()), job.pdf_out);
+       }},
+      {"booklet",
+       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         common::unit = "mm";
+         common::tolerance = 1;
+         common::default_font = "Helvetica";
+         booklet::BookletSettings s;
+         s.input = in;
+         s.sections.add_blanks = true;
+         s.thick = "0.1";
+         s.bleed = "3";
+         s.extra = "5";
+         s.cut_marks = true;
+         s.ecut_marks = true;
+         s.sec_mark = true;
+         s.desc = "[filename] [date]";
+         common::Path out;
+         booklet::BookletResult result;
+         return one(booklet::write_booklet(s, pdf, ui, Progress::none(), out, result), out);
+       }},
+      {"split",
+       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         common::unit = "mm";
+         common::default_font = "Helvetica";
+         splitting::SplitSettings s;
+         s.input = in;
+         s.parts = {"1", "1", "1", "1"};
+         common::Path out;
+         return one(splitting::write_split(s, pdf, ui, Progress::none(), out), out);
+       }},
+      {"join",
+       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         common::unit = "mm";
+         common::default_font = "Helvetica";
+         joining::JoinSettings s;
+         s.input = in;
+         s.jpages = "2";
+         common::Path out;
+         std::string mess;
+         return one(joining::write_joined(s, pdf, ui, Progress::none(), out, mess), out);
+       }},
+      {"text_stamp",
+       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         common::unit = "mm";
+         textstamp::StampSettings s;
+         s.input = in;
+         s.pg_no = "All";
+         s.of_pages = true;
+         s.p_y = "15";
+         s.text_align = "Centre";
+         s.text_size = "12";
+         s.fill_opacity = "50";
+         s.linear = true;
+         s.ang_rad = "0";
+         s.stops = {{"1 0 0 0", "0.00"}, {"0 1 0 0", "1"}};
+         common::Path out;
+         return one(textstamp::write_text(s, pdf, ui, Progress::none(), out), out);
+       },
+       true},
+      {"odd_pages", select('o'), true},
+      {"reverse", select('r'), true},
+      {"scale",
+       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         scaling::ScaleSettings s;
+         s.input = in;
+         s.percentage = true;
+         s.width = "50";
+         scaling::Survey survey;
+         common::Path out;
+         ui.defaultAnswer = true;
+         return one(scaling::write_scaled(s, pdf, ui, Progress::none(), out, survey), out);
+       }},
+      {"separation",
+       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         pageops::SeparationSettings s;
+         s.input = in;
+         std::vector<common::Path> written;
+         ui.defaultAnswer = true;
+         return several(pageops::write_separated(s, pdf, ui, Progress::none(), written), written);
+       },
+       true},
+      {"combine", with_itself(combining::Operation::Combine), true},
+      {"interleave", with_itself(combining::Operation::Interleave), true},
+      {"rotate",
+       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         pagetools::RotateSettings s;
+         s.input = in;
+         s.all_pages = true;
+         s.side_index = 2;
+         s.angle = 90;
+         common::Path out;
+         return one(pagetools::write_rotated(s, pdf, ui, Progress::none(), out), out);
+       },
+       true},
+  };
+  return all;
+}
+
+void PrintTo(const Tool& tool, std::ostream* os) { *os << tool.name; }
+
+// What one run left: its outputs and messages, or why it never ended.
+struct Outcome {
+  bool ended = false;
+  std::string why;
+  std::vector<std::string> outputs, messages;
+};
+
+// `tool` on `in`, in a child process killed at the time limit.
+Outcome run(const Tool& tool, const std::string& in) {
+  const BoundedRun bounded = runBounded(
+      [&] {
+        PdfEngine pdf;
+        ScriptedPrompter ui;
+        std::vector<std::string> lines;
+        for (const auto& out : tool.write(in, pdf, ui)) lines.push_back("out:" + out);
+        for (const auto& m : ui.messages) lines.push_back("say:" + m);
+        return lines;
+      },
+      kSeconds, kMegabytes);
+  Outcome o;
+  o.ended = bounded.finished;
+  o.why = bounded.why;
+  for (const auto& line : bounded.lines)
+    (line.rfind("out:", 0) == 0 ? o.outputs : o.messages).push_back(line.substr(4));
+  return o;
+}
+
+std::string said(const Outcome& o) {
+  std::string s;
+  for (const auto& m : o.messages) s += "\n  " + m;
+  return s;
+}
+
+int pagesOf(const std::vector<std::string>& outputs) {
+  int pages = 0;
+  for (const auto& out : outputs) pages += pageCount(out);
+  return pages;
+}
+
+// Whether `want` appears, in order, within `titles`.
+bool keeps(const std::vector<std::string>& titles, const std::vector<std::string>& want) {
+  auto at = titles.begin();
+  for (const auto& title : want) {
+    at = std::find(at, titles.end(), title);
+    if (at == titles.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+enum class Verdict { Refused, Written, Either };
+
+struct Expected {
+  Verdict verdict = Verdict::Either;
+  std::vector<std::string> bookmarks;  // kept, in this order, by the tools that keep bookmarks
+};
+
+// What the issue asks of each file. The mended files (whose source is set) must write every
+// page the tool writes of their source.
+Expected expected(const DamagedFile& file, const Tool& tool) {
+  if (file.name == "cairo_tail.pdf") return {Verdict::Refused, {}};
+  if (file.name == "null_contents.pdf") return {Verdict::Written, {}};
+  if (file.name == "outline_kids_loop.pdf")
+    return {tool.keepsBookmarks ? Verdict::Written : Verdict::Either, {"Before", "A", "A1", "A2", "After"}};
+  if (file.name == "outline_self_loop.pdf")
+    return {tool.keepsBookmarks ? Verdict::Written : Verdict::Either, {"Start", "Self", "End"}};
+  if (file.name == "rotate_1e300.pdf") return {Verdict::Either, {}};
+  return {Verdict::Written, {}};
+}
+
+// The files, made once per test program.
+struct Made {
+  TempDir dir;
+  std::string why;
+  std::vector<DamagedFile> files = makeDamagedFiles(dir.path(), &why);
+};
+
+const Made& made() {
+  static const Made m;
+  return m;
+}
+
+#define DAMAGED_FILES_OR_SKIP()                   \
+  if (made().files.empty()) {                     \
+    if (writers_required()) FAIL() << made().why; \
+    GTEST_SKIP() << made().why;                   \
+  }
+
+const DamagedFile& damaged(const std::string& name) {
+  for (const auto& file : made().files)
+    if (file.name == name) return file;
+  throw std::runtime_error("no damaged file " + name);
+}
+
+// The files hold the damage they are named for: the table below relies on it, and a new
+// pdftocairo or Ghostscript that writes its objects in another order must not quietly mend it.
+TEST(DamagedFileShapes, EachHoldsItsDamage) {
+  DAMAGED_FILES_OR_SKIP();
+  {
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(damaged("cairo_tail.pdf").path.c_str());
+    int gone = 0;
+    for (auto page : q.getAllPages()) gone += page.isDictionary() ? 0 : 1;
+    EXPECT_GT(gone, 0) << "pages the page tree lists but the file no longer holds";
+    EXPECT_LT(gone, int(q.getAllPages().size()));
+  }
+  {
+    QPDF q;
+    q.processFile(damaged("null_contents.pdf").path.c_str());
+    QPDFObjectHandle page = q.getAllPages().at(0);
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    ASSERT_TRUE(contents.isArray());
+    EXPECT_TRUE(contents.getArrayItem(0).isStream());
+    EXPECT_TRUE(contents.getArrayItem(1).isNull());
+  }
+  bool loop = false;
+  EXPECT_EQ(outlineTitles(damaged("outline_kids_loop.pdf").path, &loop),
+            (std::vector<std::string>{"Before", "A", "A1", "A2", "After"}));
+  EXPECT_TRUE(loop);
+  EXPECT_EQ(outlineTitles(damaged("outline_self_loop.pdf").path, &loop),
+            (std::vector<std::string>{"Start", "Self", "End"}));
+  EXPECT_TRUE(loop);
+  {
+    QPDF q;
+    q.processFile(damaged("rotate_1e300.pdf").path.c_str());
+    const std::string huge = "1" + std::string(300, '0') + ".5";
+    std::vector<QPDFObjectHandle> pages = q.getAllPages();
+    EXPECT_EQ(pages.at(0).getKey("/Rotate").unparse(), huge);
+    EXPECT_EQ(pages.at(1).getKey("/Rotate").unparse(), "-" + huge);
+  }
+  for (const char* name : {"wrong_startxref.pdf", "junk_300.pdf", "junk_2000.pdf"}) {
+    SCOPED_TRACE(name);
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(damaged(name).path.c_str());
+    // Within its first 1,024 bytes a reader finds the header and reads on; beyond, it rebuilds.
+    EXPECT_EQ(q.anyWarnings(), std::string(name) != "junk_300.pdf");
+    EXPECT_EQ(q.getAllPages().size(), 12u);
+  }
+  EXPECT_EQ(readFile(damaged("junk_300.pdf").path).find("%PDF-"), 300u);
+  EXPECT_EQ(readFile(damaged("junk_2000.pdf").path).find("%PDF-"), 2000u);
+}
+
+class DamagedFiles : public ::testing::TestWithParam<Tool> {
+ protected:
+  TempDir dir;
+};
+
+TEST_P(DamagedFiles, RefusedWithAMessageOrWrittenWhole) {
+  DAMAGED_FILES_OR_SKIP();
+  const Tool& tool = GetParam();
+
+  // The undamaged job first: what the mended files must come out as.
+  const std::string source = dir.subdir("source") + "/gs_job.pdf";
+  fs::copy_file(made().dir.file("gs_job.pdf"), source);
+  const Outcome clean = run(tool, source);
+  ASSERT_TRUE(clean.ended) << clean.why;
+  ASSERT_FALSE(clean.outputs.empty()) << "the undamaged job was not written:" << said(clean);
+  const int cleanPages = pagesOf(clean.outputs);
+
+  for (const DamagedFile& file : made().files) {
+    SCOPED_TRACE(file.name);
+    const std::string folder = dir.subdir(fs::path(file.name).stem().string());
+    const std::string in = folder + "/" + file.name;
+    fs::copy_file(file.path, in);
+    const Expected want = expected(file, tool);
+    const Outcome o = run(tool, in);
+    if (!o.ended) {
+      ADD_FAILURE() << o.why;
+      continue;
+    }
+
+    std::vector<std::string> left = namesIn(folder);
+    if (o.outputs.empty()) {
+      EXPECT_NE(want.verdict, Verdict::Written) << "refused:" << said(o);
+      ASSERT_EQ(o.messages.size(), 1u) << said(o);
+      EXPECT_NE(o.messages[0].find(file.name), std::string::npos) << o.messages[0];
+      EXPECT_EQ(left, std::vector<std::string>{file.name}) << "left beside the input";
+      continue;
+    }
+    EXPECT_NE(want.verdict, Verdict::Refused) << "written:" << said(o);
+    std::vector<std::string> names{file.name};
+    for (const auto& out : o.outputs) {
+      SCOPED_TRACE(fs::path(out).filename().string());
+      names.push_back(fs::path(out).filename().string());
+      const std::vector<std::string> faults = checkFaults(out);
+      EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(left, names) << "left beside the input";
+    if (!file.source.empty()) {
+      EXPECT_EQ(pagesOf(o.outputs), cleanPages) << said(o);
+    }
+
+    if (tool.keepsBookmarks && !want.bookmarks.empty()) {
+      std::vector<std::string> titles;
+      for (const auto& out : o.outputs) {
+        bool loop = false;
+        const std::vector<std::string> got = outlineTitles(out, &loop);
+        EXPECT_FALSE(loop) << fs::path(out).filename().string() << " keeps a bookmark loop";
+        titles.insert(titles.end(), got.begin(), got.end());
+      }
+      EXPECT_TRUE(keeps(titles, want.bookmarks)) << "bookmarks: " << ::testing::PrintToString(titles);
+    }
+    if (tool.name == "text_stamp" && file.name == "null_contents.pdf") {
+      // The page with the null entry is stamped like the others.
+      EXPECT_NE(extractText(o.outputs[0], 1).find("of 12"), std::string::npos) << extractText(o.outputs[0], 1);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTool, DamagedFiles, ::testing::ValuesIn(tools()),
+                         [](const ::testing::TestParamInfo<Tool>& tool) { return tool.param.name; });
+
+}  // namespace
