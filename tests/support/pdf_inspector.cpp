@@ -745,7 +745,11 @@ InspectedPage inspectPage(QPDFPageObjectHelper helper) {
   p.bleed = own("/BleedBox", &p.hasBleed);
   p.art = own("/ArtBox", &p.hasArt);
   QPDFObjectHandle rot = inherited(page, "/Rotate");
-  p.rawRotate = rot.isNumber() ? int(std::lround(rot.getNumericValue())) : 0;
+  // Whole turns off a value no int holds (damaged files hold 1e300), so it reads as it shows.
+  double turn = rot.isNumber() ? rot.getNumericValue() : 0;
+  if (!std::isfinite(turn)) turn = 0;
+  if (std::fabs(turn) >= 2147483647.0) turn = std::fmod(turn, 360.0);
+  p.rawRotate = int(std::lround(turn));
   p.rotate = ((p.rawRotate % 360) + 360) % 360;
 
   p.objectId = page.getObjectID();
