@@ -599,6 +599,10 @@ TEST_F(HotFolderTest, AJobThatPausesPastAMinuteGoesBackAndRunsOnceWhole) {
       ASSERT_EQ(::write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
       ::close(fd);
     }
+    // The look that finds it grown in "hot_temp" has put it back.
+    if (look == 72) {
+      EXPECT_TRUE(readFile(arriving.string()) == whole);
+    }
     tick(look);
   }
   EXPECT_EQ(happened, (std::vector<std::string>{"failed at " + std::to_string(hot_folder::kUnfinishedLooks + 1),
