@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/common.h"
 
@@ -33,8 +34,9 @@ constexpr int kSettledLooks = 3;
 // many unchanged looks all the same, and its run says what is wrong with it.
 constexpr int kUnfinishedLooks = 60;
 
-// A job taken in: the file in the working folder, its size and time once there, and what the
-// folder held before it came; the name it arrived under and its copy in "hot1_ok".
+// A job taken in: the file in a folder of its own in "hot_temp", under the name it arrived
+// with (its results are named from that), its size and time once there, and what "hot_temp"
+// held before it came; the name it arrived under and its copy in "hot1_ok".
 struct Job {
   common::Path file;
   Stamp taken;
@@ -47,37 +49,59 @@ struct Job {
 // `name` itself for 1, else "<stem> (n)<ext>".
 std::string numbered(const std::string& name, int n);
 
+// What finish did with a job.
+enum class Finished {
+  out,      // its results are in "hot1_out"; the job and what its run wrote are gone
+  changed,  // it changed since it was taken: nothing went out, what its run wrote is gone,
+            // and it goes back into "hot1_in" (put_back_if_changed)
+  stuck,    // a result could not be moved: the job stays, and `error` says where
+};
+
+// What put_back_if_changed found.
+enum class Change {
+  none,   // the job is as it was taken
+  back,   // it had changed, and is back in "hot1_in"
+  waits,  // it has changed, but a file of its name is in "hot1_in": it goes back at the first
+          // look that finds the name free
+};
+
 class Watch {
  public:
   // One look at the input folder, at the caller's pace (the window looks once a second): the
   // oldest regular, non-hidden file whose size and modification time the last kSettledLooks
   // looks found unchanged and which is whole, or which kUnfinishedLooks looks found unchanged.
   // Whether it is whole is read once each time it settles. Nothing when there is none or the
-  // folder is missing.
+  // folder is missing. Each look first puts back the jobs left in "hot_temp" (abandon) that
+  // have changed since, and forgets what it knew of names no longer in "hot1_in".
   std::optional<common::Path> ready_job(const Folders& folders);
 
-  // Copies the job into "hot1_ok" and moves it into "hot_temp", each under its own name or,
-  // when an earlier job's file has that name there, the first free numbered one: nothing there
-  // is replaced, except the copy of a job that went back still arriving (put_back_if_changed).
-  // On failure returns nothing and sets `error` to a message; a job whose copy failed stays
-  // where it was, and is not offered again until it changes.
+  // Makes the job a folder of its own in "hot_temp", copies the job into "hot1_ok" and moves it
+  // into that folder under its own name. The copy takes the job's name or, when an earlier
+  // job's file has that name there, the first free numbered one: nothing there is replaced,
+  // except the copy of a job that went back still arriving (put_back_if_changed).
+  // On failure returns nothing and the job stays in "hot1_in": it is offered again
+  // kUnfinishedLooks looks later or once it has settled after a change (a name too long to be
+  // numbered only after a change). `error` then says so, or is empty when the last refusal of
+  // that job said the same.
   std::optional<Job> take(const Folders& folders, const common::Path& file, std::string& error);
 
-  // Moves the results into "hot1_out" (a folder whole) under their own names or, when an
-  // earlier job's result has one of them, all under the first number free for every one, then
-  // removes the job and whatever else appeared in "hot_temp" since the job came, nothing more.
-  // False with a message when a result could not be moved (the working folder is then left as
-  // it is, with what was not moved).
-  bool finish(const Folders& folders, const Job& job, const common::PathList& results, std::string& error);
+  // Unless the job has changed since it was taken (then it is handled as abandon and
+  // put_back_if_changed do, and `error` says so when it must wait to go back): moves the
+  // results into "hot1_out" (a folder whole) under their own names or, when an earlier job's
+  // result has one of them, all under the first number free for every one, then removes the
+  // job's folder and whatever else appeared in "hot_temp" since the job came, nothing more.
+  // A result that could not be moved leaves the job where it is, with what was not moved.
+  Finished finish(const Folders& folders, const Job& job, const common::PathList& results, std::string& error);
 
-  // A job whose run failed: it stays in "hot_temp" (its copy is in "hot1_ok"); what its run
-  // wrote beside it is removed.
+  // A job whose run failed: it stays in its folder in "hot_temp" (its copy is in "hot1_ok");
+  // what its run wrote is removed. Every later look checks it, and puts it back should it
+  // change.
   void abandon(const Folders& folders, const Job& job);
 
-  // A job whose run failed and which has changed in "hot_temp" since it was taken was still
-  // arriving: it goes back into "hot1_in" under the name it came with, to be taken again whole;
-  // its next take replaces its copy. True when it went back.
-  bool put_back_if_changed(const Folders& folders, const Job& job);
+  // A job that has changed in "hot_temp" since it was taken was still arriving: it goes back
+  // into "hot1_in" under the name it came with, never replacing a file there, to be taken
+  // again whole; its next take replaces its copy.
+  Change put_back_if_changed(const Folders& folders, const Job& job);
 
  private:
   struct Seen {
@@ -85,10 +109,22 @@ class Watch {
     int unchanged = 0;          // looks in a row that found the stamp as the look before
     std::optional<bool> whole;  // read once the stamp has settled
   };
+  // A job that could not be taken, as it was then.
+  struct Refusal {
+    Stamp stamp;
+    int looks = 0;  // looks since, that found it unchanged
+    std::string why;
+    bool until_changed = false;
+  };
+  std::optional<Job> refuse(const common::Path& file, const std::string& why, bool until_changed, std::string& error);
   std::map<std::string, Seen> seen_;
-  std::map<std::string, Stamp> refused_;          // jobs that could not be taken, as they were then
+  std::map<std::string, Refusal> refused_;
   std::map<std::string, common::Path> returned_;  // jobs put back, with their copies in "hot1_ok"
+  std::vector<Job> left_;                         // jobs left in "hot_temp" by a failed run
 };
+
+// What is told of a job that changed after it was taken and cannot go back yet.
+std::string waits_to_go_back(const Folders& folders, const Job& job);
 
 // Moves a file or a whole folder, across file systems too, into `folder` under
 // numbered(name, n) for the first n from `first` that is free there, never replacing anything;

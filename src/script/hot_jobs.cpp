@@ -21,7 +21,7 @@ void Jobs::hot_action() {
   std::string error;
   const std::optional<hot_folder::Job> job = watch_.take(folders_, *ready, error);
   if (!job) {
-    host_.tell(error);
+    if (!error.empty()) host_.tell(error);
     host_.start_watch();
     return;
   }
@@ -31,10 +31,12 @@ void Jobs::hot_action() {
   const std::string said = host_.held([&] { run = driver_.run_job(job->file); });
   if (!run.done) {
     failed(*job, run, said);
-  } else if (!watch_.finish(folders_, *job, run.results, error)) {
-    host_.tell(error);
+  } else if (const hot_folder::Finished f = watch_.finish(folders_, *job, run.results, error);
+             f != hot_folder::Finished::out) {
+    // A job that went back still arriving is run again once whole, without a word.
+    if (!error.empty()) host_.tell(error);
   } else if (!said.empty()) {
-    host_.tell("The hot-folder job " + job->file.filename().string() + " was processed; its run said:\n" + said);
+    host_.tell("The hot-folder job " + job->arrived_as + " was processed; its run said:\n" + said);
   }
   host_.start_watch();
 }
@@ -43,11 +45,15 @@ void Jobs::failed(const hot_folder::Job& job, const run_driver::JobRun& run, con
   // The job stays for the operator; what its run wrote beside it goes.
   watch_.abandon(folders_, job);
   // Still arriving when it was taken: it is taken again once whole, and nothing is told.
-  if (watch_.put_back_if_changed(folders_, job)) return;
+  switch (watch_.put_back_if_changed(folders_, job)) {
+    case hot_folder::Change::back: return;
+    case hot_folder::Change::waits: host_.tell(hot_folder::waits_to_go_back(folders_, job)); return;
+    case hot_folder::Change::none: break;
+  }
   std::string why = run.failures.empty() ? "Its run wrote no file." : run.failures;
   if (!said.empty()) why += "\n" + said;
-  host_.tell("The hot-folder job " + job.file.filename().string() + " was not processed. It is left in " +
-             folders_.temp.string() + " and its copy is in " + folders_.ok.string() + ".\n" + why);
+  host_.tell("The hot-folder job " + job.arrived_as + " was not processed. It is left at " + job.file.string() +
+             " and its copy is " + job.copy.string() + ".\n" + why);
 }
 
 }  // namespace hot_jobs

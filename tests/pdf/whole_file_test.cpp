@@ -1,5 +1,6 @@
 // Whether a PDF has finished arriving: whole files of several writers are, every piece of a
-// copy that stopped part way is not, nor is a file the library would have to rebuild.
+// copy that stopped part way is not (in the middle of an appended update too), nor is a file
+// the library would have to rebuild.
 #include "pdf/whole_file.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "support/fixtures.h"
 #include "support/job_documents.h"
 #include "support/other_writers.h"
+#include "support/pdf_update.h"
 #include "support/temp_dir.h"
 
 using namespace testsupport;
@@ -58,6 +60,9 @@ TEST(WholeFile, WholeFilesAreAndEveryPieceOfOneIsNot) {
          return d.substr(0, at) + "startxref\n17\n%%EOF\n";
        },
        false},
+      {"white space after it", [](const std::string& d) { return d + std::string("\0\0\r\n \t\f", 7); }, true},
+      // A mail client's part boundary: what the file is part of may still be arriving.
+      {"a mail boundary after it", [](const std::string& d) { return d + "\r\n--=_part_1--\r\n"; }, false},
   };
   for (const Source& s : sources)
     for (const Case& c : cases) {
@@ -66,6 +71,35 @@ TEST(WholeFile, WholeFilesAreAndEveryPieceOfOneIsNot) {
       ASSERT_TRUE(writeFile(file, c.change(readFile(s.file))));
       EXPECT_EQ(whole_file::is_whole(file), c.whole);
     }
+}
+
+// An update saved in place, cut on its way: the first revision's end mark and cross-reference
+// are still near the end and read clean, but the file is not the one being sent.
+TEST(WholeFile, AFileCutInsideAnAppendedUpdateIsNot) {
+  TempDir dir;
+  std::vector<Source> sources = whole_sources(dir);
+  ASSERT_GE(sources.size(), 6u) << "Ghostscript, pdftocairo and mutool are needed";
+  std::erase_if(sources, [](const Source& s) { return s.name == "encrypted"; });
+  for (const Source& s : sources) {
+    const Updated u = withUpdate(readFile(s.file));
+    const std::size_t update_eof = u.bytes.rfind("%%EOF");
+    const std::size_t update_startxref = u.bytes.rfind("startxref");
+    struct Cut {
+      std::string name;
+      std::size_t at;
+      bool whole;
+    };
+    for (const Cut& c :
+         {Cut{"the update whole", u.bytes.size(), true}, Cut{"60 bytes into the update", u.update_at + 60, false},
+          Cut{"in its cross-reference", u.bytes.find("xref\n", u.update_at) + 8, false},
+          Cut{"before its offset", update_startxref + 10, false}, Cut{"before its end mark", update_eof, false},
+          Cut{"in its end mark", update_eof + 3, false}}) {
+      SCOPED_TRACE(s.name + ", cut " + c.name);
+      const std::string file = dir.file("arriving.pdf");
+      ASSERT_TRUE(writeFile(file, u.bytes.substr(0, c.at)));
+      EXPECT_EQ(whole_file::is_whole(file), c.whole);
+    }
+  }
 }
 
 TEST(WholeFile, WhatIsNoPdfIsNotWhole) {

@@ -1,21 +1,29 @@
 // The hot-folder watch's file work: a job is taken only once it has stopped changing and is
 // whole, copied and moved in without replacing an earlier job's files, and the working folder
-// is left as it was after the result went out.
+// is left as it was after the result went out; a job that was still arriving when it was taken
+// goes back to be taken whole, and a job that could not be taken is tried again.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
+#include "pdf/pdf_engine.h"
 #include "script/hot_folder.h"
 #include "support/fixtures.h"
 #include "support/other_writers.h"
+#include "support/pdf_inspector.h"
+#include "support/pdf_update.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using hot_folder::Change;
+using hot_folder::Finished;
 using testsupport::fileExists;
 using testsupport::namesIn;
 using testsupport::readFile;
@@ -36,10 +44,15 @@ class HotFolderTest : public ::testing::Test {
   // A whole PDF of `pages` numbered pages at `file`; its bytes.
   std::string pdf(const fs::path& file, int pages = 1) { return readFile(writeNumberedPdf(file.string(), pages)); }
   // Looks until a job is offered, at most `looks` times; the look that offered it, or 0.
-  int looks_until_ready(int looks) {
+  int looks_until_ready(int looks) { return looks_until_ready(watch, looks); }
+  int looks_until_ready(hot_folder::Watch& w, int looks) {
     for (int look = 1; look <= looks; ++look)
-      if (watch.ready_job(folders)) return look;
+      if (w.ready_job(folders)) return look;
     return 0;
+  }
+  // A file the job's run writes beside it.
+  static std::string beside(const hot_folder::Job& job, const std::string& name) {
+    return (job.file.parent_path() / name).string();
   }
   testsupport::TempDir tmp;
   hot_folder::Folders folders;
@@ -155,12 +168,16 @@ TEST_F(HotFolderTest, ACopyThatPausesIsTakenOnceWhole) {
 // A job that never becomes whole still runs in the end, so that its fault is told.
 TEST_F(HotFolderTest, AJobThatNeverBecomesWholeIsTakenAfterSixtyLooks) {
   const std::string whole = pdf(tmp.file("whole.pdf"), 3);
+  const testsupport::Updated updated = testsupport::withUpdate(whole);
   struct Case {
     const char* name;
     std::string content;
   };
   for (const Case& c : {Case{"half a PDF", whole.substr(0, whole.size() / 2)}, Case{"no PDF", "a letter"},
-                        Case{"a second half", whole.substr(whole.size() / 2)}}) {
+                        Case{"a second half", whole.substr(whole.size() / 2)},
+                        // The first revision's end and cross-reference still read clean.
+                        Case{"cut 60 bytes into an update", updated.bytes.substr(0, updated.update_at + 60)},
+                        Case{"a mail boundary after its end", whole + "\r\n--=_part_1--\r\n"}}) {
     SCOPED_TRACE(c.name);
     hot_folder::Watch fresh;
     writeFile((folders.input / "job.pdf").string(), c.content);
@@ -169,6 +186,23 @@ TEST_F(HotFolderTest, AJobThatNeverBecomesWholeIsTakenAfterSixtyLooks) {
       if (fresh.ready_job(folders)) taken = look;
     EXPECT_EQ(taken, hot_folder::kUnfinishedLooks + 1);
   }
+}
+
+// Whether a job is whole is read when it settles, not at every look: a file whose bytes change
+// under the same size and time is not read again.
+TEST_F(HotFolderTest, WhetherAJobIsWholeIsReadOnceItSettles) {
+  const fs::path job = folders.input / "job.pdf";
+  const std::string whole = pdf(job, 2);
+  std::string marred = whole;
+  marred.replace(marred.rfind("%%EOF"), 5, "%%EOX");
+  writeFile(job.string(), marred);
+  age(job, 100);
+  const auto time = fs::last_write_time(job);
+  const int before = hot_folder::kSettledLooks + 2;
+  for (int look = 1; look <= before; ++look) ASSERT_FALSE(watch.ready_job(folders)) << look;
+  writeFile(job.string(), whole);
+  fs::last_write_time(job, time);
+  EXPECT_EQ(looks_until_ready(hot_folder::kUnfinishedLooks), hot_folder::kUnfinishedLooks + 1 - before);
 }
 
 TEST_F(HotFolderTest, MissingInputFolderFindsNothing) {
@@ -182,20 +216,21 @@ TEST_F(HotFolderTest, TakeAndFinishLeaveOnlyTheCopyAndTheResult) {
   std::string error;
   const auto job = watch.take(folders, folders.input / "job.pdf", error);
   ASSERT_TRUE(job) << error;
-  EXPECT_EQ(job->file, folders.temp / "job.pdf");
+  EXPECT_EQ(job->file, folders.temp / "job" / "job.pdf");
   EXPECT_EQ(job->copy, folders.ok / "job.pdf");
   EXPECT_FALSE(fileExists((folders.input / "job.pdf").string()));
   EXPECT_EQ(readFile((folders.ok / "job.pdf").string()), "job");
   // What the steps write beside the job.
-  writeFile((folders.temp / "job_rotated.pdf").string(), "r");
-  writeFile((folders.temp / "job_rotated_duplicated.pdf").string(), "result");
-  ASSERT_TRUE(watch.finish(folders, *job, {folders.temp / "job_rotated_duplicated.pdf"}, error)) << error;
+  writeFile(beside(*job, "job_rotated.pdf"), "r");
+  writeFile(beside(*job, "job_rotated_duplicated.pdf"), "result");
+  ASSERT_EQ(watch.finish(folders, *job, {beside(*job, "job_rotated_duplicated.pdf")}, error), Finished::out) << error;
   EXPECT_EQ(readFile((folders.output / "job_rotated_duplicated.pdf").string()), "result");
   EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
 }
 
 // Each job keeps its copy, its place in "hot_temp" and its results: a later job of the same
-// name takes the next free name wherever an earlier one's file is.
+// name takes the next free name wherever an earlier one's file is. It runs under the name it
+// came with, so its results are named from that, numbered only where an earlier job's are.
 TEST_F(HotFolderTest, JobsOfOneNameKeepTheirCopiesAndResults) {
   std::string error;
   auto send = [&](const std::string& content) {
@@ -208,39 +243,39 @@ TEST_F(HotFolderTest, JobsOfOneNameKeepTheirCopiesAndResults) {
   watch.abandon(folders, *first);
   const auto second = send("second");
   ASSERT_TRUE(second) << error;
-  EXPECT_EQ(second->file, folders.temp / "job (2).pdf");
+  EXPECT_EQ(second->file, folders.temp / "job (2)" / "job.pdf");
   EXPECT_EQ(second->copy, folders.ok / "job (2).pdf");
-  writeFile((folders.temp / "job (2)_Black.pdf").string(), "second black");
-  writeFile((folders.temp / "job (2)_Color.pdf").string(), "second colour");
-  ASSERT_TRUE(
-      watch.finish(folders, *second, {folders.temp / "job (2)_Black.pdf", folders.temp / "job (2)_Color.pdf"}, error))
+  writeFile(beside(*second, "job_Black.pdf"), "second black");
+  writeFile(beside(*second, "job_Color.pdf"), "second colour");
+  ASSERT_EQ(watch.finish(folders, *second, {beside(*second, "job_Black.pdf"), beside(*second, "job_Color.pdf")}, error),
+            Finished::out)
       << error;
-  // The third runs beside the first too; of its pair, one name is taken in "hot1_out" twice,
-  // so both take the next number free for the two.
+  // The third runs beside the first too; of its pair, both names are taken in "hot1_out" and
+  // one of them numbered too, so both take the next number free for the two.
   const auto third = send("third");
   ASSERT_TRUE(third) << error;
-  EXPECT_EQ(third->file, folders.temp / "job (2).pdf");
+  EXPECT_EQ(third->file, folders.temp / "job (2)" / "job.pdf");
   EXPECT_EQ(third->copy, folders.ok / "job (3).pdf");
-  writeFile((folders.output / "job (2)_Color (2).pdf").string(), "someone's");
-  writeFile((folders.temp / "job (2)_Black.pdf").string(), "third black");
-  writeFile((folders.temp / "job (2)_Color.pdf").string(), "third colour");
-  ASSERT_TRUE(
-      watch.finish(folders, *third, {folders.temp / "job (2)_Black.pdf", folders.temp / "job (2)_Color.pdf"}, error))
+  writeFile((folders.output / "job_Color (2).pdf").string(), "someone's");
+  writeFile(beside(*third, "job_Black.pdf"), "third black");
+  writeFile(beside(*third, "job_Color.pdf"), "third colour");
+  ASSERT_EQ(watch.finish(folders, *third, {beside(*third, "job_Black.pdf"), beside(*third, "job_Color.pdf")}, error),
+            Finished::out)
       << error;
 
-  EXPECT_EQ(namesIn(folders.temp), (std::vector<std::string>{"job.pdf", "keep.txt"}));
-  EXPECT_EQ(readFile((folders.temp / "job.pdf").string()), "first");
+  EXPECT_EQ(namesIn(folders.temp), (std::vector<std::string>{"job", "keep.txt"}));
+  EXPECT_EQ(readFile((folders.temp / "job" / "job.pdf").string()), "first");
   EXPECT_EQ(namesIn(folders.ok), (std::vector<std::string>{"job (2).pdf", "job (3).pdf", "job.pdf"}));
   EXPECT_EQ(readFile((folders.ok / "job.pdf").string()), "first");
   EXPECT_EQ(readFile((folders.ok / "job (2).pdf").string()), "second");
   EXPECT_EQ(readFile((folders.ok / "job (3).pdf").string()), "third");
   EXPECT_EQ(namesIn(folders.output),
-            (std::vector<std::string>{"job (2)_Black (3).pdf", "job (2)_Black.pdf", "job (2)_Color (2).pdf",
-                                      "job (2)_Color (3).pdf", "job (2)_Color.pdf"}));
-  EXPECT_EQ(readFile((folders.output / "job (2)_Black.pdf").string()), "second black");
-  EXPECT_EQ(readFile((folders.output / "job (2)_Black (3).pdf").string()), "third black");
-  EXPECT_EQ(readFile((folders.output / "job (2)_Color (3).pdf").string()), "third colour");
-  EXPECT_EQ(readFile((folders.output / "job (2)_Color (2).pdf").string()), "someone's");
+            (std::vector<std::string>{"job_Black (3).pdf", "job_Black.pdf", "job_Color (2).pdf", "job_Color (3).pdf",
+                                      "job_Color.pdf"}));
+  EXPECT_EQ(readFile((folders.output / "job_Black.pdf").string()), "second black");
+  EXPECT_EQ(readFile((folders.output / "job_Black (3).pdf").string()), "third black");
+  EXPECT_EQ(readFile((folders.output / "job_Color (3).pdf").string()), "third colour");
+  EXPECT_EQ(readFile((folders.output / "job_Color (2).pdf").string()), "someone's");
 }
 
 // The names the watch works under beside a job are its own: an operator's hidden files of
@@ -254,9 +289,9 @@ TEST_F(HotFolderTest, AnOperatorsHiddenFilesBesideAJobStay) {
   std::string error;
   const auto job = watch.take(folders, folders.input / "job.pdf", error);
   ASSERT_TRUE(job) << error;
-  fs::create_directory(folders.temp / "Pages from job");
-  writeFile((folders.temp / "Pages from job" / "job_1.pdf").string(), "part");
-  ASSERT_TRUE(watch.finish(folders, *job, {folders.temp / "Pages from job"}, error)) << error;
+  fs::create_directory(beside(*job, "Pages from job"));
+  writeFile(beside(*job, "Pages from job") + "/job_1.pdf", "part");
+  ASSERT_EQ(watch.finish(folders, *job, {beside(*job, "Pages from job")}, error), Finished::out) << error;
   EXPECT_EQ(namesIn(folders.ok), (std::vector<std::string>{".job.pdf.part", "job.pdf"}));
   EXPECT_EQ(readFile((folders.ok / ".job.pdf.part").string()), "mine");
   EXPECT_EQ(namesIn(folders.output),
@@ -264,37 +299,24 @@ TEST_F(HotFolderTest, AnOperatorsHiddenFilesBesideAJobStay) {
   EXPECT_EQ(readFile((folders.output / ".Pages from job.part" / "a.pdf").string()), "mine too");
 }
 
-TEST_F(HotFolderTest, FailuresSayWhereTheJobIs) {
+// What is told names the job's own copy and where the job is, which need not bear its name.
+TEST_F(HotFolderTest, AResultThatDoesNotGoOutLeavesTheJobAndSaysWhere) {
+  writeFile((folders.ok / "job.pdf").string(), "an earlier job");
   writeFile((folders.input / "job.pdf").string(), "job");
-  fs::remove_all(folders.ok);
   std::string error;
-  EXPECT_FALSE(watch.take(folders, folders.input / "job.pdf", error));
-  EXPECT_EQ(error, "Unable to copy job.pdf into " + folders.ok.string() + ".");
-  EXPECT_TRUE(fileExists((folders.input / "job.pdf").string()));  // not moved without its copy
-
-  fs::create_directories(folders.ok);
   const auto job = watch.take(folders, folders.input / "job.pdf", error);
-  ASSERT_TRUE(job);
-  fs::remove_all(folders.output);
-  EXPECT_FALSE(watch.finish(folders, *job, {job->file}, error));
-  EXPECT_EQ(error, "Unable to move the result of job.pdf into " + folders.output.string() + ". The job is left in " +
-                       folders.temp.string() + " and its copy is in " + folders.ok.string() + ".");
+  ASSERT_TRUE(job) << error;
+  const std::string where = "The job is left at " + (folders.temp / "job" / "job.pdf").string() + " and its copy is " +
+                            (folders.ok / "job (2).pdf").string() + ".";
+  // A run that ends without a result, and one whose result cannot go out.
+  EXPECT_EQ(watch.finish(folders, *job, {}, error), Finished::stuck);
+  EXPECT_EQ(error, "Unable to move the result of job.pdf into " + folders.output.string() + ". " + where);
   EXPECT_TRUE(fileExists(job->file.string()));
-}
-
-TEST_F(HotFolderTest, AJobThatCannotBeTakenIsOfferedAgainOnlyOnceItChanges) {
-  pdf(folders.input / "job.pdf");
-  fs::remove_all(folders.ok);
-  for (int look = 1; look <= 3; ++look) EXPECT_FALSE(watch.ready_job(folders));
-  ASSERT_EQ(watch.ready_job(folders), folders.input / "job.pdf");
-  std::string error;
-  EXPECT_FALSE(watch.take(folders, folders.input / "job.pdf", error));
-  // The same fault would come back at every look: the job waits until it is replaced.
-  fs::create_directories(folders.ok);
-  for (int look = 1; look <= 5; ++look) EXPECT_FALSE(watch.ready_job(folders));
-  pdf(folders.input / "job.pdf", 2);
-  for (int look = 1; look <= 3; ++look) EXPECT_FALSE(watch.ready_job(folders));
-  EXPECT_EQ(watch.ready_job(folders), folders.input / "job.pdf");
+  fs::remove_all(folders.output);
+  EXPECT_EQ(watch.finish(folders, *job, {job->file}, error), Finished::stuck);
+  EXPECT_EQ(error, "Unable to move the result of job.pdf into " + folders.output.string() + ". " + where);
+  EXPECT_TRUE(fileExists(job->file.string()));
+  EXPECT_EQ(readFile((folders.ok / "job.pdf").string()), "an earlier job");
 }
 
 TEST_F(HotFolderTest, AnAbandonedJobStaysAndWhatItsRunWroteGoes) {
@@ -303,49 +325,124 @@ TEST_F(HotFolderTest, AnAbandonedJobStaysAndWhatItsRunWroteGoes) {
   std::string error;
   const auto job = watch.take(folders, folders.input / "job.pdf", error);
   ASSERT_TRUE(job) << error;
-  writeFile((folders.temp / "job_rotated.pdf").string(), "half way");
+  writeFile(beside(*job, "job_rotated.pdf"), "half way");
   watch.abandon(folders, *job);
-  EXPECT_EQ(namesIn(folders.temp), (std::vector<std::string>{"earlier.pdf", "job.pdf", "keep.txt"}));
+  EXPECT_EQ(namesIn(folders.temp), (std::vector<std::string>{"earlier.pdf", "job", "keep.txt"}));
+  EXPECT_EQ(namesIn(folders.temp / "job"), std::vector<std::string>{"job.pdf"});
   EXPECT_EQ(readFile((folders.ok / "job.pdf").string()), "job");
   EXPECT_TRUE(fs::is_empty(folders.output));
+  // Left unchanged, it stays however long the watch looks.
+  for (int look = 1; look <= hot_folder::kUnfinishedLooks + 5; ++look) EXPECT_FALSE(watch.ready_job(folders));
+  EXPECT_EQ(readFile(job->file.string()), "job");
 }
 
-TEST_F(HotFolderTest, AJobThatChangedAfterItWasTakenGoesBackToBeTakenWhole) {
+// A sender that holds the file open goes on writing into it in "hot_temp" (a move keeps the
+// file), after a run that finished as after one that failed, and a same-size rewrite counts
+// as much as a file that grew. Nothing of the job is lost: it goes back to "hot1_in", nothing
+// goes out, and its next take replaces the copy of the part that had come.
+TEST_F(HotFolderTest, AJobThatChangesAfterItWasTakenGoesBackToBeTakenWhole) {
   const fs::path arriving = folders.input / "job.pdf";
   const std::string whole = pdf(tmp.file("whole.pdf"), 3);
   const std::string first_half = whole.substr(0, whole.size() / 2);
-  // An earlier job of that name, whose copy stays.
-  writeFile((folders.ok / "job.pdf").string(), "an earlier job");
-  std::string error;
-  {
-    // The sender still holds the file open: what it writes after the take lands in "hot_temp".
-    std::ofstream sender(arriving, std::ios::binary);
-    sender << first_half << std::flush;
-    const auto job = watch.take(folders, arriving, error);
+  struct Case {
+    const char* name;
+    bool run_finished;
+    bool same_size;
+  };
+  for (const Case& c :
+       {Case{"it grows after a run that finished", true, false}, Case{"it grows after a run that failed", false, false},
+        Case{"rewritten at its size after a run that finished", true, true},
+        Case{"rewritten at its size after a run that failed", false, true}}) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& f : {folders.ok, folders.output, folders.input, folders.temp}) {
+      fs::remove_all(f);
+      fs::create_directories(f);
+    }
+    writeFile((folders.temp / "keep.txt").string(), "keep");
+    // An earlier job of that name, whose copy stays.
+    writeFile((folders.ok / "job.pdf").string(), "an earlier job");
+    const std::string sent = c.same_size ? std::string(whole.size(), ' ') : first_half;
+    const std::string finally = whole;
+    hot_folder::Watch fresh;
+    std::string error;
+    const int fd = ::open(arriving.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    age(arriving, 100);
+    const auto job = fresh.take(folders, arriving, error);
     ASSERT_TRUE(job) << error;
-    EXPECT_FALSE(watch.put_back_if_changed(folders, *job));  // unchanged: it stays
-    sender << whole.substr(first_half.size()) << std::flush;
-    writeFile((folders.temp / "job_rotated.pdf").string(), "what its run wrote");
-    watch.abandon(folders, *job);
-    ASSERT_TRUE(watch.put_back_if_changed(folders, *job));
-  }
-  EXPECT_TRUE(readFile(arriving.string()) == whole);
-  EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
-  EXPECT_TRUE(readFile((folders.ok / "job (2).pdf").string()) == first_half);
-  // Taken again once settled; its copy is now the whole job, and the earlier job's stays.
-  EXPECT_EQ(looks_until_ready(hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
-  const auto again = watch.take(folders, arriving, error);
-  ASSERT_TRUE(again) << error;
-  EXPECT_EQ(namesIn(folders.ok), (std::vector<std::string>{"job (2).pdf", "job.pdf"}));
-  EXPECT_TRUE(readFile((folders.ok / "job (2).pdf").string()) == whole);
-  EXPECT_EQ(readFile((folders.ok / "job.pdf").string()), "an earlier job");
+    EXPECT_EQ(job->copy, folders.ok / "job (2).pdf");
+    writeFile(beside(*job, "job_rotated.pdf"), "what its run wrote");
+    if (!c.run_finished) {
+      fresh.abandon(folders, *job);
+      EXPECT_EQ(fresh.put_back_if_changed(folders, *job), Change::none);  // unchanged: it stays
+      for (int look = 1; look <= 5; ++look) EXPECT_FALSE(fresh.ready_job(folders));
+    }
+    // The rest arrives.
+    ASSERT_EQ(::pwrite(fd, finally.data(), finally.size(), 0), static_cast<ssize_t>(finally.size()));
+    ::close(fd);
+    if (c.same_size) {
+      ASSERT_EQ(fs::file_size(job->file), sent.size());
+    }
+    if (c.run_finished) {
+      EXPECT_EQ(fresh.finish(folders, *job, {beside(*job, "job_rotated.pdf")}, error), Finished::changed);
+      EXPECT_EQ(error, "");
+    }
+    // Back at the look that finds it changed, taken again once it has settled there.
+    EXPECT_EQ(looks_until_ready(fresh, hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
+    EXPECT_TRUE(readFile(arriving.string()) == finally);
+    EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
+    EXPECT_TRUE(fs::is_empty(folders.output));
+    EXPECT_TRUE(readFile((folders.ok / "job (2).pdf").string()) == sent);
+    const auto again = fresh.take(folders, arriving, error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(again->copy, folders.ok / "job (2).pdf");
+    EXPECT_EQ(namesIn(folders.ok), (std::vector<std::string>{"job (2).pdf", "job.pdf"}));
+    EXPECT_TRUE(readFile((folders.ok / "job (2).pdf").string()) == finally);
+    EXPECT_EQ(readFile((folders.ok / "job.pdf").string()), "an earlier job");
+    writeFile(beside(*again, "job_rotated.pdf"), "from the whole job");
+    ASSERT_EQ(fresh.finish(folders, *again, {beside(*again, "job_rotated.pdf")}, error), Finished::out) << error;
+    EXPECT_EQ(namesIn(folders.output), std::vector<std::string>{"job_rotated.pdf"});
+    EXPECT_EQ(readFile((folders.output / "job_rotated.pdf").string()), "from the whole job");
 
-  // A job of the same name that arrived meanwhile is not replaced: the changed one stays.
-  writeFile(again->file.string(), "changed once more");
-  writeFile(arriving.string(), "a newer job");
-  EXPECT_FALSE(watch.put_back_if_changed(folders, *again));
-  EXPECT_EQ(readFile(arriving.string()), "a newer job");
-  EXPECT_EQ(readFile(again->file.string()), "changed once more");
+    // A different job of that name, later, is a job of its own: its copy replaces none.
+    writeFile(arriving.string(), "a later job");
+    const auto later = fresh.take(folders, arriving, error);
+    ASSERT_TRUE(later) << error;
+    EXPECT_EQ(later->copy, folders.ok / "job (3).pdf");
+    EXPECT_TRUE(readFile((folders.ok / "job (2).pdf").string()) == finally);
+  }
+}
+
+// A job that changed goes back only under its own name, and never over a newer job of that
+// name: it waits for the name to be free.
+TEST_F(HotFolderTest, AChangedJobGoesBackOnlyOnceItsNameIsFree) {
+  const fs::path arriving = folders.input / "job.pdf";
+  writeFile(arriving.string(), "half");
+  std::string error;
+  const auto job = watch.take(folders, arriving, error);
+  ASSERT_TRUE(job) << error;
+  watch.abandon(folders, *job);
+  const std::string newer_job = pdf(arriving);
+  writeFile(job->file.string(), "half and the rest");
+  EXPECT_EQ(watch.put_back_if_changed(folders, *job), Change::waits);
+  EXPECT_EQ(hot_folder::waits_to_go_back(folders, *job),
+            "The hot-folder job job.pdf changed after it was taken, so it was not processed. It is left at " +
+                job->file.string() + " and goes back into " + folders.input.string() +
+                " once no file there is named job.pdf.");
+  for (int look = 1; look <= 3; ++look) EXPECT_FALSE(watch.ready_job(folders));
+  EXPECT_TRUE(readFile(arriving.string()) == newer_job);
+  EXPECT_EQ(readFile(job->file.string()), "half and the rest");
+  // The newer job is taken and runs; the look after, the changed one goes back.
+  EXPECT_EQ(watch.ready_job(folders), arriving);
+  const auto newer = watch.take(folders, arriving, error);
+  ASSERT_TRUE(newer) << error;
+  EXPECT_EQ(newer->file, folders.temp / "job (2)" / "job.pdf");
+  writeFile(beside(*newer, "job_rotated.pdf"), "newer");
+  ASSERT_EQ(watch.finish(folders, *newer, {beside(*newer, "job_rotated.pdf")}, error), Finished::out) << error;
+  EXPECT_FALSE(watch.ready_job(folders));
+  EXPECT_EQ(readFile(arriving.string()), "half and the rest");
+  EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
 }
 
 TEST_F(HotFolderTest, FinishPutsOutEveryResultAFolderWholeBesideOneOfItsName) {
@@ -353,14 +450,14 @@ TEST_F(HotFolderTest, FinishPutsOutEveryResultAFolderWholeBesideOneOfItsName) {
   std::string error;
   const auto job = watch.take(folders, folders.input / "job.pdf", error);
   ASSERT_TRUE(job) << error;
-  writeFile((folders.temp / "job_Selected.pdf").string(), "on the way");
-  const fs::path parts = folders.temp / "Pages from job";
+  writeFile(beside(*job, "job_Selected.pdf"), "on the way");
+  const fs::path parts = beside(*job, "Pages from job");
   fs::create_directory(parts);
   writeFile((parts / "job_1-2.pdf").string(), "first");
   writeFile((parts / "job_3-4.pdf").string(), "second");
   fs::create_directory(folders.output / "Pages from job");
   writeFile((folders.output / "Pages from job" / "job_5-6.pdf").string(), "an older job's");
-  ASSERT_TRUE(watch.finish(folders, *job, {parts}, error)) << error;
+  ASSERT_EQ(watch.finish(folders, *job, {parts}, error), Finished::out) << error;
   EXPECT_EQ(namesIn(folders.output), (std::vector<std::string>{"Pages from job", "Pages from job (2)"}));
   EXPECT_EQ(namesIn(folders.output / "Pages from job (2)"), (std::vector<std::string>{"job_1-2.pdf", "job_3-4.pdf"}));
   EXPECT_EQ(readFile((folders.output / "Pages from job (2)" / "job_3-4.pdf").string()), "second");
@@ -376,17 +473,146 @@ TEST_F(HotFolderTest, AResultThatCannotGoOutStaysWithTheJob) {
   // A colour file whose name, near the limit, an earlier job's result has: numbered, it would
   // pass 255 bytes.
   const std::string colour = std::string(252 - 10, 'j') + "_Color.pdf";
-  writeFile((folders.temp / "job_Black.pdf").string(), "grey");
-  writeFile((folders.temp / colour).string(), "colour");
+  writeFile(beside(*job, "job_Black.pdf"), "grey");
+  writeFile(beside(*job, colour), "colour");
   writeFile((folders.output / colour).string(), "theirs");
-  EXPECT_FALSE(watch.finish(folders, *job, {folders.temp / "job_Black.pdf", folders.temp / colour}, error));
+  EXPECT_EQ(watch.finish(folders, *job, {beside(*job, "job_Black.pdf"), beside(*job, colour)}, error), Finished::stuck);
   EXPECT_EQ(error, "Unable to move " + colour + ", of the results of job.pdf, into " + folders.output.string() +
-                       ". It is left in " + folders.temp.string() + " with the job, whose copy is in " +
-                       folders.ok.string() + ".");
-  EXPECT_EQ(namesIn(folders.temp), (std::vector<std::string>{colour, "job.pdf", "keep.txt"}));
+                       ". It is left in " + (folders.temp / "job").string() + " with the job, whose copy is " +
+                       (folders.ok / "job.pdf").string() + ".");
+  EXPECT_EQ(namesIn(folders.temp), (std::vector<std::string>{"job", "keep.txt"}));
+  EXPECT_EQ(namesIn(folders.temp / "job"), (std::vector<std::string>{colour, "job.pdf"}));
   EXPECT_EQ(namesIn(folders.output), (std::vector<std::string>{colour, "job_Black (2).pdf"}));
   EXPECT_EQ(readFile((folders.output / "job_Black (2).pdf").string()), "grey");
   EXPECT_EQ(readFile((folders.output / colour).string()), "theirs");
+}
+
+// A job that cannot be taken stays where it is and is tried again: a minute later, or as soon
+// as it has settled after a change. The same fault found again is not told again.
+TEST_F(HotFolderTest, AJobThatCannotBeTakenIsTriedAgain) {
+  const fs::path job = folders.input / "job.pdf";
+  pdf(job);
+  fs::remove_all(folders.ok);
+  const std::string refused = "Unable to copy job.pdf into " + folders.ok.string() + ". It stays in " +
+                              folders.input.string() + " and is tried again in a minute.";
+  ASSERT_EQ(looks_until_ready(hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
+  std::string error;
+  EXPECT_FALSE(watch.take(folders, job, error));
+  EXPECT_EQ(error, refused);
+  EXPECT_TRUE(fileExists(job.string()));  // not moved without its copy
+  EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
+  // Tried again a minute later; still no copy folder: nothing new to tell.
+  EXPECT_EQ(looks_until_ready(hot_folder::kUnfinishedLooks + 5), hot_folder::kUnfinishedLooks);
+  error = "not cleared";
+  EXPECT_FALSE(watch.take(folders, job, error));
+  EXPECT_EQ(error, "");
+  // The folder is back: the next try takes it.
+  fs::create_directories(folders.ok);
+  EXPECT_EQ(looks_until_ready(hot_folder::kUnfinishedLooks + 5), hot_folder::kUnfinishedLooks);
+  const auto taken = watch.take(folders, job, error);
+  ASSERT_TRUE(taken) << error;
+  EXPECT_EQ(namesIn(folders.ok), std::vector<std::string>{"job.pdf"});
+
+  // Refused, then changed: tried as soon as it has settled.
+  pdf(job, 2);
+  fs::remove_all(folders.ok);
+  ASSERT_EQ(looks_until_ready(hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
+  EXPECT_FALSE(watch.take(folders, job, error));
+  EXPECT_EQ(error, refused);
+  fs::create_directories(folders.ok);
+  pdf(job, 3);
+  EXPECT_EQ(looks_until_ready(hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
+
+  // A name that leaves the folder and comes back, the file unchanged, is a new job.
+  fs::remove_all(folders.ok);
+  EXPECT_FALSE(watch.take(folders, job, error));
+  fs::rename(job, tmp.file("away.pdf"));
+  EXPECT_FALSE(watch.ready_job(folders));
+  fs::rename(tmp.file("away.pdf"), job);
+  fs::create_directories(folders.ok);
+  EXPECT_EQ(looks_until_ready(hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
+}
+
+// A job whose name is too long to be numbered beside an earlier one's copy cannot be taken
+// until it changes (or is renamed); nothing of it stays in "hot1_ok".
+TEST_F(HotFolderTest, AJobWhoseNameCannotBeNumberedWaitsUntilItChanges) {
+  const std::string name = std::string(255 - 4, 'n') + ".pdf";
+  const fs::path job = folders.input / name;
+  pdf(job);
+  writeFile((folders.ok / name).string(), "an earlier job");
+  ASSERT_EQ(looks_until_ready(hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
+  std::string error;
+  EXPECT_FALSE(watch.take(folders, job, error));
+  EXPECT_EQ(error, "Unable to copy " + name + " into " + folders.ok.string() +
+                       ": a file of its name is there, and its name is too long to be numbered. It stays in " +
+                       folders.input.string() + " and is tried again once it has changed.");
+  EXPECT_EQ(namesIn(folders.ok), std::vector<std::string>{name});
+  EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(looks_until_ready(2 * hot_folder::kUnfinishedLooks), 0);
+  pdf(job, 2);
+  EXPECT_EQ(looks_until_ready(hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
+  EXPECT_FALSE(watch.take(folders, job, error));
+  EXPECT_EQ(error, "");  // told already
+  EXPECT_EQ(namesIn(folders.ok), std::vector<std::string>{name});
+}
+
+// A Ghostscript file written by one process that stops half way for longer than a job waits
+// to become whole, holding the file open, then writes the rest.
+TEST_F(HotFolderTest, AJobThatPausesPastAMinuteGoesBackAndRunsOnceWhole) {
+  const testsupport::OtherWriter* gs = nullptr;
+  for (const testsupport::OtherWriter& w : testsupport::otherWriters())
+    if (w.name == "Ghostscript") gs = &w;
+  ASSERT_TRUE(gs);
+  ASSERT_TRUE(testsupport::rewriteWith(*gs, writeStructuredPdf(tmp.file("table.pdf")), tmp.file("gs.pdf")))
+      << "Ghostscript is needed";
+  const std::string whole = readFile(tmp.file("gs.pdf"));
+  const int pages = testsupport::pageCount(tmp.file("gs.pdf"));
+  const fs::path arriving = folders.input / "job.pdf";
+  const int fd = ::open(arriving.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, whole.data(), whole.size() / 2), static_cast<ssize_t>(whole.size() / 2));
+  // A tick as the window runs one, with a script that copies the job's pages.
+  std::vector<std::string> happened;
+  auto tick = [&](int look) {
+    const std::optional<fs::path> ready = watch.ready_job(folders);
+    if (!ready) return;
+    std::string error;
+    const auto job = watch.take(folders, *ready, error);
+    ASSERT_TRUE(job) << error;
+    const std::string result = beside(*job, "job_copied.pdf");
+    PdfEngine engine;
+    const bool done = engine.CreateNewPDF(result) && engine.OpenImportFile(job->file.string()) >= 0 &&
+                      engine.ImportPDFFile(1) > 0 && engine.CloseFile();
+    engine.FreePDF();
+    if (!done) {
+      watch.abandon(folders, *job);
+      happened.push_back("failed at " + std::to_string(look) +
+                         (watch.put_back_if_changed(folders, *job) == Change::none ? "" : " and went back"));
+    } else {
+      const Finished f = watch.finish(folders, *job, {result}, error);
+      happened.push_back((f == Finished::out ? "done at " : "not done at ") + std::to_string(look));
+    }
+  };
+  for (int look = 1; look <= 90; ++look) {
+    if (look == 71) {
+      const std::string rest = whole.substr(whole.size() / 2);
+      ASSERT_EQ(::write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+      ::close(fd);
+    }
+    // The look that finds it grown in "hot_temp" has put it back.
+    if (look == 72) {
+      EXPECT_TRUE(readFile(arriving.string()) == whole);
+    }
+    tick(look);
+  }
+  EXPECT_EQ(happened, (std::vector<std::string>{"failed at " + std::to_string(hot_folder::kUnfinishedLooks + 1),
+                                                "done at " + std::to_string(71 + hot_folder::kSettledLooks)}));
+  EXPECT_TRUE(fs::is_empty(folders.input));
+  EXPECT_EQ(namesIn(folders.ok), std::vector<std::string>{"job.pdf"});
+  EXPECT_TRUE(readFile((folders.ok / "job.pdf").string()) == whole);
+  EXPECT_EQ(namesIn(folders.output), std::vector<std::string>{"job_copied.pdf"});
+  EXPECT_EQ(testsupport::pageCount((folders.output / "job_copied.pdf").string()), pages);
+  EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
 }
 
 TEST_F(HotFolderTest, AFolderMovesWholeFromAnotherFileSystem) {

@@ -281,12 +281,14 @@ TEST_F(HotJobsTest, AJobSplitInTwoThatFailsOnOnePartStaysAndTheFailureIsTold) {
   look();
   EXPECT_EQ(tools.done, (common::StringList{"split left,broken", "rotate r"}));
   EXPECT_TRUE(prompter.messages.empty());
-  EXPECT_EQ(in(folders.temp), (std::vector<std::string>{"job.pdf", "keep.txt"}));
-  EXPECT_TRUE(readFile((folders.temp / "job.pdf").string()) == job);
+  EXPECT_EQ(in(folders.temp), (std::vector<std::string>{"job", "keep.txt"}));
+  EXPECT_EQ(in(folders.temp / "job"), std::vector<std::string>{"job.pdf"});
+  EXPECT_TRUE(readFile((folders.temp / "job" / "job.pdf").string()) == job);
   EXPECT_EQ(in(folders.ok), std::vector<std::string>{"job.pdf"});
   EXPECT_TRUE(in(folders.output).empty());
-  EXPECT_EQ(host.told, common::StringList{"The hot-folder job job.pdf was not processed. It is left in " +
-                                          folders.temp.string() + " and its copy is in " + folders.ok.string() +
+  EXPECT_EQ(host.told, common::StringList{"The hot-folder job job.pdf was not processed. It is left at " +
+                                          (folders.temp / "job" / "job.pdf").string() + " and its copy is " +
+                                          (folders.ok / "job.pdf").string() +
                                           ".\nThe script went on without this file, which could not be processed:\n"
                                           "job_broken.pdf at the rotate step: it is damaged."});
   EXPECT_TRUE(host.watching);
@@ -328,13 +330,18 @@ TEST_F(HotJobsTest, JobsOfOneNameOneAfterTheOtherKeepTheirFiles) {
   look();
   const std::string second = readFile(testsupport::writeNumberedPdf((folders.input / "broken.pdf").string(), 5));
   look();
-  EXPECT_EQ(in(folders.temp), (std::vector<std::string>{"broken (2).pdf", "broken.pdf", "keep.txt"}));
-  EXPECT_TRUE(readFile((folders.temp / "broken.pdf").string()) == first);
-  EXPECT_TRUE(readFile((folders.temp / "broken (2).pdf").string()) == second);
+  EXPECT_EQ(in(folders.temp), (std::vector<std::string>{"broken", "broken (2)", "keep.txt"}));
+  EXPECT_TRUE(readFile((folders.temp / "broken" / "broken.pdf").string()) == first);
+  EXPECT_TRUE(readFile((folders.temp / "broken (2)" / "broken.pdf").string()) == second);
   EXPECT_EQ(in(folders.ok), (std::vector<std::string>{"broken (2).pdf", "broken.pdf"}));
   EXPECT_TRUE(readFile((folders.ok / "broken.pdf").string()) == first);
   EXPECT_TRUE(readFile((folders.ok / "broken (2).pdf").string()) == second);
-  EXPECT_EQ(host.told.size(), 2u);
+  // Each message names where that job is and its own copy.
+  ASSERT_EQ(host.told.size(), 2u);
+  EXPECT_EQ(host.told[1].substr(0, host.told[1].find('\n')),
+            "The hot-folder job broken.pdf was not processed. It is left at " +
+                (folders.temp / "broken (2)" / "broken.pdf").string() + " and its copy is " +
+                (folders.ok / "broken (2).pdf").string() + ".");
   // Two that run keep their results.
   send("job.pdf");
   look();

@@ -471,15 +471,15 @@ TEST_F(HotFolderRun, AFailingJobStaysWhileTheWatchGoesOnToTheNext) {
   EXPECT_TRUE(w->hot_failures->isVisible());
   EXPECT_FALSE(w->hot_failures->isModal());
   const std::string reported = w->hot_failures_text->toPlainText().toStdString();
-  EXPECT_NE(reported.find("The hot-folder job bad.pdf was not processed. It is left in " + hot +
-                          "/hot_temp and its copy is in " + hot + "/hot1_ok."),
+  EXPECT_NE(reported.find("The hot-folder job bad.pdf was not processed. It is left at " + hot +
+                          "/hot_temp/bad/bad.pdf and its copy is " + hot + "/hot1_ok/bad.pdf."),
             std::string::npos)
       << reported;
   EXPECT_NE(reported.find("bad.pdf at the rotate step: "), std::string::npos) << reported;
   EXPECT_TRUE(w->check_input->isActive());
   EXPECT_EQ(w->PushButton10->text(), "Disable Hot Folders");
-  EXPECT_EQ(entries("hot_temp"), (std::vector<std::string>{"bad.pdf", "keep.txt"}));
-  EXPECT_EQ(readFile(hot + "/hot_temp/bad.pdf"), original);
+  EXPECT_EQ(entries("hot_temp"), (std::vector<std::string>{"bad", "keep.txt"}));
+  EXPECT_EQ(readFile(hot + "/hot_temp/bad/bad.pdf"), original);
   EXPECT_EQ(readFile(hot + "/hot1_ok/bad.pdf"), original);
   EXPECT_TRUE(entries("hot1_out").empty());
 
@@ -489,7 +489,7 @@ TEST_F(HotFolderRun, AFailingJobStaysWhileTheWatchGoesOnToTheNext) {
   EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
   EXPECT_EQ(entries("hot1_out"), std::vector<std::string>{"good_rotated_duplicated.pdf"});
   EXPECT_EQ(testsupport::inspectPdf(hot + "/hot1_out/good_rotated_duplicated.pdf").pageCount(), 8);
-  EXPECT_EQ(entries("hot_temp"), (std::vector<std::string>{"bad.pdf", "keep.txt"}));
+  EXPECT_EQ(entries("hot_temp"), (std::vector<std::string>{"bad", "keep.txt"}));
   EXPECT_EQ(entries("hot1_ok"), (std::vector<std::string>{"bad.pdf", "good.pdf"}));
   EXPECT_TRUE(w->check_input->isActive());
   EXPECT_EQ(w->hot_failures_text->toPlainText().toStdString(), reported);  // nothing more went wrong
@@ -749,16 +749,16 @@ TEST_F(HotFolderRun, AJobMadeIntoTwoFilesThatFailsOnOneStaysWithThatFailureShown
   const std::string original = readFile(hot + "/hot1_in/job.pdf");
   look();
   EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
-  EXPECT_EQ(entries("hot_temp"), (std::vector<std::string>{"job.pdf", "keep.txt"}));
-  EXPECT_EQ(readFile(hot + "/hot_temp/job.pdf"), original);
+  EXPECT_EQ(entries("hot_temp"), (std::vector<std::string>{"job", "keep.txt"}));
+  EXPECT_EQ(readFile(hot + "/hot_temp/job/job.pdf"), original);
   EXPECT_EQ(entries("hot1_ok"), std::vector<std::string>{"job.pdf"});
   EXPECT_TRUE(entries("hot1_out").empty());
   ASSERT_TRUE(w->hot_failures);
   EXPECT_TRUE(w->hot_failures->isVisible());
   EXPECT_EQ(w->hot_failures->windowTitle(), "Hot-folder jobs");
   const std::string reported = w->hot_failures_text->toPlainText().toStdString();
-  EXPECT_NE(reported.find("The hot-folder job job.pdf was not processed. It is left in " + hot +
-                          "/hot_temp and its copy is in " + hot + "/hot1_ok."),
+  EXPECT_NE(reported.find("The hot-folder job job.pdf was not processed. It is left at " + hot +
+                          "/hot_temp/job/job.pdf and its copy is " + hot + "/hot1_ok/job.pdf."),
             std::string::npos)
       << reported;
   EXPECT_NE(reported.find("job.pdf at the page step: Invalid page numbers. job.pdf has no page 3."), std::string::npos)
