@@ -73,7 +73,7 @@ bool headerBeforeFirstObject(const std::string& file) {
     // Where this piece may first hold a mark's last byte.
     const std::size_t search = from >= 5 ? from - 4 : 0;
     std::size_t header = text.find("%PDF-", search);
-    for (std::size_t obj = text.find("obj", from >= 2 ? from - 2 : 0); obj != std::string::npos;
+    for (std::size_t obj = text.find("obj", from >= 3 ? from - 3 : 0); obj != std::string::npos;
          obj = text.find("obj", obj + 1)) {
       // An "obj" at the very end may be "objx": decided with the next piece.
       if (obj + 3 == text.size() && in) break;
