@@ -32,12 +32,14 @@ namespace pdf_engine_detail {
 // parser allows costs no stack. Kept between calls, so a copy allocates no list of its own.
 class Rebuilder {
  public:
-  // Whether a dictionary's entries type it as a page or a page tree node.
+  // Whether a dictionary's entries type it as a page or a page tree node, as the library
+  // tells them: a page may be typed by the string (Page) too, a node only by its name.
   static bool pageTyped(const std::map<std::string, QPDFObjectHandle>& entries) {
     auto type = entries.find("/Type");
     if (type == entries.end()) return false;
     QPDFObjectHandle name = type->second;
-    return name.isNameAndEquals("/Page") || name.isNameAndEquals("/Pages");
+    return name.isNameAndEquals("/Page") || name.isNameAndEquals("/Pages") ||
+           (name.isString() && name.getStringValue() == "Page");
   }
 
   // The value of `object` for another document: a dictionary or array rebuilt around what

@@ -37,6 +37,54 @@ bool hasEofMarker(const std::string& file) {
   return tail.find("%%EOF") != std::string::npos;
 }
 
+// Whether a file the library rebuilt without finding its header has none before its first
+// object: what is left is the end of a file whose beginning never arrived. A header that is
+// still there after junk, however far in, means a whole file the library read its own way.
+bool headerBeforeFirstObject(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  // "N G obj" ends at `at` (the index past "obj"): digits, white space, digits, white space.
+  auto objectHeader = [](const std::string& text, std::size_t at) {
+    auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (at < 3 || text.compare(at - 3, 3, "obj") != 0) return false;
+    if (at < text.size() && !space(text[at]) && text[at] != '<' && text[at] != '[' && text[at] != '/' &&
+        text[at] != '(' && text[at] != '%')
+      return false;
+    std::size_t i = at - 3;
+    for (int number = 0; number < 2; ++number) {
+      std::size_t spaces = 0, digits = 0;
+      while (i > 0 && space(text[i - 1])) --i, ++spaces;
+      while (i > 0 && digit(text[i - 1])) --i, ++digits;
+      if (spaces == 0 || digits == 0) return false;
+    }
+    return true;
+  };
+  // Read in pieces, each with the end of the one before, so that neither mark is cut apart.
+  constexpr std::size_t kPiece = 65536, kKept = 64;
+  std::string text;
+  std::vector<char> piece(kPiece);
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    const std::size_t from = text.size();
+    text.append(piece.data(), got);
+    // Where this piece may first hold a mark's last byte.
+    const std::size_t search = from >= 5 ? from - 4 : 0;
+    std::size_t header = text.find("%PDF-", search);
+    for (std::size_t obj = text.find("obj", from >= 3 ? from - 3 : 0); obj != std::string::npos;
+         obj = text.find("obj", obj + 1)) {
+      // An "obj" at the very end may be "objx": decided with the next piece.
+      if (obj + 3 == text.size() && in) break;
+      if (objectHeader(text, obj + 3)) return header != std::string::npos && header < obj;
+    }
+    if (header != std::string::npos) return true;
+    if (text.size() > kKept) text.erase(0, text.size() - kKept);
+  }
+  return false;
+}
+
 // Collects a stream's bytes as stored.
 class RawSink : public Pipeline {
  public:
@@ -351,14 +399,35 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
     d->fail(PdfError::NotPdf, file + " is not a PDF or is damaged");
     return -1;
   }
-  // A file cut short is rebuilt by the library from what is left; refuse it all the same.
-  if (pdf->anyWarnings() && !hasEofMarker(file)) {
-    d->fail(PdfError::NotPdf, file + " is damaged (incomplete file)");
-    return -1;
+  if (pdf->anyWarnings()) {
+    // A file cut short is rebuilt by the library from what is left; refuse it all the same.
+    if (!hasEofMarker(file)) {
+      d->fail(PdfError::NotPdf, file + " is damaged (incomplete file)");
+      return -1;
+    }
+    // So is the end of a file without its beginning (the rest of a job copied in two pieces):
+    // rebuilt, it still lists pages it no longer holds.
+    bool noHeader = false, rebuilt = false;
+    for (const auto& warning : pdf->getWarnings()) {
+      const std::string& what = warning.getMessageDetail();
+      noHeader = noHeader || what.find("can't find PDF header") != std::string::npos;
+      rebuilt = rebuilt || what.find("Attempting to reconstruct cross-reference table") != std::string::npos;
+    }
+    if (noHeader && rebuilt && !headerBeforeFirstObject(file)) {
+      d->fail(PdfError::NotPdf, file + " is damaged (its beginning is missing)");
+      return -1;
+    }
   }
   if (pages.empty()) {
     d->fail(PdfError::NoPages, file + " has no pages");
     return -1;
+  }
+  // The library lists a page it cannot find as null: every writer would copy it as one.
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (!pages[i].isDictionary()) {
+      d->fail(PdfError::NotPdf, file + " is damaged (page " + std::to_string(i + 1) + " is missing)");
+      return -1;
+    }
   }
   int handle = d->nextHandle++;
   ImportFile imp;

@@ -313,6 +313,23 @@ std::optional<QPDFObjectHandle> plainBox(QPDFObjectHandle page, const char* key,
   return box;
 }
 
+// Content that is not a stream (a null in the array, say) draws nothing, and copied as it is
+// it fails the output's check: the page is copied with its streams alone.
+void lendReadableContents(LentKeys& lent, QPDFObjectHandle page) {
+  if (!page.hasKey("/Contents")) return;
+  QPDFObjectHandle contents = page.getKey("/Contents");
+  if (contents.isStream()) return;
+  if (!contents.isArray()) {
+    lent.remove("/Contents");
+    return;
+  }
+  std::vector<QPDFObjectHandle> items = contents.getArrayAsVector();
+  auto notStream = [](QPDFObjectHandle item) { return !item.isStream(); };
+  if (std::none_of(items.begin(), items.end(), notStream)) return;
+  items.erase(std::remove_if(items.begin(), items.end(), notStream), items.end());
+  lent.replace("/Contents", QPDFObjectHandle::newArray(items));
+}
+
 }  // namespace
 
 void PdfEngine::Impl::shareBoxes(QPDFObjectHandle outPage) {
@@ -341,6 +358,7 @@ QPDFObjectHandle PdfEngine::Impl::copySharingBoxes(QPDFObjectHandle inPage) {
     shared.emplace_back(key, found->second);
     lent.remove(key);
   }
+  lendReadableContents(lent, inPage);
   QPDFObjectHandle copy = copyForeign(inPage);
   lent.restore();
   for (const auto& [key, box] : shared) copy.replaceKey(key, box);

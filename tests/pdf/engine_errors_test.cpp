@@ -10,9 +10,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <new>
+#include <set>
 #include <stdexcept>
 
+#include "damaged_fixtures.h"
 #include "engine_test_helpers.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -96,6 +99,147 @@ TEST(EngineErrors, JunkAfterTheEndOfAFileIsTolerated) {
   PdfEngine engine;
   EXPECT_GE(engine.OpenImportFile(dir.file("in.pdf")), 0) << engine.LastError();
   EXPECT_EQ(engine.GetInPageCount(), 3);
+}
+
+// Whether the library reads the file and its page list, as repaired as it may be.
+bool libraryOpens(const std::string& path) {
+  try {
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(path.c_str());
+    q.getAllPages();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// A 200-page job through each writer, then broken as files arrive broken. The end of a file
+// whose beginning never came (a hot-folder job copied in two pieces) is refused, naming the
+// file, also when the library rebuilds a document from it; a file the library mends (junk
+// before its header, a cross-reference in the wrong place, a header it cannot read) writes
+// every page, as the file unbroken does.
+TEST(EngineErrors, DamagedJobsAreRefusedOrWrittenWhole) {
+  TempDir dir;
+  std::vector<std::pair<std::string, std::string>> sources;
+  const std::string gs = dir.file("gs.pdf");
+  ASSERT_TRUE(writeGhostscriptJob(gs, 200)) << "Ghostscript is needed";
+  sources.emplace_back("Ghostscript", gs);
+  for (const OtherWriter& w : otherWriters()) {
+    if (w.name == "Ghostscript") continue;
+    const std::string file = dir.file(w.name + ".pdf");
+    ASSERT_TRUE(rewriteWith(w, gs, file)) << w.name << " is needed";
+    sources.emplace_back(w.name, file);
+  }
+  using Change = std::function<std::string(const std::string&)>;
+  struct Case {
+    std::string name;
+    Change change;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      // As `tail -c +$((size / 2))` keeps it.
+      {"its second half alone", [](const std::string& d) { return d.substr(d.size() / 2 - 1); }, true},
+      {"its last fifth alone", [](const std::string& d) { return d.substr(d.size() * 4 / 5); }, true},
+      {"300 bytes of junk before it", [](const std::string& d) { return std::string(299, 'J') + "\n" + d; }, false},
+      {"2,000 bytes of junk before it",
+       [](const std::string& d) {
+         std::string junk;
+         while (junk.size() < 2000) junk += "Received: by gateway 12 0; objects follow\r\n";
+         return junk + d;
+       },
+       false},
+      {"a wrong startxref",
+       [](const std::string& d) {
+         const std::size_t at = d.rfind("startxref");
+         return d.substr(0, at) + "startxref\n17\n%%EOF\n";
+       },
+       false},
+      {"its header unreadable",
+       [](const std::string& d) {
+         std::string broken = d;
+         broken.replace(broken.find("%PDF-"), 5, "%PFD-");
+         return broken;
+       },
+       false},
+  };
+  std::set<std::string> rebuilt;  // refused files the library would have read
+  for (const auto& [writer, file] : sources) {
+    const std::string original = dir.file(writer + "_whole.pdf");
+    PdfEngine first;
+    ASSERT_TRUE(writeCopy(first, file, original));
+    const std::string text = extractText(original);
+    ASSERT_NE(text.find("Page 200"), std::string::npos) << writer;
+    for (const Case& c : cases) {
+      const std::string name = writer + ", " + c.name;
+      SCOPED_TRACE(name);
+      const std::string in = dir.file(writer + "_job.pdf");
+      const std::string out = dir.file(writer + "_job_copy.pdf");
+      ASSERT_TRUE(writeFile(in, c.change(readFile(file))));
+      std::remove(out.c_str());
+      PdfEngine engine;
+      ASSERT_TRUE(engine.CreateNewPDF(out));
+      const int opened = engine.OpenImportFile(in);
+      if (c.refused) {
+        EXPECT_LT(opened, 0);
+        EXPECT_EQ(engine.LastErrorCode(), PdfError::NotPdf);
+        const bool read = libraryOpens(in);
+        if (read) rebuilt.insert(name);
+        EXPECT_EQ(engine.LastError(),
+                  in + (read ? " is damaged (its beginning is missing)" : " is not a PDF or is damaged"));
+        engine.FreePDF();
+        EXPECT_FALSE(writeCopy(engine, in, out));
+        EXPECT_FALSE(fileExists(out));
+        continue;
+      }
+      if (opened < 0) {
+        ADD_FAILURE() << engine.LastError();
+        continue;
+      }
+      // Whole pages, and templates of them.
+      EXPECT_EQ(engine.ImportPDFFile(1), 200) << engine.LastError();
+      closeAndInspect(engine, out);
+      EXPECT_EQ(extractText(out), text);
+      EXPECT_TRUE(writeCopy(engine, in, out)) << engine.LastError();
+      EXPECT_EQ(extractText(out), text);
+    }
+  }
+  // Rebuilt, these list all 200 pages, most of them gone.
+  EXPECT_TRUE(rebuilt.count("cairo, its second half alone"));
+  EXPECT_TRUE(rebuilt.count("Ghostscript, its second half alone"));
+}
+
+// Every page the page tree lists must be there: a page the file does not hold (or one that is
+// no dictionary) is named, and nothing is copied as a null page.
+TEST(EngineErrors, APageTheFileDoesNotHoldIsNamed) {
+  const std::string content = "0 0 1 rg 100 100 200 200 re f";
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>";
+  struct Case {
+    const char* name;
+    const char* kids;
+    const char* says;
+  } cases[] = {
+      {"a page not in the file", "[3 0 R 3 0 R 9 0 R 5 0 R]", " is damaged (page 3 is missing)"},
+      {"a number for a page", "[3 0 R 6 0 R 5 0 R 3 0 R]", " is damaged (page 2 is missing)"},
+      {"a stream for a page", "[4 0 R 3 0 R 5 0 R 3 0 R]", " is damaged (page 1 is missing)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string in = dir.file("in.pdf");
+    ASSERT_TRUE(writeFile(in, rawPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                      {2, std::string("<< /Type /Pages /Kids ") + c.kids + " /Count 4 >>"},
+                                      {3, page},
+                                      {4, streamObject(std::to_string(content.size()), content)},
+                                      {5, page},
+                                      {6, "42"}})));
+    PdfEngine engine;
+    EXPECT_LT(engine.OpenImportFile(in), 0);
+    EXPECT_EQ(engine.LastErrorCode(), PdfError::NotPdf);
+    EXPECT_EQ(engine.LastError(), in + c.says);
+    EXPECT_FALSE(writeCopy(engine, in, dir.file("out.pdf")));
+    EXPECT_FALSE(fileExists(dir.file("out.pdf")));
+  }
 }
 
 TEST(EngineErrors, PasswordsOpenProtectedFiles) {

@@ -9,6 +9,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "damaged_fixtures.h"
 #include "engine_test_helpers.h"
 
 using namespace enginetest;
@@ -930,4 +931,44 @@ TEST(EngineWholeNames, TheSameNameInTwoFilesLeadsToEachFilesOwnPage) {
   EXPECT_EQ(linkTargets(pdf), (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}, {3, 4}, {4, 4}}));
   // The output's own name goes to the file that came first.
   EXPECT_EQ(pdf.namedDests, (std::vector<std::pair<std::string, int>>{{"X", 2}}));
+}
+
+// Content that is not a stream draws nothing; copied as it was, it fails the output's check.
+// Every copy of such a page, whole or again, holds its streams alone and shows what they show,
+// in files of our own and of other writers (fonts, images, object streams).
+TEST(EngineWholeContents, ContentsThatAreNotStreamsAreLeftOut) {
+  TempDir dir;
+  // Each input, and a file of its pages with their streams alone.
+  std::vector<std::pair<std::string, std::string>> inputs{{dir.file("raw.pdf"), dir.file("raw_streams.pdf")}};
+  ASSERT_TRUE(writeFile(inputs[0].first, contentsNotStreamsPdf()));
+  ASSERT_TRUE(writeFile(inputs[0].second, contentsNotStreamsPdf(true)));
+  const std::string gs = dir.file("gs.pdf");
+  ASSERT_TRUE(writeGhostscriptJob(gs, 3)) << "Ghostscript is needed";
+  std::vector<std::string> written{gs};
+  for (const OtherWriter& w : otherWriters()) {
+    if (w.name == "Ghostscript") continue;
+    ASSERT_TRUE(rewriteWith(w, gs, written.emplace_back(dir.file(w.name + ".pdf")))) << w.name << " is needed";
+  }
+  for (const std::string& file : written) {
+    withNullContents(file, file + ".null.pdf");
+    inputs.emplace_back(file + ".null.pdf", file);
+  }
+  for (const auto& [input, shown] : inputs) {
+    SCOPED_TRACE(input);
+    ASSERT_FALSE(qpdfCheck(input)) << "the input holds no content that is not a stream";
+    const std::string out = dir.file("out.pdf");
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(out));
+    ASSERT_GE(engine.OpenImportFile(input), 0) << engine.LastError();
+    const int pages = engine.GetInPageCount();
+    ASSERT_EQ(engine.ImportPDFFile(1), pages) << engine.LastError();
+    for (int p = 1; p <= pages; ++p) ASSERT_GT(engine.ImportPDFPage(p), 0) << engine.LastError();
+    closeAndInspect(engine, out);
+    for (int p = 1; p <= 2 * pages; ++p) {
+      SCOPED_TRACE(p);
+      const RenderedPage before = renderPage(shown, (p - 1) % pages + 1), after = renderPage(out, p);
+      ASSERT_TRUE(before.ok() && after.ok());
+      EXPECT_TRUE(after.rgb == before.rgb);
+    }
+  }
 }

@@ -7,6 +7,7 @@
 
 #include <qpdf/QPDF.hh>
 
+#include "damaged_fixtures.h"
 #include "engine_test_helpers.h"
 #include "pdf/object_copier.h"
 #include "support/writers_corpus.h"
@@ -15,31 +16,6 @@ using namespace enginetest;
 using pdf_engine_detail::ObjectCopier;
 
 namespace {
-
-// A PDF of exactly the objects given (1 is the catalog), with its cross-reference table: no
-// writer of ours rewrites them, so indirect lengths and values stay as written.
-std::string rawPdf(const std::map<int, std::string>& objects) {
-  std::string pdf = "%PDF-1.4\n";
-  const int size = objects.rbegin()->first + 1;
-  std::vector<std::size_t> at(size, 0);
-  for (const auto& [number, body] : objects) {
-    at[number] = pdf.size();
-    pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-  }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-  for (int number = 1; number < size; ++number) {
-    char line[32];
-    std::snprintf(line, sizeof line, at[number] ? "%010zu 00000 n \n" : "%010zu 65535 f \n", at[number]);
-    pdf += line;
-  }
-  return pdf + "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
-         "\n%%EOF\n";
-}
-
-std::string streamObject(const std::string& length, const std::string& data) {
-  return "<< /Length " + length + " >>\nstream\n" + data + "\nendstream";
-}
 
 // Two pages as Ghostscript and cairo write them: each content stream's /Length an object of its
 // own (17 both times), and beside the values a page holds directly (a /Rotate of 90, /Form,
@@ -97,6 +73,28 @@ std::string pageDictsPdf() {
       {6, "[2]"},
       {7, "<< /Type /Page /W 1 >>"},
       {8, "<< /Type /Page /Held 5 0 R /Also 6 0 R /Length 1 >>\nstream\nx\nendstream"},
+  });
+}
+
+// Dictionaries typed as the library tells pages: by the string (Page) (a direct dictionary, a
+// stream's own dictionary), and a page-typed dictionary held in a form's dictionary; the
+// string (Pages) types nothing, so what that dictionary holds is copied.
+std::string stringTypedPdf() {
+  return rawPdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3,
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Leaf << /Type (Page) /Held 5 0 R >> "
+       "/Node << /Type (Pages) /Held 6 0 R >> /Also 9 0 R /Resources << /XObject << /F 7 0 R >> >> >>"},
+      {4, streamObject("17", "0 0 m 100 100 l S")},
+      {5, "<< /Only 5 >>"},
+      {6, "<< /Only 6 >>"},
+      {7,
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Info << /Type /Page /Held 8 0 R >> /Length 1 >>\n"
+       "stream\nn\nendstream"},
+      {8, "<< /Only 8 >>"},
+      {9, "<< /Type (Page) /Held 10 0 R /Length 1 >>\nstream\nx\nendstream"},
+      {10, "<< /Only 10 >>"},
   });
 }
 
@@ -346,7 +344,8 @@ std::string throughEngine(const std::vector<std::string>& inputs, bool library) 
 
 // Inputs of our own beside the other writers': labels, bookmarks, links and names; a form;
 // boxes, turns and attributes inherited from a nested page tree; several content streams in
-// object streams; objects holding values; a chain; dictionaries typed as pages.
+// object streams; objects holding values; a chain; dictionaries typed as pages; contents that
+// are not streams.
 std::vector<std::string> fixtureInputs(TempDir& dir) {
   std::vector<std::string> files;
   auto add = [&](const std::string& name) { return files.emplace_back(dir.file(name)); };
@@ -382,6 +381,8 @@ std::vector<std::string> fixtureInputs(TempDir& dir) {
   EXPECT_TRUE(writeFile(add("values.pdf"), indirectValuesPdf()));
   EXPECT_TRUE(writeFile(add("chain.pdf"), chainPdf(300, false)));
   EXPECT_TRUE(writeFile(add("page_dicts.pdf"), pageDictsPdf()));
+  EXPECT_TRUE(writeFile(add("string_typed.pdf"), stringTypedPdf()));
+  EXPECT_TRUE(writeFile(add("contents_not_streams.pdf"), contentsNotStreamsPdf()));
   return files;
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "common/progress.h"
+#include "pdf/damaged_fixtures.h"
 #include "pdf/pdf_engine.h"
 #include "support/fixtures.h"
 #include "support/pdf_inspector.h"
@@ -272,6 +273,28 @@ TEST_F(StampWriter, SelectionMatchingNoPageWritesTheFileUnchanged) {
   auto result = inspectPdf(output_file);
   ASSERT_EQ(result.pageCount(), 2);
   EXPECT_EQ(result.pages[1].texts.size(), 1u);  // the fixture's own text only
+}
+
+// A page whose /Contents holds more than streams ([4 0 R null], a reference to nothing, a
+// number) is stamped over what its streams draw; the file was once refused whole.
+TEST_F(StampWriter, PagesWithContentsThatAreNotStreamsAreStampedOverTheirStreams) {
+  ASSERT_TRUE(writeFile(input, enginetest::contentsNotStreamsPdf()));
+  ASSERT_TRUE(run(settings())) << ui.lastMessage();
+  EXPECT_TRUE(ui.messages.empty());
+  std::string report;
+  EXPECT_TRUE(qpdfCheck(output_file, &report)) << report;
+  auto result = inspectPdf(output_file);
+  ASSERT_EQ(result.pageCount(), 4);
+  for (int p = 1; p <= 4; ++p) {
+    ASSERT_EQ(result.pages[p - 1].texts.size(), 1u) << p;
+    EXPECT_EQ(result.pages[p - 1].texts[0].text, "Page " + std::to_string(p));
+  }
+  // The blue square of pages 1 and 2, the red one of page 2; page 3 draws nothing of its own.
+  EXPECT_GT(renderPage(output_file, 1).darkness(70, 70), 100);
+  const RenderedPage second = renderPage(output_file, 2);
+  EXPECT_GT(second.darkness(70, 70), 100);
+  EXPECT_GT(second.darkness(200, 200), 100);
+  EXPECT_EQ(renderPage(output_file, 3).darkness(70, 70), 0);
 }
 
 TEST_F(StampWriter, GradientsArePaintedThroughTheTextWhereItStands) {

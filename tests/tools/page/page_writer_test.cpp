@@ -11,9 +11,11 @@
 #include <filesystem>
 
 #include "common/progress.h"
+#include "pdf/damaged_fixtures.h"
 #include "pdf/pdf_engine.h"
 #include "support/fixtures.h"
 #include "support/job_documents.h"
+#include "support/other_writers.h"
 #include "support/pdf_inspector.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
@@ -169,6 +171,47 @@ TEST_F(PageWriter, RefusalsLeaveAnOldOutputAlone) {
   EXPECT_FALSE(select(dir.file("b.pdf"), 'r', ""));
   EXPECT_EQ(ui.lastMessage(), "Unable to open b.pdf : the file is not a PDF or is damaged.");
   EXPECT_FALSE(fileExists(dir.file("b_Reverse.pdf")));
+}
+
+// The second half of a cairo job is refused with one message naming it, as a file that is no
+// PDF is; pages whose /Contents hold more than streams come out reversed and odd, each page
+// with its streams alone.
+TEST_F(PageWriter, DamagedInputsAreRefusedOrWrittenClean) {
+  const std::string gs = dir.file("gs.pdf"), cairo = dir.file("cairo.pdf"), tail = dir.file("ctail.pdf");
+  ASSERT_TRUE(enginetest::writeGhostscriptJob(gs, 200)) << "Ghostscript is needed";
+  ASSERT_TRUE(rewriteWith(otherWriters()[1], gs, cairo)) << "pdftocairo is needed";
+  const std::string whole = readFile(cairo);
+  ASSERT_TRUE(writeFile(tail, whole.substr(whole.size() / 2 - 1)));
+  for (char code : {'r', 'o'}) {
+    SCOPED_TRACE(code);
+    ui.clearRecords();
+    EXPECT_FALSE(select(tail, code, ""));
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Unable to open ctail.pdf : the file is not a PDF or is damaged."});
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"cairo.pdf", "ctail.pdf", "gs.pdf", "gs.pdf.ps"}));
+  }
+
+  const std::string input = dir.file("contents.pdf");
+  ASSERT_TRUE(writeFile(input, enginetest::contentsNotStreamsPdf()));
+  struct Case {
+    char code;
+    const char* file;
+    std::vector<int> order;
+  };
+  for (const Case& c : {Case{'r', "contents_Reverse.pdf", {4, 3, 2, 1}}, Case{'o', "contents_Odd.pdf", {1, 3}}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(select(input, c.code, "")) << ui.lastMessage();
+    std::string report;
+    EXPECT_TRUE(qpdfCheck(out.string(), &report)) << report;
+    // Pages 1 and 2 draw the blue square, page 2 the red one too; 3 and 4 draw nothing.
+    std::vector<int> shown;
+    for (int p = 1; p <= static_cast<int>(c.order.size()); ++p) {
+      const RenderedPage page = renderPage(out.string(), p);
+      shown.push_back(page.darkness(200, 200) > 0 ? 2 : page.darkness(70, 70) > 0 ? 1 : 0);
+    }
+    std::vector<int> expected;
+    for (int from : c.order) expected.push_back(from <= 2 ? from : 0);
+    EXPECT_EQ(shown, expected);
+  }
 }
 
 TEST_F(PageWriter, DeletingNothingWritesACopyAndSaysSo) {
