@@ -12,6 +12,7 @@
 
 namespace {
 
+// Bookmarks are read this many levels below the top one.
 constexpr int kMaxOutlineDepth = 50;
 
 // A string object of the output with the bytes of `s` (titles, names, label prefixes).
