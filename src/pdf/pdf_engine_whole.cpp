@@ -5,7 +5,6 @@
 
 #include <qpdf/Constants.h>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
-#include <qpdf/QPDFOutlineDocumentHelper.hh>
 
 #include <climits>
 #include <tuple>
@@ -13,6 +12,7 @@
 
 namespace {
 
+// Bookmarks are read this many levels below the top one.
 constexpr int kMaxOutlineDepth = 50;
 
 // A string object of the output with the bytes of `s` (titles, names, label prefixes).
@@ -111,12 +111,6 @@ class DestinationMap {
     return QPDFObjectHandle::newArray(items);
   }
 
-  QPDFOutlineDocumentHelper& outlinesOf(QPDF* src) const {
-    auto& h = outlines_[src];
-    if (!h) h = std::make_unique<QPDFOutlineDocumentHelper>(*src);
-    return *h;
-  }
-
   // The input's named destinations: a name (the old catalog dictionary) or a string (the name
   // tree), as `names` lists them. The tree is read once per input: looked up one name at a
   // time, a book's links and bookmarks walked it a thousand times over.
@@ -151,7 +145,6 @@ class DestinationMap {
   ObjectCopier& scalars_;
   std::map<std::pair<QPDF*, QPDFObjGen>, QPDFObjectHandle> map_;
   mutable std::map<std::tuple<QPDF*, int, std::string>, QPDFObjectHandle> byName_;
-  mutable std::map<QPDF*, std::unique_ptr<QPDFOutlineDocumentHelper>> outlines_;
   mutable std::map<QPDF*, std::unique_ptr<Names>> names_;
 };
 
@@ -214,20 +207,54 @@ struct OutlineBuilder {
   ObjectCopier& copier;
   const DestinationMap& dests;
 
-  // A copy of an input outline item for the output, or null when it leads nowhere any more.
-  QPDFObjectHandle item(QPDF* src, QPDFOutlineObjectHelper in, int depth, int& visible) {
-    visible = 0;
-    if (depth > kMaxOutlineDepth) return QPDFObjectHandle::newNull();
-    QPDFObjectHandle dict = in.getObjectHandle();
-    std::vector<QPDFObjectHandle> kids;
-    std::vector<int> kidVisible;
-    for (auto& kid : in.getKids()) {
+  // Copies of `src`'s top-level items that still lead somewhere, appended to `top` with how
+  // many items each shows. The outline is walked here, in display order and without recursion:
+  // the library's walk follows /Next among an item's kids without looking back, and a loop
+  // there never ends. An item met a second time ends the list it is in, wherever it was met
+  // first; the copies leave that link out, the input keeps it.
+  void outline(QPDF* src, std::vector<QPDFObjectHandle>& top, std::vector<int>& topVisible) {
+    QPDFObjectHandle root = src->getRoot().getKey("/Outlines");
+    if (!root.isDictionary()) return;
+    // The items whose kids are being read, from the outline itself down, with their kids'
+    // copies so far.
+    struct Open {
+      QPDFObjectHandle item;
+      QPDFObjectHandle next;  // the next kid to read
+      std::vector<QPDFObjectHandle> kids;
+      std::vector<int> visible;
+    };
+    std::set<QPDFObjGen> seen;
+    if (root.isIndirect()) seen.insert(root.getObjGen());
+    std::vector<Open> open;
+    open.push_back({root, root.getKey("/First"), {}, {}});
+    while (true) {
+      Open& list = open.back();
+      QPDFObjectHandle kid = list.next;
+      // A direct item is met once only.
+      if (kid.isDictionary() && (!kid.isIndirect() || seen.insert(kid.getObjGen()).second)) {
+        list.next = kid.getKey("/Next");
+        const bool deeper = int(open.size()) <= kMaxOutlineDepth;
+        open.push_back({kid, deeper ? kid.getKey("/First") : QPDFObjectHandle::newNull(), {}, {}});
+        continue;
+      }
+      if (open.size() == 1) break;
+      Open done = std::move(open.back());
+      open.pop_back();
       int v = 0;
-      QPDFObjectHandle k = item(src, kid, depth + 1, v);
-      if (k.isNull()) continue;
-      kids.push_back(k);
-      kidVisible.push_back(v);
+      QPDFObjectHandle made = item(src, done.item, done.kids, done.visible, v);
+      if (made.isNull()) continue;
+      open.back().kids.push_back(made);
+      open.back().visible.push_back(v);
     }
+    top.insert(top.end(), open.front().kids.begin(), open.front().kids.end());
+    topVisible.insert(topVisible.end(), open.front().visible.begin(), open.front().visible.end());
+  }
+
+  // A copy for the output of the input item `dict` over the copies of its kids, or null when it
+  // leads nowhere any more.
+  QPDFObjectHandle item(QPDF* src, QPDFObjectHandle dict, const std::vector<QPDFObjectHandle>& kids,
+                        const std::vector<int>& kidVisible, int& visible) {
+    visible = 0;
     QPDFObjectHandle dest;
     QPDFObjectHandle action;
     if (dict.hasKey("/Dest")) {
@@ -260,7 +287,8 @@ struct OutlineBuilder {
     }
     if (!kids.empty()) {
       int below = link(made, kids, kidVisible);
-      const bool open = in.getCount() > 0;
+      QPDFObjectHandle count = dict.getKey("/Count");
+      const bool open = count.isInteger() && count.getIntValue() > 0;
       made.replaceKey("/Count", QPDFObjectHandle::newInteger(open ? below : -static_cast<int>(kids.size())));
       visible = open ? below : 0;
     }
@@ -445,15 +473,7 @@ void PdfEngine::Impl::finishWhole() {
   OutlineBuilder builder{*doc, objectCopier(), dests};
   std::vector<QPDFObjectHandle> top;
   std::vector<int> topVisible;
-  for (QPDF* src : sources) {
-    for (auto& item : dests.outlinesOf(src).getTopLevelOutlines()) {
-      int v = 0;
-      QPDFObjectHandle made = builder.item(src, item, 0, v);
-      if (made.isNull()) continue;
-      top.push_back(made);
-      topVisible.push_back(v);
-    }
-  }
+  for (QPDF* src : sources) builder.outline(src, top, topVisible);
   if (!top.empty()) {
     QPDFObjectHandle outlines = doc->makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
     int shown = OutlineBuilder::link(outlines, top, topVisible);

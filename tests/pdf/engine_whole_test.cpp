@@ -1,6 +1,7 @@
 // Whole-page import keeps bookmarks, links, named destinations, page labels and form fields of
 // the pages that reach the output; templates keep what annotations show in print.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "damaged_fixtures.h"
 #include "engine_test_helpers.h"
+#include "support/outline_loops.h"
 
 using namespace enginetest;
 
@@ -302,6 +304,64 @@ TEST(EngineWholeOutlines, OpenAndClosedBookmarksAndTheOutlinePanelStay) {
       if (o.count != 0) counts.emplace_back(o.title, o.count);
     EXPECT_EQ(counts, c.counts);
     EXPECT_EQ(pdf.pageMode, c.pageMode);
+  }
+}
+
+// Bookmarks whose links lead back: the import ends, and an item met a second time ends the
+// list it is in, wherever it was met first; the items before it stay as they were. The
+// outline reaches 51 levels at most.
+TEST(EngineWholeOutlines, ALinkLeadingBackEndsItsList) {
+  TempDir dir;
+  const std::vector<FixtureOutline> ab = {{"A", 1, {{"A1", 1, {}, true}, {"A2", 2, {}, true}}, true},
+                                          {"B", 3, {{"B1", 4, {}, true}}, true}};
+  const std::vector<FixtureOutline> deep = {
+      {"C", 1, {{"C1", 2, {{"C1a", 3, {}, true}, {"C1b", 4, {}, true}, {"C1c", 1, {}, false}}, true}}, true},
+      {"D", 2, {}, true}};
+  FixtureOutline chain{"Level 59", 4, {}, true};
+  for (int level = 58; level >= 0; --level) chain = {"Level " + std::to_string(level), 1, {chain}, true};
+  const std::vector<std::string> abKept = {"A -> 1", "  A1 -> 1", "  A2 -> 2", "B -> 3", "  B1 -> 4"};
+  const std::vector<std::string> deepKept = {"C -> 1",       "  C1 -> 2",    "    C1a -> 3",
+                                             "    C1b -> 4", "    C1c -> 1", "D -> 2"};
+  std::vector<std::string> levels;
+  for (int level = 0; level <= 50; ++level)
+    levels.push_back(std::string(2 * std::size_t(level), ' ') + "Level " + std::to_string(level) + " -> 1");
+  struct Case {
+    const char* what;
+    std::vector<FixtureOutline> items;
+    std::vector<OutlineLink> links;
+    std::vector<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {"a kid's next is the kid before it", ab, {{"A2", "/Next", "A1"}}, abKept},
+      {"a kid's next is itself", ab, {{"A2", "/Next", "A2"}}, abKept},
+      {"an item is its own first kid, beside a loop of the top level",
+       {{"T1", 1, {}, true}, {"Self", 2, {}, true}, {"T3", 3, {}, true}},
+       {{"Self", "/First", "Self"}, {"T3", "/Next", "T1"}},
+       {"T1 -> 1", "Self -> 2", "T3 -> 3"}},
+      {"a loop two levels down", deep, {{"C1c", "/Next", "C1b"}}, deepKept},
+      {"a kid's next is its grandparent", deep, {{"C1c", "/Next", "C"}}, deepKept},
+      {"a kid's first kid is its parent", deep, {{"C1a", "/First", "C1"}}, deepKept},
+      {"an item's next is the outline", ab, {{"B", "/Next", ""}}, abKept},
+      {"a kid's next is a kid of another item", ab, {{"B1", "/Next", "A1"}}, abKept},
+      {"a loop below the deepest level read", {chain}, {{"Level 59", "/First", "Level 0"}}, levels},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = dir.file("loop.pdf");
+    const std::string out = dir.file("out.pdf");
+    writeLinkedOutline(in, 4, c.items, c.links);
+    const int code = runWithin(std::chrono::seconds(10), [&] {
+      PdfEngine engine;
+      return engine.CreateNewPDF(out) && engine.OpenImportFile(in) >= 0 && engine.ImportPDFFile(1) == 4 &&
+                     engine.CloseFile()
+                 ? 0
+                 : 1;
+    });
+    ASSERT_NE(code, -1) << "did not end within 10 s";
+    ASSERT_EQ(code, 0);
+    std::string report;
+    EXPECT_TRUE(qpdfCheck(out, &report)) << report;
+    EXPECT_EQ(readOutline(out), c.kept);
   }
 }
 

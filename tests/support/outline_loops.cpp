@@ -1,0 +1,124 @@
+#include "outline_loops.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+// Every item under `list` by its title, read before the links lead back.
+void itemsByTitle(QPDFObjectHandle list, std::map<std::string, QPDFObjectHandle>& found) {
+  for (QPDFObjectHandle item = list.getKey("/First"); item.isDictionary(); item = item.getKey("/Next")) {
+    found.emplace(item.getKey("/Title").getUTF8Value(), item);
+    itemsByTitle(item, found);
+  }
+}
+
+void setLinks(QPDF& pdf, const std::vector<OutlineLink>& links) {
+  QPDFObjectHandle outline = pdf.getRoot().getKey("/Outlines");
+  std::map<std::string, QPDFObjectHandle> items;
+  itemsByTitle(outline, items);
+  auto item = [&](const std::string& title) {
+    if (title.empty()) return outline;
+    auto found = items.find(title);
+    if (found == items.end()) throw std::runtime_error("no bookmark titled " + title);
+    return found->second;
+  };
+  for (const auto& link : links) item(link.from).replaceKey(link.key, item(link.to));
+}
+
+int pageOf(const std::map<QPDFObjGen, int>& pages, QPDFObjectHandle item) {
+  QPDFObjectHandle dest = item.getKey("/Dest");
+  if (!dest.isArray() && item.getKey("/A").getKey("/S").isNameAndEquals("/GoTo")) dest = item.getKey("/A").getKey("/D");
+  if (!dest.isArray()) return 0;
+  auto found = pages.find(dest.getArrayItem(0).getObjGen());
+  return found == pages.end() ? -1 : found->second;
+}
+
+}  // namespace
+
+void writeLinkedOutline(const std::string& path, int pages, const std::vector<FixtureOutline>& items,
+                        const std::vector<OutlineLink>& links, bool objectStreams) {
+  const std::string plain = path + ".plain.pdf";
+  FixtureOptions options;
+  options.parts.outlines = items;
+  writePdf(plain, numberedPages(pages), options);
+  QPDF pdf;
+  pdf.processFile(plain.c_str());
+  setLinks(pdf, links);
+  QPDFWriter w(pdf, path.c_str());
+  if (objectStreams) w.setObjectStreamMode(qpdf_o_generate);
+  w.write();
+  std::remove(plain.c_str());
+}
+
+void linkOutline(const std::string& in, const std::string& out, const std::vector<OutlineLink>& links) {
+  QPDF pdf;
+  pdf.processFile(in.c_str());
+  setLinks(pdf, links);
+  QPDFWriter w(pdf, out.c_str());
+  w.write();
+}
+
+std::vector<std::string> readOutline(const std::string& path) {
+  std::vector<std::string> lines;
+  try {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(path.c_str());
+    std::map<QPDFObjGen, int> pages;
+    for (const auto& page : pdf.getAllPages()) pages.emplace(page.getObjGen(), int(pages.size()) + 1);
+    std::set<QPDFObjGen> seen;
+    // The next item of each list open, from the outline's own down.
+    std::vector<QPDFObjectHandle> next{pdf.getRoot().getKey("/Outlines").getKey("/First")};
+    while (!next.empty()) {
+      QPDFObjectHandle item = next.back();
+      if (!item.isDictionary()) {
+        next.pop_back();
+        continue;
+      }
+      const std::string indent(2 * (next.size() - 1), ' ');
+      const std::string title = item.getKey("/Title").getUTF8Value();
+      if (!seen.insert(item.getObjGen()).second) {
+        lines.push_back(indent + "again: " + title);
+        next.pop_back();
+        continue;
+      }
+      lines.push_back(indent + title + " -> " + std::to_string(pageOf(pages, item)));
+      next.back() = item.getKey("/Next");
+      next.push_back(item.getKey("/First"));
+    }
+  } catch (const std::exception&) {
+    lines.clear();
+  }
+  return lines;
+}
+
+int runWithin(std::chrono::milliseconds limit, const std::function<int()>& step) {
+  const pid_t child = fork();
+  if (child < 0) return -2;
+  if (child == 0) _exit(step());
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+}  // namespace testsupport
