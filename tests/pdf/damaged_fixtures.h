@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "support/damaged_files.h"
 #include "support/other_writers.h"
 #include "support/pdf_inspector.h"
 #include "support/temp_dir.h"
 
 namespace enginetest {
+
+using testsupport::writeGhostscriptJob;
 
 // A PDF of exactly the objects given (1 is the catalog), with its cross-reference table: no
 // writer of ours rewrites them, so what they hold stays as written. A number not given is
@@ -39,17 +42,6 @@ inline std::string rawPdf(const std::map<int, std::string>& objects) {
 
 inline std::string streamObject(const std::string& length, const std::string& data) {
   return "<< /Length " + length + " >>\nstream\n" + data + "\nendstream";
-}
-
-// A job of `pages` pages from Ghostscript's pdfwrite, each with a line of text ("Page n") and
-// a filled square; false when Ghostscript is missing or fails.
-inline bool writeGhostscriptJob(const std::string& pdf, int pages) {
-  const std::string ps = pdf + ".ps";
-  const std::string program = "%!PS\n/Helvetica findfont 24 scalefont setfont\n1 1 " + std::to_string(pages) +
-                              " { /n exch def 72 700 moveto (Page ) show n 10 string cvs show\n"
-                              "0.2 0.4 0.8 setrgbcolor 72 400 200 200 rectfill 0 setgray showpage } for\n";
-  if (!testsupport::writeFile(ps, program)) return false;
-  return testsupport::rewriteWith(testsupport::otherWriters()[0], ps, pdf);
 }
 
 // Pages whose /Contents hold what is not a stream, beside their streams: page 1

@@ -1,7 +1,6 @@
 // Whole-page import keeps bookmarks, links, named destinations, page labels and form fields of
 // the pages that reach the output; templates keep what annotations show in print.
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -12,6 +11,7 @@
 
 #include "damaged_fixtures.h"
 #include "engine_test_helpers.h"
+#include "support/bounded_run.h"
 #include "support/outline_loops.h"
 
 using namespace enginetest;
@@ -350,15 +350,14 @@ TEST(EngineWholeOutlines, ALinkLeadingBackEndsItsList) {
     const std::string in = dir.file("loop.pdf");
     const std::string out = dir.file("out.pdf");
     writeLinkedOutline(in, 4, c.items, c.links);
-    const int code = runWithin(std::chrono::seconds(10), [&] {
+    const BoundedRun run = runBounded([&] {
       PdfEngine engine;
-      return engine.CreateNewPDF(out) && engine.OpenImportFile(in) >= 0 && engine.ImportPDFFile(1) == 4 &&
-                     engine.CloseFile()
-                 ? 0
-                 : 1;
+      const bool written = engine.CreateNewPDF(out) && engine.OpenImportFile(in) >= 0 && engine.ImportPDFFile(1) == 4 &&
+                           engine.CloseFile();
+      return std::vector<std::string>{written ? "written" : engine.LastError()};
     });
-    ASSERT_NE(code, -1) << "did not end within 10 s";
-    ASSERT_EQ(code, 0);
+    ASSERT_TRUE(run.finished) << run.why;
+    ASSERT_EQ(run.lines, std::vector<std::string>{"written"});
     std::string report;
     EXPECT_TRUE(qpdfCheck(out, &report)) << report;
     EXPECT_EQ(readOutline(out), c.kept);

@@ -4,19 +4,11 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <set>
 #include <stdexcept>
 
+#include "other_writers.h"
+#include "outline_loops.h"
 #include "pdf_inspector.h"
 #include "temp_dir.h"
 
@@ -25,17 +17,6 @@ namespace fs = std::filesystem;
 namespace testsupport {
 
 namespace {
-
-// Twelve pages of a line of text and a filled square: enough that the second half of the
-// cairo file lacks most page objects its page tree lists.
-constexpr const char* kJob = R"(%!PS
-/NimbusSans-Regular findfont 24 scalefont setfont
-1 1 12 { /n exch def
-  72 720 moveto (Page ) show n 3 string cvs show
-  0.2 0.4 0.8 setrgbcolor 100 200 300 300 rectfill 0 setgray
-  showpage
-} for
-)";
 
 void put(const std::string& path, const std::string& data) {
   if (!writeFile(path, data)) throw std::runtime_error("cannot write " + path);
@@ -92,11 +73,11 @@ std::string junk(std::size_t bytes) {
 
 std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string* why) {
   std::string said;
-  const std::string ps = folder + "/job.ps", job = folder + "/gs_job.pdf", cairo = folder + "/cairo_job.pdf";
-  put(ps, kJob);
-  if (runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-o", job, ps}, &said) != 0 ||
-      fileSize(job) <= 0) {
-    if (why) *why = "Ghostscript could not write the job (is gs installed?): " + said;
+  const std::string job = folder + "/gs_job.pdf", cairo = folder + "/cairo_job.pdf";
+  // Twelve pages: enough that the second half of the cairo file lacks most page objects its
+  // page tree lists.
+  if (!writeGhostscriptJob(job, 12) || fileSize(job) <= 0) {
+    if (why) *why = "Ghostscript could not write the job (is gs installed?)";
     return {};
   }
   if (runProgram({"pdftocairo", "-pdf", job, cairo}, &said) != 0 || fileSize(cairo) <= 0) {
@@ -164,151 +145,27 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
   return files;
 }
 
+bool writeGhostscriptJob(const std::string& pdf, int pages) {
+  const std::string ps = pdf + ".ps";
+  const std::string program = "%!PS\n/Helvetica findfont 24 scalefont setfont\n1 1 " + std::to_string(pages) +
+                              " { /n exch def 72 700 moveto (Page ) show n 10 string cvs show\n"
+                              "0.2 0.4 0.8 setrgbcolor 72 400 200 200 rectfill 0 setgray showpage } for\n";
+  if (!writeFile(ps, program)) return false;
+  return rewriteWith(otherWriters()[0], ps, pdf);
+}
+
 std::vector<std::string> outlineTitles(const std::string& path, bool* loop) {
   if (loop) *loop = false;
   std::vector<std::string> titles;
-  QPDF q;
-  q.setSuppressWarnings(true);
-  try {
-    q.processFile(path.c_str());
-    QPDFObjectHandle outlines = q.getRoot().getKey("/Outlines");
-    if (!outlines.isDictionary()) return titles;
-    // Items still to show, the next on top: an item's kids come before its /Next.
-    std::vector<QPDFObjectHandle> todo{outlines.getKey("/First")};
-    std::set<QPDFObjGen> seen;
-    while (!todo.empty()) {
-      QPDFObjectHandle item = todo.back();
-      todo.pop_back();
-      if (!item.isDictionary()) continue;
-      if (item.isIndirect() && !seen.insert(item.getObjGen()).second) {
-        if (loop) *loop = true;
-        continue;
-      }
-      titles.push_back(item.getKey("/Title").isString() ? item.getKey("/Title").getUTF8Value() : "");
-      todo.push_back(item.getKey("/Next"));
-      todo.push_back(item.getKey("/First"));
+  for (std::string line : readOutline(path)) {
+    line.erase(0, line.find_first_not_of(' '));
+    if (line.rfind("again: ", 0) == 0) {
+      if (loop) *loop = true;
+      continue;
     }
-  } catch (const std::exception&) {
-    titles.clear();
+    titles.push_back(line.substr(0, line.rfind(" -> ")));
   }
   return titles;
-}
-
-namespace {
-
-// Resident memory of a process in megabytes, 0 when it cannot be read.
-long residentMegabytes(pid_t pid) {
-  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-  long pages = 0, resident = 0;
-  if (!(statm >> pages >> resident)) return 0;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
-}
-
-void writeAll(int fd, const std::string& data) {
-  for (std::size_t done = 0; done < data.size();) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n <= 0) return;
-    done += std::size_t(n);
-  }
-}
-
-// Lines as "<length>\n<bytes>", after a first line "ok" or "threw: <what>".
-std::string pack(const std::string& status, const std::vector<std::string>& lines) {
-  std::string s = std::to_string(status.size()) + "\n" + status;
-  for (const auto& line : lines) s += std::to_string(line.size()) + "\n" + line;
-  return s;
-}
-
-std::vector<std::string> unpack(const std::string& data) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < data.size();) {
-    const std::size_t eol = data.find('\n', at);
-    if (eol == std::string::npos) break;
-    const std::size_t n = std::stoul(data.substr(at, eol - at));
-    lines.push_back(data.substr(eol + 1, n));
-    at = eol + 1 + n;
-  }
-  return lines;
-}
-
-}  // namespace
-
-BoundedRun runBounded(const std::function<std::vector<std::string>()>& work, double seconds, long megabytes) {
-  BoundedRun run;
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    run.why = "no pipe";
-    return run;
-  }
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    run.why = "no fork";
-    return run;
-  }
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::string data;
-    try {
-      data = pack("ok", work());
-    } catch (const std::exception& e) {
-      data = pack(std::string("threw: ") + e.what(), {});
-    } catch (...) {
-      data = pack("threw", {});
-    }
-    writeAll(fds[1], data);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-  const auto start = std::chrono::steady_clock::now();
-  std::string data;
-  bool open = true;
-  int status = 0;
-  for (;;) {
-    if (open) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (::poll(&p, 1, 20) > 0) {
-        char buf[65536];
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n > 0) data.append(buf, std::size_t(n));
-        if (n == 0) open = false;  // the child closed its end
-      }
-    } else {
-      ::usleep(20000);
-    }
-    if (::waitpid(pid, &status, WNOHANG) == pid) break;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long held = residentMegabytes(pid);
-    if (elapsed > seconds || held > megabytes) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      ::close(fds[0]);
-      char what[160];
-      if (held > megabytes) std::snprintf(what, sizeof what, "killed holding %ld MB after %.1f s", held, elapsed);
-      else std::snprintf(what, sizeof what, "killed still running after %.0f s", seconds);
-      run.why = what;
-      return run;
-    }
-  }
-  char buf[65536];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) data.append(buf, std::size_t(n));
-  ::close(fds[0]);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    run.why = WIFSIGNALED(status) ? "died of signal " + std::to_string(WTERMSIG(status))
-                                  : "exited with " + std::to_string(WEXITSTATUS(status));
-    return run;
-  }
-  std::vector<std::string> lines = unpack(data);
-  if (lines.empty() || lines.front() != "ok") {
-    run.why = lines.empty() ? "handed nothing back" : lines.front();
-    return run;
-  }
-  run.finished = true;
-  run.lines.assign(lines.begin() + 1, lines.end());
-  return run;
 }
 
 }  // namespace testsupport

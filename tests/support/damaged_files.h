@@ -1,8 +1,6 @@
 #pragma once
 // Damaged and odd files as a shop gets them from broken uploads, mail gateways and old tools,
-// made at test time from a small Ghostscript job (and poppler's cairo output of it), and a way
-// to run a writer on one that a hang or a runaway cannot take the whole test program down with.
-#include <functional>
+// made at test time from a small Ghostscript job (and poppler's cairo output of it).
 #include <string>
 #include <vector>
 
@@ -29,22 +27,13 @@ struct DamagedFile {
 //   junk_2000.pdf         2,000 of them: beyond where a reader looks for the header
 std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string* why);
 
+// A job of `pages` pages from Ghostscript's pdfwrite, each with a line of text ("Page n") and
+// a filled square; false when Ghostscript is missing or fails.
+bool writeGhostscriptJob(const std::string& pdf, int pages);
+
 // The bookmark titles of the file in display order (an item, its kids, then its /Next),
 // walked with a record of the items seen: an item met again ends the list it is in, and sets
 // `loop`. Empty when the file has none or cannot be read.
 std::vector<std::string> outlineTitles(const std::string& path, bool* loop = nullptr);
-
-// How a run in a child process ended.
-struct BoundedRun {
-  bool finished = false;  // ended on its own, and `lines` is what it returned
-  std::string why;        // otherwise: killed at the deadline or beyond the memory, or died
-  std::vector<std::string> lines;
-};
-
-// Runs `work` in a forked child that the parent kills after `seconds`, or once it holds more than
-// `megabytes` of memory (a walk round a loop fills memory before any deadline). The child only
-// hands its lines back: nothing it changes in memory reaches the parent. For code that needs
-// no Qt (a forked child has no event loop or threads of the parent's).
-BoundedRun runBounded(const std::function<std::vector<std::string>()>& work, double seconds, long megabytes);
 
 }  // namespace testsupport

@@ -2,15 +2,11 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <map>
 #include <set>
 #include <stdexcept>
-#include <thread>
 
 namespace testsupport {
 
@@ -102,23 +98,6 @@ std::vector<std::string> readOutline(const std::string& path) {
     lines.clear();
   }
   return lines;
-}
-
-int runWithin(std::chrono::milliseconds limit, const std::function<int()>& step) {
-  const pid_t child = fork();
-  if (child < 0) return -2;
-  if (child == 0) _exit(step());
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
 }  // namespace testsupport

@@ -1,9 +1,6 @@
 #pragma once
 // Bookmarks whose links lead back into the outline, as damaged files bring them: a fixture
-// maker, a reader that walks them without following a loop, and a way to run a step that may
-// never end. Independent of PdfEngine.
-#include <chrono>
-#include <functional>
+// maker and a reader that walks them without following a loop. Independent of PdfEngine.
 #include <string>
 #include <vector>
 
@@ -28,9 +25,5 @@ void linkOutline(const std::string& in, const std::string& out, const std::vecto
 // met a second time shows as "again: <title>" and ends the list it is in. Empty when the file
 // cannot be read.
 std::vector<std::string> readOutline(const std::string& path);
-
-// Runs `step` in a child process and gives its exit code: -1 when it was killed for not
-// ending within `limit`, -2 when it died otherwise.
-int runWithin(std::chrono::milliseconds limit, const std::function<int()>& step);
 
 }  // namespace testsupport

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 
 #include "common/progress.h"
 #include "pdf/pdf_engine.h"
+#include "support/bounded_run.h"
 #include "support/outline_loops.h"
 #include "support/pdf_inspector.h"
 #include "support/scripted_prompter.h"
@@ -126,18 +126,17 @@ void runTools(const TempDir& dir, const LoopedFile& file) {
     const std::string folder = dir.subdir(std::string(file.name) + "_" + tool.name);
     const std::string in = folder + "/in.pdf";
     file.write(in);
-    const std::string record = folder + ".written";
-    const int code = runWithin(std::chrono::seconds(10), [&] {
+    const BoundedRun run = runBounded([&] {
       PdfEngine pdf;
       ScriptedPrompter ui;
       ui.defaultAnswer = true;
-      const std::string out = tool.write(in, pdf, ui);
-      for (const auto& said : ui.all) std::fprintf(stderr, "%s\n", said.c_str());
-      return !out.empty() && writeFile(record, out) ? 0 : 1;
+      std::vector<std::string> lines{tool.write(in, pdf, ui)};
+      lines.insert(lines.end(), ui.all.begin(), ui.all.end());
+      return lines;
     });
-    ASSERT_NE(code, -1) << "did not end within 10 s";
-    ASSERT_EQ(code, 0) << "nothing written";
-    const std::string out = readFile(record);
+    ASSERT_TRUE(run.finished) << run.why;
+    const std::string out = run.lines.front();
+    ASSERT_FALSE(out.empty()) << "nothing written: " << ::testing::PrintToString(run.lines);
     std::string report;
     EXPECT_TRUE(qpdfCheck(out, &report)) << report;
     std::vector<std::string> expected;

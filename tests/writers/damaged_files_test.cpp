@@ -16,6 +16,7 @@
 #include "imposition/single_copy/single_copy_writer.h"
 #include "imposition/ups/ups_writer.h"
 #include "pdf/pdf_engine.h"
+#include "support/bounded_run.h"
 #include "support/damaged_files.h"
 #include "support/pdf_inspector.h"
 #include "support/scripted_prompter.h"

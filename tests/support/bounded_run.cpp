@@ -1,0 +1,132 @@
+#include "bounded_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+namespace testsupport {
+
+namespace {
+
+// Resident memory of a process in megabytes, 0 when it cannot be read.
+long residentMegabytes(pid_t pid) {
+  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+  long pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
+
+void writeAll(int fd, const std::string& data) {
+  for (std::size_t done = 0; done < data.size();) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n <= 0) return;
+    done += std::size_t(n);
+  }
+}
+
+// Lines as "<length>\n<bytes>", after a first line "ok" or "threw: <what>".
+std::string pack(const std::string& status, const std::vector<std::string>& lines) {
+  std::string s = std::to_string(status.size()) + "\n" + status;
+  for (const auto& line : lines) s += std::to_string(line.size()) + "\n" + line;
+  return s;
+}
+
+std::vector<std::string> unpack(const std::string& data) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t eol = data.find('\n', at);
+    if (eol == std::string::npos) break;
+    const std::size_t n = std::stoul(data.substr(at, eol - at));
+    lines.push_back(data.substr(eol + 1, n));
+    at = eol + 1 + n;
+  }
+  return lines;
+}
+
+}  // namespace
+
+BoundedRun runBounded(const std::function<std::vector<std::string>()>& work, double seconds, long megabytes) {
+  BoundedRun run;
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    run.why = "no pipe";
+    return run;
+  }
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    run.why = "no fork";
+    return run;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string data;
+    try {
+      data = pack("ok", work());
+    } catch (const std::exception& e) {
+      data = pack(std::string("threw: ") + e.what(), {});
+    } catch (...) {
+      data = pack("threw", {});
+    }
+    writeAll(fds[1], data);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  const auto start = std::chrono::steady_clock::now();
+  std::string data;
+  bool open = true;
+  int status = 0;
+  for (;;) {
+    if (open) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) {
+        char buf[65536];
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n > 0) data.append(buf, std::size_t(n));
+        if (n == 0) open = false;  // the child closed its end
+      }
+    } else {
+      ::usleep(20000);
+    }
+    if (::waitpid(pid, &status, WNOHANG) == pid) break;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long held = residentMegabytes(pid);
+    if (elapsed > seconds || held > megabytes) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ::close(fds[0]);
+      char what[160];
+      if (held > megabytes) std::snprintf(what, sizeof what, "killed holding %ld MB after %.1f s", held, elapsed);
+      else std::snprintf(what, sizeof what, "killed still running after %.0f s", seconds);
+      run.why = what;
+      return run;
+    }
+  }
+  char buf[65536];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) data.append(buf, std::size_t(n));
+  ::close(fds[0]);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    run.why = WIFSIGNALED(status) ? "died of signal " + std::to_string(WTERMSIG(status))
+                                  : "exited with " + std::to_string(WEXITSTATUS(status));
+    return run;
+  }
+  std::vector<std::string> lines = unpack(data);
+  if (lines.empty() || lines.front() != "ok") {
+    run.why = lines.empty() ? "handed nothing back" : lines.front();
+    return run;
+  }
+  run.finished = true;
+  run.lines.assign(lines.begin() + 1, lines.end());
+  return run;
+}
+
+}  // namespace testsupport

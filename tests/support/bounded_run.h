@@ -1,0 +1,24 @@
+#pragma once
+// A way to run a step on a damaged file that a hang or a runaway cannot take the whole test
+// program down with.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// How a run in a child process ended.
+struct BoundedRun {
+  bool finished = false;  // ended on its own, and `lines` is what it returned
+  std::string why;        // otherwise: killed at the deadline or beyond the memory, or died
+  std::vector<std::string> lines;
+};
+
+// Runs `work` in a forked child that the parent kills after `seconds`, or once it holds more than
+// `megabytes` of memory (a walk round a loop fills memory before any deadline). The child only
+// hands its lines back: nothing it changes in memory reaches the parent. For code that needs
+// no Qt (a forked child has no event loop or threads of the parent's).
+BoundedRun runBounded(const std::function<std::vector<std::string>()>& work, double seconds = 10,
+                      long megabytes = 1500);
+
+}  // namespace testsupport
