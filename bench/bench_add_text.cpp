@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_settings.h"
 #include "bench_support.h"
 #include "common/common.h"
 #include "common/progress.h"
@@ -17,18 +18,7 @@ namespace {
 
 int stamp(const std::string& in) {
   const auto start = bench::Clock::now();
-  common::unit = "mm";
-  textstamp::StampSettings s;
-  s.input = in;
-  s.pg_no = "All";
-  s.of_pages = true;
-  s.p_y = "15";
-  s.text_align = "Centre";
-  s.text_size = "12";
-  s.fill_opacity = "50";
-  s.linear = true;
-  s.ang_rad = "0";
-  s.stops = {{"1 0 0 0", "0.00"}, {"0 1 0 0", "1"}};
+  const textstamp::StampSettings s = bench::stamp_settings(in);
   PdfEngine engine;
   bench::ConsolePrompter ui(false);
   common::Path out;

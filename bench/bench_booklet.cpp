@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_settings.h"
 #include "common/common.h"
 #include "common/progress.h"
 #include "common/prompter.h"
@@ -17,19 +18,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_booklet impose <in.pdf> <out.pdf>\n");
     return 2;
   }
-  common::unit = "mm";
-  common::tolerance = 1;
-  common::default_font = "Helvetica";
-  booklet::BookletSettings s;
-  s.input = argv[2];
-  s.sections.add_blanks = true;
-  s.thick = "0.1";
-  s.bleed = "3";
-  s.extra = "5";
-  s.cut_marks = true;
-  s.ecut_marks = true;
-  s.sec_mark = true;
-  s.desc = "[filename] [date]";
+  const booklet::BookletSettings s = bench::booklet_settings(argv[2]);
   PdfEngine engine;
   common::Path out;
   booklet::BookletResult result;

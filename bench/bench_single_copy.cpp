@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_settings.h"
 #include "bench_support.h"
 #include "common/common.h"
 #include "common/progress.h"
@@ -17,33 +18,7 @@ namespace {
 
 int impose(const std::string& in) {
   const auto start = bench::Clock::now();
-  common::unit = "mm";
-  common::tolerance = 1;
-  singlecopy::SingleCopyJob job;
-  job.pdf_in = in;
-  job.auto_ = true;
-  job.columns = "4";
-  job.rows = "2";
-  job.auto_rotate = false;
-  job.auto_rotate_caption = "Rotate";
-  job.xg = job.yg = "5";
-  job.repeat = "Repeat Off";
-  job.duplex = true;
-  job.cut_stack = true;
-  job.cut_marks = true;
-  job.bleed = "3";
-  job.bleed_length = "5";
-  job.bleed_offset = "3";
-  job.fold_v = "1";
-  job.side_lay = true;
-  job.r_mark = true;
-  job.r_offset = "10";
-  job.opa = true;
-  job.opa_dia = "4";
-  job.s_margin = "3";
-  job.t_margin = "12.5";
-  job.w_margin = "2";
-  job.job_desc = "[filename] [pageof] [date]";
+  singlecopy::SingleCopyJob job = bench::single_copy_job(in);
   PdfEngine engine;
   bench::ConsolePrompter ui(true);
   if (!singlecopy::write_single_copy(job, engine, ui, Progress::none())) return 1;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/common.h"
+#include "bench_settings.h"
 #include "bench_support.h"
 #include "common/progress.h"
 #include "common/prompter.h"
@@ -18,29 +19,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s 2up|16up <in.pdf>\n", argv[0]);
     return 2;
   }
-  common::unit = "pt";
-  common::tolerance = 1;
-  common::default_font = "Helvetica";
-
-  ups::UpsJob job;
-  job.pdf_in = argv[2];
-  job.cut_marks = true;
-  job.bleed_length = "14.17";
-  job.bleed_offset = "8.5";
-  job.top_strip = true;
-  if (mode == "2up") {
-    job.sh_wd = "1190.55";
-    job.sh_ht = "841.89";
-    job.prt_wd = "1190.55";
-    job.prt_ht = "841.89";
-    job.fit_page = true;
-    job.columns = "2";
-    job.rows = "1";
-  } else {
-    job.auto_ = true;
-    job.columns = "4";
-    job.rows = "4";
-  }
+  ups::UpsJob job = bench::ups_job(argv[2], mode == "16up");
 
   auto start = bench::Clock::now();
   PdfEngine engine;

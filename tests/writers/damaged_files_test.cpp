@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "bench_settings.h"
 #include "common/common.h"
 #include "common/progress.h"
 #include "imposition/booklet/booklet_writer.h"
@@ -62,26 +63,7 @@ std::vector<std::string> several(bool ok, const std::vector<common::Path>& writt
 
 Write ups_write(bool sixteen) {
   return [sixteen](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-    common::unit = "pt";
-    common::tolerance = 1;
-    common::default_font = "Helvetica";
-    ups::UpsJob job;
-    job.pdf_in = in;
-    job.cut_marks = true;
-    job.bleed_length = "14.17";
-    job.bleed_offset = "8.5";
-    job.top_strip = true;
-    if (sixteen) {
-      job.auto_ = true;
-      job.columns = "4";
-      job.rows = "4";
-    } else {
-      job.sh_wd = job.prt_wd = "1190.55";
-      job.sh_ht = job.prt_ht = "841.89";
-      job.fit_page = true;
-      job.columns = "2";
-      job.rows = "1";
-    }
+    ups::UpsJob job = bench::ups_job(in, sixteen);
     return one(ups::write_pdf(job, pdf, ui, Progress::none()), job.pdf_out);
   };
 }
@@ -112,54 +94,15 @@ const std::vector<Tool>& tools() {
       {"sixteen_up", ups_write(true)},
       {"single_copy",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::unit = "mm";
-         common::tolerance = 1;
-         singlecopy::SingleCopyJob job;
-         job.pdf_in = in;
-         job.auto_ = true;
-         job.columns = "4";
-         job.rows = "2";
-         job.auto_rotate = false;
-         job.auto_rotate_caption = "Rotate";
-         job.xg = job.yg = "5";
-         job.repeat = "Repeat Off";
-         job.duplex = true;
-         job.cut_stack = true;
-         job.cut_marks = true;
-         job.bleed = "3";
-         job.bleed_length = "5";
-         job.bleed_offset = "3";
-         job.fold_v = "1";
-         job.side_lay = true;
-         job.r_mark = true;
-         job.r_offset = "10";
-         job.opa = true;
-         job.opa_dia = "4";
-         job.s_margin = "3";
-         job.t_margin = "12.5";
-         job.w_margin = "2";
-         job.job_desc = "[filename] [pageof] [date]";
+         singlecopy::SingleCopyJob job = bench::single_copy_job(in);
          ui.defaultAnswer = true;
          return one(singlecopy::write_single_copy(job, pdf, ui, Progress::none()), job.pdf_out);
        }},
       {"booklet",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::unit = "mm";
-         common::tolerance = 1;
-         common::default_font = "Helvetica";
-         booklet::BookletSettings s;
-         s.input = in;
-         s.sections.add_blanks = true;
-         s.thick = "0.1";
-         s.bleed = "3";
-         s.extra = "5";
-         s.cut_marks = true;
-         s.ecut_marks = true;
-         s.sec_mark = true;
-         s.desc = "[filename] [date]";
          common::Path out;
          booklet::BookletResult result;
-         return one(booklet::write_booklet(s, pdf, ui, Progress::none(), out, result), out);
+         return one(booklet::write_booklet(bench::booklet_settings(in), pdf, ui, Progress::none(), out, result), out);
        }},
       {"split",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
@@ -184,20 +127,8 @@ const std::vector<Tool>& tools() {
        }},
       {"text_stamp",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::unit = "mm";
-         textstamp::StampSettings s;
-         s.input = in;
-         s.pg_no = "All";
-         s.of_pages = true;
-         s.p_y = "15";
-         s.text_align = "Centre";
-         s.text_size = "12";
-         s.fill_opacity = "50";
-         s.linear = true;
-         s.ang_rad = "0";
-         s.stops = {{"1 0 0 0", "0.00"}, {"0 1 0 0", "1"}};
          common::Path out;
-         return one(textstamp::write_text(s, pdf, ui, Progress::none(), out), out);
+         return one(textstamp::write_text(bench::stamp_settings(in), pdf, ui, Progress::none(), out), out);
        },
        true},
       {"odd_pages", select('o'), true},
