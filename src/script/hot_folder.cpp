@@ -309,8 +309,8 @@ void Watch::put_back_after_restart(const Folders& folders, std::vector<std::stri
     const std::string stays = fs::exists(job.file.parent_path(), ec)
                                   ? " (what its run had written stays in " + job.file.parent_path().string() + ")"
                                   : "";
-    // Its next take replaces its copy.
-    if (!job.copy.empty()) returned_[job.arrived_as] = Returned{job.copy, true};
+    // Its next take replaces its copy; its run, as planned, is told only should it fail.
+    if (!job.copy.empty()) returned_[job.arrived_as] = Returned{job.copy, false};
     if (back) back->push_back(job.arrived_as + stays);
     else
       to_tell_.push_back("The hot-folder job " + job.arrived_as +

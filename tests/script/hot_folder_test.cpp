@@ -4,6 +4,7 @@
 // goes back to be taken whole, and a job that could not be taken is tried again.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "pdf/pdf_engine.h"
 #include "script/hot_folder.h"
+#include "support/bounded_run.h"
 #include "support/fixtures.h"
 #include "support/other_writers.h"
 #include "support/pdf_inspector.h"
@@ -654,4 +656,79 @@ TEST_F(HotFolderTest, AFolderMovesWholeFromAnotherFileSystem) {
   EXPECT_EQ(readFile((folders.output / "parts (2)" / "inner" / "b.pdf").string()), "b");
   EXPECT_EQ(namesIn(folders.output / "parts"), std::vector<std::string>{"old.pdf"});
   EXPECT_EQ(readFile((folders.output / ".parts.part").string()), "an operator's");
+}
+
+// A job whose result cannot go out stays with it, however often it is finished; the sender was
+// still writing, so it changes: the next look puts it back, and nothing made of its first part
+// goes out. Taken again whole, it goes out, and the operator, told before where it was left,
+// is told so.
+TEST_F(HotFolderTest, AStuckJobThatChangesGoesBackAtTheNextLook) {
+  const fs::path arriving = folders.input / "job.pdf";
+  const std::string whole = pdf(tmp.file("whole.pdf"), 3);
+  for (int finishes : {1, 2}) {
+    SCOPED_TRACE(std::to_string(finishes) + " finish calls");
+    for (const fs::path& f : {folders.ok, folders.output, folders.input, folders.temp}) {
+      fs::remove_all(f);
+      fs::create_directories(f);
+    }
+    hot_folder::Watch fresh;
+    writeFile(arriving.string(), whole.substr(0, whole.size() / 2));
+    std::string told;
+    const auto job = take(fresh, arriving, told);
+    ASSERT_TRUE(job) << told;
+    writeFile(beside(*job, "job_rotated.pdf"), "from its first half");
+    fs::remove_all(folders.output);
+    for (int i = 0; i < finishes; ++i)
+      EXPECT_EQ(finish(fresh, *job, {beside(*job, "job_rotated.pdf")}, told), Finished::stuck);
+    EXPECT_FALSE(fresh.ready_job(folders));
+    EXPECT_TRUE(fresh.to_tell().empty());
+    std::ofstream(job->file, std::ios::binary | std::ios::app) << whole.substr(whole.size() / 2);
+    fs::create_directory(folders.output);
+    EXPECT_FALSE(fresh.ready_job(folders));
+    EXPECT_EQ(fresh.to_tell(), std::vector<std::string>{"The hot-folder job job.pdf, left at " + job->file.string() +
+                                                        ", changed since: it was still arriving. It is back in " +
+                                                        folders.input.string() + " and is run again once whole."});
+    EXPECT_TRUE(readFile(arriving.string()) == whole);
+    EXPECT_TRUE(namesIn(folders.temp).empty());
+    EXPECT_TRUE(namesIn(folders.output).empty());
+    ASSERT_EQ(looks_until_ready(fresh, hot_folder::kSettledLooks), hot_folder::kSettledLooks);
+    const auto again = take(fresh, arriving, told);
+    ASSERT_TRUE(again) << told;
+    writeFile(beside(*again, "job_rotated.pdf"), "from the whole job");
+    EXPECT_EQ(finish(fresh, *again, {beside(*again, "job_rotated.pdf")}, told), Finished::out);
+    EXPECT_EQ(told, "The hot-folder job job.pdf was processed once whole; its results are in " +
+                        folders.output.string() + ": job_rotated.pdf.");
+    EXPECT_FALSE(fresh.ready_job(folders));
+    EXPECT_TRUE(fresh.to_tell().empty());
+    EXPECT_EQ(namesIn(folders.output), std::vector<std::string>{"job_rotated.pdf"});
+    EXPECT_EQ(readFile((folders.output / "job_rotated.pdf").string()), "from the whole job");
+    EXPECT_EQ(namesIn(folders.ok), std::vector<std::string>{"job.pdf"});
+    EXPECT_TRUE(readFile((folders.ok / "job.pdf").string()) == whole);
+    EXPECT_TRUE(namesIn(folders.temp).empty());
+  }
+}
+
+// A "hot_temp" so deep that no folder for a job fits in it: the job is refused at once, with
+// nothing of it copied, instead of the watch trying name after name for ever.
+TEST_F(HotFolderTest, AJobFolderThatCannotBeMadeIsRefusedAtOnce) {
+  hot_folder::Folders deep = folders;
+  while (deep.temp.string().size() < PATH_MAX - 150) deep.temp /= std::string(100, 'd');
+  fs::create_directories(deep.temp);
+  const std::string name = std::string(200, 'n') + ".pdf";
+  const fs::path job = folders.input / name;
+  pdf(job);
+  const testsupport::BoundedRun run = testsupport::runBounded(
+      [&] {
+        hot_folder::Watch fresh;
+        const hot_folder::Taken taken = fresh.take(deep, job);
+        return std::vector<std::string>{taken.job ? "taken" : taken.tell};
+      },
+      20);
+  ASSERT_TRUE(run.finished) << run.why;
+  EXPECT_EQ(run.lines,
+            std::vector<std::string>{"Unable to move " + name + " into " + deep.temp.string() + ". It stays in " +
+                                     folders.input.string() + " and is tried again in a minute."});
+  EXPECT_TRUE(fileExists(job.string()));
+  EXPECT_TRUE(namesIn(folders.ok).empty());
+  EXPECT_TRUE(namesIn(deep.temp).empty());
 }
