@@ -120,8 +120,8 @@ bool numbered_from(const std::string& name, const std::string& base, const std::
 }
 
 bool same_bytes(const common::Path& a, const common::Path& b) {
-  std::error_code ec;
-  if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) return false;
+  std::error_code ea, eb;
+  if (fs::file_size(a, ea) != fs::file_size(b, eb) || ea || eb) return false;
   std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
   std::vector<char> bx(1 << 16), by(1 << 16);
   while (x && y) {
