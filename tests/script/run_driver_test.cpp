@@ -438,14 +438,16 @@ TEST_F(HotJobsTest, JobsOfOneNameOneAfterTheOtherKeepTheirFiles) {
 TEST_F(HotJobsTest, AWatchStartedAgainRunsWhatTheStoppedOneLeft) {
   script("turn", "rotate\nr\n");
   ASSERT_TRUE(window.choose_script("turn"));
-  const std::string a = send("a.pdf"), d_old = send("d.pdf");
+  const std::string a = send("a.pdf"), d_old = send("d.pdf"), e = send("e.pdf");
   {
     hot_folder::Watch stopped;
     const hot_folder::Taken ta = stopped.take(folders, folders.input / "a.pdf");
     const hot_folder::Taken td = stopped.take(folders, folders.input / "d.pdf");
-    ASSERT_TRUE(ta.job && td.job);
-    // a.pdf was half way through a step's write.
+    const hot_folder::Taken te = stopped.take(folders, folders.input / "e.pdf");
+    ASSERT_TRUE(ta.job && td.job && te.job);
+    // a.pdf was half way through a step's write; e.pdf had its result written, which stays.
     writeFile((ta.job->file.parent_path() / ".a_rotate.pdf.plivane-Q1w2E3").string(), "half written");
+    writeFile((te.job->file.parent_path() / "e_rotate.pdf").string(), "from e.pdf");
   }
   // b.pdf was being copied into "hot1_ok"; c.pdf had its folder made.
   const std::string b = send("b.pdf");
@@ -464,26 +466,29 @@ TEST_F(HotJobsTest, AWatchStartedAgainRunsWhatTheStoppedOneLeft) {
   EXPECT_EQ(host.told,
             (common::StringList{"The hot-folder watch had not finished these jobs when it stopped, and put them back "
                                 "into " +
-                                    folders.input.string() + " to be run again: a.pdf.",
+                                    folders.input.string() +
+                                    " to be run again: a.pdf, e.pdf (what its run had written stays in " +
+                                    (folders.temp / "e").string() + ").",
                                 "The hot-folder watch had not finished these jobs when it stopped; they go back into " +
                                     folders.input.string() +
                                     " to be run again once no file there has their name: d.pdf (at " + left_d + ")."}));
-  EXPECT_EQ(in(folders.input), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "d.pdf"}));
+  EXPECT_EQ(in(folders.input), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf"}));
   EXPECT_TRUE(readFile((folders.input / "a.pdf").string()) == a);
   EXPECT_TRUE(readFile((folders.input / "d.pdf").string()) == d_new);
-  EXPECT_EQ(in(folders.temp), (std::vector<std::string>{"d", "keep.txt", "mine"}));
-  EXPECT_EQ(in(folders.ok), (std::vector<std::string>{".notes", "a.pdf", "d.pdf"}));
+  EXPECT_EQ(in(folders.temp), (std::vector<std::string>{"d", "e", "keep.txt", "mine"}));
+  EXPECT_EQ(in(folders.ok), (std::vector<std::string>{".notes", "a.pdf", "d.pdf", "e.pdf"}));
 
-  look(4 * (hot_folder::kSettledLooks + 1));
+  look(5 * (hot_folder::kSettledLooks + 1));
   EXPECT_EQ(host.told.size(), 3u);
   EXPECT_EQ(host.told.back(),
             "The hot-folder job d.pdf, which the watch had not finished when it stopped, is back in " +
                 folders.input.string() + " to be run again.");
-  EXPECT_EQ(tools.done.size(), 5u);
+  EXPECT_EQ(tools.done.size(), 6u);
   // The copies of the jobs put back were replaced, not made again.
-  expect_done({{"a.pdf", a}, {"b.pdf", b}, {"c.pdf", c}, {"d.pdf", d_old}, {"d (2).pdf", d_new}},
-              {"a_rotate.pdf", "b_rotate.pdf", "c_rotate.pdf", "d_rotate.pdf", "d_rotate (2).pdf"},
-              {"keep.txt", "mine"}, {".notes"});
+  expect_done({{"a.pdf", a}, {"b.pdf", b}, {"c.pdf", c}, {"d.pdf", d_old}, {"d (2).pdf", d_new}, {"e.pdf", e}},
+              {"a_rotate.pdf", "b_rotate.pdf", "c_rotate.pdf", "d_rotate.pdf", "d_rotate (2).pdf", "e_rotate.pdf"},
+              {"e", "keep.txt", "mine"}, {".notes"});
+  EXPECT_EQ(in(folders.temp / "e"), std::vector<std::string>{"e_rotate.pdf"});
   EXPECT_EQ(readFile((folders.output / "d_rotate (2).pdf").string()), "from d.pdf");
 }
 
@@ -547,6 +552,7 @@ TEST_F(HotJobsTest, AJobRemovedDuringItsRunLeavesNoFolder) {
   };
   const std::string broken = send("broken gone.pdf");
   look();
+  EXPECT_EQ(in(folders.temp), std::vector<std::string>{"keep.txt"});  // at once, not a look later
   const std::string ran = send("gone.pdf");
   look();
   const std::string kept = send("job.pdf");
