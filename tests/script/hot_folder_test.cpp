@@ -518,13 +518,13 @@ TEST_F(HotFolderTest, AJobThatCannotBeTakenIsTriedAgain) {
   EXPECT_TRUE(fileExists(job.string()));  // not moved without its copy
   EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
   // Tried again a minute later; still no copy folder: nothing new to tell.
-  EXPECT_EQ(looks_until_ready(hot_folder::kUnfinishedLooks + 5), hot_folder::kUnfinishedLooks);
+  EXPECT_EQ(looks_until_ready(hot_folder::kRetryLooks + 5), hot_folder::kRetryLooks);
   error = "not cleared";
   EXPECT_FALSE(take(watch, job, error));
   EXPECT_EQ(error, "");
   // The folder is back: the next try takes it.
   fs::create_directories(folders.ok);
-  EXPECT_EQ(looks_until_ready(hot_folder::kUnfinishedLooks + 5), hot_folder::kUnfinishedLooks);
+  EXPECT_EQ(looks_until_ready(hot_folder::kRetryLooks + 5), hot_folder::kRetryLooks);
   const auto taken = take(watch, job, error);
   ASSERT_TRUE(taken) << error;
   EXPECT_EQ(namesIn(folders.ok), std::vector<std::string>{"job.pdf"});
@@ -564,7 +564,7 @@ TEST_F(HotFolderTest, AJobWhoseNameCannotBeNumberedWaitsUntilItChanges) {
                        folders.input.string() + " and is tried again once it has changed.");
   EXPECT_EQ(namesIn(folders.ok), std::vector<std::string>{name});
   EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
-  EXPECT_EQ(looks_until_ready(2 * hot_folder::kUnfinishedLooks), 0);
+  EXPECT_EQ(looks_until_ready(2 * hot_folder::kRetryLooks), 0);
   pdf(job, 2);
   EXPECT_EQ(looks_until_ready(hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
   EXPECT_FALSE(take(watch, job, error));
