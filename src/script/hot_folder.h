@@ -101,12 +101,13 @@ class Watch {
   // Whether it is whole is read once each time it settles. Nothing when there is none or the
   // folder is missing.
   // The first look picks up what a watch that was stopped mid-job (killed, or the program
-  // closed) left: every job in a job folder of "hot_temp" goes back into "hot1_in" under its
-  // name (once that is free there), to be run again, replacing its own copy in "hot1_ok";
-  // unfinished copies in "hot1_ok" (the program's marked names) and empty folders in
-  // "hot_temp" are cleared. Each look then tries again the results of stuck jobs, puts back
-  // the jobs left in "hot_temp" that have changed since, and forgets what it knew of names no
-  // longer in "hot1_in". What there is to tell of all this waits in to_tell().
+  // closed) left: every job in a job folder of "hot_temp" (a file whose name the folder was
+  // made from) goes back into "hot1_in" under its name (once that is free there), to be run
+  // again, replacing its own copy in "hot1_ok"; unfinished copies (the program's marked names)
+  // in "hot1_ok", "hot1_out", "hot1_in" and the folders of "hot_temp", and empty folders in
+  // "hot_temp", are cleared, nothing else. Each look then tries again the results of stuck
+  // jobs, puts back the jobs left in "hot_temp" that have changed since, and forgets what it
+  // knew of names no longer in "hot1_in". What there is to tell of all this waits in to_tell().
   std::optional<common::Path> ready_job(const Folders& folders);
 
   // What the looks since the last call found to tell the operator, a text each.
