@@ -510,6 +510,7 @@ TEST_F(HotFolderRun, AWatchOpenedAgainRunsTheJobsAStoppedOneLeft) {
   EXPECT_EQ(entries("hot1_ok"), names);
   names.pop_back();
   EXPECT_EQ(entries("hot_temp"), (std::vector<std::string>{"cairo_tail", "keep.txt"}));
+  EXPECT_EQ(entries("hot_temp/cairo_tail"), std::vector<std::string>{"cairo_tail.pdf"});
   std::vector<std::string> results;
   for (const std::string& name : names) {
     const std::string result = fs::path(name).stem().string() + "_rotated.pdf";
