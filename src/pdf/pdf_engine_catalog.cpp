@@ -188,6 +188,19 @@ std::string numbered(const std::string& name, int n) {
   return name.substr(0, dot) + mark + name.substr(dot);
 }
 
+// Runs `keep`, the copy of one entry. One the library cannot read is left out and said in the
+// log: what a document says of itself never costs the output. Running out of memory still does.
+template <class Keep>
+void keeping(const char* entry, Keep keep) {
+  try {
+    keep();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    logLibraryError(std::string("an input's ") + entry, e.what());
+  }
+}
+
 }  // namespace
 
 void PdfEngine::Impl::keepDocumentEntries(const std::function<QPDFObjectHandle(QPDF*, QPDFObjectHandle)>& settle) {
@@ -206,46 +219,56 @@ void PdfEngine::Impl::keepDocumentEntries(const std::function<QPDFObjectHandle(Q
       if (here.count(w.outPage.getObjGen())) wholeSet.insert(w.src);
   }
   std::vector<QPDF*> whole;
-  for (QPDF* src : all)
-    if (wholeSet.count(src)) whole.push_back(src);
+  if (!placedPages)
+    for (QPDF* src : all)
+      if (wholeSet.count(src)) whole.push_back(src);
   if (all.empty()) return;
 
   // The printing condition: the first listed file's, for pages placed on sheets too.
   QPDF* first = whole.empty() ? all.front() : whole.front();
-  if (auto intents = entryOf(first, "/OutputIntents", copying, &QPDFObjectHandle::isArray); intents.isInitialized())
-    root.replaceKey("/OutputIntents", intents);
+  keeping("output intents", [&] {
+    if (auto intents = entryOf(first, "/OutputIntents", copying, &QPDFObjectHandle::isArray); intents.isInitialized())
+      root.replaceKey("/OutputIntents", intents);
+  });
 
   // Layers: the groups of every source, so that what the placed or copied content names keeps
   // its visibility (a layer hidden by default stays hidden, in print too).
-  std::vector<Layers> layers;
-  for (QPDF* src : all) {
-    QPDFObjectHandle props = src->getRoot().getKey("/OCProperties");
-    if (!props.isDictionary()) continue;
-    Layers in{src, props, groupsOf(props)};
-    if (!in.groups.empty()) layers.push_back(std::move(in));
-  }
-  if (layers.size() == 1) root.replaceKey("/OCProperties", copying.copy(layers.front().props));
-  else if (layers.size() > 1) root.replaceKey("/OCProperties", LayerMerge(copying, layers).merged());
+  keeping("layers", [&] {
+    std::vector<Layers> layers;
+    for (QPDF* src : all) {
+      QPDFObjectHandle props = src->getRoot().getKey("/OCProperties");
+      if (!props.isDictionary()) continue;
+      Layers in{src, props, groupsOf(props)};
+      if (!in.groups.empty()) layers.push_back(std::move(in));
+    }
+    if (layers.size() == 1) root.replaceKey("/OCProperties", copying.copy(layers.front().props));
+    else if (layers.size() > 1) root.replaceKey("/OCProperties", LayerMerge(copying, layers).merged());
+  });
 
   // What a document says of itself goes with its pages copied whole, never onto new sheets (a
-  // new document, whose claims such as PDF/X would no longer hold).
+  // new document, whose claims such as PDF/X would no longer hold), nor into one where some of
+  // its pages were placed so.
   if (whole.empty()) return;
-  QPDFObjectHandle info = first->getTrailer().getKey("/Info");
-  if (info.isDictionary()) {
+  keeping("document information", [&] {
+    QPDFObjectHandle info = first->getTrailer().getKey("/Info");
+    if (!info.isDictionary()) return;
     QPDFObjectHandle copied = copying.copy(info);
     doc->getTrailer().replaceKey("/Info", copied.isIndirect() ? copied : doc->makeIndirectObject(copied));
-  }
-  if (auto xmp = entryOf(first, "/Metadata", copying, &QPDFObjectHandle::isStream); xmp.isInitialized())
-    root.replaceKey("/Metadata", xmp);
-  if (auto prefs = entryOf(first, "/ViewerPreferences", copying, &QPDFObjectHandle::isDictionary);
-      prefs.isInitialized())
-    root.replaceKey("/ViewerPreferences", prefs);
+  });
   QPDFObjectHandle firstRoot = first->getRoot();
-  if (firstRoot.getKey("/PageLayout").isName())
-    root.replaceKey("/PageLayout", QPDFObjectHandle::newName(firstRoot.getKey("/PageLayout").getName()));
-  if (firstRoot.getKey("/Lang").isString())
-    root.replaceKey("/Lang", QPDFObjectHandle::newString(firstRoot.getKey("/Lang").getStringValue()));
-  if (settle && firstRoot.hasKey("/OpenAction")) {
+  keeping("viewer settings", [&] {
+    if (auto xmp = entryOf(first, "/Metadata", copying, &QPDFObjectHandle::isStream); xmp.isInitialized())
+      root.replaceKey("/Metadata", xmp);
+    if (auto prefs = entryOf(first, "/ViewerPreferences", copying, &QPDFObjectHandle::isDictionary);
+        prefs.isInitialized())
+      root.replaceKey("/ViewerPreferences", prefs);
+    if (firstRoot.getKey("/PageLayout").isName())
+      root.replaceKey("/PageLayout", QPDFObjectHandle::newName(firstRoot.getKey("/PageLayout").getName()));
+    if (firstRoot.getKey("/Lang").isString())
+      root.replaceKey("/Lang", QPDFObjectHandle::newString(firstRoot.getKey("/Lang").getStringValue()));
+  });
+  keeping("opening destination", [&] {
+    if (!settle || !firstRoot.hasKey("/OpenAction")) return;
     // A destination, mapped as links are, when its page is here; an action of another kind (a
     // script) stays behind.
     QPDFObjectHandle open = firstRoot.getKey("/OpenAction");
@@ -253,27 +276,29 @@ void PdfEngine::Impl::keepDocumentEntries(const std::function<QPDFObjectHandle(Q
     QPDFObjectHandle dest;
     if (action) dest = settle(first, open.getKey("/D"));
     else if (open.isArray() || open.isName() || open.isString()) dest = settle(first, open);
-    if (dest.isInitialized() && dest.isArray()) {
-      if (action) {
-        QPDFObjectHandle go = QPDFObjectHandle::newDictionary();
-        go.replaceKey("/S", QPDFObjectHandle::newName("/GoTo"));
-        go.replaceKey("/D", dest);
-        root.replaceKey("/OpenAction", go);
-      } else {
-        root.replaceKey("/OpenAction", dest);
-      }
+    if (!dest.isInitialized() || !dest.isArray()) return;
+    if (!action) {
+      root.replaceKey("/OpenAction", dest);
+      return;
     }
-  }
+    QPDFObjectHandle go = QPDFObjectHandle::newDictionary();
+    go.replaceKey("/S", QPDFObjectHandle::newName("/GoTo"));
+    go.replaceKey("/D", dest);
+    root.replaceKey("/OpenAction", go);
+  });
 
   // Attachments of every source; a second of one name is numbered.
   std::map<std::string, QPDFObjectHandle> attached;  // by the name's bytes, the tree's order
   for (QPDF* src : whole) {
-    QPDFObjectHandle tree = src->getRoot().getKey("/Names").getKey("/EmbeddedFiles");
+    QPDFObjectHandle names = src->getRoot().getKey("/Names");
+    QPDFObjectHandle tree = names.isDictionary() ? names.getKey("/EmbeddedFiles") : names;
     if (!tree.isDictionary()) continue;
     std::set<std::string> own;
     for (auto [key, spec] : treeEntries<std::string>(tree, "/Names", false)) {
       if (!spec.isDictionary() || !own.insert(key).second) continue;
-      QPDFObjectHandle copied = copying.copy(spec);
+      QPDFObjectHandle copied;
+      keeping("attached file", [&] { copied = copying.copy(spec); });
+      if (!copied.isInitialized()) continue;
       std::string name = key;
       if (attached.count(name)) {
         // Renamed as the reader shows it, its file name with it.

@@ -545,6 +545,7 @@ struct PdfEngine::Impl {
   // Inputs that gave the output pages or templates, with the handle each was opened as: the
   // lowest is the first the operator listed (writers open their inputs in the list's order).
   std::map<QPDF*, int> sourceOrder;
+  bool placedPages = false;  // an input page became a template: the output is a new document
   std::unique_ptr<QPDFAcroFormDocumentHelper> outForms;
   std::map<QPDF*, std::unique_ptr<QPDFAcroFormDocumentHelper>> srcForms;
   std::set<QPDF*> appearancesMade;
@@ -779,6 +780,7 @@ struct PdfEngine::Impl {
     wholePages.clear();
     pendingLinks.clear();
     sourceOrder.clear();
+    placedPages = false;
     srcForms.clear();
     outForms.reset();
     appearancesMade.clear();
@@ -867,16 +869,20 @@ struct PdfEngine::Impl {
   // named destinations and page labels of the pages copied whole, pointing at the output pages
   // (destinations to pages not copied dropped), then the document's own entries.
   void finishWhole();
-  // Notes `src`, the current import file, as a source of the output: whole pages or templates.
-  void noteSource(QPDF& src) { sourceOrder.try_emplace(&src, current); }
+  // Notes `src`, the current import file, as a source of the output: of whole pages, or of
+  // pages `placed` as templates.
+  void noteSource(QPDF& src, bool placed) {
+    sourceOrder.try_emplace(&src, current);
+    placedPages = placedPages || placed;
+  }
 
   // ---- Document entries (pdf_engine_catalog.cpp) ------------------------------------------
 
   // What the output keeps of its sources' documents (docs/engine.md, "What an output keeps"):
-  // with whole pages, the first listed source's info, XMP, output intents, viewer settings,
-  // language and opening destination (`settle` maps it, null when its page is not here), every
-  // whole-page source's attachments, and the layers of every source; with placed pages only,
-  // the layers and the first listed source's output intents.
+  // made of whole pages (and pages of its own), the first listed source's info, XMP, output
+  // intents, viewer settings, language and opening destination (`settle` maps it, null when
+  // its page is not here), every source's attachments and layers; with pages placed as
+  // templates, the layers of every source and the first listed source's output intents.
   void keepDocumentEntries(const std::function<QPDFObjectHandle(QPDF*, QPDFObjectHandle)>& settle);
   // The input's form helper, its missing field appearances made once.
   QPDFAcroFormDocumentHelper& formsOf(QPDF& src);

@@ -384,7 +384,7 @@ void PdfEngine::Impl::keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long s
   // Typed by the name, whatever the input typed it by (a string, or nothing), as every page of
   // the output is.
   outPage.replaceKey("/Type", name("/Page"));
-  noteSource(src);
+  noteSource(src, false);
 
   QPDFAcroFormDocumentHelper& srcAfdh = formsOf(src);
   if (srcAfdh.hasAcroForm() && !srcAfdh.getWidgetAnnotationsForPage(QPDFPageObjectHelper(srcPage)).empty()) {
