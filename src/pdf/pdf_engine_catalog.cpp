@@ -106,7 +106,10 @@ class LayerMerge {
     if (first.isDictionary()) plainEntries(first, made);
     std::vector<QPDFObjectHandle> on, off, order, rbGroups, locked;
     bool anyOrder = false;
-    for (auto& in : inputs_) anyOrder = anyOrder || in.props.getKey("/D").getKey("/Order").isArray();
+    for (auto& in : inputs_) {
+      QPDFObjectHandle d = in.props.getKey("/D");
+      anyOrder = anyOrder || (d.isDictionary() && d.getKey("/Order").isArray());
+    }
     // Usage applications by event and category, in the order first met.
     std::vector<std::pair<std::string, QPDFObjectHandle>> usage;
     for (auto& in : inputs_) {

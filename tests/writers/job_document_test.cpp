@@ -747,9 +747,8 @@ TEST(JobDocumentOtherWriters, WhatEachWriterKeptGoesOn) {
 }
 
 // Damaged entries end a walk or are passed over, never the run: an attachment tree whose kids
-// lead back to it, a layer list holding a null, a number and a group written in place, a
-// default configuration that is no dictionary, an opening destination of a page the file does
-// not hold.
+// lead back to it, a layer list holding a null, a number and a group written in place, layers
+// without a default configuration, an opening destination of a page the file does not hold.
 TEST(JobDocumentDamaged, BrokenEntriesAreWalkedOnceAndPassedOver) {
   JOBS_OR_SKIP();
   TempDir dir;
@@ -774,10 +773,10 @@ TEST(JobDocumentDamaged, BrokenEntriesAreWalkedOnceAndPassedOver) {
   }
   fs::copy_file(made().b, dir.file("in/second.pdf"));
   {
-    // The second job's default configuration is no dictionary.
+    // The second job's layers have no default configuration.
     QPDF q;
     q.processFile(made().b.c_str());
-    q.getRoot().getKey("/OCProperties").replaceKey("/D", QPDFObjectHandle::newInteger(1));
+    q.getRoot().getKey("/OCProperties").removeKey("/D");
     const std::string path = dir.file("in/second.pdf");
     fs::remove(path);
     QPDFWriter w(q, path.c_str());
