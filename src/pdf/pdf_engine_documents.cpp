@@ -247,6 +247,7 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   }
 
   Template t;
+  noteSource(in, true);
   auto dict = pageForm.getDict();
   if (printed.empty()) {
     t.form = pageForm;
