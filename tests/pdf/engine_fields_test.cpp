@@ -10,6 +10,8 @@
 #include "engine_test_helpers.h"
 #include "support/bounded_run.h"
 #include "support/field_trees.h"
+#include "support/other_writers.h"
+#include "support/writers_corpus.h"
 
 using namespace enginetest;
 
@@ -93,6 +95,53 @@ TEST(EngineFields, TreesDeeperThanAnyFormAreDamagedForWholePagesAndTheGreyTest) 
     for (const auto& field : c.fields)
       EXPECT_NE(std::find(pdf.fieldNames.begin(), pdf.fieldNames.end(), field), pdf.fieldNames.end())
           << field << " lost; fields: " << ::testing::PrintToString(pdf.fieldNames);
+  }
+}
+
+// As other programs write them: MuPDF keeps the tree as it was (in object streams), Ghostscript
+// and cairo draw the fields into the page and keep no form; QPDF puts it in object streams. Each
+// file gets the verdict of the tree it holds.
+TEST(EngineFields, FilesFromOtherWritersGetTheVerdictOfTheTreeTheyHold) {
+  TempDir dir;
+  const std::vector<std::pair<std::string, std::function<void(QPDF&)>>> trees = {
+      {"chain_33", [](QPDF& q) { addFieldChain(q, 33); }}, {"shallow", addShallowForm}};
+  for (const auto& [tree, edit] : trees) {
+    const std::string source = dir.file(tree + ".pdf");
+    writeWithFields(dir, source, edit);
+    const int depth = fieldDepth(source);
+    std::vector<std::pair<std::string, std::string>> written;  // writer, file
+    {
+      const std::string out = dir.file("qpdf_" + tree + ".pdf");
+      QPDF q;
+      q.processFile(source.c_str());
+      QPDFWriter w(q, out.c_str());
+      w.setObjectStreamMode(qpdf_o_generate);
+      w.write();
+      written.emplace_back("QPDF", out);
+    }
+    for (const OtherWriter& writer : otherWriters()) {
+      const std::string out = dir.file(writer.name + "_" + tree + ".pdf");
+      if (rewriteWith(writer, source, out)) written.emplace_back(writer.name, out);
+      else if (writers_required()) ADD_FAILURE() << writer.name << " could not rewrite " << tree;
+    }
+    for (const auto& [writer, file] : written) {
+      SCOPED_TRACE(writer + " " + tree);
+      const int held = fieldDepth(file);
+      if (writer == "QPDF" || writer == "MuPDF") {
+        EXPECT_EQ(held, depth);
+      }
+      PdfEngine engine;
+      ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+      ASSERT_GE(engine.OpenImportFile(file), 0) << engine.LastError();
+      const bool refused = engine.ImportPDFFile(1)<0, deep = held> 32;
+      EXPECT_EQ(refused, deep) << engine.LastError();
+      if (refused) continue;
+      const InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
+      if (held > 0 && tree == "shallow") {
+        for (const auto& field : shallowFormFields())
+          EXPECT_NE(std::find(pdf.fieldNames.begin(), pdf.fieldNames.end(), field), pdf.fieldNames.end()) << field;
+      }
+    }
   }
 }
 

@@ -18,25 +18,30 @@ QPDFObjectHandle rect(double x1, double y1, double x2, double y2) {
                                      QPDFObjectHandle::newReal(x2, 2), QPDFObjectHandle::newReal(y2, 2)});
 }
 
+// The form of the document, made when it has none, with Helvetica as /Helv in its resources.
+QPDFObjectHandle form(QPDF& q) {
+  QPDFObjectHandle acro = q.getRoot().getKey("/AcroForm");
+  if (!acro.isDictionary()) {
+    acro = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Fields [] /DA (/Helv 0 Tf 0 g) /DR << /Font << >> >> >>"));
+    acro.getKey("/DR").getKey("/Font").replaceKey(
+        "/Helv", q.makeIndirectObject(QPDFObjectHandle::parse(
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")));
+    q.getRoot().replaceKey("/AcroForm", acro);
+  }
+  return acro;
+}
+
 QPDFObjectHandle appearance(QPDF& q, double w, double h, const std::string& content) {
   QPDFObjectHandle ap = QPDFObjectHandle::newStream(&q, content);
   ap.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   ap.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
   ap.getDict().replaceKey("/BBox", rect(0, 0, w, h));
-  ap.getDict().replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+  QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+  fonts.replaceKey("/Helv", form(q).getKey("/DR").getKey("/Font").getKey("/Helv"));
+  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/Font", fonts);
+  ap.getDict().replaceKey("/Resources", resources);
   return ap;
-}
-
-// The form of the document, made when it has none.
-QPDFObjectHandle form(QPDF& q) {
-  QPDFObjectHandle acro = q.getRoot().getKey("/AcroForm");
-  if (!acro.isDictionary()) {
-    acro = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Fields [] /DA (/Helv 0 Tf 0 g) >>"));
-    acro.replaceKey("/DR", QPDFObjectHandle::parse("<< /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont "
-                                                   "/Helvetica /Encoding /WinAnsiEncoding >> >> >>"));
-    q.getRoot().replaceKey("/AcroForm", acro);
-  }
-  return acro;
 }
 
 // A widget on page `page` (from 0) at (x, y), w by h, showing `ap`, in the page's annotations.
