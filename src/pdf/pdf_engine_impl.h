@@ -448,6 +448,8 @@ struct ImportFile {
   // The file opened for rendering, on the first grey test; `unrenderable` once that failed.
   std::unique_ptr<RenderDoc> renderer;
   bool unrenderable = false;
+  // Whether its form fields nest too deep to be read (pdf_engine_fields.cpp), once judged.
+  bool fieldsJudged = false, fieldsTooDeep = false;
 };
 
 // An input page copied whole into the output, remembered so that bookmarks, links, named
@@ -886,6 +888,9 @@ struct PdfEngine::Impl {
   void keepDocumentEntries(const std::function<QPDFObjectHandle(QPDF*, QPDFObjectHandle)>& settle);
   // The input's form helper, its missing field appearances made once.
   QPDFAcroFormDocumentHelper& formsOf(QPDF& src);
+  // Whether the input's form fields may be read, by the library's form helper or the renderer;
+  // false, the file damaged, when they nest deeper than any form (pdf_engine_fields.cpp).
+  bool fieldsReadable(ImportFile& imp);
   // What page `page` of `src` shows in print from its annotations (filled fields, stamps,
   // printable comments), as content over the page; "" when nothing. Its appearance streams are
   // listed in `xobjects` under the names the content uses.
