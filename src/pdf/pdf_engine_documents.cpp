@@ -33,25 +33,57 @@ std::string damagedText(const std::string& file, const std::string& what) {
 // not hold, or one it could not read. An explicit null is no reference.
 bool lost(QPDFObjectHandle object) { return object.isIndirect() && object.isNull(); }
 
-// The first font, image or form named in `resources` (and the resources of the forms it names,
-// each form once: `seen`) that the file does not hold, as "font /F1"; empty when none is lost.
-std::string lostResource(QPDFObjectHandle resources, std::set<QPDFObjGen>& seen) {
+// The fonts (Tf) and XObjects (Do) a content stream names.
+class NamesUsed : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  std::vector<std::string> fonts, xobjects;
+  void handleObject(QPDFObjectHandle object) override {
+    if (!object.isOperator()) {
+      if (operands_.size() < 8) operands_.push_back(object);
+      return;
+    }
+    const std::string op = object.getOperatorValue();
+    if (!operands_.empty() && operands_.front().isName()) {
+      if (op == "Tf") fonts.push_back(operands_.front().getName());
+      else if (op == "Do") xobjects.push_back(operands_.front().getName());
+    }
+    operands_.clear();
+  }
+  void handleEOF() override {}
+
+ private:
+  std::vector<QPDFObjectHandle> operands_;
+};
+
+// The first font, image or form that `content` draws with from `resources` (and those of the
+// forms it draws, each form once: `seen`) which the file does not hold, as "font /F1"; empty
+// when none is lost. The library leaves a key whose object is gone out of a dictionary's list,
+// so the names are taken from what the content uses.
+std::string lostResource(QPDFObjectHandle content, QPDFObjectHandle resources, std::set<QPDFObjGen>& seen) {
   if (lost(resources)) return "resources";
-  if (!resources.isDictionary()) return {};
-  if (resources.isIndirect() && !seen.insert(resources.getObjGen()).second) return {};
-  std::vector<QPDFObjectHandle> forms;
-  for (const auto& [key, kind] : {std::pair{"/Font", "font"}, std::pair{"/XObject", "image or form"}}) {
-    QPDFObjectHandle named = resources.getKey(key);
-    if (lost(named)) return std::string(kind) + "s";
-    if (!named.isDictionary()) continue;
-    for (auto [name, item] : named.ditems()) {
-      if (lost(item)) return std::string(kind) + " " + name;
-      if (item.isStream() && item.getDict().getKey("/Subtype").isNameAndEquals("/Form")) forms.push_back(item);
+  NamesUsed used;
+  for (auto& stream : content.isArray() ? content.getArrayAsVector() : std::vector<QPDFObjectHandle>{content}) {
+    if (!stream.isStream()) continue;
+    try {
+      stream.parseAsContents(&used);
+    } catch (const std::exception&) {
+      // What cannot be read is the content check's to refuse.
     }
   }
-  for (auto& form : forms) {
-    if (!seen.insert(form.getObjGen()).second) continue;
-    std::string what = lostResource(form.getDict().getKey("/Resources"), seen);
+  QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+  QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
+  if (!used.fonts.empty() && lost(fonts)) return "fonts";
+  if (!used.xobjects.empty() && lost(xobjects)) return "images and forms";
+  for (const auto& name : used.fonts)
+    if (fonts.isDictionary() && lost(fonts.getKey(name))) return "font " + name;
+  for (const auto& name : used.xobjects) {
+    if (!xobjects.isDictionary()) break;
+    QPDFObjectHandle item = xobjects.getKey(name);
+    if (lost(item)) return "image or form " + name;
+    if (!item.isStream() || !item.getDict().getKey("/Subtype").isNameAndEquals("/Form")) continue;
+    if (!seen.insert(item.getObjGen()).second) continue;
+    QPDFObjectHandle own = item.getDict().getKey("/Resources");
+    std::string what = lostResource(item, own.isNull() && !own.isIndirect() ? resources : own, seen);
     if (!what.empty()) return what;
   }
   return {};
@@ -93,7 +125,8 @@ std::string damageOf(const std::string& file, QPDF& pdf, std::vector<QPDFObjectH
     if (contents.isArray())
       for (const auto& item : contents.aitems()) contentLost = contentLost || lost(item);
     if (contentLost) return damagedText(file, page + "content is missing");
-    const std::string what = lostResource(pageAttribute(pages[i], "/Resources", true), seen);
+    if (!contents.isStream() && !contents.isArray()) continue;
+    const std::string what = lostResource(contents, pageAttribute(pages[i], "/Resources", true), seen);
     if (!what.empty()) return damagedText(file, page + what + " is missing");
   }
   return {};
