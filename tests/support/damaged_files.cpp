@@ -235,6 +235,7 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
   put(add("junk_2000.pdf", job), junk(2000) + original);
   // The header ends a 64 KiB read piece's last bytes, or is split across two of them.
   put(add("junk_65529.pdf", job), junk(65529) + original);
+  put(add("junk_65531.pdf", job), junk(65531) + original);
   put(add("junk_65533.pdf", job), junk(65533) + original);
   put(add("gateway_2000.pdf", job), gatewayText(2000) + original);
 

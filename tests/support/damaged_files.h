@@ -28,7 +28,8 @@ struct DamagedFile {
 //   wrong_startxref.pdf   startxref points into the middle of an object
 //   junk_300.pdf          300 bytes of mail-gateway text before %PDF-
 //   junk_2000.pdf         2,000 of them: beyond where a reader looks for the header
-//   junk_65529.pdf, junk_65533.pdf  so many: the header at the end of a 64 KiB read piece
+//   junk_65529.pdf, junk_65531.pdf, junk_65533.pdf  so many: the header near, at the end of
+//                         and across the end of a 64 KiB read piece
 //   gateway_2000.pdf      2,000 bytes of "Received: by gateway 12 0 objects follow" before it
 //   last_page_missing.pdf the page tree's last entry names an object the file does not hold
 //   lost_content_gs.pdf, lost_content_mupdf.pdf  page 5's content stream cut out of the bytes
