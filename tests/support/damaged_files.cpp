@@ -38,35 +38,6 @@ void rewrite(const std::string& source, const std::string& out, const std::funct
   w.write();
 }
 
-QPDFObjectHandle outlineItem(QPDF& q, const std::string& title, QPDFObjectHandle parent) {
-  QPDFObjectHandle page = q.getAllPages().at(0);
-  QPDFObjectHandle dest =
-      QPDFObjectHandle::newArray({page, QPDFObjectHandle::newName("/XYZ"), QPDFObjectHandle::newNull(),
-                                  QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull()});
-  QPDFObjectHandle item = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
-  item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
-  item.replaceKey("/Parent", parent);
-  item.replaceKey("/Dest", dest);
-  return item;
-}
-
-// Links `items` as the kids of `parent` (/First, /Last, /Next, /Prev, /Count).
-void kids(QPDFObjectHandle parent, std::vector<QPDFObjectHandle> items) {
-  parent.replaceKey("/First", items.front());
-  parent.replaceKey("/Last", items.back());
-  parent.replaceKey("/Count", QPDFObjectHandle::newInteger(int(items.size())));
-  for (std::size_t i = 0; i + 1 < items.size(); ++i) {
-    items[i].replaceKey("/Next", items[i + 1]);
-    items[i + 1].replaceKey("/Prev", items[i]);
-  }
-}
-
-QPDFObjectHandle outlineRoot(QPDF& q) {
-  QPDFObjectHandle root = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
-  q.getRoot().replaceKey("/Outlines", root);
-  return root;
-}
-
 // A mail gateway's headers, repeated to exactly `bytes` bytes, with no "%PDF" in them.
 std::string junk(std::size_t bytes) {
   const std::string line = "Received: from relay.example.net by mx.example.org; X-Scanned: clean\r\n";
@@ -181,26 +152,12 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
     page.replaceKey("/Contents", QPDFObjectHandle::newArray({page.getKey("/Contents"), QPDFObjectHandle::newNull()}));
   });
 
-  rewrite(job, add("outline_kids_loop.pdf", job), [](QPDF& q) {
-    QPDFObjectHandle root = outlineRoot(q);
-    QPDFObjectHandle before = outlineItem(q, "Before", root), a = outlineItem(q, "A", root),
-                     after = outlineItem(q, "After", root);
-    kids(root, {before, a, after});
-    QPDFObjectHandle a1 = outlineItem(q, "A1", a), a2 = outlineItem(q, "A2", a);
-    kids(a, {a1, a2});
-    a2.replaceKey("/Next", a1);
-  });
-
-  rewrite(job, add("outline_self_loop.pdf", job), [](QPDF& q) {
-    QPDFObjectHandle root = outlineRoot(q);
-    QPDFObjectHandle start = outlineItem(q, "Start", root), self = outlineItem(q, "Self", root),
-                     end = outlineItem(q, "End", root);
-    kids(root, {start, self, end});
-    end.replaceKey("/Next", start);
-    self.replaceKey("/First", self);
-    self.replaceKey("/Last", self);
-    self.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
-  });
+  linkOutline(
+      job, add("outline_kids_loop.pdf", job), {{"A2", "/Next", "A1"}},
+      {{"Before", 1, {}, true}, {"A", 1, {{"A1", 1, {}, true}, {"A2", 1, {}, true}}, true}, {"After", 1, {}, true}});
+  linkOutline(job, add("outline_self_loop.pdf", job),
+              {{"Self", "/First", "Self"}, {"Self", "/Last", "Self"}, {"End", "/Next", "Start"}},
+              {{"Start", 1, {}, true}, {"Self", 1, {}, true}, {"End", 1, {}, true}});
 
   rewrite(job, add("rotate_1e300.pdf", job), [](QPDF& q) {
     const std::string huge = "1" + std::string(300, '0') + ".5";

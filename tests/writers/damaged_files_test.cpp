@@ -315,8 +315,8 @@ TEST(DamagedFileShapes, EachHoldsItsDamage) {
     EXPECT_EQ(pages.at(0).getKey("/Rotate").unparse(), huge);
     EXPECT_EQ(pages.at(1).getKey("/Rotate").unparse(), "-" + huge);
   }
-  for (const char* name : {"wrong_startxref.pdf", "junk_300.pdf", "junk_2000.pdf", "junk_65529.pdf", "junk_65531.pdf", "junk_65533.pdf",
-                           "gateway_2000.pdf"}) {
+  for (const char* name : {"wrong_startxref.pdf", "junk_300.pdf", "junk_2000.pdf", "junk_65529.pdf", "junk_65531.pdf",
+                           "junk_65533.pdf", "gateway_2000.pdf"}) {
     SCOPED_TRACE(name);
     QPDF q;
     q.setSuppressWarnings(true);
