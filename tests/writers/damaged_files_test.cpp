@@ -71,11 +71,8 @@ Write ups_write(bool sixteen) {
 
 Write select(char code) {
   return [code](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-    pageops::SelectSettings s;
-    s.input = in;
-    s.code = code;
     common::Path out;
-    return one(pageops::write_selected(s, pdf, ui, Progress::none(), out), out);
+    return one(pageops::write_selected(bench::select_settings(in, code), pdf, ui, Progress::none(), out), out);
   };
 }
 
@@ -107,24 +104,14 @@ const std::vector<Tool>& tools() {
        }},
       {"split",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::unit = "mm";
-         common::default_font = "Helvetica";
-         splitting::SplitSettings s;
-         s.input = in;
-         s.parts = {"1", "1", "1", "1"};
          common::Path out;
-         return one(splitting::write_split(s, pdf, ui, Progress::none(), out), out);
+         return one(splitting::write_split(bench::split_settings(in), pdf, ui, Progress::none(), out), out);
        }},
       {"join",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::unit = "mm";
-         common::default_font = "Helvetica";
-         joining::JoinSettings s;
-         s.input = in;
-         s.jpages = "2";
          common::Path out;
          std::string mess;
-         return one(joining::write_joined(s, pdf, ui, Progress::none(), out, mess), out);
+         return one(joining::write_joined(bench::join_settings(in), pdf, ui, Progress::none(), out, mess), out);
        }},
       {"text_stamp",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
@@ -136,35 +123,25 @@ const std::vector<Tool>& tools() {
       {"reverse", select('r'), true},
       {"scale",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         scaling::ScaleSettings s;
-         s.input = in;
-         s.percentage = true;
-         s.width = "50";
          scaling::Survey survey;
          common::Path out;
          ui.defaultAnswer = true;
-         return one(scaling::write_scaled(s, pdf, ui, Progress::none(), out, survey), out);
+         return one(scaling::write_scaled(bench::scale_settings(in), pdf, ui, Progress::none(), out, survey), out);
        }},
       {"separation",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         pageops::SeparationSettings s;
-         s.input = in;
          std::vector<common::Path> written;
          ui.defaultAnswer = true;
-         return several(pageops::write_separated(s, pdf, ui, Progress::none(), written), written);
+         return several(pageops::write_separated(bench::separation_settings(in), pdf, ui, Progress::none(), written),
+                        written);
        },
        true},
       {"combine", with_itself(combining::Operation::Combine), true},
       {"interleave", with_itself(combining::Operation::Interleave), true},
       {"rotate",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         pagetools::RotateSettings s;
-         s.input = in;
-         s.all_pages = true;
-         s.side_index = 2;
-         s.angle = 90;
          common::Path out;
-         return one(pagetools::write_rotated(s, pdf, ui, Progress::none(), out), out);
+         return one(pagetools::write_rotated(bench::rotate_settings(in), pdf, ui, Progress::none(), out), out);
        },
        true},
   };
