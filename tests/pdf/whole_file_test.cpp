@@ -151,6 +151,7 @@ TEST(FileEnding, EveryFileEndsOneOfFourWays) {
          Ending::CutInUpdate},
         {"its update cut in its offset", u.bytes.substr(0, u.bytes.rfind("startxref") + 11), Ending::CutInUpdate},
         {"cut in the middle", whole.substr(0, whole.size() / 2), Ending::NoEnd},
+        {"linearized", linear, Ending::Revision},
         {"linearized, cut after its first page", linear.substr(0, std::stoul(linear.substr(e + 3))),
          Ending::CutInUpdate},
     };
