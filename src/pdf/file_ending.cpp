@@ -42,7 +42,7 @@ std::string read_at(std::ifstream& in, std::uint64_t at, std::size_t bytes) {
 
 // The tail rule of a revision's end: "startxref", its offset and "%%EOF", each on a line of
 // its own, and nothing after but white space.
-bool ends_as_a_revision(const std::string& tail) {
+bool tail_ends_a_revision(const std::string& tail) {
   const std::size_t eof = tail.rfind("%%EOF");
   if (eof == std::string::npos) return false;
   if (!std::all_of(tail.begin() + static_cast<std::ptrdiff_t>(eof + 5), tail.end(), is_white)) return false;
@@ -124,16 +124,32 @@ bool update_cut(std::ifstream& in, std::uint64_t from, std::uint64_t size) {
   return lastUpdate >= 0 && lastStartxref < lastUpdate;
 }
 
+// The file's size, 0 for one that is empty or cannot be read.
+std::uint64_t size_of(std::ifstream& in) {
+  if (!in) return 0;
+  in.seekg(0, std::ios::end);
+  const std::streamoff end = in.tellg();
+  return end > 0 ? static_cast<std::uint64_t>(end) : 0;
+}
+
+bool revision_at_end(std::ifstream& in, std::uint64_t size) {
+  const std::uint64_t tailAt = size > kEndWindow ? size - kEndWindow : 0;
+  return tail_ends_a_revision(read_at(in, tailAt, static_cast<std::size_t>(size - tailAt)));
+}
+
 }  // namespace
 
+bool ends_as_a_revision(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::uint64_t size = size_of(in);
+  return size > 0 && revision_at_end(in, size);
+}
+
 Ending ending_of(const std::string& file) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) return Ending::NoEnd;
-  const std::streamoff end = in.tellg();
-  if (end <= 0) return Ending::NoEnd;
-  const auto size = static_cast<std::uint64_t>(end);
-  const std::uint64_t tailAt = size > kEndWindow ? size - kEndWindow : 0;
-  if (ends_as_a_revision(read_at(in, tailAt, static_cast<std::size_t>(size - tailAt)))) return Ending::Revision;
+  std::ifstream in(file, std::ios::binary);
+  const std::uint64_t size = size_of(in);
+  if (size == 0) return Ending::NoEnd;
+  if (revision_at_end(in, size)) return Ending::Revision;
   std::uint64_t mark = 0;
   if (!last_end_mark(in, size, mark)) return Ending::NoEnd;
   return update_cut(in, mark + 5, size) ? Ending::CutInUpdate : Ending::JunkAfterEnd;

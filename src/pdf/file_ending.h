@@ -37,6 +37,10 @@ enum class Ending {
 
 Ending ending_of(const std::string& file);
 
+// ending_of(file) == Ending::Revision, from the file's last kEndWindow bytes alone: what a watch
+// asks of a file still arriving, however large it is.
+bool ends_as_a_revision(const std::string& file);
+
 // Whether a "%PDF-" comes before the first object header of `file` (however far in). A file
 // without one is the end of a file whose beginning never arrived.
 bool header_before_first_object(const std::string& file);

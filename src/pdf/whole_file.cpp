@@ -9,7 +9,7 @@
 namespace whole_file {
 
 bool is_whole(const std::string& file) {
-  if (file_ending::ending_of(file) != file_ending::Ending::Revision) return false;
+  if (!file_ending::ends_as_a_revision(file)) return false;
   auto source = WindowedFileSource::open(file);
   if (!source) return false;
   QPDF pdf;
