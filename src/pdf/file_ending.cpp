@@ -97,15 +97,23 @@ bool update_cut(std::ifstream& in, std::uint64_t from, std::uint64_t size) {
     const bool last = next >= size;
     // A keyword stands alone: at the start of what follows the mark, or after white space.
     auto alone = [&](std::size_t i) { return (i == 0 && base == from) || (i > 0 && is_white(text[i - 1])); };
-    auto followed = [&](std::size_t end, auto ok) { return end == text.size() ? last : ok(text[end]); };
+    // What must come after it, past white space: `ok` holds for it. The end of the file counts
+    // (the cut came there); the end of a piece leaves it to the next.
+    auto then = [&](std::size_t end, auto ok) {
+      while (end < text.size() && is_white(text[end])) ++end;
+      return end == text.size() ? last : ok(end);
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
       const char c = text[i];
       const auto at = static_cast<std::int64_t>(base + i);
       if (c == 'o' && object_header(text, i + 3, last)) {
         lastUpdate = std::max(lastUpdate, at);
-      } else if (c == 'x' && text.compare(i, 4, "xref") == 0 && alone(i) && followed(i + 4, is_white)) {
+      } else if (c == 'x' && text.compare(i, 4, "xref") == 0 && alone(i) &&
+                 then(i + 4, [&](std::size_t j) { return is_digit(text[j]); })) {
+        // "xref" and the first number of its first subsection: a word in junk is not one.
         lastUpdate = std::max(lastUpdate, at);
-      } else if (c == 't' && text.compare(i, 7, "trailer") == 0 && alone(i) && followed(i + 7, ends_keyword)) {
+      } else if (c == 't' && text.compare(i, 7, "trailer") == 0 && alone(i) &&
+                 then(i + 7, [&](std::size_t j) { return text[j] == '<'; })) {
         lastUpdate = std::max(lastUpdate, at);
       } else if (c == 's' && text.compare(i, 9, "startxref") == 0) {
         // Complete: white space, the offset's digits, and the end of their line.

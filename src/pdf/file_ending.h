@@ -27,9 +27,9 @@ enum class Ending {
   // After the last "%%EOF" only bytes that hold no file syntax (junk, padding, a mail
   // boundary), of any length.
   JunkAfterEnd,
-  // After the last "%%EOF" an object header ("N G obj"), "xref" or "trailer" with no complete
-  // "startxref" offset after it: an update cut on its way, or a linearized file cut after
-  // its first-page section.
+  // After the last "%%EOF" an object header ("N G obj"), "xref" (and a number) or "trailer"
+  // (and "<<") with no complete "startxref" offset after it: an update cut on its way, or a
+  // linearized file cut after its first-page section.
   CutInUpdate,
   // No "%%EOF" at all, or a file that cannot be read.
   NoEnd,

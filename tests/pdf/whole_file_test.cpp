@@ -140,6 +140,8 @@ TEST(FileEnding, EveryFileEndsOneOfFourWays) {
         {"white space after it", whole + std::string("\0\r\n \t\f", 6), Ending::Revision},
         {"a mail boundary after it", whole + "\r\n--=_part_1--\r\n", Ending::JunkAfterEnd},
         {"gateway text after it", whole + "Received: by gateway 12 0 objects follow\r\n", Ending::JunkAfterEnd},
+        {"mail text after it", whole + "\r\nthe trailer of the film and the xref list follow\r\n",
+         Ending::JunkAfterEnd},
         {"128 KB of zeros after it", whole + std::string(128 * 1024, '\0') + "x", Ending::JunkAfterEnd},
         {"its update cut in its end mark", u.bytes.substr(0, u.bytes.rfind("%%EOF") + 3), Ending::JunkAfterEnd},
         {"its update cut after an object header", u.bytes.substr(0, u.bytes.find(" obj", u.update_at) + 5),
