@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_settings.h"
 #include "bench_support.h"
 #include "common/progress.h"
 #include "common/prompter.h"
@@ -35,24 +36,16 @@ int run(const std::string& mode, const std::string& in) {
   bool ok = false;
   std::string what;
   if (mode == "odd" || mode == "reverse") {
-    pageops::SelectSettings s;
-    s.input = in;
-    s.code = mode == "odd" ? 'o' : 'r';
-    ok = pageops::write_selected(s, engine, ui, Progress::none(), out);
+    ok = pageops::write_selected(bench::select_settings(in, mode == "odd" ? 'o' : 'r'), engine, ui, Progress::none(),
+                                 out);
     what = out.string();
   } else if (mode == "scale50") {
-    scaling::ScaleSettings s;
-    s.input = in;
-    s.percentage = true;
-    s.width = "50";
     scaling::Survey survey;
-    ok = scaling::write_scaled(s, engine, ui, Progress::none(), out, survey);
+    ok = scaling::write_scaled(bench::scale_settings(in), engine, ui, Progress::none(), out, survey);
     what = out.string();
   } else if (mode == "separate") {
-    pageops::SeparationSettings s;
-    s.input = in;
     std::vector<common::Path> written;
-    ok = pageops::write_separated(s, engine, ui, Progress::none(), written);
+    ok = pageops::write_separated(bench::separation_settings(in), engine, ui, Progress::none(), written);
     for (const auto& f : written) what += f.string() + " ";
   } else {
     return 2;

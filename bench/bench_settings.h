@@ -10,6 +10,11 @@
 #include "imposition/single_copy/single_copy_writer.h"
 #include "imposition/ups/ups_writer.h"
 #include "tools/add_text/stamp_writer.h"
+#include "tools/join/join_writer.h"
+#include "tools/page/page_writer.h"
+#include "tools/pagetools/rotate_writer.h"
+#include "tools/scale/scale_writer.h"
+#include "tools/split/split_writer.h"
 
 namespace bench {
 
@@ -104,6 +109,60 @@ inline textstamp::StampSettings stamp_settings(const std::string& in) {
   s.linear = true;
   s.ang_rad = "0";
   s.stops = {{"1 0 0 0", "0.00"}, {"0 1 0 0", "1"}};
+  return s;
+}
+
+// Every page cut into four equal columns.
+inline splitting::SplitSettings split_settings(const std::string& in) {
+  common::unit = "mm";
+  common::default_font = "Helvetica";
+  splitting::SplitSettings s;
+  s.input = in;
+  s.parts = {"1", "1", "1", "1"};
+  return s;
+}
+
+// Pages joined two by two.
+inline joining::JoinSettings join_settings(const std::string& in) {
+  common::unit = "mm";
+  common::default_font = "Helvetica";
+  joining::JoinSettings s;
+  s.input = in;
+  s.jpages = "2";
+  return s;
+}
+
+// The page window's selection `code`: 'o' odd pages, 'r' reverse.
+inline pageops::SelectSettings select_settings(const std::string& in, char code) {
+  pageops::SelectSettings s;
+  s.input = in;
+  s.code = code;
+  return s;
+}
+
+// Every page scaled to 50 % of its width.
+inline scaling::ScaleSettings scale_settings(const std::string& in) {
+  scaling::ScaleSettings s;
+  s.input = in;
+  s.percentage = true;
+  s.width = "50";
+  return s;
+}
+
+// Black-and-white pages apart from colour ones.
+inline pageops::SeparationSettings separation_settings(const std::string& in) {
+  pageops::SeparationSettings s;
+  s.input = in;
+  return s;
+}
+
+// Every page turned by 90 degrees.
+inline pagetools::RotateSettings rotate_settings(const std::string& in) {
+  pagetools::RotateSettings s;
+  s.input = in;
+  s.all_pages = true;
+  s.side_index = 2;
+  s.angle = 90;
   return s;
 }
 

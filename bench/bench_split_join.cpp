@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/common.h"
+#include "bench_settings.h"
 #include "bench_support.h"
 #include "common/progress.h"
 #include "common/prompter.h"
@@ -19,24 +20,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s split|join <in.pdf>\n", argv[0]);
     return 2;
   }
-  common::unit = "mm";
-  common::default_font = "Helvetica";
   PdfEngine engine;
   bench::ConsolePrompter ui(false);
   common::Path out;
   const auto start = bench::Clock::now();
   bool ok;
   if (mode == "split") {
-    splitting::SplitSettings s;
-    s.input = argv[2];
-    s.parts = {"1", "1", "1", "1"};
-    ok = splitting::write_split(s, engine, ui, Progress::none(), out);
+    ok = splitting::write_split(bench::split_settings(argv[2]), engine, ui, Progress::none(), out);
   } else {
-    joining::JoinSettings s;
-    s.input = argv[2];
-    s.jpages = "2";
     std::string mess;
-    ok = joining::write_joined(s, engine, ui, Progress::none(), out, mess);
+    ok = joining::write_joined(bench::join_settings(argv[2]), engine, ui, Progress::none(), out, mess);
   }
   const double seconds = bench::seconds_since(start);
   if (!ok) return 1;

@@ -48,6 +48,7 @@
 #include "imposition/ups/ups_writer.h"
 #include "tools/pagetools/gui/rotate_window.h"
 #include "tools/pagetools/rotate_writer.h"
+#include "bench_settings.h"
 
 namespace {
 
@@ -130,14 +131,11 @@ int main(int argc, char** argv) {
   if (tool == "rotate") {
     window = rotate_instance();
     writer_alone = [input] {
-      pagetools::RotateSettings s;
-      s.input = input;
-      s.all_pages = true;
-      s.side_index = 2;
-      s.angle = 90;
       common::Path out;
-      return pagetools::write_rotated(s, common::engine(), prompter(), Progress::none(), out) ? out.string()
-                                                                                              : std::string();
+      return pagetools::write_rotated(bench::rotate_settings(input), common::engine(), prompter(), Progress::none(),
+                                      out)
+                 ? out.string()
+                 : std::string();
     };
   } else {
     ups_window* w = ups_instance();

@@ -1,5 +1,6 @@
 #include "pdf/pdf_engine_impl.h"
 
+#include "pdf/file_ending.h"
 #include "pdf/file_source.h"
 
 #include <qpdf/Pipeline.hh>
@@ -8,7 +9,7 @@
 #include <qpdf/QPDFExc.hh>
 
 #include <filesystem>
-#include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -23,66 +24,112 @@ const char* malloc_conf = "dirty_decay_ms:-1";
 
 namespace {
 
-// Whether the end of a file holds an end-of-file marker. The window is generous: some
-// producers and mailers leave padding or junk after it, and viewers accept such files.
-bool hasEofMarker(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  std::streamoff start = std::max<std::streamoff>(0, size - 65536);
-  in.seekg(start);
-  std::string tail(static_cast<std::size_t>(size - start), '\0');
-  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-  return tail.find("%%EOF") != std::string::npos;
+// "<file> is damaged (<what>)": what every refusal of a damaged file at open says.
+std::string damagedText(const std::string& file, const std::string& what) {
+  return file + " is damaged (" + what + ")";
 }
 
-// Whether a file the library rebuilt without finding its header has none before its first
-// object: what is left is the end of a file whose beginning never arrived. A header that is
-// still there after junk, however far in, means a whole file the library read its own way.
-bool headerBeforeFirstObject(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  // "N G obj" ends at `at` (the index past "obj"): digits, white space, digits, white space.
-  auto objectHeader = [](const std::string& text, std::size_t at) {
-    auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; };
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (at < 3 || text.compare(at - 3, 3, "obj") != 0) return false;
-    if (at < text.size() && !space(text[at]) && text[at] != '<' && text[at] != '[' && text[at] != '/' &&
-        text[at] != '(' && text[at] != '%')
-      return false;
-    std::size_t i = at - 3;
-    for (int number = 0; number < 2; ++number) {
-      std::size_t spaces = 0, digits = 0;
-      while (i > 0 && space(text[i - 1])) --i, ++spaces;
-      while (i > 0 && digit(text[i - 1])) --i, ++digits;
-      if (spaces == 0 || digits == 0) return false;
+// Whether `object` is a reference the library could not resolve: to an object the file does
+// not hold, or one it could not read. An explicit null is no reference.
+bool lost(QPDFObjectHandle object) { return object.isIndirect() && object.isNull(); }
+
+// The fonts (Tf) and XObjects (Do) a content stream names.
+class NamesUsed : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  std::vector<std::string> fonts, xobjects;
+  void handleObject(QPDFObjectHandle object) override {
+    if (!object.isOperator()) {
+      if (operands_.size() < 8) operands_.push_back(object);
+      return;
     }
-    return true;
-  };
-  // Read in pieces, each with the end of the one before, so that neither mark is cut apart.
-  constexpr std::size_t kPiece = 65536, kKept = 64;
-  std::string text;
-  std::vector<char> piece(kPiece);
-  while (in) {
-    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got == 0) break;
-    const std::size_t from = text.size();
-    text.append(piece.data(), got);
-    // Where this piece may first hold a mark's last byte.
-    const std::size_t search = from >= 5 ? from - 4 : 0;
-    std::size_t header = text.find("%PDF-", search);
-    for (std::size_t obj = text.find("obj", from >= 3 ? from - 3 : 0); obj != std::string::npos;
-         obj = text.find("obj", obj + 1)) {
-      // An "obj" at the very end may be "objx": decided with the next piece.
-      if (obj + 3 == text.size() && in) break;
-      if (objectHeader(text, obj + 3)) return header != std::string::npos && header < obj;
+    const std::string op = object.getOperatorValue();
+    if (!operands_.empty() && operands_.front().isName()) {
+      if (op == "Tf") fonts.push_back(operands_.front().getName());
+      else if (op == "Do") xobjects.push_back(operands_.front().getName());
     }
-    if (header != std::string::npos) return true;
-    if (text.size() > kKept) text.erase(0, text.size() - kKept);
+    operands_.clear();
   }
-  return false;
+  void handleEOF() override {}
+
+ private:
+  std::vector<QPDFObjectHandle> operands_;
+};
+
+// The first font, image or form that `content` draws with from `resources` (and those of the
+// forms it draws, each form once: `seen`) which the file does not hold, as "font /F1"; empty
+// when none is lost. The library leaves a key whose object is gone out of a dictionary's list,
+// so the names are taken from what the content uses.
+std::string lostResource(QPDFObjectHandle content, QPDFObjectHandle resources, std::set<QPDFObjGen>& seen) {
+  if (lost(resources)) return "resources";
+  NamesUsed used;
+  for (auto& stream : content.isArray() ? content.getArrayAsVector() : std::vector<QPDFObjectHandle>{content}) {
+    if (!stream.isStream()) continue;
+    try {
+      stream.parseAsContents(&used);
+    } catch (const std::exception&) {
+      // What cannot be read is the content check's to refuse.
+    }
+  }
+  QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+  QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
+  if (!used.fonts.empty() && lost(fonts)) return "fonts";
+  if (!used.xobjects.empty() && lost(xobjects)) return "images and forms";
+  for (const auto& name : used.fonts)
+    if (fonts.isDictionary() && lost(fonts.getKey(name))) return "font " + name;
+  for (const auto& name : used.xobjects) {
+    if (!xobjects.isDictionary()) break;
+    QPDFObjectHandle item = xobjects.getKey(name);
+    if (lost(item)) return "image or form " + name;
+    if (!item.isStream() || !item.getDict().getKey("/Subtype").isNameAndEquals("/Form")) continue;
+    if (!seen.insert(item.getObjGen()).second) continue;
+    QPDFObjectHandle own = item.getDict().getKey("/Resources");
+    std::string what = lostResource(item, own.isNull() && !own.isIndirect() ? resources : own, seen);
+    if (!what.empty()) return what;
+  }
+  return {};
+}
+
+// What is damaged in `pdf`, read from `file` with `pages` listed, in the words of its refusal;
+// empty when nothing is. The objects pages refer to are looked at only when the library warned
+// (rebuilt the cross-reference or could not read an object): a file read cleanly costs nothing.
+std::string damageOf(const std::string& file, QPDF& pdf, std::vector<QPDFObjectHandle>& pages) {
+  using file_ending::Ending;
+  const Ending ending = file_ending::ending_of(file);
+  // The library reads the revision before the update, or rebuilds one from part of it.
+  if (ending == Ending::CutInUpdate) return damagedText(file, "cut inside an update");
+  const bool warned = pdf.anyWarnings();
+  if (warned) {
+    // A file cut short is rebuilt by the library from what is left; refuse it all the same.
+    if (ending == Ending::NoEnd) return damagedText(file, "incomplete file");
+    // So is the end of a file without its beginning (the rest of a job copied in two pieces):
+    // rebuilt, it still lists pages it no longer holds.
+    bool noHeader = false, rebuilt = false;
+    for (const auto& warning : pdf.getWarnings()) {
+      const std::string& what = warning.getMessageDetail();
+      noHeader = noHeader || what.find(file_ending::kNoHeaderWarning) != std::string::npos;
+      rebuilt = rebuilt || what.find(file_ending::kRebuildWarning) != std::string::npos;
+    }
+    if (noHeader && rebuilt && !file_ending::header_before_first_object(file))
+      return damagedText(file, "its beginning is missing");
+  }
+  // The library lists a page it cannot find as null: every writer would copy it as one.
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (!pages[i].isDictionary()) return damagedText(file, "page " + std::to_string(i + 1) + " is missing");
+  if (!warned) return {};
+  // A page whose content, fonts or images went with the damage would come out blank.
+  std::set<QPDFObjGen> seen;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const std::string page = "page " + std::to_string(i + 1) + "'s ";
+    QPDFObjectHandle contents = pages[i].getKey("/Contents");
+    bool contentLost = lost(contents);
+    if (contents.isArray())
+      for (const auto& item : contents.aitems()) contentLost = contentLost || lost(item);
+    if (contentLost) return damagedText(file, page + "content is missing");
+    if (!contents.isStream() && !contents.isArray()) continue;
+    const std::string what = lostResource(contents, pageAttribute(pages[i], "/Resources", true), seen);
+    if (!what.empty()) return damagedText(file, page + what + " is missing");
+  }
+  return {};
 }
 
 // Collects a stream's bytes as stored.
@@ -400,35 +447,13 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
     d->fail(PdfError::NotPdf, file + " is not a PDF or is damaged");
     return -1;
   }
-  if (pdf->anyWarnings()) {
-    // A file cut short is rebuilt by the library from what is left; refuse it all the same.
-    if (!hasEofMarker(file)) {
-      d->fail(PdfError::NotPdf, file + " is damaged (incomplete file)");
-      return -1;
-    }
-    // So is the end of a file without its beginning (the rest of a job copied in two pieces):
-    // rebuilt, it still lists pages it no longer holds.
-    bool noHeader = false, rebuilt = false;
-    for (const auto& warning : pdf->getWarnings()) {
-      const std::string& what = warning.getMessageDetail();
-      noHeader = noHeader || what.find("can't find PDF header") != std::string::npos;
-      rebuilt = rebuilt || what.find("Attempting to reconstruct cross-reference table") != std::string::npos;
-    }
-    if (noHeader && rebuilt && !headerBeforeFirstObject(file)) {
-      d->fail(PdfError::NotPdf, file + " is damaged (its beginning is missing)");
-      return -1;
-    }
+  if (const std::string damage = damageOf(file, *pdf, pages); !damage.empty()) {
+    d->fail(PdfError::NotPdf, damage);
+    return -1;
   }
   if (pages.empty()) {
     d->fail(PdfError::NoPages, file + " has no pages");
     return -1;
-  }
-  // The library lists a page it cannot find as null: every writer would copy it as one.
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    if (!pages[i].isDictionary()) {
-      d->fail(PdfError::NotPdf, file + " is damaged (page " + std::to_string(i + 1) + " is missing)");
-      return -1;
-    }
   }
   int handle = d->nextHandle++;
   ImportFile imp;

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "damaged_fixtures.h"
+#include "support/pdf_update.h"
 #include "engine_test_helpers.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -222,6 +223,7 @@ TEST(EngineErrors, APageTheFileDoesNotHoldIsNamed) {
       {"a page not in the file", "[3 0 R 3 0 R 9 0 R 5 0 R]", " is damaged (page 3 is missing)"},
       {"a number for a page", "[3 0 R 6 0 R 5 0 R 3 0 R]", " is damaged (page 2 is missing)"},
       {"a stream for a page", "[4 0 R 3 0 R 5 0 R 3 0 R]", " is damaged (page 1 is missing)"},
+      {"the last page not in the file", "[3 0 R 5 0 R 3 0 R 9 0 R]", " is damaged (page 4 is missing)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,6 +242,145 @@ TEST(EngineErrors, APageTheFileDoesNotHoldIsNamed) {
     EXPECT_FALSE(writeCopy(engine, in, dir.file("out.pdf")));
     EXPECT_FALSE(fileExists(dir.file("out.pdf")));
   }
+}
+
+// When the library warned (here it rebuilds a cross-reference that startxref misses), a page
+// whose content, or a font, image or form its content draws with, is an object the file does
+// not hold is named; read cleanly, the same file opens as it always has. Explicit nulls, a form
+// that draws itself and a font named but never used stay what they are.
+TEST(EngineErrors, WhatAPageDrawsWithMustBeInADamagedFile) {
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  auto content = [](const std::string& data) { return streamObject(std::to_string(data.size()), data); };
+  struct Case {
+    const char* name;
+    const char* contents;   // page 2's /Contents
+    const char* resources;  // page 2's /Resources
+    std::string draws;      // object 6: page 2's content
+    std::string form;       // object 8
+    const char* says;       // when the library warned; empty: opens
+  };
+  const std::string form =
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font << /F3 9 0 R >> >>"
+      " /Length 22 >>\nstream\nBT /F3 9 Tf (f) Tj ET\nendstream";
+  const std::string selfForm =
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Fm1 8 0 R"
+      " >> >> /Length 17 >>\nstream\n0 0 9 9 re f /Fm1 Do\nendstream";
+  const std::vector<Case> cases = {
+      {"content not in the file", "9 0 R", "<< >>", content("0 0 9 9 re f"), font, "page 2's content is missing"},
+      {"one of its streams not in the file", "[6 0 R 9 0 R]", "<< >>", content("0 0 9 9 re f"), font,
+       "page 2's content is missing"},
+      {"explicit nulls around its stream", "[null 6 0 R null]", "<< >>", content("0 0 9 9 re f"), font, ""},
+      {"a font not in the file", "6 0 R", "<< /Font << /F2 9 0 R >> >>", content("BT /F2 12 Tf (a) Tj ET"), font,
+       "page 2's font /F2 is missing"},
+      {"an image not in the file", "6 0 R", "<< /XObject << /Im1 9 0 R >> >>", content("q 9 0 0 9 0 0 cm /Im1 Do Q"),
+       font, "page 2's image or form /Im1 is missing"},
+      {"a form's font not in the file", "6 0 R", "<< /XObject << /Fm1 8 0 R >> >>", content("/Fm1 Do"), form,
+       "page 2's font /F3 is missing"},
+      {"a form that draws itself", "6 0 R", "<< /XObject << /Fm1 8 0 R >> >>", content("/Fm1 Do"), selfForm, ""},
+      {"a font named, never used", "6 0 R", "<< /Font << /F2 9 0 R >> >>", content("0 0 9 9 re f"), font, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string clean =
+        rawPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                {2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>"},
+                {3,
+                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /Font "
+                 "<< /F1 7 0 R >> >> >>"},
+                {4, content("BT /F1 12 Tf 10 10 Td (1) Tj ET")},
+                {5, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents ") + c.contents +
+                        " /Resources " + c.resources + " >>"},
+                {6, c.draws},
+                {7, font},
+                {8, c.form}});
+    const std::size_t at = clean.rfind("startxref");
+    for (bool warned : {false, true}) {
+      SCOPED_TRACE(warned ? "the library warned" : "read cleanly");
+      const std::string in = dir.file(warned ? "warned.pdf" : "clean.pdf");
+      ASSERT_TRUE(writeFile(in, warned ? clean.substr(0, at) + "startxref\n17\n%%EOF\n" : clean));
+      PdfEngine engine;
+      const int opened = engine.OpenImportFile(in);
+      if (warned && *c.says) {
+        EXPECT_LT(opened, 0);
+        EXPECT_EQ(engine.LastErrorCode(), PdfError::NotPdf);
+        EXPECT_EQ(engine.LastError(), in + " is damaged (" + c.says + ")");
+        continue;
+      }
+      EXPECT_GE(opened, 0) << engine.LastError();
+      EXPECT_EQ(engine.GetInPageCount(), 2);
+    }
+  }
+}
+
+// A 20-page job from each writer with an update appended (a new page), whole, cut on its way
+// at points large and small, and followed by junk: the cut ones are refused at open, the others
+// open and write every page, whether or not the library had to rebuild the file.
+TEST(EngineErrors, AFileCutInsideAnUpdateIsRefusedAndJunkAfterItsEndIsNot) {
+  TempDir dir;
+  const std::string gs = dir.file("gs.pdf");
+  ASSERT_TRUE(writeGhostscriptJob(gs, 20)) << "Ghostscript is needed";
+  std::vector<std::pair<std::string, std::string>> sources{{"Ghostscript", gs}};
+  for (const OtherWriter& w : otherWriters()) {
+    if (w.name == "Ghostscript") continue;
+    ASSERT_TRUE(rewriteWith(w, gs, dir.file(w.name + ".pdf"))) << w.name << " is needed";
+    sources.emplace_back(w.name, dir.file(w.name + ".pdf"));
+  }
+  for (const auto& [writer, file] : sources) {
+    const std::string whole = readFile(file);
+    const Updated paged = withUpdate(whole, 30000), small = withUpdate(whole);
+    struct Case {
+      std::string name;
+      std::string bytes;
+      int pages;  // 0: refused as cut inside an update
+    };
+    const std::vector<Case> cases = {
+        {"the update whole", paged.bytes, 21},
+        {"cut 60 bytes into the update", paged.bytes.substr(0, paged.update_at + 60), 0},
+        {"cut at half the update", paged.bytes.substr(0, (paged.update_at + paged.bytes.size()) / 2), 0},
+        {"a small update cut after its first object header",
+         small.bytes.substr(0, small.bytes.find(" obj", small.update_at) + 5), 0},
+        {"a small update cut in its cross-reference",
+         small.bytes.substr(0, small.bytes.find("xref\n", small.update_at) + 8), 0},
+        {"a small update cut before its offset", small.bytes.substr(0, small.bytes.rfind("startxref") + 10), 0},
+        {"70 KB of junk after it", whole + std::string(70000, 'J'), 20},
+        {"128 KB of zeros after it", whole + std::string(128 * 1024, '\0'), 20},
+        {"a mail boundary after it", whole + "\r\n--=_part_1--\r\n", 20},
+        {"mail text after it", whole + "\r\nReceived: by gateway 12 0 objects follow\r\n", 20},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(writer + ", " + c.name);
+      const std::string in = dir.file(writer + "_job.pdf"), out = dir.file(writer + "_copy.pdf");
+      ASSERT_TRUE(writeFile(in, c.bytes));
+      PdfEngine engine;
+      ASSERT_TRUE(engine.CreateNewPDF(out));
+      const int opened = engine.OpenImportFile(in);
+      if (c.pages == 0) {
+        EXPECT_LT(opened, 0);
+        EXPECT_EQ(engine.LastError(), in + " is damaged (cut inside an update)");
+        engine.FreePDF();
+        continue;
+      }
+      ASSERT_GE(opened, 0) << engine.LastError();
+      EXPECT_EQ(engine.ImportPDFFile(1), c.pages) << engine.LastError();
+      closeAndInspect(engine, out);
+      EXPECT_NE(extractText(out).find("Page 20"), std::string::npos);
+    }
+  }
+  // Linearized, cut after its first-page section.
+  QPDF q;
+  q.processFile(gs.c_str());
+  QPDFWriter w(q, dir.file("linear.pdf").c_str());
+  w.setLinearization(true);
+  w.write();
+  const std::string linear = readFile(dir.file("linear.pdf"));
+  const std::size_t e = linear.find("/E ", linear.find("/Linearized"));
+  ASSERT_NE(e, std::string::npos);
+  const std::string in = dir.file("linear_cut.pdf");
+  ASSERT_TRUE(writeFile(in, linear.substr(0, std::stoul(linear.substr(e + 3)))));
+  PdfEngine engine;
+  EXPECT_LT(engine.OpenImportFile(in), 0);
+  EXPECT_EQ(engine.LastError(), in + " is damaged (cut inside an update)");
 }
 
 TEST(EngineErrors, PasswordsOpenProtectedFiles) {

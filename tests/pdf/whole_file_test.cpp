@@ -3,9 +3,14 @@
 // the library would have to rebuild.
 #include "pdf/whole_file.h"
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "pdf/file_ending.h"
 
 #include "support/fixtures.h"
 #include "support/job_documents.h"
@@ -100,6 +105,88 @@ TEST(WholeFile, AFileCutInsideAnAppendedUpdateIsNot) {
       EXPECT_EQ(whole_file::is_whole(file), c.whole);
     }
   }
+}
+
+// How files end, read the one way: as a revision, with junk after the end (of any length, the
+// end mark on either side of a read piece's edge), cut inside an update (at points large and
+// small, or a linearized file after its first page), or with no end at all.
+TEST(FileEnding, EveryFileEndsOneOfFourWays) {
+  using file_ending::Ending;
+  TempDir dir;
+  std::vector<Source> sources = whole_sources(dir);
+  ASSERT_GE(sources.size(), 6u) << "Ghostscript, pdftocairo and mutool are needed";
+  std::erase_if(sources, [](const Source& s) { return s.name == "encrypted"; });
+  {
+    QPDF q;
+    q.processFile(sources.front().file.c_str());
+    QPDFWriter w(q, dir.file("linear.pdf").c_str());
+    w.setLinearization(true);
+    w.write();
+  }
+  const std::string linear = readFile(dir.file("linear.pdf"));
+  const std::size_t e = linear.find("/E ", linear.find("/Linearized"));
+  ASSERT_NE(e, std::string::npos);
+  for (const Source& s : sources) {
+    const std::string whole = readFile(s.file);
+    const Updated u = withUpdate(whole, 90000);
+    struct Case {
+      std::string name;
+      std::string bytes;
+      Ending ending;
+    };
+    std::vector<Case> cases = {
+        {"as written", whole, Ending::Revision},
+        {"with its update", u.bytes, Ending::Revision},
+        {"white space after it", whole + std::string("\0\r\n \t\f", 6), Ending::Revision},
+        {"a mail boundary after it", whole + "\r\n--=_part_1--\r\n", Ending::JunkAfterEnd},
+        {"gateway text after it", whole + "Received: by gateway 12 0 objects follow\r\n", Ending::JunkAfterEnd},
+        {"mail text after it", whole + "\r\nthe trailer of the film and the xref list follow\r\n",
+         Ending::JunkAfterEnd},
+        {"128 KB of zeros after it", whole + std::string(128 * 1024, '\0') + "x", Ending::JunkAfterEnd},
+        {"its update cut in its end mark", u.bytes.substr(0, u.bytes.rfind("%%EOF") + 3), Ending::JunkAfterEnd},
+        {"its update cut after an object header", u.bytes.substr(0, u.bytes.find(" obj", u.update_at) + 5),
+         Ending::CutInUpdate},
+        {"its update cut in its content", u.bytes.substr(0, u.update_at + 50000), Ending::CutInUpdate},
+        {"its update cut in its cross-reference", u.bytes.substr(0, u.bytes.find("xref\n", u.update_at) + 8),
+         Ending::CutInUpdate},
+        {"its update cut before its trailer", u.bytes.substr(0, u.bytes.find("trailer", u.update_at) + 7),
+         Ending::CutInUpdate},
+        {"its update cut in its offset", u.bytes.substr(0, u.bytes.rfind("startxref") + 11), Ending::CutInUpdate},
+        {"cut in the middle", whole.substr(0, whole.size() / 2), Ending::NoEnd},
+        {"linearized", linear, Ending::Revision},
+        {"linearized, cut after its first page", linear.substr(0, std::stoul(linear.substr(e + 3))),
+         Ending::CutInUpdate},
+    };
+    // The mark just inside, across and just outside the edge of the last 64 KiB.
+    for (std::size_t junk : {65530, 65531, 65533, 65536, 65540, 140000})
+      cases.push_back(
+          {std::to_string(junk) + " bytes of junk after it", whole + std::string(junk, 'J'), Ending::JunkAfterEnd});
+    for (const Case& c : cases) {
+      SCOPED_TRACE(s.name + ", " + c.name);
+      const std::string file = dir.file("ending.pdf");
+      ASSERT_TRUE(writeFile(file, c.bytes));
+      EXPECT_EQ(int(file_ending::ending_of(file)), int(c.ending));
+      EXPECT_EQ(whole_file::is_whole(file), c.ending == Ending::Revision);
+    }
+  }
+  makeEmptyFile(dir.file("empty.pdf"));
+  EXPECT_EQ(file_ending::ending_of(dir.file("empty.pdf")), Ending::NoEnd);
+  EXPECT_EQ(file_ending::ending_of(dir.file("missing.pdf")), Ending::NoEnd);
+}
+
+// The engine tells a file whose beginning is missing by the library's warnings: it words them
+// as the engine reads them.
+TEST(FileEnding, TheLibraryWordsItsWarningsAsTheEngineReadsThem) {
+  TempDir dir;
+  const std::string file = writeStructuredPdf(dir.file("table.pdf"));
+  const std::string headless = readFile(file).substr(readFile(file).find("%PDF-") + 5);
+  QPDF q;
+  q.setSuppressWarnings(true);
+  q.processMemoryFile("headless", headless.data(), headless.size());
+  std::string said;
+  for (const auto& warning : q.getWarnings()) said += warning.getMessageDetail() + "\n";
+  EXPECT_NE(said.find(file_ending::kNoHeaderWarning), std::string::npos) << said;
+  EXPECT_NE(said.find(file_ending::kRebuildWarning), std::string::npos) << said;
 }
 
 TEST(WholeFile, WhatIsNoPdfIsNotWhole) {

@@ -3,14 +3,20 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <qpdf/Buffer.hh>
 
+#include <map>
+
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "field_trees.h"
 #include "other_writers.h"
 #include "outline_loops.h"
 #include "pdf_inspector.h"
+#include "pdf_update.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -33,41 +39,85 @@ void rewrite(const std::string& source, const std::string& out, const std::funct
   w.write();
 }
 
-QPDFObjectHandle outlineItem(QPDF& q, const std::string& title, QPDFObjectHandle parent) {
-  QPDFObjectHandle page = q.getAllPages().at(0);
-  QPDFObjectHandle dest =
-      QPDFObjectHandle::newArray({page, QPDFObjectHandle::newName("/XYZ"), QPDFObjectHandle::newNull(),
-                                  QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull()});
-  QPDFObjectHandle item = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
-  item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
-  item.replaceKey("/Parent", parent);
-  item.replaceKey("/Dest", dest);
-  return item;
-}
-
-// Links `items` as the kids of `parent` (/First, /Last, /Next, /Prev, /Count).
-void kids(QPDFObjectHandle parent, std::vector<QPDFObjectHandle> items) {
-  parent.replaceKey("/First", items.front());
-  parent.replaceKey("/Last", items.back());
-  parent.replaceKey("/Count", QPDFObjectHandle::newInteger(int(items.size())));
-  for (std::size_t i = 0; i + 1 < items.size(); ++i) {
-    items[i].replaceKey("/Next", items[i + 1]);
-    items[i + 1].replaceKey("/Prev", items[i]);
-  }
-}
-
-QPDFObjectHandle outlineRoot(QPDF& q) {
-  QPDFObjectHandle root = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
-  q.getRoot().replaceKey("/Outlines", root);
-  return root;
-}
-
 // A mail gateway's headers, repeated to exactly `bytes` bytes, with no "%PDF" in them.
 std::string junk(std::size_t bytes) {
   const std::string line = "Received: from relay.example.net by mx.example.org; X-Scanned: clean\r\n";
   std::string s;
   while (s.size() < bytes) s += line;
   return s.substr(0, bytes);
+}
+
+// Mail-gateway text that looks like the start of objects ("12 0 obj" but for the "ects"),
+// repeated to exactly `bytes` bytes.
+std::string gatewayText(std::size_t bytes) {
+  std::string s;
+  while (s.size() < bytes) s += "Received: by gateway 12 0 objects follow\r\n";
+  return s.substr(0, bytes);
+}
+
+// Where each object stored outside an object stream begins in `pdf`.
+std::map<QPDFObjGen, std::size_t> offsets(const std::string& pdf) {
+  QPDF q;
+  q.setSuppressWarnings(true);
+  q.processMemoryFile("offsets", pdf.data(), pdf.size());
+  std::map<QPDFObjGen, std::size_t> at;
+  for (const auto& [og, entry] : q.getXRefTable())
+    if (entry.getType() == 1) at.emplace(og, static_cast<std::size_t>(entry.getOffset()));
+  return at;
+}
+
+// `pdf` without the bytes of the object `og` (from its header to its "endobj"), as a file
+// damaged in transfer lacks a piece of itself.
+std::string withoutObject(const std::string& pdf, QPDFObjGen og) {
+  const auto at = offsets(pdf);
+  auto found = at.find(og);
+  if (found == at.end()) throw std::runtime_error("object " + og.unparse(' ') + " is not stored on its own");
+  const std::size_t end = pdf.find("endobj", found->second);
+  if (end == std::string::npos) throw std::runtime_error("no endobj after " + og.unparse(' '));
+  return pdf.substr(0, found->second) + pdf.substr(end + 6);
+}
+
+// The object a key of page `index` (from 0) of `pdf` refers to: `path` leads from the page
+// dictionary, one key after another, through dictionaries, to it.
+QPDFObjGen pageObject(const std::string& pdf, std::size_t index, const std::vector<std::string>& path) {
+  QPDF q;
+  q.processMemoryFile("page", pdf.data(), pdf.size());
+  QPDFObjectHandle at = q.getAllPages().at(index);
+  for (const std::string& key : path) {
+    if (key == "*") at = at.getDictAsMap().begin()->second;
+    else at = at.getKey(key);
+  }
+  if (!at.isIndirect()) throw std::runtime_error("a direct object at the end of the path");
+  return at.getObjGen();
+}
+
+// `source` rewritten by QPDF with `setup` applied to its writer.
+std::string writtenByQpdf(const std::string& source, const std::function<void(QPDFWriter&)>& setup) {
+  QPDF q;
+  q.processFile(source.c_str());
+  QPDFWriter w(q);
+  w.setOutputMemory();
+  w.setStaticID(true);
+  setup(w);
+  w.write();
+  auto buffer = w.getBufferSharedPointer();
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+// `pdf` without a third of its bytes, from the end of its last page dictionary on: what is
+// left lists every page, and the contents after them are gone.
+std::string withoutAThirdAfterItsPages(const std::string& pdf) {
+  QPDF q;
+  q.processMemoryFile("pages", pdf.data(), pdf.size());
+  const auto at = offsets(pdf);
+  std::size_t from = 0;
+  for (const auto& page : q.getAllPages()) {
+    auto found = at.find(page.getObjGen());
+    if (found != at.end()) from = std::max(from, pdf.find("endobj", found->second) + 6);
+  }
+  if (from == 0) throw std::runtime_error("no page dictionary stored on its own");
+  const std::size_t cut = std::min(pdf.size() / 3, pdf.rfind("xref") - from);
+  return pdf.substr(0, from) + pdf.substr(from + cut);
 }
 
 }  // namespace
@@ -90,7 +140,7 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
   auto add = [&](const std::string& name, const std::string& source) -> std::string {
     const std::string path = folder + "/" + fs::path(name).stem().string() + "/" + name;
     fs::create_directories(fs::path(path).parent_path());
-    files.push_back({name, path, source});
+    files.push_back({name, path, source, ""});
     return path;
   };
 
@@ -103,26 +153,12 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
     page.replaceKey("/Contents", QPDFObjectHandle::newArray({page.getKey("/Contents"), QPDFObjectHandle::newNull()}));
   });
 
-  rewrite(job, add("outline_kids_loop.pdf", job), [](QPDF& q) {
-    QPDFObjectHandle root = outlineRoot(q);
-    QPDFObjectHandle before = outlineItem(q, "Before", root), a = outlineItem(q, "A", root),
-                     after = outlineItem(q, "After", root);
-    kids(root, {before, a, after});
-    QPDFObjectHandle a1 = outlineItem(q, "A1", a), a2 = outlineItem(q, "A2", a);
-    kids(a, {a1, a2});
-    a2.replaceKey("/Next", a1);
-  });
-
-  rewrite(job, add("outline_self_loop.pdf", job), [](QPDF& q) {
-    QPDFObjectHandle root = outlineRoot(q);
-    QPDFObjectHandle start = outlineItem(q, "Start", root), self = outlineItem(q, "Self", root),
-                     end = outlineItem(q, "End", root);
-    kids(root, {start, self, end});
-    end.replaceKey("/Next", start);
-    self.replaceKey("/First", self);
-    self.replaceKey("/Last", self);
-    self.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
-  });
+  linkOutline(
+      job, add("outline_kids_loop.pdf", job), {{"A2", "/Next", "A1"}},
+      {{"Before", 1, {}, true}, {"A", 1, {{"A1", 1, {}, true}, {"A2", 1, {}, true}}, true}, {"After", 1, {}, true}});
+  linkOutline(job, add("outline_self_loop.pdf", job),
+              {{"Self", "/First", "Self"}, {"Self", "/Last", "Self"}, {"End", "/Next", "Start"}},
+              {{"Start", 1, {}, true}, {"Self", 1, {}, true}, {"End", 1, {}, true}});
 
   rewrite(job, add("rotate_1e300.pdf", job), [](QPDF& q) {
     const std::string huge = "1" + std::string(300, '0') + ".5";
@@ -130,6 +166,18 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
     pages.at(0).replaceKey("/Rotate", QPDFObjectHandle::parse(huge));
     pages.at(1).replaceKey("/Rotate", QPDFObjectHandle::parse("-" + huge));
   });
+  {
+    // What a viewer shows: whole turns off (the double nearest 1e300 is a whole number of them).
+    const int shown = int(std::lround(std::fmod(1e300, 360.0)) % 360);
+    const std::string shownAs = folder + "/rotate_shown/rotate_1e300.pdf";
+    fs::create_directories(fs::path(shownAs).parent_path());
+    rewrite(job, shownAs, [shown](QPDF& q) {
+      std::vector<QPDFObjectHandle> pages = q.getAllPages();
+      pages.at(0).replaceKey("/Rotate", QPDFObjectHandle::newInteger(shown));
+      pages.at(1).replaceKey("/Rotate", QPDFObjectHandle::newInteger((360 - shown) % 360));
+    });
+    files.back().shows_as = shownAs;
+  }
 
   // The offset of the last cross-reference section, halved: it points into some object.
   const std::string original = readFile(job);
@@ -149,6 +197,71 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
             [levels](QPDF& q) { addFieldChain(q, levels); });
   rewrite(job, add("field_loop.pdf", job), [](QPDF& q) { addFieldChain(q, 4, true); });
   rewrite(job, add("shallow_form.pdf", job), addShallowForm);
+  // The header ends a 64 KiB read piece's last bytes, or is split across two of them.
+  put(add("junk_65529.pdf", job), junk(65529) + original);
+  put(add("junk_65531.pdf", job), junk(65531) + original);
+  put(add("junk_65533.pdf", job), junk(65533) + original);
+  put(add("gateway_2000.pdf", job), gatewayText(2000) + original);
+
+  // The other writers' files, and QPDF's, for what follows.
+  const std::string mupdf = folder + "/mupdf_job.pdf";
+  if (!rewriteWith(otherWriter("MuPDF"), job, mupdf)) {
+    if (why) *why = "mutool could not rewrite the job (is mupdf-tools installed?)";
+    return {};
+  }
+  const std::string cairoBytes = readFile(cairo), mupdfBytes = readFile(mupdf);
+  const std::string qpdfBytes = writtenByQpdf(job, [](QPDFWriter&) {});
+
+  // Pages whose content, fonts or pages the file no longer holds.
+  {
+    std::string text = original;
+    const std::size_t kids = text.find("/Kids");
+    const std::size_t close = text.find(']', kids);
+    const std::size_t count = text.find("/Count 12", kids);
+    if (kids == std::string::npos || close == std::string::npos || count == std::string::npos)
+      throw std::runtime_error("no flat page tree in " + job);
+    text.replace(count, 9, "/Count 13");
+    text.insert(close, " 9999 0 R");
+    put(add("last_page_missing.pdf", ""), text);
+  }
+  put(add("lost_content_gs.pdf", ""), withoutObject(original, pageObject(original, 4, {"/Contents"})));
+  put(add("lost_content_mupdf.pdf", ""), withoutObject(mupdfBytes, pageObject(mupdfBytes, 4, {"/Contents"})));
+  put(add("lost_font_cairo.pdf", ""),
+      withoutObject(cairoBytes, pageObject(cairoBytes, 2, {"/Resources", "/Font", "*"})));
+  put(add("lost_third_qpdf.pdf", ""), withoutAThirdAfterItsPages(qpdfBytes));
+  put(add("lost_third_locked_qpdf.pdf", ""), withoutAThirdAfterItsPages(writtenByQpdf(job, [](QPDFWriter& w) {
+        w.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_full, false);
+      })));
+  rewrite(job, add("null_stream_null.pdf", job), [](QPDF& q) {
+    QPDFObjectHandle page = q.getAllPages().at(0);
+    page.replaceKey("/Contents", QPDFObjectHandle::newArray({QPDFObjectHandle::newNull(), page.getKey("/Contents"),
+                                                             QPDFObjectHandle::newNull()}));
+  });
+
+  // Updates appended, whole and cut on their way: a page with 40 KB of content, or only new
+  // document information.
+  const Updated paged = withUpdate(original, 40000);
+  put(add("update_whole_gs.pdf", ""), paged.bytes);
+  put(add("update_cut_60_gs.pdf", ""), paged.bytes.substr(0, paged.update_at + 60));
+  put(add("update_cut_half_gs.pdf", ""), paged.bytes.substr(0, (paged.update_at + paged.bytes.size()) / 2));
+  const Updated small = withUpdate(cairoBytes);
+  put(add("update_cut_xref_cairo.pdf", ""), small.bytes.substr(0, small.bytes.find("xref\n", small.update_at) + 8));
+  const Updated smallMupdf = withUpdate(mupdfBytes);
+  put(add("update_cut_startxref_mupdf.pdf", ""), smallMupdf.bytes.substr(0, smallMupdf.bytes.rfind("startxref") + 10));
+  {
+    // Linearized, cut where its first page ends (/E): the first-page section's end mark is
+    // the file's last.
+    const std::string linear = writtenByQpdf(job, [](QPDFWriter& w) { w.setLinearization(true); });
+    const std::size_t e = linear.find("/E ", linear.find("/Linearized"));
+    if (e == std::string::npos) throw std::runtime_error("no /E in the linearized job");
+    put(add("linearized_cut_qpdf.pdf", ""), linear.substr(0, std::stoul(linear.substr(e + 3))));
+  }
+
+  // Junk, padding and a mail boundary after whole files.
+  put(add("junk_after_500_qpdf.pdf", job), qpdfBytes + junk(500));
+  put(add("junk_after_70k_gs.pdf", job), original + gatewayText(70000));
+  put(add("zeros_after_128k_cairo.pdf", job), cairoBytes + std::string(128 * 1024, '\0'));
+  put(add("boundary_after_mupdf.pdf", job), mupdfBytes + "\r\n--=_part_1_boundary--\r\n");
   return files;
 }
 
@@ -158,7 +271,7 @@ bool writeGhostscriptJob(const std::string& pdf, int pages) {
                               " { /n exch def 72 700 moveto (Page ) show n 10 string cvs show\n"
                               "0.2 0.4 0.8 setrgbcolor 72 400 200 200 rectfill 0 setgray showpage } for\n";
   if (!writeFile(ps, program)) return false;
-  return rewriteWith(otherWriters()[0], ps, pdf);
+  return rewriteWith(otherWriter("Ghostscript"), ps, pdf);
 }
 
 std::vector<std::string> outlineTitles(const std::string& path, bool* loop) {

@@ -11,11 +11,14 @@ struct DamagedFile {
   std::string path;
   // The undamaged file it was made from (its pages are all there), empty when it has none.
   std::string source;
+  // A file of the same name whose outputs this one's must show as (page by page, rendered
+  // alike), empty when there is none.
+  std::string shows_as;
 };
 
 // Every damaged file, written into `folder`, each in a folder of its own (so what a tool
 // leaves beside it is its own), beside the undamaged Ghostscript job "gs_job.pdf" they are made
-// from. Empty when Ghostscript or pdftocairo is missing or fails; `why` then says which.
+// from. Empty when Ghostscript, pdftocairo or mutool is missing or fails; `why` then says which.
 //   cairo_tail.pdf        the second half of the job through pdftocairo -pdf: its page tree
 //                         lists pages whose objects were in the half that is gone
 //   null_contents.pdf     page 1's /Contents is [<its stream> null]
@@ -31,6 +34,22 @@ struct DamagedFile {
 //   field_loop.pdf        a field tree 4 levels deep that leads back to its top, down and up
 //   shallow_form.pdf      a form as designers make them (addShallowForm): names three levels
 //                         deep, a radio group, a field with widgets on two pages
+//   junk_65529.pdf, junk_65531.pdf, junk_65533.pdf  so many: the header near, at the end of
+//                         and across the end of a 64 KiB read piece
+//   gateway_2000.pdf      2,000 bytes of "Received: by gateway 12 0 objects follow" before it
+//   last_page_missing.pdf the page tree's last entry names an object the file does not hold
+//   lost_content_gs.pdf, lost_content_mupdf.pdf  page 5's content stream cut out of the bytes
+//   lost_font_cairo.pdf   a font of page 3 cut out
+//   lost_third_qpdf.pdf, lost_third_locked_qpdf.pdf  the job written by QPDF (the second with
+//                         an owner password), a third of it cut out after its page objects
+//   null_stream_null.pdf  page 1's /Contents is [null <its stream> null]
+//   update_whole_gs.pdf   an update appended, adding a 13th page (40 KB of content)
+//   update_cut_60_gs.pdf, update_cut_half_gs.pdf  that update cut 60 bytes in, and at half
+//   update_cut_xref_cairo.pdf, update_cut_startxref_mupdf.pdf  a small update cut in its
+//                         cross-reference, and before its offset
+//   linearized_cut_qpdf.pdf  linearized by QPDF, cut after its first-page section
+//   junk_after_500_qpdf.pdf, junk_after_70k_gs.pdf, zeros_after_128k_cairo.pdf,
+//   boundary_after_mupdf.pdf  junk, zero padding and a mail boundary after whole files
 std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string* why);
 
 // A job of `pages` pages from Ghostscript's pdfwrite, each with a line of text ("Page n") and

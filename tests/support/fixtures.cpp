@@ -363,4 +363,10 @@ void makeEmptyFile(const std::string& path) {
   if (!writeFile(path, "")) throw std::runtime_error("cannot write " + path);
 }
 
+void addOutline(QPDF& pdf, const std::vector<FixtureOutline>& items) {
+  auto outlines = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
+  outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(addOutlines(pdf, outlines, items, pdf.getAllPages())));
+  pdf.getRoot().replaceKey("/Outlines", outlines);
+}
+
 }  // namespace testsupport

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QPDF;
+
 namespace testsupport {
 
 struct Box {
@@ -114,6 +116,8 @@ struct FixtureOptions {
 
 // Writes the PDF; throws std::runtime_error on failure.
 void writePdf(const std::string& path, const std::vector<FixturePage>& pages, const FixtureOptions& options = {});
+// `items` as the bookmarks of `pdf` (which has none), as writePdf writes them.
+void addOutline(QPDF& pdf, const std::vector<FixtureOutline>& items);
 
 // A page of the given size and rotation.
 FixturePage makePage(double width, double height, int rotate = 0);

@@ -1,5 +1,7 @@
 #include "other_writers.h"
 
+#include <stdexcept>
+
 #include "pdf_inspector.h"
 #include "temp_dir.h"
 
@@ -12,6 +14,12 @@ const std::vector<OtherWriter>& otherWriters() {
       {"MuPDF", {"mutool", "clean", "-gg", "-z", "IN", "OUT"}},
   };
   return writers;
+}
+
+const OtherWriter& otherWriter(const std::string& name) {
+  for (const OtherWriter& w : otherWriters())
+    if (w.name == name) return w;
+  throw std::out_of_range("no writer named " + name);
 }
 
 bool rewriteWith(const OtherWriter& writer, const std::string& in, const std::string& out) {

@@ -58,12 +58,38 @@ void writeLinkedOutline(const std::string& path, int pages, const std::vector<Fi
   std::remove(plain.c_str());
 }
 
-void linkOutline(const std::string& in, const std::string& out, const std::vector<OutlineLink>& links) {
+void linkOutline(const std::string& in, const std::string& out, const std::vector<OutlineLink>& links,
+                 const std::vector<FixtureOutline>& items) {
   QPDF pdf;
   pdf.processFile(in.c_str());
+  if (!items.empty()) addOutline(pdf, items);
   setLinks(pdf, links);
   QPDFWriter w(pdf, out.c_str());
   w.write();
+}
+
+std::vector<OutlineStep> walkOutline(QPDF& pdf) {
+  std::vector<OutlineStep> steps;
+  std::set<QPDFObjGen> seen;
+  // The next item of each list open, from the outline's own down.
+  std::vector<QPDFObjectHandle> next{pdf.getRoot().getKey("/Outlines").getKey("/First")};
+  while (!next.empty()) {
+    QPDFObjectHandle item = next.back();
+    if (!item.isDictionary()) {
+      next.pop_back();
+      continue;
+    }
+    const int depth = int(next.size()) - 1;
+    if (!seen.insert(item.getObjGen()).second) {
+      steps.push_back({item, depth, true});
+      next.pop_back();
+      continue;
+    }
+    steps.push_back({item, depth, false});
+    next.back() = item.getKey("/Next");
+    next.push_back(item.getKey("/First"));
+  }
+  return steps;
 }
 
 std::vector<std::string> readOutline(const std::string& path) {
@@ -74,25 +100,11 @@ std::vector<std::string> readOutline(const std::string& path) {
     pdf.processFile(path.c_str());
     std::map<QPDFObjGen, int> pages;
     for (const auto& page : pdf.getAllPages()) pages.emplace(page.getObjGen(), int(pages.size()) + 1);
-    std::set<QPDFObjGen> seen;
-    // The next item of each list open, from the outline's own down.
-    std::vector<QPDFObjectHandle> next{pdf.getRoot().getKey("/Outlines").getKey("/First")};
-    while (!next.empty()) {
-      QPDFObjectHandle item = next.back();
-      if (!item.isDictionary()) {
-        next.pop_back();
-        continue;
-      }
-      const std::string indent(2 * (next.size() - 1), ' ');
-      const std::string title = item.getKey("/Title").getUTF8Value();
-      if (!seen.insert(item.getObjGen()).second) {
-        lines.push_back(indent + "again: " + title);
-        next.pop_back();
-        continue;
-      }
-      lines.push_back(indent + title + " -> " + std::to_string(pageOf(pages, item)));
-      next.back() = item.getKey("/Next");
-      next.push_back(item.getKey("/First"));
+    for (OutlineStep& step : walkOutline(pdf)) {
+      const std::string indent(2 * std::size_t(step.depth), ' ');
+      const std::string title = step.item.getKey("/Title").getUTF8Value();
+      if (step.again) lines.push_back(indent + "again: " + title);
+      else lines.push_back(indent + title + " -> " + std::to_string(pageOf(pages, step.item)));
     }
   } catch (const std::exception&) {
     lines.clear();

@@ -1,5 +1,7 @@
 #include "pdf_inspector.h"
 
+#include "outline_loops.h"
+
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
@@ -795,19 +797,6 @@ int targetOf(const std::map<QPDFObjGen, int>& numbers, QPDFObjectHandle dict, QP
   return 0;
 }
 
-void walkOutlines(std::vector<QPDFOutlineObjectHelper> items, int depth, const std::map<QPDFObjGen, int>& numbers,
-                  QPDFOutlineDocumentHelper& odh, std::vector<InspectedOutline>& out) {
-  for (auto& item : items) {
-    InspectedOutline o;
-    o.title = item.getTitle();
-    o.depth = depth;
-    o.count = item.getCount();
-    o.page = targetOf(numbers, item.getObjectHandle(), odh);
-    out.push_back(o);
-    if (depth < 20) walkOutlines(item.getKids(), depth + 1, numbers, odh, out);
-  }
-}
-
 std::string labelText(QPDFObjectHandle label, long long index) {
   if (!label.isDictionary()) return std::to_string(index + 1);
   std::string text = label.getKey("/P").isString() ? label.getKey("/P").getUTF8Value() : "";
@@ -852,7 +841,17 @@ InspectedPdf inspectPdf(const std::string& path, const std::string& password) {
     const auto& pages = pdf.getAllPages();
     for (std::size_t i = 0; i < pages.size(); ++i) numbers[pages[i].getObjGen()] = int(i) + 1;
     QPDFOutlineDocumentHelper odh(pdf);
-    walkOutlines(odh.getTopLevelOutlines(), 0, numbers, odh, out.outlines);
+    // Walked with the items seen: a looped outline ends, each item listed once.
+    for (OutlineStep& step : walkOutline(pdf)) {
+      if (step.again) continue;
+      InspectedOutline o;
+      QPDFObjectHandle title = step.item.getKey("/Title"), count = step.item.getKey("/Count");
+      o.title = title.isString() ? title.getUTF8Value() : "";
+      o.depth = step.depth;
+      o.count = count.isInteger() ? count.getIntValueAsInt() : 0;
+      o.page = targetOf(numbers, step.item, odh);
+      out.outlines.push_back(o);
+    }
     for (std::size_t i = 0; i < pages.size(); ++i) {
       for (auto& annot : QPDFPageObjectHelper(pages[i]).getAnnotations("/Link")) {
         out.links.push_back({int(i) + 1, targetOf(numbers, annot.getObjectHandle(), odh)});

@@ -1,6 +1,6 @@
 #pragma once
 // An incremental update appended to a whole PDF, as an editor that saves in place writes one:
-// a new object, a cross-reference section for it and a trailer pointing back to the file's.
+// new objects, a cross-reference section for them and a trailer pointing back to the file's.
 #include <cstddef>
 #include <string>
 
@@ -11,8 +11,10 @@ struct Updated {
   std::size_t update_at;  // where the update begins (the end of the file it was appended to)
 };
 
-// `pdf` (a whole, unencrypted PDF) with an update appended; throws std::runtime_error when
+// `pdf` (a whole, unencrypted PDF) with an update appended: a new info dictionary, or with
+// `page_content` > 0 also a new last page drawing a grey square, its content stream padded to
+// that many bytes (the page tree's root rewritten to list it). Throws std::runtime_error when
 // `pdf` cannot be read.
-Updated withUpdate(const std::string& pdf);
+Updated withUpdate(const std::string& pdf, std::size_t page_content = 0);
 
 }  // namespace testsupport

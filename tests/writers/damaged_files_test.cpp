@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <stdexcept>
 
 #include "bench_settings.h"
@@ -71,11 +72,8 @@ Write ups_write(bool sixteen) {
 
 Write select(char code) {
   return [code](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-    pageops::SelectSettings s;
-    s.input = in;
-    s.code = code;
     common::Path out;
-    return one(pageops::write_selected(s, pdf, ui, Progress::none(), out), out);
+    return one(pageops::write_selected(bench::select_settings(in, code), pdf, ui, Progress::none(), out), out);
   };
 }
 
@@ -107,24 +105,14 @@ const std::vector<Tool>& tools() {
        }},
       {"split",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::unit = "mm";
-         common::default_font = "Helvetica";
-         splitting::SplitSettings s;
-         s.input = in;
-         s.parts = {"1", "1", "1", "1"};
          common::Path out;
-         return one(splitting::write_split(s, pdf, ui, Progress::none(), out), out);
+         return one(splitting::write_split(bench::split_settings(in), pdf, ui, Progress::none(), out), out);
        }},
       {"join",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::unit = "mm";
-         common::default_font = "Helvetica";
-         joining::JoinSettings s;
-         s.input = in;
-         s.jpages = "2";
          common::Path out;
          std::string mess;
-         return one(joining::write_joined(s, pdf, ui, Progress::none(), out, mess), out);
+         return one(joining::write_joined(bench::join_settings(in), pdf, ui, Progress::none(), out, mess), out);
        }},
       {"text_stamp",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
@@ -136,35 +124,25 @@ const std::vector<Tool>& tools() {
       {"reverse", select('r'), true},
       {"scale",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         scaling::ScaleSettings s;
-         s.input = in;
-         s.percentage = true;
-         s.width = "50";
          scaling::Survey survey;
          common::Path out;
          ui.defaultAnswer = true;
-         return one(scaling::write_scaled(s, pdf, ui, Progress::none(), out, survey), out);
+         return one(scaling::write_scaled(bench::scale_settings(in), pdf, ui, Progress::none(), out, survey), out);
        }},
       {"separation",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         pageops::SeparationSettings s;
-         s.input = in;
          std::vector<common::Path> written;
          ui.defaultAnswer = true;
-         return several(pageops::write_separated(s, pdf, ui, Progress::none(), written), written);
+         return several(pageops::write_separated(bench::separation_settings(in), pdf, ui, Progress::none(), written),
+                        written);
        },
        true},
       {"combine", with_itself(combining::Operation::Combine), true},
       {"interleave", with_itself(combining::Operation::Interleave), true},
       {"rotate",
        [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         pagetools::RotateSettings s;
-         s.input = in;
-         s.all_pages = true;
-         s.side_index = 2;
-         s.angle = 90;
          common::Path out;
-         return one(pagetools::write_rotated(s, pdf, ui, Progress::none(), out), out);
+         return one(pagetools::write_rotated(bench::rotate_settings(in), pdf, ui, Progress::none(), out), out);
        },
        true},
   };
@@ -233,13 +211,24 @@ struct Expected {
 // What the issue asks of each file. The mended files (whose source is set) must write every
 // page the tool writes of their source.
 Expected expected(const DamagedFile& file, const Tool& tool) {
-  if (file.name == "cairo_tail.pdf") return {Verdict::Refused, {}};
-  if (file.name == "null_contents.pdf") return {Verdict::Written, {}};
+  // Pages or their content gone, or an update cut on its way: refused at open.
+  static const std::set<std::string> refused = {"cairo_tail.pdf",
+                                                "last_page_missing.pdf",
+                                                "lost_content_gs.pdf",
+                                                "lost_content_mupdf.pdf",
+                                                "lost_font_cairo.pdf",
+                                                "lost_third_qpdf.pdf",
+                                                "lost_third_locked_qpdf.pdf",
+                                                "update_cut_60_gs.pdf",
+                                                "update_cut_half_gs.pdf",
+                                                "update_cut_xref_cairo.pdf",
+                                                "update_cut_startxref_mupdf.pdf",
+                                                "linearized_cut_qpdf.pdf"};
+  if (refused.count(file.name)) return {Verdict::Refused, {}};
   if (file.name == "outline_kids_loop.pdf")
     return {tool.keepsBookmarks ? Verdict::Written : Verdict::Either, {"Before", "A", "A1", "A2", "After"}};
   if (file.name == "outline_self_loop.pdf")
     return {tool.keepsBookmarks ? Verdict::Written : Verdict::Either, {"Start", "Self", "End"}};
-  if (file.name == "rotate_1e300.pdf") return {Verdict::Either, {}};
   // Fields nested deeper than any form are damaged for the tools that copy pages whole (they
   // keep the fields; the separation renders them too); the others place what pages show.
   if (file.name.rfind("field_chain_", 0) == 0) return {tool.keepsBookmarks ? Verdict::Refused : Verdict::Written, {}};
@@ -314,7 +303,8 @@ TEST(DamagedFileShapes, EachHoldsItsDamage) {
     EXPECT_EQ(pages.at(0).getKey("/Rotate").unparse(), huge);
     EXPECT_EQ(pages.at(1).getKey("/Rotate").unparse(), "-" + huge);
   }
-  for (const char* name : {"wrong_startxref.pdf", "junk_300.pdf", "junk_2000.pdf"}) {
+  for (const char* name : {"wrong_startxref.pdf", "junk_300.pdf", "junk_2000.pdf", "junk_65529.pdf", "junk_65531.pdf",
+                           "junk_65533.pdf", "gateway_2000.pdf"}) {
     SCOPED_TRACE(name);
     QPDF q;
     q.setSuppressWarnings(true);
@@ -338,6 +328,60 @@ TEST(DamagedFileShapes, EachHoldsItsDamage) {
     QPDFObjectHandle widget = page.getKey("/Annots").getArrayItem(0);
     EXPECT_TRUE(top.getKey("/Parent").isSameObjectAs(widget.getKey("/Parent")));
     EXPECT_TRUE(widget.getKey("/Parent").getKey("/Kids").getArrayItem(1).isSameObjectAs(top));
+  }
+  EXPECT_EQ(readFile(damaged("junk_65533.pdf").path).find("%PDF-"), 65533u);
+  {
+    QPDF q;
+    q.processFile(damaged("null_stream_null.pdf").path.c_str());
+    QPDFObjectHandle page = q.getAllPages().at(0);
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    ASSERT_TRUE(contents.isArray());
+    ASSERT_EQ(contents.getArrayNItems(), 3);
+    EXPECT_TRUE(contents.getArrayItem(0).isNull() && contents.getArrayItem(2).isNull());
+    EXPECT_TRUE(contents.getArrayItem(1).isStream());
+  }
+  // Rebuilt, these list every page as a dictionary, and some page refers to what is gone.
+  const std::string fontName = [] {
+    QPDF q;
+    q.processFile(made().dir.file("cairo_job.pdf").c_str());
+    QPDFObjectHandle page = q.getAllPages().at(2);
+    return *page.getKey("/Resources").getKey("/Font").getKeys().begin();
+  }();
+  for (const char* name :
+       {"lost_content_gs.pdf", "lost_content_mupdf.pdf", "lost_font_cairo.pdf", "lost_third_qpdf.pdf"}) {
+    SCOPED_TRACE(name);
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(damaged(name).path.c_str());
+    EXPECT_TRUE(q.anyWarnings());
+    int lost = 0;
+    for (auto page : q.getAllPages()) {
+      ASSERT_TRUE(page.isDictionary());
+      QPDFObjectHandle contents = page.getKey("/Contents");
+      // The library lists no key whose object is gone: the font is looked up by its name.
+      QPDFObjectHandle font = page.getKey("/Resources").getKey("/Font").getKey(fontName);
+      const bool gone = (contents.isIndirect() && contents.isNull()) || (font.isIndirect() && font.isNull());
+      lost += gone ? 1 : 0;
+    }
+    EXPECT_GT(lost, 0);
+  }
+  {
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(damaged("last_page_missing.pdf").path.c_str());
+    std::vector<QPDFObjectHandle> pages = q.getAllPages();
+    ASSERT_EQ(pages.size(), 13u);
+    EXPECT_FALSE(pages.back().isDictionary());
+  }
+  // The updates and junk hold what they are named for: read whole, the update adds a page.
+  EXPECT_EQ(pageCount(damaged("update_whole_gs.pdf").path), 13);
+  for (const char* name : {"update_cut_60_gs.pdf", "update_cut_half_gs.pdf", "update_cut_xref_cairo.pdf",
+                           "update_cut_startxref_mupdf.pdf", "linearized_cut_qpdf.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string bytes = readFile(damaged(name).path);
+    const std::size_t eof = bytes.rfind("%%EOF");
+    ASSERT_NE(eof, std::string::npos);
+    EXPECT_TRUE(bytes.find(" obj", eof) != std::string::npos || bytes.find("xref", eof) != std::string::npos);
   }
 }
 
@@ -412,7 +456,26 @@ TEST_P(DamagedFiles, RefusedWithAMessageOrWrittenWhole) {
         EXPECT_NE(std::find(fields.begin(), fields.end(), field), fields.end())
             << field << " lost; fields: " << ::testing::PrintToString(fields);
     }
-    if (tool.name == "text_stamp" && file.name == "null_contents.pdf") {
+    if (!file.shows_as.empty()) {
+      // Written as the file a viewer shows it as is: page by page the same rotation and picture.
+      const std::string shownFolder = dir.subdir(fs::path(file.name).stem().string() + "_shown");
+      const std::string shownIn = shownFolder + "/" + file.name;
+      fs::copy_file(file.shows_as, shownIn);
+      const Outcome shown = run(tool, shownIn);
+      ASSERT_TRUE(shown.ended) << shown.why;
+      ASSERT_EQ(shown.outputs.size(), o.outputs.size()) << said(shown);
+      for (std::size_t i = 0; i < o.outputs.size(); ++i) {
+        const InspectedPdf got = inspectPdf(o.outputs[i]), as = inspectPdf(shown.outputs[i]);
+        ASSERT_EQ(got.pageCount(), as.pageCount());
+        for (int p = 1; p <= got.pageCount(); ++p) {
+          SCOPED_TRACE("page " + std::to_string(p));
+          EXPECT_EQ(got.pages[p - 1].rotate, as.pages[p - 1].rotate);
+          const RenderedPage a = renderPage(o.outputs[i], p, 9), b = renderPage(shown.outputs[i], p, 9);
+          EXPECT_TRUE(a.ok() && a.width == b.width && a.height == b.height && a.rgb == b.rgb);
+        }
+      }
+    }
+    if (tool.name == "text_stamp" && (file.name == "null_contents.pdf" || file.name == "null_stream_null.pdf")) {
       // The page with the null entry is stamped like the others.
       EXPECT_NE(extractText(o.outputs[0], 1).find("of 12"), std::string::npos) << extractText(o.outputs[0], 1);
     }

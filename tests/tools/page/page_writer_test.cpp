@@ -180,15 +180,17 @@ TEST_F(PageWriter, RefusalsLeaveAnOldOutputAlone) {
 TEST_F(PageWriter, DamagedInputsAreRefusedOrWrittenClean) {
   const std::string gs = dir.file("gs.pdf"), cairo = dir.file("cairo.pdf"), tail = dir.file("ctail.pdf");
   ASSERT_TRUE(enginetest::writeGhostscriptJob(gs, 200)) << "Ghostscript is needed";
-  ASSERT_TRUE(rewriteWith(otherWriters()[1], gs, cairo)) << "pdftocairo is needed";
+  ASSERT_TRUE(rewriteWith(otherWriter("cairo"), gs, cairo)) << "pdftocairo is needed";
   const std::string whole = readFile(cairo);
   ASSERT_TRUE(writeFile(tail, whole.substr(whole.size() / 2 - 1)));
+  // Whatever the helpers left there, a refusal adds nothing.
+  const std::vector<std::string> before = namesIn(dir.path());
   for (char code : {'r', 'o'}) {
     SCOPED_TRACE(code);
     ui.clearRecords();
     EXPECT_FALSE(select(tail, code, ""));
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Unable to open ctail.pdf : the file is not a PDF or is damaged."});
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"cairo.pdf", "ctail.pdf", "gs.pdf", "gs.pdf.ps"}));
+    EXPECT_EQ(namesIn(dir.path()), before);
   }
 
   const std::string input = dir.file("contents.pdf");
