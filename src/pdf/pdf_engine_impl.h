@@ -857,7 +857,7 @@ struct PdfEngine::Impl {
   static InPageAttributes& inPage(ImportFile& imp, int pageNo);
   static const std::optional<PdfRect>& inBox(ImportFile& imp, int pageNo, bool crop);
   static int inRotation(ImportFile& imp, int pageNo);
-  // The box a viewer shows of an input page, unrotated (GetInShownSize).
+  // The box a viewer shows of an input page, unrotated (GetInShownBox): the one shown-size rule.
   static PdfRect shownBox(ImportFile& imp, int pageNo);
   // The import file opened by the renderer module, or nullptr when it cannot be.
   std::unique_ptr<RenderDoc> openForRendering(const ImportFile& imp);
