@@ -489,6 +489,9 @@ struct PdfEngine::Impl {
   std::string file;
   std::string memory;
   std::string minVersion = "1.4";
+  // Whether the output is written in object streams, as the input it took its first page from
+  // was (pdf_engine_writing.cpp); unset until a page is taken.
+  std::optional<bool> objectStreams;
   int colorSpace = DeviceRGB;
   bool transparency = false;
   std::function<void(int)> writeProgress;
@@ -762,6 +765,7 @@ struct PdfEngine::Impl {
     colorSpace = DeviceRGB;
     transparency = false;
     minVersion = "1.4";
+    objectStreams.reset();
     // What an import file gave the old document says nothing about the next one.
     for (auto& [h, imp] : imports) {
       imp.templates.clear();
@@ -863,6 +867,13 @@ struct PdfEngine::Impl {
   std::unique_ptr<RenderDoc> openForRendering(const ImportFile& imp);
   int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2, bool extend1,
                  bool extend2);
+
+  // The first input a page is taken from decides whether the output uses object streams.
+  void noteSource(ImportFile& imp) {
+    if (!objectStreams) objectStreams = writtenCompact(*imp.pdf);
+  }
+  // Whether `pdf` keeps objects in object streams and may (no PDF/X-1a or X-3 job).
+  static bool writtenCompact(QPDF& pdf);
 
   void noteVersion(QPDF& pdf) {
     std::string v = pdf.getPDFVersion();
