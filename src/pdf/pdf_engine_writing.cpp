@@ -301,10 +301,13 @@ bool earlyPdfX(QPDF& pdf) {
   } catch (const std::exception&) {
     return false;
   }
-  // As an attribute (pdfxid:GTS_PDFXVersion="PDF/X-3:2002") or an element's text.
+  // As an attribute (pdfxid:GTS_PDFXVersion="PDF/X-3:2002") or an element's text, after its
+  // start tag and whatever attributes that has.
   constexpr std::string_view key = "GTS_PDFXVersion";
   for (std::size_t at = xmp.find(key); at != std::string::npos; at = xmp.find(key, at + key.size())) {
-    const std::size_t value = xmp.find_first_of("\"'>", at + key.size());
+    const std::size_t next = xmp.find_first_not_of(" \t\r\n", at + key.size());
+    if (next == std::string::npos) break;
+    const std::size_t value = xmp[next] == '=' ? xmp.find_first_of("\"'", next) : xmp.find('>', next);
     if (value == std::string::npos) break;
     if (early(std::string_view(xmp).substr(value + 1))) return true;
   }

@@ -231,6 +231,10 @@ TEST_F(OtherWritersObjectStreams, PdfX1aAndX3JobsStayWithout) {
        xmp("<rdf:Description rdf:about=\"\" xmlns:pdfx=\"http://ns.adobe.com/pdfx/1.3/\">"
            "<pdfx:GTS_PDFXVersion>PDF/X-1:2001</pdfx:GTS_PDFXVersion></rdf:Description>"),
        false},
+      {"PDF/X-3 in an XMP element with an attribute of its own", "",
+       xmp("<rdf:Description rdf:about=\"\" xmlns:pdfx=\"http://ns.adobe.com/pdfx/1.3/\">"
+           "<pdfx:GTS_PDFXVersion xml:lang=\"x-default\">PDF/X-3:2002</pdfx:GTS_PDFXVersion></rdf:Description>"),
+       false},
       {"PDF/X-4 in the XMP", "",
        xmp("<rdf:Description rdf:about=\"\" xmlns:pdfxid=\"http://www.npes.org/pdfx/ns/id/\">"
            "<pdfxid:GTS_PDFXVersion>PDF/X-4</pdfxid:GTS_PDFXVersion></rdf:Description>"),
