@@ -202,7 +202,8 @@ mem_ref() {
 # or keeping them when IN has them (use as "${COPY[@]}" after `copy IN`).
 copy() {
   local streams=disable
-  if qpdf --show-xref "$1" 2>/dev/null | grep -q ': compressed'; then streams=preserve; fi
+  # grep reads to the end: stopping at the first match would fail the pipe under pipefail.
+  if qpdf --show-xref "$1" 2>/dev/null | grep ': compressed' >/dev/null; then streams=preserve; fi
   COPY=(qpdf --deterministic-id --object-streams=$streams "$1" "$WORK/copy.pdf")
 }
 
