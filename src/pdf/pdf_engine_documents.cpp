@@ -198,7 +198,7 @@ bool PdfEngine::Impl::flateDecodes(QPDFObjectHandle stream, std::string* out) {
 }
 
 int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
-  noteSource(imp);
+  noteCompactSource(imp);
   auto cached = imp.templates.find(pageNo);
   if (cached != imp.templates.end()) return cached->second;
   QPDF& in = *imp.pdf;
@@ -290,7 +290,7 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
 }
 
 QPDFObjectHandle PdfEngine::Impl::wholePageCopy(ImportFile& imp, int pageNo) {
-  noteSource(imp);
+  noteCompactSource(imp);
   QPDFObjectHandle src = imp.pages[pageNo - 1];
   QPDF& in = *imp.pdf;
   // Boxes and the like a page takes from the page tree go on the page first, as they would

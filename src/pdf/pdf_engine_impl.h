@@ -489,9 +489,10 @@ struct PdfEngine::Impl {
   std::string file;
   std::string memory;
   std::string minVersion = "1.4";
-  // Whether the output is written in object streams, as the input it took its first page from
-  // was (pdf_engine_writing.cpp); unset until a page is taken.
+  // Whether the output is written in object streams, as the first listed input it takes pages
+  // from (the one opened first) is (pdf_engine_writing.cpp); unset until a page is taken.
   std::optional<bool> objectStreams;
+  int objectStreamsFrom = -1;  // that input's handle
   int colorSpace = DeviceRGB;
   bool transparency = false;
   std::function<void(int)> writeProgress;
@@ -766,6 +767,7 @@ struct PdfEngine::Impl {
     transparency = false;
     minVersion = "1.4";
     objectStreams.reset();
+    objectStreamsFrom = -1;
     // What an import file gave the old document says nothing about the next one.
     for (auto& [h, imp] : imports) {
       imp.templates.clear();
@@ -868,9 +870,12 @@ struct PdfEngine::Impl {
   int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2, bool extend1,
                  bool extend2);
 
-  // The first input a page is taken from decides whether the output uses object streams.
-  void noteSource(ImportFile& imp) {
-    if (!objectStreams) objectStreams = writtenCompact(*imp.pdf);
+  // Notes the current import file as a source of pages: the first listed source decides
+  // whether the output uses object streams.
+  void noteCompactSource(ImportFile& imp) {
+    if (objectStreams && objectStreamsFrom <= current) return;
+    objectStreams = writtenCompact(*imp.pdf);
+    objectStreamsFrom = current;
   }
   // Whether `pdf` keeps objects in object streams and may (no PDF/X-1a or X-3 job).
   static bool writtenCompact(QPDF& pdf);

@@ -187,21 +187,25 @@ TEST_F(OtherWritersObjectStreams, AnInputInObjectStreamsGivesAnOutputInThemThatS
   }
 }
 
-// Combined, the first listed file decides.
+// Combined, the first listed file decides, also where the second file's pages come first.
 TEST_F(OtherWritersObjectStreams, TheFirstListedFileDecidesForSeveral) {
   const std::string compact = dir.file("compact.pdf"), plain = dir.file("plain.pdf");
   writeShopJob(compact, true);
   writeShopJob(plain, false);
-  for (bool compactFirst : {true, false}) {
-    SCOPED_TRACE(compactFirst ? "compact first" : "plain first");
-    combining::CombineSettings s;
-    s.files = compactFirst ? std::vector<common::Path>{compact, plain} : std::vector<common::Path>{plain, compact};
-    combining::CombineResult r;
-    ASSERT_TRUE(combining::write(combining::Operation::Combine, s, pdf, ui, Progress::none(), r)) << ui.lastMessage();
-    const std::string out = combining::output_paths(combining::Operation::Combine, s).front().string();
-    EXPECT_TRUE(qpdfCheck(out));
-    EXPECT_EQ(inObjectStreams(out), compactFirst);
-    EXPECT_EQ(pageCount(out), 6);
+  for (auto op : {combining::Operation::Combine, combining::Operation::Insert}) {
+    for (bool compactFirst : {true, false}) {
+      SCOPED_TRACE(std::string(op == combining::Operation::Insert ? "inserted before page 1, " : "combined, ") +
+                   (compactFirst ? "compact first" : "plain first"));
+      combining::CombineSettings s;
+      s.files = compactFirst ? std::vector<common::Path>{compact, plain} : std::vector<common::Path>{plain, compact};
+      s.after = "0";
+      combining::CombineResult r;
+      ASSERT_TRUE(combining::write(op, s, pdf, ui, Progress::none(), r)) << ui.lastMessage();
+      const std::string out = combining::output_paths(op, s).front().string();
+      EXPECT_TRUE(qpdfCheck(out));
+      EXPECT_EQ(inObjectStreams(out), compactFirst);
+      EXPECT_EQ(pageCount(out), 6);
+    }
   }
 }
 
