@@ -198,9 +198,20 @@ mem_ref() {
   return 0
 }
 
-# COPY IN: the time reference, a copy written the way our engine writes (use as "${COPY[@]}"
-# after `copy IN`).
-copy() { COPY=(qpdf --deterministic-id --object-streams=disable "$1" "$WORK/copy.pdf"); }
+# COPY IN: the time reference, a copy written the way our engine writes: without object streams,
+# or keeping them when IN has them (use as "${COPY[@]}" after `copy IN`).
+copy() {
+  local streams=disable
+  # grep reads to the end: stopping at the first match would fail the pipe under pipefail.
+  if qpdf --show-xref "$1" 2>/dev/null | grep ': compressed' >/dev/null; then streams=preserve; fi
+  COPY=(qpdf --deterministic-id --object-streams=$streams "$1" "$WORK/copy.pdf")
+}
+
+# size_ratio OUT: "size " and OUT's size against the copy's (the last `copy` run), for a row's
+# EXTRA.
+size_ratio() {
+  awk -v a="$(stat -c %s "$1")" -v b="$(stat -c %s "$WORK/copy.pdf")" 'BEGIN { printf "size %.2f", (b > 0 ? a / b : 0) }'
+}
 
 # paired REF... ::: OURS... [::: BEFORE...]: RUNS rounds of each command, the order turning
 # every round. Sets P_REF, P_OURS, P_BEFORE (median CPU s), P_RATIO (median of OURS/REF per

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds bench_page_scale in Release, then times odd pages, reverse order and scaling to 50 %
 # against the copy of each corpus input (see lib.sh), and prints the time and peak-memory
-# ratios. Then the black-and-white / colour separation of each input against `pdftoppm -r 72`
-# rendering every page of it (the size the grey test renders at), its peak against the same
-# `--pages` copy. Then the separation of two pages of A4 and two of 200 in square (the colour
-# of the second page in its last corner): its peak must not grow with the page size; and of a
-# mixed document, whose pages it must sort right.
+# ratios and the output's size against the copy's. Then the black-and-white / colour
+# separation of each input against `pdftoppm -r 72` rendering every page of it (the size the
+# grey test renders at), its peak against the same `--pages` copy. Then the separation of two
+# pages of A4 and two of 200 in square (the colour of the second page in its last corner): its
+# peak must not grow with the page size; and of a mixed document, whose pages it must sort right.
 #   bench/page_scale.sh [pages...] (default: 1000)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -17,11 +17,12 @@ modes() {
   for mode in odd reverse scale50; do
     compare "${COPY[@]}" ::: bench_page_scale "$mode" "$3"
     case $mode in
-      odd) qpdf --check "${3%.pdf}_Odd.pdf" >/dev/null ;;
-      reverse) qpdf --check "${3%.pdf}_Reverse.pdf" >/dev/null ;;
-      scale50) qpdf --check "${3%.pdf}_scaled.pdf" >/dev/null ;;
+      odd) f="${3%.pdf}_Odd.pdf" ;;
+      reverse) f="${3%.pdf}_Reverse.pdf" ;;
+      scale50) f="${3%.pdf}_scaled.pdf" ;;
     esac
-    row "$1" "$mode" "$2" "$MEM_REF"
+    qpdf --check "$f" >/dev/null
+    row "$1" "$mode" "$2" "$MEM_REF" "$(size_ratio "$f")"
   done
 }
 over_corpus modes "1000" "$@"

@@ -61,8 +61,8 @@ bool selects_any(const std::string& page_set, int n);
 // The note for an output written unchanged because its selection matched no page.
 std::string no_page_changed_message(const common::Path& input);
 
-// Page size as shown (the engine's GetInShownSize): crop box, else media box, else 612 x 792,
-// width and height exchanged for pages turned a quarter.
+// Page size as shown (the engine's GetInShownSize): the crop box within the media box, else the
+// media box, else 612 x 792, width and height exchanged for pages turned a quarter.
 void shown_size(PdfEngine& pdf, int page, double& w, double& h);
 
 // A template of input page `page` turned as a viewer shows it; negative on failure.

@@ -141,9 +141,13 @@ class PdfEngine {
   std::optional<PdfRect> GetInBBox(int page, Box box);
   // The input page's /Rotate normalised to 0, 90, 180 or 270.
   int GetInOrientation(int page);
-  // The input page's size as a viewer shows it: its crop box, else its media box (a box
-  // narrower or lower than 1 pt counts as missing), else 612 x 792; width and height exchanged
-  // for a page turned a quarter. False (sizes 0) when there is no such page.
+  // The box of an input page a viewer shows, unrotated: its crop box clipped to its media box;
+  // the media box where the crop box is missing or the two share less than 1 pt either way;
+  // the crop box where the media box is missing or narrower or lower than 1 pt; else
+  // [0 0 612 792]. None when there is no such page.
+  std::optional<PdfRect> GetInShownBox(int page);
+  // The size of that box, width and height exchanged for a page turned a quarter. False
+  // (sizes 0) when there is no such page.
   bool GetInShownSize(int page, double& width, double& height);
 
   // ---- Templates ---------------------------------------------------------------------------

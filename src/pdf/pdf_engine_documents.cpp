@@ -172,11 +172,19 @@ int PdfEngine::Impl::inRotation(ImportFile& imp, int pageNo) {
 }
 
 PdfRect PdfEngine::Impl::shownBox(ImportFile& imp, int pageNo) {
-  auto usable = [](const std::optional<PdfRect>& r) { return r && r->width() >= 1 && r->height() >= 1; };
+  auto usable = [](const PdfRect& r) { return r.width() >= 1 && r.height() >= 1; };
   const auto& crop = inBox(imp, pageNo, true);
-  if (usable(crop)) return *crop;
   const auto& media = inBox(imp, pageNo, false);
-  if (usable(media)) return *media;
+  if (media && usable(*media)) {
+    if (!crop) return *media;
+    // Viewers show the crop box within the paper: a crop box larger than the media box, or
+    // off it, shows the media box or the part the two share.
+    const PdfRect shared{std::max(crop->Left, media->Left), std::max(crop->Bottom, media->Bottom),
+                         std::min(crop->Right, media->Right), std::min(crop->Top, media->Top)};
+    return usable(shared) ? shared : *media;
+  }
+  // Without paper to clip to, the crop box is all there is.
+  if (crop && usable(*crop)) return *crop;
   // What readers show for a page without a usable box.
   return PdfRect{0, 0, 612, 792};
 }
@@ -237,6 +245,7 @@ bool PdfEngine::Impl::flateDecodes(QPDFObjectHandle stream, std::string* out) {
 }
 
 int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
+  noteCompactSource(imp);
   auto cached = imp.templates.find(pageNo);
   if (cached != imp.templates.end()) return cached->second;
   QPDF& in = *imp.pdf;
@@ -329,6 +338,7 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
 }
 
 QPDFObjectHandle PdfEngine::Impl::wholePageCopy(ImportFile& imp, int pageNo) {
+  noteCompactSource(imp);
   QPDFObjectHandle src = imp.pages[pageNo - 1];
   QPDF& in = *imp.pdf;
   // Boxes and the like a page takes from the page tree go on the page first, as they would
@@ -516,6 +526,14 @@ int PdfEngine::GetInOrientation(int page) {
   if (!imp) return 0;
   return d->inRotation(*imp, page);
   ENGINE_CATCH(0)
+}
+
+std::optional<PdfRect> PdfEngine::GetInShownBox(int page) {
+  ENGINE_TRY
+  auto* imp = d->needImportPage(page);
+  if (!imp) return std::nullopt;
+  return Impl::shownBox(*imp, page);
+  ENGINE_CATCH(std::nullopt)
 }
 
 bool PdfEngine::GetInShownSize(int page, double& width, double& height) {

@@ -528,6 +528,10 @@ struct PdfEngine::Impl {
   std::string file;
   std::string memory;
   std::string minVersion = "1.4";
+  // Whether the output is written in object streams, as the first listed input it takes pages
+  // from (the one opened first) is (pdf_engine_writing.cpp); unset until a page is taken.
+  std::optional<bool> objectStreams;
+  int objectStreamsFrom = -1;  // that input's handle
   int colorSpace = DeviceRGB;
   bool transparency = false;
   std::function<void(int)> writeProgress;
@@ -807,6 +811,8 @@ struct PdfEngine::Impl {
     colorSpace = DeviceRGB;
     transparency = false;
     minVersion = "1.4";
+    objectStreams.reset();
+    objectStreamsFrom = -1;
     // What an import file gave the old document says nothing about the next one.
     for (auto& [h, imp] : imports) {
       imp.templates.clear();
@@ -925,12 +931,22 @@ struct PdfEngine::Impl {
   static InPageAttributes& inPage(ImportFile& imp, int pageNo);
   static const std::optional<PdfRect>& inBox(ImportFile& imp, int pageNo, bool crop);
   static int inRotation(ImportFile& imp, int pageNo);
-  // The box a viewer shows of an input page, unrotated (GetInShownSize).
+  // The box a viewer shows of an input page, unrotated (GetInShownBox): the one shown-size rule.
   static PdfRect shownBox(ImportFile& imp, int pageNo);
   // The import file opened by the renderer module, or nullptr when it cannot be.
   std::unique_ptr<RenderDoc> openForRendering(const ImportFile& imp);
   int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2, bool extend1,
                  bool extend2);
+
+  // Notes the current import file as a source of pages: the first listed source decides
+  // whether the output uses object streams.
+  void noteCompactSource(ImportFile& imp) {
+    if (objectStreams && objectStreamsFrom <= current) return;
+    objectStreams = writtenCompact(*imp.pdf);
+    objectStreamsFrom = current;
+  }
+  // Whether `pdf` keeps objects in object streams and may (no PDF/X-1a or X-3 job).
+  static bool writtenCompact(QPDF& pdf);
 
   void noteVersion(QPDF& pdf) {
     std::string v = pdf.getPDFVersion();

@@ -268,7 +268,55 @@ void keepUnfilterableAsStored(QPDF& pdf) {
   }
 }
 
+// Objects in object streams are listed only by cross-reference streams, so a file with a
+// plain table is answered without going through its objects.
+bool usesObjectStreams(QPDF& pdf) {
+  auto trailer = pdf.getTrailer();
+  if (!trailer.getKey("/Type").isNameAndEquals("/XRef") && !trailer.hasKey("/XRefStm")) return false;
+  for (const auto& [object, entry] : pdf.getXRefTable())
+    if (entry.getType() == 2) return true;
+  return false;
+}
+
+// A PDF/X-1a or X-3 job, by its document info or its XMP: those are made on PDF 1.3 and 1.4,
+// which have no object streams.
+bool earlyPdfX(QPDF& pdf) {
+  auto early = [](std::string_view version) {
+    const std::size_t from = version.find_first_not_of(" \t\r\n");
+    if (from == std::string_view::npos) return false;
+    version.remove_prefix(from);
+    return version.starts_with("PDF/X-1") || version.starts_with("PDF/X-3");
+  };
+  auto info = pdf.getTrailer().getKey("/Info");
+  if (info.isDictionary()) {
+    auto version = info.getKey("/GTS_PDFXVersion");
+    if (version.isString() && early(version.getUTF8Value())) return true;
+  }
+  auto metadata = pdf.getRoot().getKey("/Metadata");
+  if (!metadata.isStream()) return false;
+  std::string xmp;
+  try {
+    auto data = metadata.getStreamData(qpdf_dl_generalized);
+    xmp.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  } catch (const std::exception&) {
+    return false;
+  }
+  // As an attribute (pdfxid:GTS_PDFXVersion="PDF/X-3:2002") or an element's text, after its
+  // start tag and whatever attributes that has.
+  constexpr std::string_view key = "GTS_PDFXVersion";
+  for (std::size_t at = xmp.find(key); at != std::string::npos; at = xmp.find(key, at + key.size())) {
+    const std::size_t next = xmp.find_first_not_of(" \t\r\n", at + key.size());
+    if (next == std::string::npos) break;
+    const std::size_t value = xmp[next] == '=' ? xmp.find_first_of("\"'", next) : xmp.find('>', next);
+    if (value == std::string::npos) break;
+    if (early(std::string_view(xmp).substr(value + 1))) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool PdfEngine::Impl::writtenCompact(QPDF& pdf) { return usesObjectStreams(pdf) && !earlyPdfX(pdf); }
 
 void PdfEngine::SetWriteProgress(std::function<void(int percent)> report) { d->writeProgress = std::move(report); }
 
@@ -297,6 +345,8 @@ bool PdfEngine::CloseFile() {
       w.setOutputPipeline(&out);
       w.setMinimumPDFVersion(d->minVersion);
       w.setStaticID(true);
+      // An input in object streams gives an output as compact; any other is written as before.
+      if (d->objectStreams.value_or(false)) w.setObjectStreamMode(qpdf_o_generate);
       report.attach(w);
       w.write();
       placeDocumentId(out);

@@ -270,7 +270,8 @@ std::string bytes(QPDFObjectHandle stream) {
 
 // The two outputs as graphs, from their trailers: at each place both hold a reference (to
 // objects that correspond one to one) or both a direct value; values alike after following
-// references, stream data byte for byte. Object numbers and the document ID may differ.
+// references, stream data byte for byte. Object numbers and the document ID may differ, and so
+// may what a cross-reference stream's dictionary, which is the trailer, says of its own data.
 std::vector<std::string> graphDifferences(QPDF& a, QPDF& b) {
   std::vector<std::string> found;
   std::map<QPDFObjGen, QPDFObjGen> ab, ba;
@@ -302,7 +303,9 @@ std::vector<std::string> graphDifferences(QPDF& a, QPDF& b) {
       work.push_back({p.a.getDict(), p.b.getDict(), p.path + " (stream)"});
     } else if (p.a.isDictionary()) {
       auto x = p.a.getDictAsMap(), y = p.b.getDictAsMap();
-      if (p.path == "trailer") x.erase("/ID"), y.erase("/ID");
+      if (p.path == "trailer")
+        for (const char* key : {"/ID", "/Type", "/Length", "/Filter", "/DecodeParms", "/W", "/Index"})
+          x.erase(key), y.erase(key);
       std::set<std::string> keys;
       for (auto& [key, item] : x) keys.insert(key);
       for (auto& [key, item] : y) keys.insert(key);
@@ -396,7 +399,22 @@ void expectAsTheLibraryCopies(const std::vector<std::string>& inputs) {
   b.processMemoryFile("library", library.data(), library.size());
   for (const auto& difference : graphDifferences(a, b)) ADD_FAILURE() << difference;
   // The writer numbers objects in the order it meets them: the same graph is the same bytes.
-  EXPECT_TRUE(ours == library) << "alike as graphs, the outputs differ in their bytes";
+  // Inside an object stream, though, objects stand in the order of the numbers the document
+  // gave them, which the two copiers give apart: such outputs are compared written out plainly.
+  auto plainly = [](QPDF& pdf) {
+    pdf.getTrailer().removeKey("/ID");  // ours, from our bytes
+    QPDFWriter w(pdf);
+    w.setOutputMemory();
+    w.setObjectStreamMode(qpdf_o_disable);
+    w.setStaticID(true);
+    w.write();
+    auto buffer = w.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  };
+  bool inObjectStreams = false;
+  for (const auto& [object, entry] : a.getXRefTable()) inObjectStreams = inObjectStreams || entry.getType() == 2;
+  if (inObjectStreams) EXPECT_TRUE(plainly(a) == plainly(b)) << "alike as graphs, the outputs differ in their bytes";
+  else EXPECT_TRUE(ours == library) << "alike as graphs, the outputs differ in their bytes";
 }
 
 // Every page of every file from other writers and of our fixtures, one input at a time and all

@@ -45,13 +45,11 @@ std::string expand_all(long long n) {
 bool is_none(const std::string& colour) { return common::equals_ci(colour, "None"); }
 bool is_random(const std::string& colour) { return common::equals_ci(colour, "Random"); }
 
-// The page's shown box, as the engine's shown-size rule picks it (its crop box when usable, else
-// its media box: a page with neither is sizeless and never stamped), and the matrix that takes
-// the page as shown (origin at its lower-left corner) to the page's own unrotated space.
+// The page's shown box, as the engine's shown-size rule picks it (a page without one is
+// sizeless and never stamped), and the matrix that takes the page as shown (origin at its
+// lower-left corner) to the page's own unrotated space.
 PdfMatrix shown_frame(PdfEngine& pdf, int page, double& W, double& H) {
-  std::optional<PdfRect> shown = pdf.GetInBBox(page, PdfEngine::CropBox);
-  if (!shown || shown->width() < 1 || shown->height() < 1) shown = pdf.GetInBBox(page, PdfEngine::MediaBox);
-  const PdfRect box = shown.value_or(PdfRect{});
+  const PdfRect box = pdf.GetInShownBox(page).value_or(PdfRect{});
   pdf.GetInShownSize(page, W, H);
   const double w = box.width(), h = box.height();
   PdfMatrix m;
