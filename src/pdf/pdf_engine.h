@@ -75,7 +75,7 @@ enum class PdfError {
   Other,
 };
 
-class PdfFontSet;  // fonts of the output document (pdf_font.h)
+class PdfFonts;  // fonts of the output document (pdf_font.h)
 
 class PdfEngine {
  public:

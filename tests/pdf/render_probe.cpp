@@ -1,6 +1,7 @@
-// Renders a small coloured page through the engine and says which renderer module did it:
-// run from an installed tree by installed_renderer_test.sh. Prints "module: <path>" and
-// exits 0, or prints the engine's error and exits 1.
+// Renders a small coloured page through the engine and sets a line of text on it, and says
+// which renderer and font modules did it: run from an installed tree by
+// installed_renderer_test.sh. Prints "module: <path>" and "fonts: <path>" and exits 0, or
+// prints the engine's error and exits 1.
 #include <link.h>
 
 #include <cstdio>
@@ -11,9 +12,14 @@
 
 namespace {
 
-int find_module(dl_phdr_info* info, std::size_t, void* found) {
-  if (info->dlpi_name && std::strstr(info->dlpi_name, "plivane_render"))
-    *static_cast<std::string*>(found) = info->dlpi_name;
+struct Found {
+  std::string render, fonts;
+};
+
+int find_modules(dl_phdr_info* info, std::size_t, void* found) {
+  auto* f = static_cast<Found*>(found);
+  if (info->dlpi_name && std::strstr(info->dlpi_name, "plivane_render")) f->render = info->dlpi_name;
+  if (info->dlpi_name && std::strstr(info->dlpi_name, "plivane_fonts")) f->fonts = info->dlpi_name;
   return 0;
 }
 
@@ -32,9 +38,16 @@ int main() {
     engine.FreePDF();
     return 1;
   }
-  std::string module;
-  dl_iterate_phdr(find_module, &module);
-  std::printf("module: %s\ngrey: %d\n", module.c_str(), isGray(picture, 0) ? 1 : 0);
+  if (!engine.SetFont("Helvetica", PdfEngine::StyleNormal, 10) || !engine.WriteText(5, 5, "ok") ||
+      !engine.CloseFile()) {
+    std::printf("error: %s\n", engine.LastError().c_str());
+    engine.FreePDF();
+    return 1;
+  }
+  Found found;
+  dl_iterate_phdr(find_modules, &found);
+  std::printf("module: %s\nfonts: %s\ngrey: %d\n", found.render.c_str(), found.fonts.c_str(),
+              isGray(picture, 0) ? 1 : 0);
   engine.FreePDF();
   return 0;
 }
