@@ -562,7 +562,8 @@ namespace {
 // whose drawing stands. Read from the dictionary itself: a book's thousands of links have no
 // appearance, and a helper for each cost more than the rest of placing their pages.
 bool mayPrint(QPDFObjectHandle annot) {
-  if (!annot.isDictionary()) return false;
+  // Asked for, a key the dictionary lacks (most links have no /AP) makes a described null.
+  if (!annot.isDictionary() || !annot.hasKey("/AP")) return false;
   QPDFObjectHandle ap = annot.getKey("/AP");
   if (!ap.isDictionary()) return false;
   QPDFObjectHandle normal = ap.getKey("/N");
