@@ -56,6 +56,10 @@ if out=$("$work/elsewhere/bin/render_probe" 2>&1); then fail "rendered without a
 [[ "$out" == "error: the page renderer could not be loaded: $work/elsewhere/"*"libplivane_render.so"* ]] ||
   fail "unexpected message: $out"
 echo "ok: $out"
+if out=$("$work/elsewhere/bin/render_probe" text 2>&1); then fail "set text without a module beside it: $out"; fi
+[[ "$out" == *"error: the font module could not be loaded: $work/elsewhere/"*"libplivane_fonts.so"* ]] ||
+  fail "unexpected message: $out"
+echo "ok: $out"
 
 # A module another user could replace is not loaded: the installed one, its folder opened to
 # every user.

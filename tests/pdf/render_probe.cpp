@@ -1,7 +1,7 @@
 // Renders a small coloured page through the engine and sets a line of text on it, and says
 // which renderer and font modules did it: run from an installed tree by
 // installed_renderer_test.sh. Prints "module: <path>" and "fonts: <path>" and exits 0, or
-// prints the engine's error and exits 1.
+// prints the engine's error and exits 1. With the argument "text" it only sets the text.
 #include <link.h>
 
 #include <cstdio>
@@ -25,14 +25,15 @@ int find_modules(dl_phdr_info* info, std::size_t, void* found) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool textOnly = argc > 1 && std::strcmp(argv[1], "text") == 0;
   PdfEngine engine;
   if (!engine.CreateNewPDF("") || !engine.Append() || !engine.SetPageWidth(50) || !engine.SetPageHeight(50) ||
       !engine.SetFillColor(0, 1, 0, 0) || !engine.Rectangle(10, 10, 20, 20, PdfEngine::Fill)) {
     std::printf("error: %s\n", engine.LastError().c_str());
     return 2;
   }
-  const PdfPicture picture = engine.RenderPagePicture(1);
+  const PdfPicture picture = textOnly ? PdfPicture{1, 1, {0, 0, 0}} : engine.RenderPagePicture(1);
   if (picture.empty()) {
     std::printf("error: %s\n", engine.LastError().c_str());
     engine.FreePDF();
