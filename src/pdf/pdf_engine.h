@@ -162,7 +162,8 @@ class PdfEngine {
   // destPage (pages from there on move back). Pages keep their boxes and rotation, their form
   // fields, and (settled when the output is written) the bookmarks, links, named destinations
   // and page labels that lead to pages reaching the output. A page whose content does not
-  // decode fails the import (DamagedContent), as it does for ImportPDFPage and ImportPage.
+  // decode fails the import (DamagedContent), as it does for ImportPDFPage and ImportPage. A file
+  // whose form fields nest deeper than any form fails it and ImportPDFPage (NotPdf).
   // Returns the number of pages inserted, negative on failure. Scale factors are ignored.
   int ImportPDFFile(int destPage, double scaleX = 1.0, double scaleY = 1.0);
   // Appends input page `page` as the next output page; returns its output page number. Scale
@@ -270,6 +271,7 @@ class PdfEngine {
   // rendered or its content is damaged. The page is rendered in strips of bounded size, so
   // memory does not grow with the page size, and no further than its first coloured pixel.
   // A page whose content proves it grey (neutral colours and grey images only) is not rendered.
+  // A file whose form fields nest deeper than any form is not judged (-1, NotPdf).
   int GetInPageGray(int page);
 
   // ---- Drawn templates -----------------------------------------------------------------------

@@ -247,6 +247,7 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   }
 
   Template t;
+  noteSource(in, true);
   auto dict = pageForm.getDict();
   if (printed.empty()) {
     t.form = pageForm;
@@ -562,7 +563,7 @@ int PdfEngine::ImportPDFFile(int destPage, double scaleX, double scaleY) {
   ENGINE_TRY
   if (!d->needDoc()) return -1;
   auto* imp = d->needImport();
-  if (!imp) return -1;
+  if (!imp || !d->fieldsReadable(*imp)) return -1;
   for (int p = 1; p <= static_cast<int>(imp->pages.size()); ++p)
     if (!d->contentReadable(*imp, p)) return -1;
   d->flushPage(true);
@@ -587,7 +588,7 @@ int PdfEngine::ImportPDFPage(int page, double scaleX, double scaleY) {
   ENGINE_TRY
   if (!d->needDoc()) return -1;
   auto* imp = d->needImportPage(page);
-  if (!imp) return -1;
+  if (!imp || !d->fieldsReadable(*imp)) return -1;
   if (!d->contentReadable(*imp, page)) return -1;
   d->flushPage(true);
   d->doc->addPage(d->wholePageCopy(*imp, page), false);

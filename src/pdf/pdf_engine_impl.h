@@ -19,12 +19,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <new>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -221,6 +223,41 @@ inline QPDFObjectHandle pageAttribute(QPDFObjectHandle page, const std::string& 
   return QPDFObjectHandle::newNull();
 }
 
+// Every entry of a name tree (`itemsKey` "/Names") or number tree ("/Nums") below `node`, in
+// the tree's order, as the library's iterator gives them: a node's items when it has any, else
+// its kids; a key of the wrong type is passed over. Read by hand: the library's label look-up
+// cost about 28,000 instructions a page, its name-tree iterator some 7,000 an entry on top of
+// reading the tree. String keys are read as UTF-8, or as their bytes without `utf8`.
+template <class Key>
+void walkTree(QPDFObjectHandle node, const char* itemsKey, std::vector<std::pair<Key, QPDFObjectHandle>>& out,
+              std::set<QPDFObjGen>& seen, int depth, bool utf8) {
+  if (!node.isDictionary() || depth > 50) return;
+  if (node.isIndirect() && !seen.insert(node.getObjGen()).second) return;
+  QPDFObjectHandle items = node.getKey(itemsKey);
+  if (items.isArray() && items.getArrayNItems() > 0) {
+    auto all = items.getArrayAsVector();
+    for (std::size_t i = 0; i + 1 < all.size(); i += 2) {
+      if constexpr (std::is_same_v<Key, std::string>) {
+        if (all[i].isString()) out.emplace_back(utf8 ? all[i].getUTF8Value() : all[i].getStringValue(), all[i + 1]);
+      } else {
+        if (all[i].isInteger()) out.emplace_back(all[i].getIntValue(), all[i + 1]);
+      }
+    }
+    return;
+  }
+  QPDFObjectHandle kids = node.getKey("/Kids");
+  if (kids.isArray())
+    for (const auto& kid : kids.getArrayAsVector()) walkTree(kid, itemsKey, out, seen, depth + 1, utf8);
+}
+template <class Key>
+std::vector<std::pair<Key, QPDFObjectHandle>> treeEntries(QPDFObjectHandle root, const char* itemsKey,
+                                                          bool utf8 = true) {
+  std::vector<std::pair<Key, QPDFObjectHandle>> entries;
+  std::set<QPDFObjGen> seen;
+  walkTree(root, itemsKey, entries, seen, 0, utf8);
+  return entries;
+}
+
 // What the operator reads when the machine runs out of memory.
 inline constexpr const char* kOutOfMemory = "there is not enough memory";
 
@@ -411,6 +448,8 @@ struct ImportFile {
   // The file opened for rendering, on the first grey test; `unrenderable` once that failed.
   std::unique_ptr<RenderDoc> renderer;
   bool unrenderable = false;
+  // Whether its form fields nest too deep to be read (pdf_engine_fields.cpp), once judged.
+  bool fieldsJudged = false, fieldsTooDeep = false;
 };
 
 // An input page copied whole into the output, remembered so that bookmarks, links, named
@@ -505,6 +544,10 @@ struct PdfEngine::Impl {
   // Whole pages copied into the output document, in the order copied (pdf_engine_whole.cpp).
   std::vector<WholePage> wholePages;
   std::vector<PendingLink> pendingLinks;
+  // Inputs that gave the output pages or templates, with the handle each was opened as: the
+  // lowest is the first the operator listed (writers open their inputs in the list's order).
+  std::map<QPDF*, int> sourceOrder;
+  bool placedPages = false;  // an input page became a template: the output is a new document
   std::unique_ptr<QPDFAcroFormDocumentHelper> outForms;
   std::map<QPDF*, std::unique_ptr<QPDFAcroFormDocumentHelper>> srcForms;
   std::set<QPDF*> appearancesMade;
@@ -738,6 +781,8 @@ struct PdfEngine::Impl {
     resetPageState();
     wholePages.clear();
     pendingLinks.clear();
+    sourceOrder.clear();
+    placedPages = false;
     srcForms.clear();
     outForms.reset();
     appearancesMade.clear();
@@ -782,6 +827,10 @@ struct PdfEngine::Impl {
   ResourceKind& resourceKind(const std::string& kind);
   // Lists `object` under `kind` in the page's resources and returns its name.
   std::string resourceName(const std::string& kind, const std::string& base, QPDFObjectHandle object);
+  // Every page of the output is a dictionary of /Type /Page whose /Contents, when it has one, is
+  // a stream or an array of streams: the engine's own pages are made so, and a page copied
+  // whole is given that type and copied with its streams alone (keepWhole,
+  // copySharingBoxes). Drawing on a page (addContents) relies on it.
   void addContents(QPDFObjectHandle contents, QPDFObjectHandle first, QPDFObjectHandle last);
   void closeText();
   void beginPage(QPDFObjectHandle p, bool fresh);
@@ -818,11 +867,30 @@ struct PdfEngine::Impl {
   // After input page `srcPage` (0-based `srcIndex` of `src`) was copied as `outPage`: its form
   // fields join the output's form, its links are noted for settling.
   void keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long srcIndex, QPDFObjectHandle outPage);
-  // Before writing: bookmarks, named destinations, page labels and link destinations of the
-  // pages copied whole, pointing at the output pages; destinations to pages not copied dropped.
+  // Before writing, the document around its pages, a pass each: link destinations, bookmarks,
+  // named destinations and page labels of the pages copied whole, pointing at the output pages
+  // (destinations to pages not copied dropped), then the document's own entries.
   void finishWhole();
+  // Notes `src`, the current import file, as a source of the output: of whole pages, or of
+  // pages `placed` as templates.
+  void noteSource(QPDF& src, bool placed) {
+    sourceOrder.try_emplace(&src, current);
+    placedPages = placedPages || placed;
+  }
+
+  // ---- Document entries (pdf_engine_catalog.cpp) ------------------------------------------
+
+  // What the output keeps of its sources' documents (docs/engine.md, "What an output keeps"):
+  // made of whole pages (and pages of its own), the first listed source's info, XMP, output
+  // intents, viewer settings, language and opening destination (`settle` maps it, null when
+  // its page is not here), every source's attachments and layers; with pages placed as
+  // templates, the layers of every source and the first listed source's output intents.
+  void keepDocumentEntries(const std::function<QPDFObjectHandle(QPDF*, QPDFObjectHandle)>& settle);
   // The input's form helper, its missing field appearances made once.
   QPDFAcroFormDocumentHelper& formsOf(QPDF& src);
+  // Whether the input's form fields may be read, by the library's form helper or the renderer;
+  // false, the file damaged, when they nest deeper than any form (pdf_engine_fields.cpp).
+  bool fieldsReadable(ImportFile& imp);
   // What page `page` of `src` shows in print from its annotations (filled fields, stamps,
   // printable comments), as content over the page; "" when nothing. Its appearance streams are
   // listed in `xobjects` under the names the content uses.

@@ -83,29 +83,15 @@ void PdfEngine::Impl::beginPage(QPDFObjectHandle p, bool fresh) {
 }
 
 // The page's content streams `contents` with `first` (when given) ahead and `last` behind, in
-// one new array. Contents the library would warn about or refuse take its own path, which
-// gives the same array.
+// one new array (every output page holds streams alone, see pdf_engine_impl.h).
 void PdfEngine::Impl::addContents(QPDFObjectHandle contents, QPDFObjectHandle first, QPDFObjectHandle last) {
   std::vector<QPDFObjectHandle> items;
-  bool plain = page.isDictionaryOfType("/Page");
   if (first.isInitialized()) items.push_back(first);
   if (contents.isArray()) {
-    const int n = contents.getArrayNItems();
-    for (int i = 0; plain && i < n; ++i) {
-      auto item = contents.getArrayItem(i);
-      plain = item.isStream();
-      items.push_back(item);
-    }
+    const std::vector<QPDFObjectHandle> held = contents.getArrayAsVector();
+    items.insert(items.end(), held.begin(), held.end());
   } else if (contents.isStream()) {
     items.push_back(contents);
-  } else {
-    plain = contents.isNull();
-  }
-  if (!plain) {
-    QPDFPageObjectHelper helper(page);
-    if (first.isInitialized()) helper.addPageContents(first, true);
-    helper.addPageContents(last, false);
-    return;
   }
   items.push_back(last);
   page.replaceKey("/Contents", QPDFObjectHandle::newArray(items));

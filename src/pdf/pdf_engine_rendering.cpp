@@ -579,7 +579,7 @@ int PdfEngine::GetInPageGray(int page) {
   auto* imp = d->needImportPage(page);
   if (!imp) return -1;
   // A damaged page gets the verdict every import gives it.
-  if (!d->contentReadable(*imp, page)) return -1;
+  if (!d->fieldsReadable(*imp) || !d->contentReadable(*imp, page)) return -1;
   // Without the renderer no page is judged, as before the proof existed.
   if (!renderModule()) {
     d->fail(PdfError::Other, renderModuleError());

@@ -1,5 +1,6 @@
 // Keeping documents whole across whole-page import: form fields, links, bookmarks, named
-// destinations and page labels of the pages that reach the output. Pages placed as templates
+// destinations and page labels of the pages that reach the output (the document's own entries
+// are pdf_engine_catalog.cpp's). Pages placed as templates
 // keep what their annotations show in print.
 #include "pdf/pdf_engine_impl.h"
 
@@ -17,40 +18,6 @@ constexpr int kMaxOutlineDepth = 50;
 
 // A string object of the output with the bytes of `s` (titles, names, label prefixes).
 QPDFObjectHandle stringCopy(QPDFObjectHandle s) { return QPDFObjectHandle::newString(s.getStringValue()); }
-
-// Every entry of a name tree (`itemsKey` "/Names") or number tree ("/Nums") below `node`, in
-// the tree's order, as the library's iterator gives them: a node's items when it has any, else
-// its kids; a key of the wrong type is passed over. Read by hand: the library's label look-up
-// cost about 28,000 instructions a page, its name-tree iterator some 7,000 an entry on top of
-// reading the tree.
-template <class Key>
-void walkTree(QPDFObjectHandle node, const char* itemsKey, std::vector<std::pair<Key, QPDFObjectHandle>>& out,
-              std::set<QPDFObjGen>& seen, int depth) {
-  if (!node.isDictionary() || depth > 50) return;
-  if (node.isIndirect() && !seen.insert(node.getObjGen()).second) return;
-  QPDFObjectHandle items = node.getKey(itemsKey);
-  if (items.isArray() && items.getArrayNItems() > 0) {
-    auto all = items.getArrayAsVector();
-    for (std::size_t i = 0; i + 1 < all.size(); i += 2) {
-      if constexpr (std::is_same_v<Key, std::string>) {
-        if (all[i].isString()) out.emplace_back(all[i].getUTF8Value(), all[i + 1]);
-      } else {
-        if (all[i].isInteger()) out.emplace_back(all[i].getIntValue(), all[i + 1]);
-      }
-    }
-    return;
-  }
-  QPDFObjectHandle kids = node.getKey("/Kids");
-  if (kids.isArray())
-    for (const auto& kid : kids.getArrayAsVector()) walkTree(kid, itemsKey, out, seen, depth + 1);
-}
-template <class Key>
-std::vector<std::pair<Key, QPDFObjectHandle>> treeEntries(QPDFObjectHandle root, const char* itemsKey) {
-  std::vector<std::pair<Key, QPDFObjectHandle>> entries;
-  std::set<QPDFObjGen> seen;
-  walkTree(root, itemsKey, entries, seen, 0);
-  return entries;
-}
 
 bool isGoTo(QPDFObjectHandle action) {
   return action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo") && action.hasKey("/D");
@@ -414,7 +381,10 @@ void PdfEngine::Impl::keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long s
   // as they showed the page, and a later step still finds that it has no size instead of taking
   // a size it was never given.
   shareBoxes(outPage);
-  if (outPage.getKey("/Type").isNameAndEquals("/Page")) outPage.replaceKey("/Type", name("/Page"));
+  // Typed by the name, whatever the input typed it by (a string, or nothing), as every page of
+  // the output is.
+  outPage.replaceKey("/Type", name("/Page"));
+  noteSource(src, false);
 
   QPDFAcroFormDocumentHelper& srcAfdh = formsOf(src);
   if (srcAfdh.hasAcroForm() && !srcAfdh.getWidgetAnnotationsForPage(QPDFPageObjectHelper(srcPage)).empty()) {
@@ -443,64 +413,71 @@ void PdfEngine::Impl::keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long s
   }
 }
 
-void PdfEngine::Impl::finishWhole() {
-  if (wholePages.empty()) return;
-  DestinationMap dests(wholePages, *doc, objectCopier());
+namespace {
 
-  for (auto& link : pendingLinks) {
-    QPDFObjectHandle dest = dests.settle(link.src, link.srcDest);
-    if (!dest.isArray()) {
-      // A destination to a page the output lacks is dropped, never left pointing nowhere.
-      link.outAnnot.removeKey("/Dest");
-      link.outAnnot.removeKey("/A");
-    } else if (link.inAction) {
-      // Made, not parsed: a book has a thousand of these.
-      QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
-      action.replaceKey("/S", name("/GoTo"));
-      action.replaceKey("/D", dest);
-      link.outAnnot.replaceKey("/A", action);
-    } else {
-      link.outAnnot.replaceKey("/Dest", dest);
+// The passes that keep the document whole around the pages copied whole, one concern each.
+struct WholeDocument {
+  QPDF& doc;
+  ObjectCopier& copier;
+  const std::vector<WholePage>& pages;
+  const DestinationMap& dests;
+  // Inputs in the order their first page came in.
+  std::vector<QPDF*> sources;
+
+  // Link destinations settled; one to a page the output lacks is dropped, never left pointing
+  // nowhere.
+  void links(std::vector<PendingLink>& pending) {
+    for (auto& link : pending) {
+      QPDFObjectHandle dest = dests.settle(link.src, link.srcDest);
+      if (!dest.isArray()) {
+        link.outAnnot.removeKey("/Dest");
+        link.outAnnot.removeKey("/A");
+      } else if (link.inAction) {
+        // Made, not parsed: a book has a thousand of these.
+        QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
+        action.replaceKey("/S", copier.name("/GoTo"));
+        action.replaceKey("/D", dest);
+        link.outAnnot.replaceKey("/A", action);
+      } else {
+        link.outAnnot.replaceKey("/Dest", dest);
+      }
     }
   }
 
-  // Inputs in the order their first page came in.
-  std::vector<QPDF*> sources;
-  for (const auto& w : wholePages)
-    if (std::find(sources.begin(), sources.end(), w.src) == sources.end()) sources.push_back(w.src);
-
-  // Bookmarks.
-  OutlineBuilder builder{*doc, objectCopier(), dests};
-  std::vector<QPDFObjectHandle> top;
-  std::vector<int> topVisible;
-  for (QPDF* src : sources) builder.outline(src, top, topVisible);
-  if (!top.empty()) {
-    QPDFObjectHandle outlines = doc->makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
+  // Every input's bookmarks that still lead somewhere, one input's after another's.
+  void bookmarks() {
+    OutlineBuilder builder{doc, copier, dests};
+    std::vector<QPDFObjectHandle> top;
+    std::vector<int> topVisible;
+    for (QPDF* src : sources) builder.outline(src, top, topVisible);
+    if (top.empty()) return;
+    QPDFObjectHandle outlines = doc.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
     int shown = OutlineBuilder::link(outlines, top, topVisible);
     outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(shown));
-    doc->getRoot().replaceKey("/Outlines", outlines);
+    doc.getRoot().replaceKey("/Outlines", outlines);
     for (QPDF* src : sources) {
       QPDFObjectHandle mode = src->getRoot().getKey("/PageMode");
       if (mode.isNameAndEquals("/UseOutlines"))
-        doc->getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
+        doc.getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
     }
   }
 
   // Named destinations whose pages came along, the first of a name winning.
-  std::map<std::string, QPDFObjectHandle> named;
-  for (QPDF* src : sources) {
-    auto add = [&](const std::string& name, QPDFObjectHandle dest) {
-      if (named.count(name)) return;
-      QPDFObjectHandle settled = dests.settle(src, dest);
-      if (settled.isArray()) named.emplace(name, settled);
-    };
-    const auto& names = dests.namesOf(src);
-    for (const auto& [name, dest] : names.tree) add(name, dest);
-    QPDFObjectHandle old = names.old;
-    if (old.isDictionary())
-      for (const auto& key : old.getKeys()) add(key.substr(1), old.getKey(key));
-  }
-  if (!named.empty()) {
+  void namedDestinations() {
+    std::map<std::string, QPDFObjectHandle> named;
+    for (QPDF* src : sources) {
+      auto add = [&](const std::string& name, QPDFObjectHandle dest) {
+        if (named.count(name)) return;
+        QPDFObjectHandle settled = dests.settle(src, dest);
+        if (settled.isArray()) named.emplace(name, settled);
+      };
+      const auto& names = dests.namesOf(src);
+      for (const auto& [name, dest] : names.tree) add(name, dest);
+      QPDFObjectHandle old = names.old;
+      if (old.isDictionary())
+        for (const auto& key : old.getKeys()) add(key.substr(1), old.getKey(key));
+    }
+    if (named.empty()) return;
     std::vector<QPDFObjectHandle> items;
     for (auto& [name, dest] : named) {
       items.push_back(QPDFObjectHandle::newString(name));
@@ -508,51 +485,73 @@ void PdfEngine::Impl::finishWhole() {
     }
     QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
     tree.replaceKey("/Names", QPDFObjectHandle::newArray(items));
-    QPDFObjectHandle names = doc->getRoot().getKey("/Names");
+    QPDFObjectHandle names = doc.getRoot().getKey("/Names");
     if (!names.isDictionary()) {
       names = QPDFObjectHandle::newDictionary();
-      doc->getRoot().replaceKey("/Names", names);
+      doc.getRoot().replaceKey("/Names", names);
     }
-    names.replaceKey("/Dests", doc->makeIndirectObject(tree));
+    names.replaceKey("/Dests", doc.makeIndirectObject(tree));
   }
 
   // Page labels, when a page of a labelled input is here: every page keeps the label its input
   // gave it; pages from an input without labels (or with none for that page) and pages of our
   // own are numbered by their place in the output. Entries go only where the numbering breaks.
-  std::map<QPDF*, std::unique_ptr<PageLabels>> labels;
-  for (QPDF* src : sources) {
-    auto read = std::make_unique<PageLabels>(*src);
-    if (!read->empty()) labels[src] = std::move(read);
-  }
-  if (labels.empty()) return;
-  std::map<QPDFObjGen, const WholePage*> byOut;
-  for (const auto& w : wholePages) byOut.emplace(w.outPage.getObjGen(), &w);
-  const auto& pages = doc->getAllPages();
-  std::vector<QPDFObjectHandle> nums;
-  std::optional<PageLabel> last;
-  bool kept = false;  // a page kept a label of its input
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    PageLabel label{"/D", std::nullopt, static_cast<long long>(i) + 1};
-    auto found = byOut.find(pages[i].getObjGen());
-    if (found != byOut.end()) {
-      auto helper = labels.find(found->second->src);
-      if (helper != labels.end()) {
-        if (auto own = helper->second->of(found->second->srcIndex)) {
-          label = *own;
-          kept = true;
+  void pageLabels() {
+    std::map<QPDF*, std::unique_ptr<PageLabels>> labels;
+    for (QPDF* src : sources) {
+      auto read = std::make_unique<PageLabels>(*src);
+      if (!read->empty()) labels[src] = std::move(read);
+    }
+    if (labels.empty()) return;
+    std::map<QPDFObjGen, const WholePage*> byOut;
+    for (const auto& w : pages) byOut.emplace(w.outPage.getObjGen(), &w);
+    const auto& all = doc.getAllPages();
+    std::vector<QPDFObjectHandle> nums;
+    std::optional<PageLabel> last;
+    bool kept = false;  // a page kept a label of its input
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      PageLabel label{"/D", std::nullopt, static_cast<long long>(i) + 1};
+      auto found = byOut.find(all[i].getObjGen());
+      if (found != byOut.end()) {
+        auto helper = labels.find(found->second->src);
+        if (helper != labels.end()) {
+          if (auto own = helper->second->of(found->second->srcIndex)) {
+            label = *own;
+            kept = true;
+          }
         }
       }
+      if (!last || !label.continues(*last)) {
+        nums.push_back(QPDFObjectHandle::newInteger(static_cast<long long>(i)));
+        nums.push_back(label.dictionary());
+      }
+      last = label;
     }
-    if (!last || !label.continues(*last)) {
-      nums.push_back(QPDFObjectHandle::newInteger(static_cast<long long>(i)));
-      nums.push_back(label.dictionary());
-    }
-    last = label;
+    if (!kept) return;
+    QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
+    tree.replaceKey("/Nums", QPDFObjectHandle::newArray(nums));
+    doc.getRoot().replaceKey("/PageLabels", doc.makeIndirectObject(tree));
   }
-  if (!kept) return;
-  QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
-  tree.replaceKey("/Nums", QPDFObjectHandle::newArray(nums));
-  doc->getRoot().replaceKey("/PageLabels", doc->makeIndirectObject(tree));
+};
+
+}  // namespace
+
+void PdfEngine::Impl::finishWhole() {
+  if (wholePages.empty()) {
+    // Pages placed on sheets: their layers and output intent only.
+    if (!sourceOrder.empty()) keepDocumentEntries({});
+    return;
+  }
+  DestinationMap dests(wholePages, *doc, objectCopier());
+  WholeDocument whole{*doc, objectCopier(), wholePages, dests, {}};
+  for (const auto& w : wholePages)
+    if (std::find(whole.sources.begin(), whole.sources.end(), w.src) == whole.sources.end())
+      whole.sources.push_back(w.src);
+  whole.links(pendingLinks);
+  whole.bookmarks();
+  whole.namedDestinations();
+  whole.pageLabels();
+  keepDocumentEntries([&](QPDF* src, QPDFObjectHandle dest) { return dests.settle(src, dest); });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,20 +83,114 @@ common::Path stage_copy(const common::Path& from, const common::Path& folder, co
   return stage;
 }
 
-// A folder of its own for a job in "hot_temp", named from the job's name (short enough to be
-// numbered) and never one that is there. Empty when it could not be made.
-common::Path job_folder(const common::Path& temp, const std::string& name) {
+// The name a job's folder in "hot_temp" is made from: the job's stem, short enough to be
+// numbered.
+std::string folder_base(const std::string& name) {
   std::string base = fs::path(name).stem().string();
   if (base.empty()) base = name;
   std::size_t cut = std::min<std::size_t>(base.size(), 200);
   // Never inside a character: a continuation byte (10xxxxxx) is not cut from its lead.
   while (cut > 0 && cut < base.size() && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
   base.resize(cut);
+  return base;
+}
+
+// A folder of its own for a job in "hot_temp", never one that is there. Empty when it could not
+// be made.
+common::Path job_folder(const common::Path& temp, const std::string& name) {
+  const std::string base = folder_base(name);
   for (int n = 1;; ++n) {
     const common::Path folder = temp / numbered(base, n);
     if (::mkdir(folder.c_str(), 0777) == 0) return folder;
     if (errno != EEXIST) return {};
   }
+}
+
+// Whether `name` is numbered(base, n) for some n.
+bool numbered_from(const std::string& name, const std::string& base, const std::string& ext = "") {
+  if (name == base + ext) return true;
+  const std::string start = base + " (";
+  const std::string end = ")" + ext;
+  if (name.size() <= start.size() + end.size() || name.compare(0, start.size(), start) != 0 ||
+      name.compare(name.size() - end.size(), end.size(), end) != 0)
+    return false;
+  const std::string digits = name.substr(start.size(), name.size() - start.size() - end.size());
+  return digits.size() < 9 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+         std::stoi(digits) >= 2;
+}
+
+bool same_bytes(const common::Path& a, const common::Path& b) {
+  std::error_code ea, eb;
+  if (fs::file_size(a, ea) != fs::file_size(b, eb) || ea || eb) return false;
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  std::vector<char> bx(1 << 16), by(1 << 16);
+  while (x && y) {
+    x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
+    y.read(by.data(), static_cast<std::streamsize>(by.size()));
+    if (x.gcount() != y.gcount() || !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin())) return false;
+  }
+  return x.eof() && y.eof();
+}
+
+// What a write that never finished left in `folder`: only the program's marked names.
+void clear_unfinished(const common::Path& folder) {
+  atomic_file::clear_leftovers(folder.string(), "", atomic_file::Leftover::File);
+  atomic_file::clear_leftovers(folder.string(), "", atomic_file::Leftover::Folder);
+}
+
+// A job's folder once the job has left it: removed when nothing but unfinished writes is in it.
+void remove_job_folder(const Job& job) {
+  const common::Path folder = job.file.parent_path();
+  clear_unfinished(folder);
+  std::error_code ec;
+  fs::remove(folder, ec);  // only when empty
+}
+
+// Removes what a job's run left beside it in its folder (never the job).
+void clear_beside(const Job& job) {
+  std::error_code ec;
+  std::vector<common::Path> written;
+  for (fs::directory_iterator it(job.file.parent_path(), ec), end; !ec && it != end; it.increment(ec))
+    if (it->path() != job.file) written.push_back(it->path());
+  for (const common::Path& p : written) fs::remove_all(p, ec);  // never follows a link
+}
+
+bool changed(const Job& job) {
+  const std::optional<Stamp> now = stamp_of(job.file);
+  return now && *now != job.taken;
+}
+
+// Moves a job's results into "hot1_out", all under the first number free for every one, so that
+// a black and a colour file stay a pair. What could not be moved; `went` gets the names the
+// others took.
+common::PathList move_out(const Folders& folders, const common::PathList& results, std::vector<std::string>& went) {
+  auto all_free = [&](int n) {
+    std::error_code ec;
+    for (const common::Path& r : results)
+      if (fs::exists(fs::symlink_status(folders.output / numbered(r.filename().string(), n), ec))) return false;
+    return true;
+  };
+  int first = 1;
+  while (!all_free(first)) ++first;
+  common::PathList stayed;
+  for (const common::Path& r : results)
+    if (const common::Path to = move_in(r, folders.output, r.filename().string(), first); to.empty())
+      stayed.push_back(r);
+    else went.push_back(to.filename().string());
+  return stayed;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string all;
+  for (const std::string& n : names) all += (all.empty() ? "" : ", ") + n;
+  return all;
+}
+
+// Where a job that did not go through is, as it is told; `it` names the job.
+std::string where(const Job& job, const std::string& it) {
+  if (!stamp_of(job.file))
+    return it + " was removed from " + job.file.string() + " during its run; its copy is " + job.copy.string() + ".";
+  return it + " is left at " + job.file.string() + " and its copy is " + job.copy.string() + ".";
 }
 
 // Removes what a job's run wrote: everything in the job's folder but the job, and whatever
@@ -116,6 +211,11 @@ void remove_written(const Folders& folders, const Job& job, bool with_job) {
 
 }  // namespace
 
+std::string in_looks(int looks) {
+  if (looks % 60 == 0) return looks == 60 ? "in a minute" : "in " + std::to_string(looks / 60) + " minutes";
+  return "in " + std::to_string(looks) + (looks == 1 ? " second" : " seconds");
+}
+
 std::string waits_to_go_back(const Folders& folders, const Job& job) {
   return "The hot-folder job " + job.arrived_as +
          " changed after it was taken, so it was not processed. It is left at " + job.file.string() +
@@ -128,13 +228,149 @@ std::string numbered(const std::string& name, int n) {
   return p.stem().string() + " (" + std::to_string(n) + ")" + p.extension().string();
 }
 
-std::optional<common::Path> Watch::ready_job(const Folders& folders) {
-  // A job left by a failed run that has changed since was still arriving.
-  for (std::size_t i = left_.size(); i-- > 0;) {
-    const Job job = left_[i];
-    if (!stamp_of(job.file)) left_.erase(left_.begin() + static_cast<std::ptrdiff_t>(i));  // the operator took it
-    else put_back_if_changed(folders, job);
+std::vector<std::string> Watch::to_tell() { return std::exchange(to_tell_, {}); }
+
+void Watch::pick_up_after_restart(const Folders& folders) {
+  // Copies a stopped watch was making: into "hot1_ok", and into "hot1_out" or "hot1_in" from
+  // another file system.
+  for (const common::Path& f : {folders.ok, folders.output, folders.input}) clear_unfinished(f);
+  std::error_code ec;
+  std::vector<common::Path> subfolders;
+  for (fs::directory_iterator it(folders.temp, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code e;
+    // The jobs this watch left itself are not a stopped watch's.
+    const bool own =
+        std::any_of(left_.begin(), left_.end(), [&](const Left& l) { return l.job.file.parent_path() == it->path(); });
+    if (!name.empty() && name[0] != '.' && !own && fs::is_directory(fs::symlink_status(it->path(), e)))
+      subfolders.push_back(it->path());
   }
+  std::sort(subfolders.begin(), subfolders.end());
+  for (const common::Path& folder : subfolders) {
+    // The job in a job folder is the file its name was made from; what its run wrote is named
+    // otherwise.
+    std::vector<common::Path> jobs;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      std::error_code e;
+      if (!name.empty() && name[0] != '.' && fs::is_regular_file(fs::symlink_status(it->path(), e)) &&
+          numbered_from(folder.filename().string(), folder_base(name)))
+        jobs.push_back(it->path());
+    }
+    if (jobs.empty()) {
+      clear_unfinished(folder);
+      fs::remove(folder, ec);  // an empty job folder; anything else stays
+      continue;
+    }
+    std::sort(jobs.begin(), jobs.end());
+    Job job;
+    job.file = jobs.front();
+    job.arrived_as = job.file.filename().string();
+    job.taken = stamp_of(job.file).value_or(Stamp{});
+    // Its copy in "hot1_ok" is the latest of its name that has its bytes.
+    const fs::path as(job.arrived_as);
+    int latest = 0;
+    for (fs::directory_iterator it(folders.ok, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (!numbered_from(name, as.stem().string(), as.extension().string())) continue;
+      const int n = name == job.arrived_as ? 1 : std::stoi(name.substr(as.stem().string().size() + 2));
+      if (n > latest && same_bytes(it->path(), job.file)) {
+        latest = n;
+        job.copy = it->path();
+      }
+    }
+    restarted_.push_back(job);
+  }
+  std::vector<std::string> back, waiting;
+  put_back_after_restart(folders, &back);
+  if (!back.empty())
+    to_tell_.push_back("The hot-folder watch had not finished these jobs when it stopped, and put them back into " +
+                       folders.input.string() + " to be run again: " + joined(back) + ".");
+  for (const Job& job : restarted_) waiting.push_back(job.arrived_as + " (at " + job.file.string() + ")");
+  if (!waiting.empty())
+    to_tell_.push_back("The hot-folder watch had not finished these jobs when it stopped; they go back into " +
+                       folders.input.string() +
+                       " to be run again once no file there has their name: " + joined(waiting) + ".");
+}
+
+void Watch::put_back_after_restart(const Folders& folders, std::vector<std::string>* back) {
+  std::vector<Job> still;
+  for (const Job& job : std::exchange(restarted_, {})) {
+    if (!stamp_of(job.file)) {  // the operator took it
+      remove_job_folder(job);
+      continue;
+    }
+    if (move_in(job.file, folders.input, job.arrived_as, 1, false).empty()) {
+      still.push_back(job);
+      continue;
+    }
+    remove_job_folder(job);
+    std::error_code ec;
+    const std::string stays = fs::exists(job.file.parent_path(), ec)
+                                  ? " (what its run had written stays in " + job.file.parent_path().string() + ")"
+                                  : "";
+    // Its next take replaces its copy; its run, as planned, is told only should it fail.
+    if (!job.copy.empty()) returned_[job.arrived_as] = Returned{job.copy, false};
+    if (back) back->push_back(job.arrived_as + stays);
+    else
+      to_tell_.push_back("The hot-folder job " + job.arrived_as +
+                         ", which the watch had not finished when it stopped, is back in " + folders.input.string() +
+                         " to be run again" + stays + ".");
+  }
+  restarted_ = std::move(still);
+}
+
+void Watch::look_at_left(const Folders& folders) {
+  std::vector<Left> still;
+  for (Left& left : std::exchange(left_, {})) {
+    const Job& job = left.job;
+    if (changed(job)) {
+      // Still arriving: what its run made of part of it goes, and it goes back.
+      clear_beside(job);
+      left.results.clear();
+      if (go_back_if_changed(folders, job, true) == Change::back) {
+        to_tell_.push_back("The hot-folder job " + job.arrived_as + ", left at " + job.file.string() +
+                           ", changed since: it was still arriving. It is back in " + folders.input.string() +
+                           " and is run again once whole.");
+        continue;
+      }
+      if (!left.told_waits) to_tell_.push_back(waits_to_go_back(folders, job));
+      left.told_waits = true;
+      still.push_back(left);
+      continue;
+    }
+    std::error_code ec;
+    std::erase_if(left.results, [&](const common::Path& r) { return !fs::exists(fs::symlink_status(r, ec)); });
+    if (!left.results.empty()) {
+      std::vector<std::string> went;
+      left.results = move_out(folders, left.results, went);
+      if (left.results.empty()) {
+        fs::remove_all(job.file.parent_path(), ec);  // the job, as it was taken, and its folder
+        to_tell_.push_back("The results of the hot-folder job " + job.arrived_as + " are now in " +
+                           folders.output.string() + ": " + joined(went) + ".");
+        continue;
+      }
+      if (!went.empty())
+        to_tell_.push_back("Of the results of the hot-folder job " + job.arrived_as + ", these are now in " +
+                           folders.output.string() + ": " + joined(went) + ".");
+      still.push_back(left);
+      continue;
+    }
+    if (!stamp_of(job.file)) {  // the operator took it
+      remove_job_folder(job);
+      continue;
+    }
+    still.push_back(left);
+  }
+  // Nothing above leaves a job anew.
+  left_ = std::move(still);
+}
+
+std::optional<common::Path> Watch::ready_job(const Folders& folders) {
+  if (!looked_) pick_up_after_restart(folders);
+  else put_back_after_restart(folders);
+  looked_ = true;
+  look_at_left(folders);
   std::error_code ec;
   std::map<std::string, Seen> now;
   std::vector<std::pair<fs::file_time_type, common::Path>> ready;
@@ -155,7 +391,7 @@ std::optional<common::Path> Watch::ready_job(const Folders& folders) {
     // Refused as it is now: tried again a while later, unless only a change can help. Once
     // changed it is a job like any other.
     if (auto r = refused_.find(name); r != refused_.end() && r->second.stamp == *stamp)
-      if (r->second.until_changed || ++r->second.looks < kUnfinishedLooks) continue;
+      if (r->second.until_changed || ++r->second.looks < kRetryLooks) continue;
     if (seen.unchanged < kSettledLooks) continue;
     // A copy that pauses settles too; only a whole file is taken at once. Read once for each
     // state it settles in, not at every look.
@@ -189,35 +425,36 @@ common::Path move_in(const common::Path& from, const common::Path& folder, const
   return to;
 }
 
-std::optional<Job> Watch::refuse(const common::Path& file, const std::string& why, bool until_changed,
-                                 std::string& error) {
+Taken Watch::refuse(const common::Path& file, const std::string& why, bool until_changed) {
   Refusal& r = refused_[file.filename().string()];
-  // The same fault found again is not told again.
-  error = r.why == why ? "" : why;
+  const bool again = r.why == why;
   r = Refusal{stamp_of(file).value_or(Stamp{}), 0, why, until_changed};
-  return std::nullopt;
+  // The same fault found again is not told again.
+  if (again) return Taken{Took::refused_again, std::nullopt, ""};
+  return Taken{Took::refused, std::nullopt, why};
 }
 
-std::optional<Job> Watch::take(const Folders& folders, const common::Path& file, std::string& error) {
+Taken Watch::take(const Folders& folders, const common::Path& file) {
   const std::string name = file.filename().string();
   const std::string stays = " It stays in " + folders.input.string() + " and is tried again ";
   const std::string cannot_move =
-      "Unable to move " + name + " into " + folders.temp.string() + "." + stays + "in a minute.";
+      "Unable to move " + name + " into " + folders.temp.string() + "." + stays + in_looks(kRetryLooks) + ".";
   std::error_code ec;
   Job job;
   job.arrived_as = name;
   for (fs::directory_iterator it(folders.temp, ec), end; !ec && it != end; it.increment(ec))
     job.temp_before.insert(it->path().filename().string());
-  if (ec) return refuse(file, cannot_move, false, error);
+  if (ec) return refuse(file, cannot_move, false);
   const common::Path folder = job_folder(folders.temp, name);
-  if (folder.empty()) return refuse(file, cannot_move, false, error);
+  if (folder.empty()) return refuse(file, cannot_move, false);
   // The copy first: a job never leaves the input folder without one. It never replaces an
-  // earlier job's copy, only what this job left of itself when it went back still arriving.
+  // earlier job's copy, only what this job left of itself when it went back.
   int err = 0;
   const common::Path stage = stage_copy(file, folders.ok, name);
+  const auto own = returned_.find(name);
   if (!stage.empty()) {
-    if (auto own = returned_.find(name); own != returned_.end()) {
-      if (fs::rename(stage, own->second, ec), !ec) job.copy = own->second;
+    if (own != returned_.end()) {
+      if (fs::rename(stage, own->second.copy, ec), !ec) job.copy = own->second.copy;
     } else {
       job.copy = place(stage, folders.ok, name, 1, true, err);
     }
@@ -230,80 +467,109 @@ std::optional<Job> Watch::take(const Folders& folders, const common::Path& file,
                     "Unable to copy " + name + " into " + folders.ok.string() +
                         ": a file of its name is there, and its name is too long to be numbered." + stays +
                         "once it has changed.",
-                    true, error);
-    return refuse(file, "Unable to copy " + name + " into " + folders.ok.string() + "." + stays + "in a minute.", false,
-                  error);
+                    true);
+    return refuse(file,
+                  "Unable to copy " + name + " into " + folders.ok.string() + "." + stays + in_looks(kRetryLooks) + ".",
+                  false);
   }
+  job.told_before = own != returned_.end() && own->second.told;
   job.file = move_in(file, folder, name);
   if (job.file.empty()) {
     fs::remove(folder, ec);
     // Its copy is no job of its own: the next take replaces it.
-    returned_[name] = job.copy;
-    return refuse(file, cannot_move, false, error);
+    returned_[name] = Returned{job.copy, job.told_before};
+    return refuse(file, cannot_move, false);
   }
   // Taken after the move: a copy across file systems has a time of its own.
   job.taken = stamp_of(job.file).value_or(Stamp{});
   seen_.erase(name);
   refused_.erase(name);
   returned_.erase(name);
-  return job;
+  return Taken{Took::taken, job, ""};
 }
 
-Finished Watch::finish(const Folders& folders, const Job& job, const common::PathList& results, std::string& error) {
-  error.clear();
+void Watch::leave(const Job& job, const common::PathList& results) {
+  // Once for each job, however often it is left.
+  for (Left& left : left_)
+    if (left.job.file == job.file) {
+      left.results = results;
+      return;
+    }
+  left_.push_back(Left{job, results});
+}
+
+Finish Watch::finish(const Folders& folders, const Job& job, const common::PathList& results) {
   // Still arriving while it ran: the results are of part of it, and the rest must not be lost.
-  if (const std::optional<Stamp> now = stamp_of(job.file); now && *now != job.taken) {
-    abandon(folders, job);
-    if (put_back_if_changed(folders, job) == Change::waits) error = waits_to_go_back(folders, job);
-    return Finished::changed;
+  if (changed(job)) {
+    const Back back = fail(folders, job, "");
+    return Finish{Finished::changed, back.how == Change::waits ? back.tell : ""};
   }
   const std::string name = job.arrived_as;
-  // One number for all of a job's results, so that a black and a colour file stay a pair.
-  auto all_free = [&](int n) {
-    std::error_code ec;
-    for (const common::Path& r : results)
-      if (fs::exists(fs::symlink_status(folders.output / numbered(r.filename().string(), n), ec))) return false;
-    return true;
-  };
-  int first = 1;
-  while (!all_free(first)) ++first;
-  std::string stayed;
-  for (const common::Path& r : results)
-    if (move_in(r, folders.output, r.filename().string(), first).empty())
-      stayed += (stayed.empty() ? "" : ", ") + r.filename().string();
-  if (results.empty() || (results.size() == 1 && !stayed.empty())) {
-    error = "Unable to move the result of " + name + " into " + folders.output.string() + ". The job is left at " +
-            job.file.string() + " and its copy is " + job.copy.string() + ".";
-    left_.push_back(job);
-    return Finished::stuck;
+  if (results.empty()) {
+    leave(job, {});
+    return Finish{Finished::stuck, "Unable to move the result of " + name + " into " + folders.output.string() + ". " +
+                                       where(job, "The job")};
   }
-  if (!stayed.empty()) {
-    error = "Unable to move " + stayed + ", of the results of " + name + ", into " + folders.output.string() +
-            ". It is left in " + job.file.parent_path().string() + " with the job, whose copy is " + job.copy.string() +
-            ".";
-    left_.push_back(job);
-    return Finished::stuck;
+  std::vector<std::string> went;
+  const common::PathList stayed = move_out(folders, results, went);
+  if (stayed.empty()) {
+    remove_written(folders, job, true);
+    std::erase_if(left_, [&](const Left& l) { return l.job.file == job.file; });
+    if (!job.told_before) return Finish{Finished::out, ""};
+    return Finish{Finished::out, "The hot-folder job " + name + " was processed once whole; its results are in " +
+                                     folders.output.string() + ": " + joined(went) + "."};
   }
-  remove_written(folders, job, true);
-  return Finished::out;
+  leave(job, stayed);
+  const std::string again = " Every look tries again.";
+  if (results.size() == 1)
+    return Finish{Finished::stuck, "Unable to move the result of " + name + " into " + folders.output.string() + ". " +
+                                       where(job, "The job") + again};
+  std::vector<std::string> names;
+  for (const common::Path& r : stayed) names.push_back(r.filename().string());
+  return Finish{Finished::stuck, "Unable to move " + joined(names) + ", of the results of " + name + ", into " +
+                                     folders.output.string() + ": " + (stayed.size() == 1 ? "it stays" : "they stay") +
+                                     " in " + job.file.parent_path().string() + ". " + where(job, "The job") + again};
 }
 
-void Watch::abandon(const Folders& folders, const Job& job) {
+Back Watch::fail(const Folders& folders, const Job& job, const std::string& why) {
   remove_written(folders, job, false);
-  if (std::none_of(left_.begin(), left_.end(), [&](const Job& j) { return j.file == job.file; })) left_.push_back(job);
+  const std::string said = why.empty() ? "" : "\n" + why;
+  if (!stamp_of(job.file)) {
+    // The operator removed it during its run: nothing of it stays.
+    remove_job_folder(job);
+    std::erase_if(left_, [&](const Left& l) { return l.job.file == job.file; });
+    return Back{Change::none,
+                "The hot-folder job " + job.arrived_as + " was not processed. " + where(job, "It") + said};
+  }
+  switch (go_back_if_changed(folders, job, job.told_before)) {
+    case Change::back:
+      std::erase_if(left_, [&](const Left& l) { return l.job.file == job.file; });
+      return Back{Change::back, ""};
+    case Change::waits:
+      leave(job, {});
+      for (Left& l : left_)
+        if (l.job.file == job.file) l.told_waits = true;
+      return Back{Change::waits, waits_to_go_back(folders, job)};
+    case Change::none: break;
+  }
+  leave(job, {});
+  return Back{Change::none, "The hot-folder job " + job.arrived_as + " was not processed. " + where(job, "It") + said};
 }
 
-Change Watch::put_back_if_changed(const Folders& folders, const Job& job) {
-  const std::optional<Stamp> now = stamp_of(job.file);
-  if (!now || *now == job.taken) return Change::none;
+Change Watch::go_back_if_changed(const Folders& folders, const Job& job, bool told) {
+  if (!changed(job)) return Change::none;
   // A newer job of the same name that arrived meanwhile is never replaced.
   if (move_in(job.file, folders.input, job.arrived_as, 1, false).empty()) return Change::waits;
-  std::error_code ec;
-  fs::remove(job.file.parent_path(), ec);  // its folder, when nothing else is in it
-  std::erase_if(left_, [&](const Job& j) { return j.file == job.file; });
+  remove_job_folder(job);
   // What was copied of it is no job of its own: its next take replaces it.
-  returned_[job.arrived_as] = job.copy;
+  returned_[job.arrived_as] = Returned{job.copy, told};
   return Change::back;
+}
+
+Back Watch::put_back_if_changed(const Folders& folders, const Job& job) {
+  const Change how = go_back_if_changed(folders, job, job.told_before);
+  if (how == Change::back) std::erase_if(left_, [&](const Left& l) { return l.job.file == job.file; });
+  return Back{how, how == Change::waits ? waits_to_go_back(folders, job) : ""};
 }
 
 }  // namespace hot_folder

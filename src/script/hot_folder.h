@@ -33,36 +33,64 @@ constexpr int kSettledLooks = 3;
 // of a copy never is. One that never becomes whole (damaged, or no PDF) is taken after this
 // many unchanged looks all the same, and its run says what is wrong with it.
 constexpr int kUnfinishedLooks = 60;
+// How many unchanged looks a job that could not be taken waits before it is tried again: a
+// minute at the window's pace of a look a second.
+constexpr int kRetryLooks = 60;
+// When something comes back after `looks` looks at that pace, as the operator is told: "in a
+// minute", "in 2 minutes", "in 30 seconds".
+std::string in_looks(int looks);
 
 // A job taken in: the file in a folder of its own in "hot_temp", under the name it arrived
 // with (its results are named from that), its size and time once there, and what "hot_temp"
-// held before it came; the name it arrived under and its copy in "hot1_ok".
+// held before it came; the name it arrived under and its copy in "hot1_ok". `told_before`: an
+// earlier take of it was told as left in "hot_temp", so what becomes of it now is told too.
 struct Job {
   common::Path file;
   Stamp taken;
   std::set<std::string> temp_before;
   std::string arrived_as;
   common::Path copy;
+  bool told_before = false;
 };
 
 // Where a job or a result goes in `folder` when `name` is taken there by an earlier one:
 // `name` itself for 1, else "<stem> (n)<ext>".
 std::string numbered(const std::string& name, int n);
 
+// What take did, and what the operator is told of it (`tell`, empty when nothing).
+enum class Took {
+  taken,          // `job` is in its folder in "hot_temp", its copy in "hot1_ok"
+  refused,        // it stays in "hot1_in", and `tell` says why and when it is tried again
+  refused_again,  // the same, for the reason its last refusal gave: nothing new to tell
+};
+struct Taken {
+  Took how = Took::refused;
+  std::optional<Job> job;
+  std::string tell;
+};
+
 // What finish did with a job.
 enum class Finished {
   out,      // its results are in "hot1_out"; the job and what its run wrote are gone
   changed,  // it changed since it was taken: nothing went out, what its run wrote is gone,
             // and it goes back into "hot1_in" (put_back_if_changed)
-  stuck,    // a result could not be moved: the job stays, and `error` says where
+  stuck,    // a result could not be moved: the job stays with it, and every look tries again
+};
+struct Finish {
+  Finished how = Finished::stuck;
+  std::string tell;
 };
 
-// What put_back_if_changed found.
+// What fail and put_back_if_changed found.
 enum class Change {
-  none,   // the job is as it was taken
+  none,   // the job is as it was taken (or the operator removed it)
   back,   // it had changed, and is back in "hot1_in"
   waits,  // it has changed, but a file of its name is in "hot1_in": it goes back at the first
           // look that finds the name free
+};
+struct Back {
+  Change how = Change::none;
+  std::string tell;
 };
 
 class Watch {
@@ -71,37 +99,46 @@ class Watch {
   // oldest regular, non-hidden file whose size and modification time the last kSettledLooks
   // looks found unchanged and which is whole, or which kUnfinishedLooks looks found unchanged.
   // Whether it is whole is read once each time it settles. Nothing when there is none or the
-  // folder is missing. Each look first puts back the jobs left in "hot_temp" (abandon) that
-  // have changed since, and forgets what it knew of names no longer in "hot1_in".
+  // folder is missing.
+  // The first look picks up what a watch that was stopped mid-job (killed, or the program
+  // closed) left: every job in a job folder of "hot_temp" (a file whose name the folder was
+  // made from) goes back into "hot1_in" under its name (once that is free there), to be run
+  // again, replacing its own copy in "hot1_ok"; unfinished copies (the program's marked names)
+  // in "hot1_ok", "hot1_out", "hot1_in" and the folders of "hot_temp", and empty folders in
+  // "hot_temp", are cleared, nothing else. Each look then tries again the results of stuck
+  // jobs, puts back the jobs left in "hot_temp" that have changed since, and forgets what it
+  // knew of names no longer in "hot1_in". What there is to tell of all this waits in to_tell().
   std::optional<common::Path> ready_job(const Folders& folders);
+
+  // What the looks since the last call found to tell the operator, a text each.
+  std::vector<std::string> to_tell();
 
   // Makes the job a folder of its own in "hot_temp", copies the job into "hot1_ok" and moves it
   // into that folder under its own name. The copy takes the job's name or, when an earlier
   // job's file has that name there, the first free numbered one: nothing there is replaced,
-  // except the copy of a job that went back still arriving (put_back_if_changed).
-  // On failure returns nothing and the job stays in "hot1_in": it is offered again
-  // kUnfinishedLooks looks later or once it has settled after a change (a name too long to be
-  // numbered only after a change). `error` then says so, or is empty when the last refusal of
-  // that job said the same.
-  std::optional<Job> take(const Folders& folders, const common::Path& file, std::string& error);
+  // except the copy of a job that went back (put_back_if_changed, a restart).
+  // When it cannot, the job stays in "hot1_in": it is offered again kRetryLooks looks later or
+  // once it has settled after a change (a name too long to be numbered only after a change).
+  Taken take(const Folders& folders, const common::Path& file);
 
-  // Unless the job has changed since it was taken (then it is handled as abandon and
-  // put_back_if_changed do, and `error` says so when it must wait to go back): moves the
+  // Unless the job has changed since it was taken (then it is handled as fail does): moves the
   // results into "hot1_out" (a folder whole) under their own names or, when an earlier job's
   // result has one of them, all under the first number free for every one, then removes the
   // job's folder and whatever else appeared in "hot_temp" since the job came, nothing more.
-  // A result that could not be moved leaves the job where it is, with what was not moved.
-  Finished finish(const Folders& folders, const Job& job, const common::PathList& results, std::string& error);
+  // A result that could not be moved leaves the job where it is, with what was not moved,
+  // until a look moves it (or the job changes, and goes back).
+  Finish finish(const Folders& folders, const Job& job, const common::PathList& results);
 
-  // A job whose run failed: it stays in its folder in "hot_temp" (its copy is in "hot1_ok");
-  // what its run wrote is removed. Every later look checks it, and puts it back should it
-  // change.
-  void abandon(const Folders& folders, const Job& job);
+  // A job whose run failed, `why` saying how: what its run wrote is removed and, unless it had
+  // changed since it was taken (then it goes back as put_back_if_changed puts it), it stays in
+  // its folder in "hot_temp" (its copy is in "hot1_ok"). Every later look checks it, and puts
+  // it back should it change. A job the operator removed during its run leaves no folder.
+  Back fail(const Folders& folders, const Job& job, const std::string& why);
 
   // A job that has changed in "hot_temp" since it was taken was still arriving: it goes back
   // into "hot1_in" under the name it came with, never replacing a file there, to be taken
   // again whole; its next take replaces its copy.
-  Change put_back_if_changed(const Folders& folders, const Job& job);
+  Back put_back_if_changed(const Folders& folders, const Job& job);
 
  private:
   struct Seen {
@@ -116,11 +153,35 @@ class Watch {
     std::string why;
     bool until_changed = false;
   };
-  std::optional<Job> refuse(const common::Path& file, const std::string& why, bool until_changed, std::string& error);
+  // A job left in "hot_temp": after a failed run (no results), or with the results that could
+  // not go out. Either was told.
+  struct Left {
+    Job job;
+    common::PathList results;
+    bool told_waits = false;  // it changed and waits for its name in "hot1_in", and was told so
+  };
+  // The copy in "hot1_ok" of a job that went back, which its next take replaces.
+  struct Returned {
+    common::Path copy;
+    bool told = false;  // what became of it before was told
+  };
+  void pick_up_after_restart(const Folders& folders);
+  // Puts back the jobs a stopped watch left whose names are free in "hot1_in"; their names go
+  // to `back` when given, else what became of each is told.
+  void put_back_after_restart(const Folders& folders, std::vector<std::string>* back = nullptr);
+  void look_at_left(const Folders& folders);
+  Taken refuse(const common::Path& file, const std::string& why, bool until_changed);
+  void leave(const Job& job, const common::PathList& results);
+  // Moves a changed job back; what was copied of it is then no job of its own.
+  Change go_back_if_changed(const Folders& folders, const Job& job, bool told);
+
+  bool looked_ = false;
   std::map<std::string, Seen> seen_;
   std::map<std::string, Refusal> refused_;
-  std::map<std::string, common::Path> returned_;  // jobs put back, with their copies in "hot1_ok"
-  std::vector<Job> left_;                         // jobs left in "hot_temp" by a failed run
+  std::map<std::string, Returned> returned_;
+  std::vector<Left> left_;
+  std::vector<Job> restarted_;  // jobs a stopped watch left, waiting for their names in "hot1_in"
+  std::vector<std::string> to_tell_;
 };
 
 // What is told of a job that changed after it was taken and cannot go back yet.

@@ -16,44 +16,33 @@ void Jobs::hot_action() {
   // A job waits until a script is chosen whose file is there.
   if (!driver_.script_chosen()) return;
   const std::optional<common::Path> ready = watch_.ready_job(folders_);
+  for (const std::string& text : watch_.to_tell()) host_.tell(text);
   if (!ready) return;
   host_.stop_watch();
-  std::string error;
-  const std::optional<hot_folder::Job> job = watch_.take(folders_, *ready, error);
-  if (!job) {
-    if (!error.empty()) host_.tell(error);
+  const hot_folder::Taken taken = watch_.take(folders_, *ready);
+  if (!taken.job) {
+    if (taken.how == hot_folder::Took::refused) host_.tell(taken.tell);
     host_.start_watch();
     return;
   }
+  const hot_folder::Job& job = *taken.job;
   // The job runs unattended: what its steps tell the operator is kept for the hot-folder window
   // instead of boxes that would hold the watch until someone clicks them.
   run_driver::JobRun run;
-  const std::string said = host_.held([&] { run = driver_.run_job(job->file); });
+  const std::string said = host_.held([&] { run = driver_.run_job(job.file); });
   if (!run.done) {
-    failed(*job, run, said);
-  } else if (const hot_folder::Finished f = watch_.finish(folders_, *job, run.results, error);
-             f != hot_folder::Finished::out) {
-    // A job that went back still arriving is run again once whole, without a word.
-    if (!error.empty()) host_.tell(error);
-  } else if (!said.empty()) {
-    host_.tell("The hot-folder job " + job->arrived_as + " was processed; its run said:\n" + said);
+    // The job stays for the operator, or goes back when it was still arriving.
+    std::string why = run.failures.empty() ? "Its run wrote no file." : run.failures;
+    if (!said.empty()) why += "\n" + said;
+    const hot_folder::Back back = watch_.fail(folders_, job, why);
+    if (!back.tell.empty()) host_.tell(back.tell);
+  } else {
+    const hot_folder::Finish finish = watch_.finish(folders_, job, run.results);
+    if (!finish.tell.empty()) host_.tell(finish.tell);
+    if (finish.how == hot_folder::Finished::out && !said.empty())
+      host_.tell("The hot-folder job " + job.arrived_as + " was processed; its run said:\n" + said);
   }
   host_.start_watch();
-}
-
-void Jobs::failed(const hot_folder::Job& job, const run_driver::JobRun& run, const std::string& said) {
-  // The job stays for the operator; what its run wrote beside it goes.
-  watch_.abandon(folders_, job);
-  // Still arriving when it was taken: it is taken again once whole, and nothing is told.
-  switch (watch_.put_back_if_changed(folders_, job)) {
-    case hot_folder::Change::back: return;
-    case hot_folder::Change::waits: host_.tell(hot_folder::waits_to_go_back(folders_, job)); return;
-    case hot_folder::Change::none: break;
-  }
-  std::string why = run.failures.empty() ? "Its run wrote no file." : run.failures;
-  if (!said.empty()) why += "\n" + said;
-  host_.tell("The hot-folder job " + job.arrived_as + " was not processed. It is left at " + job.file.string() +
-             " and its copy is " + job.copy.string() + ".\n" + why);
 }
 
 }  // namespace hot_jobs

@@ -34,9 +34,6 @@ class Jobs {
   void hot_action();
 
  private:
-  // A job whose run did not go through: it stays, or goes back when it was still arriving.
-  void failed(const hot_folder::Job& job, const run_driver::JobRun& run, const std::string& said);
-
   Host& host_;
   run_driver::Driver& driver_;
   const hot_folder::Folders& folders_;

@@ -4,6 +4,7 @@
 // goes back to be taken whole, and a job that could not be taken is tried again.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "pdf/pdf_engine.h"
 #include "script/hot_folder.h"
+#include "support/bounded_run.h"
 #include "support/fixtures.h"
 #include "support/other_writers.h"
 #include "support/pdf_inspector.h"
@@ -49,6 +51,18 @@ class HotFolderTest : public ::testing::Test {
     for (int look = 1; look <= looks; ++look)
       if (w.ready_job(folders)) return look;
     return 0;
+  }
+  // Takes the job in; what is told of that in `told`.
+  std::optional<hot_folder::Job> take(hot_folder::Watch& w, const fs::path& file, std::string& told) {
+    hot_folder::Taken taken = w.take(folders, file);
+    told = taken.tell;
+    return taken.job;
+  }
+  Finished finish(hot_folder::Watch& w, const hot_folder::Job& job, const common::PathList& results,
+                  std::string& told) {
+    const hot_folder::Finish finished = w.finish(folders, job, results);
+    told = finished.tell;
+    return finished.how;
   }
   // A file the job's run writes beside it.
   static std::string beside(const hot_folder::Job& job, const std::string& name) {
@@ -98,7 +112,7 @@ TEST_F(HotFolderTest, OfJobsSettledAtOnceTheOlderIsTakenFirst) {
     for (int look = 1; look <= hot_folder::kSettledLooks + 1 && !ready; ++look) ready = watch.ready_job(folders);
     ASSERT_EQ(ready, folders.input / name);
     std::string error;
-    ASSERT_TRUE(watch.take(folders, *ready, error)) << error;
+    ASSERT_TRUE(take(watch, *ready, error)) << error;
   }
 }
 
@@ -153,7 +167,7 @@ TEST_F(HotFolderTest, ACopyThatPausesIsTakenOnceWhole) {
         ++taken;
         after = look - pause;
         std::string error;
-        const auto taken_job = fresh.take(folders, *ready, error);
+        const auto taken_job = take(fresh, *ready, error);
         ASSERT_TRUE(taken_job) << error;
         EXPECT_TRUE(readFile(taken_job->file.string()) == whole);
         EXPECT_TRUE(readFile(taken_job->copy.string()) == whole);
@@ -214,7 +228,7 @@ TEST_F(HotFolderTest, MissingInputFolderFindsNothing) {
 TEST_F(HotFolderTest, TakeAndFinishLeaveOnlyTheCopyAndTheResult) {
   writeFile((folders.input / "job.pdf").string(), "job");
   std::string error;
-  const auto job = watch.take(folders, folders.input / "job.pdf", error);
+  const auto job = take(watch, folders.input / "job.pdf", error);
   ASSERT_TRUE(job) << error;
   EXPECT_EQ(job->file, folders.temp / "job" / "job.pdf");
   EXPECT_EQ(job->copy, folders.ok / "job.pdf");
@@ -223,7 +237,7 @@ TEST_F(HotFolderTest, TakeAndFinishLeaveOnlyTheCopyAndTheResult) {
   // What the steps write beside the job.
   writeFile(beside(*job, "job_rotated.pdf"), "r");
   writeFile(beside(*job, "job_rotated_duplicated.pdf"), "result");
-  ASSERT_EQ(watch.finish(folders, *job, {beside(*job, "job_rotated_duplicated.pdf")}, error), Finished::out) << error;
+  ASSERT_EQ(finish(watch, *job, {beside(*job, "job_rotated_duplicated.pdf")}, error), Finished::out) << error;
   EXPECT_EQ(readFile((folders.output / "job_rotated_duplicated.pdf").string()), "result");
   EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
 }
@@ -235,19 +249,19 @@ TEST_F(HotFolderTest, JobsOfOneNameKeepTheirCopiesAndResults) {
   std::string error;
   auto send = [&](const std::string& content) {
     writeFile((folders.input / "job.pdf").string(), content);
-    return watch.take(folders, folders.input / "job.pdf", error);
+    return take(watch, folders.input / "job.pdf", error);
   };
   // The first fails and stays in "hot_temp"; the second runs beside it.
   const auto first = send("first");
   ASSERT_TRUE(first) << error;
-  watch.abandon(folders, *first);
+  watch.fail(folders, *first, "");
   const auto second = send("second");
   ASSERT_TRUE(second) << error;
   EXPECT_EQ(second->file, folders.temp / "job (2)" / "job.pdf");
   EXPECT_EQ(second->copy, folders.ok / "job (2).pdf");
   writeFile(beside(*second, "job_Black.pdf"), "second black");
   writeFile(beside(*second, "job_Color.pdf"), "second colour");
-  ASSERT_EQ(watch.finish(folders, *second, {beside(*second, "job_Black.pdf"), beside(*second, "job_Color.pdf")}, error),
+  ASSERT_EQ(finish(watch, *second, {beside(*second, "job_Black.pdf"), beside(*second, "job_Color.pdf")}, error),
             Finished::out)
       << error;
   // The third runs beside the first too; of its pair, both names are taken in "hot1_out" and
@@ -259,7 +273,7 @@ TEST_F(HotFolderTest, JobsOfOneNameKeepTheirCopiesAndResults) {
   writeFile((folders.output / "job_Color (2).pdf").string(), "someone's");
   writeFile(beside(*third, "job_Black.pdf"), "third black");
   writeFile(beside(*third, "job_Color.pdf"), "third colour");
-  ASSERT_EQ(watch.finish(folders, *third, {beside(*third, "job_Black.pdf"), beside(*third, "job_Color.pdf")}, error),
+  ASSERT_EQ(finish(watch, *third, {beside(*third, "job_Black.pdf"), beside(*third, "job_Color.pdf")}, error),
             Finished::out)
       << error;
 
@@ -287,11 +301,11 @@ TEST_F(HotFolderTest, AnOperatorsHiddenFilesBesideAJobStay) {
   fs::create_directory(folders.output / ".Pages from job.old");
   writeFile((folders.input / "job.pdf").string(), "job");
   std::string error;
-  const auto job = watch.take(folders, folders.input / "job.pdf", error);
+  const auto job = take(watch, folders.input / "job.pdf", error);
   ASSERT_TRUE(job) << error;
   fs::create_directory(beside(*job, "Pages from job"));
   writeFile(beside(*job, "Pages from job") + "/job_1.pdf", "part");
-  ASSERT_EQ(watch.finish(folders, *job, {beside(*job, "Pages from job")}, error), Finished::out) << error;
+  ASSERT_EQ(finish(watch, *job, {beside(*job, "Pages from job")}, error), Finished::out) << error;
   EXPECT_EQ(namesIn(folders.ok), (std::vector<std::string>{".job.pdf.part", "job.pdf"}));
   EXPECT_EQ(readFile((folders.ok / ".job.pdf.part").string()), "mine");
   EXPECT_EQ(namesIn(folders.output),
@@ -304,17 +318,18 @@ TEST_F(HotFolderTest, AResultThatDoesNotGoOutLeavesTheJobAndSaysWhere) {
   writeFile((folders.ok / "job.pdf").string(), "an earlier job");
   writeFile((folders.input / "job.pdf").string(), "job");
   std::string error;
-  const auto job = watch.take(folders, folders.input / "job.pdf", error);
+  const auto job = take(watch, folders.input / "job.pdf", error);
   ASSERT_TRUE(job) << error;
   const std::string where = "The job is left at " + (folders.temp / "job" / "job.pdf").string() + " and its copy is " +
                             (folders.ok / "job (2).pdf").string() + ".";
   // A run that ends without a result, and one whose result cannot go out.
-  EXPECT_EQ(watch.finish(folders, *job, {}, error), Finished::stuck);
+  EXPECT_EQ(finish(watch, *job, {}, error), Finished::stuck);
   EXPECT_EQ(error, "Unable to move the result of job.pdf into " + folders.output.string() + ". " + where);
   EXPECT_TRUE(fileExists(job->file.string()));
   fs::remove_all(folders.output);
-  EXPECT_EQ(watch.finish(folders, *job, {job->file}, error), Finished::stuck);
-  EXPECT_EQ(error, "Unable to move the result of job.pdf into " + folders.output.string() + ". " + where);
+  EXPECT_EQ(finish(watch, *job, {job->file}, error), Finished::stuck);
+  EXPECT_EQ(error, "Unable to move the result of job.pdf into " + folders.output.string() + ". " + where +
+                       " Every look tries again.");
   EXPECT_TRUE(fileExists(job->file.string()));
   EXPECT_EQ(readFile((folders.ok / "job.pdf").string()), "an earlier job");
 }
@@ -323,10 +338,10 @@ TEST_F(HotFolderTest, AnAbandonedJobStaysAndWhatItsRunWroteGoes) {
   writeFile((folders.temp / "earlier.pdf").string(), "a job that failed before");
   writeFile((folders.input / "job.pdf").string(), "job");
   std::string error;
-  const auto job = watch.take(folders, folders.input / "job.pdf", error);
+  const auto job = take(watch, folders.input / "job.pdf", error);
   ASSERT_TRUE(job) << error;
   writeFile(beside(*job, "job_rotated.pdf"), "half way");
-  watch.abandon(folders, *job);
+  watch.fail(folders, *job, "");
   EXPECT_EQ(namesIn(folders.temp), (std::vector<std::string>{"earlier.pdf", "job", "keep.txt"}));
   EXPECT_EQ(namesIn(folders.temp / "job"), std::vector<std::string>{"job.pdf"});
   EXPECT_EQ(readFile((folders.ok / "job.pdf").string()), "job");
@@ -369,13 +384,13 @@ TEST_F(HotFolderTest, AJobThatChangesAfterItWasTakenGoesBackToBeTakenWhole) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
     age(arriving, 100);
-    const auto job = fresh.take(folders, arriving, error);
+    const auto job = take(fresh, arriving, error);
     ASSERT_TRUE(job) << error;
     EXPECT_EQ(job->copy, folders.ok / "job (2).pdf");
     writeFile(beside(*job, "job_rotated.pdf"), "what its run wrote");
     if (!c.run_finished) {
-      fresh.abandon(folders, *job);
-      EXPECT_EQ(fresh.put_back_if_changed(folders, *job), Change::none);  // unchanged: it stays
+      fresh.fail(folders, *job, "");
+      EXPECT_EQ(fresh.put_back_if_changed(folders, *job).how, Change::none);  // unchanged: it stays
       for (int look = 1; look <= 5; ++look) EXPECT_FALSE(fresh.ready_job(folders));
     }
     // The rest arrives.
@@ -385,7 +400,7 @@ TEST_F(HotFolderTest, AJobThatChangesAfterItWasTakenGoesBackToBeTakenWhole) {
       ASSERT_EQ(fs::file_size(job->file), sent.size());
     }
     if (c.run_finished) {
-      EXPECT_EQ(fresh.finish(folders, *job, {beside(*job, "job_rotated.pdf")}, error), Finished::changed);
+      EXPECT_EQ(finish(fresh, *job, {beside(*job, "job_rotated.pdf")}, error), Finished::changed);
       EXPECT_EQ(error, "");
     }
     // Back at the look that finds it changed, taken again once it has settled there.
@@ -394,20 +409,20 @@ TEST_F(HotFolderTest, AJobThatChangesAfterItWasTakenGoesBackToBeTakenWhole) {
     EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
     EXPECT_TRUE(fs::is_empty(folders.output));
     EXPECT_TRUE(readFile((folders.ok / "job (2).pdf").string()) == sent);
-    const auto again = fresh.take(folders, arriving, error);
+    const auto again = take(fresh, arriving, error);
     ASSERT_TRUE(again) << error;
     EXPECT_EQ(again->copy, folders.ok / "job (2).pdf");
     EXPECT_EQ(namesIn(folders.ok), (std::vector<std::string>{"job (2).pdf", "job.pdf"}));
     EXPECT_TRUE(readFile((folders.ok / "job (2).pdf").string()) == finally);
     EXPECT_EQ(readFile((folders.ok / "job.pdf").string()), "an earlier job");
     writeFile(beside(*again, "job_rotated.pdf"), "from the whole job");
-    ASSERT_EQ(fresh.finish(folders, *again, {beside(*again, "job_rotated.pdf")}, error), Finished::out) << error;
+    ASSERT_EQ(finish(fresh, *again, {beside(*again, "job_rotated.pdf")}, error), Finished::out) << error;
     EXPECT_EQ(namesIn(folders.output), std::vector<std::string>{"job_rotated.pdf"});
     EXPECT_EQ(readFile((folders.output / "job_rotated.pdf").string()), "from the whole job");
 
     // A different job of that name, later, is a job of its own: its copy replaces none.
     writeFile(arriving.string(), "a later job");
-    const auto later = fresh.take(folders, arriving, error);
+    const auto later = take(fresh, arriving, error);
     ASSERT_TRUE(later) << error;
     EXPECT_EQ(later->copy, folders.ok / "job (3).pdf");
     EXPECT_TRUE(readFile((folders.ok / "job (2).pdf").string()) == finally);
@@ -420,12 +435,12 @@ TEST_F(HotFolderTest, AChangedJobGoesBackOnlyOnceItsNameIsFree) {
   const fs::path arriving = folders.input / "job.pdf";
   writeFile(arriving.string(), "half");
   std::string error;
-  const auto job = watch.take(folders, arriving, error);
+  const auto job = take(watch, arriving, error);
   ASSERT_TRUE(job) << error;
-  watch.abandon(folders, *job);
+  watch.fail(folders, *job, "");
   const std::string newer_job = pdf(arriving);
   writeFile(job->file.string(), "half and the rest");
-  EXPECT_EQ(watch.put_back_if_changed(folders, *job), Change::waits);
+  EXPECT_EQ(watch.put_back_if_changed(folders, *job).how, Change::waits);
   EXPECT_EQ(hot_folder::waits_to_go_back(folders, *job),
             "The hot-folder job job.pdf changed after it was taken, so it was not processed. It is left at " +
                 job->file.string() + " and goes back into " + folders.input.string() +
@@ -435,11 +450,11 @@ TEST_F(HotFolderTest, AChangedJobGoesBackOnlyOnceItsNameIsFree) {
   EXPECT_EQ(readFile(job->file.string()), "half and the rest");
   // The newer job is taken and runs; the look after, the changed one goes back.
   EXPECT_EQ(watch.ready_job(folders), arriving);
-  const auto newer = watch.take(folders, arriving, error);
+  const auto newer = take(watch, arriving, error);
   ASSERT_TRUE(newer) << error;
   EXPECT_EQ(newer->file, folders.temp / "job (2)" / "job.pdf");
   writeFile(beside(*newer, "job_rotated.pdf"), "newer");
-  ASSERT_EQ(watch.finish(folders, *newer, {beside(*newer, "job_rotated.pdf")}, error), Finished::out) << error;
+  ASSERT_EQ(finish(watch, *newer, {beside(*newer, "job_rotated.pdf")}, error), Finished::out) << error;
   EXPECT_FALSE(watch.ready_job(folders));
   EXPECT_EQ(readFile(arriving.string()), "half and the rest");
   EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
@@ -448,7 +463,7 @@ TEST_F(HotFolderTest, AChangedJobGoesBackOnlyOnceItsNameIsFree) {
 TEST_F(HotFolderTest, FinishPutsOutEveryResultAFolderWholeBesideOneOfItsName) {
   writeFile((folders.input / "job.pdf").string(), "job");
   std::string error;
-  const auto job = watch.take(folders, folders.input / "job.pdf", error);
+  const auto job = take(watch, folders.input / "job.pdf", error);
   ASSERT_TRUE(job) << error;
   writeFile(beside(*job, "job_Selected.pdf"), "on the way");
   const fs::path parts = beside(*job, "Pages from job");
@@ -457,7 +472,7 @@ TEST_F(HotFolderTest, FinishPutsOutEveryResultAFolderWholeBesideOneOfItsName) {
   writeFile((parts / "job_3-4.pdf").string(), "second");
   fs::create_directory(folders.output / "Pages from job");
   writeFile((folders.output / "Pages from job" / "job_5-6.pdf").string(), "an older job's");
-  ASSERT_EQ(watch.finish(folders, *job, {parts}, error), Finished::out) << error;
+  ASSERT_EQ(finish(watch, *job, {parts}, error), Finished::out) << error;
   EXPECT_EQ(namesIn(folders.output), (std::vector<std::string>{"Pages from job", "Pages from job (2)"}));
   EXPECT_EQ(namesIn(folders.output / "Pages from job (2)"), (std::vector<std::string>{"job_1-2.pdf", "job_3-4.pdf"}));
   EXPECT_EQ(readFile((folders.output / "Pages from job (2)" / "job_3-4.pdf").string()), "second");
@@ -468,7 +483,7 @@ TEST_F(HotFolderTest, FinishPutsOutEveryResultAFolderWholeBesideOneOfItsName) {
 TEST_F(HotFolderTest, AResultThatCannotGoOutStaysWithTheJob) {
   writeFile((folders.input / "job.pdf").string(), "job");
   std::string error;
-  const auto job = watch.take(folders, folders.input / "job.pdf", error);
+  const auto job = take(watch, folders.input / "job.pdf", error);
   ASSERT_TRUE(job) << error;
   // A colour file whose name, near the limit, an earlier job's result has: numbered, it would
   // pass 255 bytes.
@@ -476,10 +491,11 @@ TEST_F(HotFolderTest, AResultThatCannotGoOutStaysWithTheJob) {
   writeFile(beside(*job, "job_Black.pdf"), "grey");
   writeFile(beside(*job, colour), "colour");
   writeFile((folders.output / colour).string(), "theirs");
-  EXPECT_EQ(watch.finish(folders, *job, {beside(*job, "job_Black.pdf"), beside(*job, colour)}, error), Finished::stuck);
+  EXPECT_EQ(finish(watch, *job, {beside(*job, "job_Black.pdf"), beside(*job, colour)}, error), Finished::stuck);
   EXPECT_EQ(error, "Unable to move " + colour + ", of the results of job.pdf, into " + folders.output.string() +
-                       ". It is left in " + (folders.temp / "job").string() + " with the job, whose copy is " +
-                       (folders.ok / "job.pdf").string() + ".");
+                       ": it stays in " + (folders.temp / "job").string() + ". The job is left at " +
+                       (folders.temp / "job" / "job.pdf").string() + " and its copy is " +
+                       (folders.ok / "job.pdf").string() + ". Every look tries again.");
   EXPECT_EQ(namesIn(folders.temp), (std::vector<std::string>{"job", "keep.txt"}));
   EXPECT_EQ(namesIn(folders.temp / "job"), (std::vector<std::string>{colour, "job.pdf"}));
   EXPECT_EQ(namesIn(folders.output), (std::vector<std::string>{colour, "job_Black (2).pdf"}));
@@ -497,19 +513,19 @@ TEST_F(HotFolderTest, AJobThatCannotBeTakenIsTriedAgain) {
                               folders.input.string() + " and is tried again in a minute.";
   ASSERT_EQ(looks_until_ready(hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
   std::string error;
-  EXPECT_FALSE(watch.take(folders, job, error));
+  EXPECT_FALSE(take(watch, job, error));
   EXPECT_EQ(error, refused);
   EXPECT_TRUE(fileExists(job.string()));  // not moved without its copy
   EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
   // Tried again a minute later; still no copy folder: nothing new to tell.
-  EXPECT_EQ(looks_until_ready(hot_folder::kUnfinishedLooks + 5), hot_folder::kUnfinishedLooks);
+  EXPECT_EQ(looks_until_ready(hot_folder::kRetryLooks + 5), hot_folder::kRetryLooks);
   error = "not cleared";
-  EXPECT_FALSE(watch.take(folders, job, error));
+  EXPECT_FALSE(take(watch, job, error));
   EXPECT_EQ(error, "");
   // The folder is back: the next try takes it.
   fs::create_directories(folders.ok);
-  EXPECT_EQ(looks_until_ready(hot_folder::kUnfinishedLooks + 5), hot_folder::kUnfinishedLooks);
-  const auto taken = watch.take(folders, job, error);
+  EXPECT_EQ(looks_until_ready(hot_folder::kRetryLooks + 5), hot_folder::kRetryLooks);
+  const auto taken = take(watch, job, error);
   ASSERT_TRUE(taken) << error;
   EXPECT_EQ(namesIn(folders.ok), std::vector<std::string>{"job.pdf"});
 
@@ -517,7 +533,7 @@ TEST_F(HotFolderTest, AJobThatCannotBeTakenIsTriedAgain) {
   pdf(job, 2);
   fs::remove_all(folders.ok);
   ASSERT_EQ(looks_until_ready(hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
-  EXPECT_FALSE(watch.take(folders, job, error));
+  EXPECT_FALSE(take(watch, job, error));
   EXPECT_EQ(error, refused);
   fs::create_directories(folders.ok);
   pdf(job, 3);
@@ -525,7 +541,7 @@ TEST_F(HotFolderTest, AJobThatCannotBeTakenIsTriedAgain) {
 
   // A name that leaves the folder and comes back, the file unchanged, is a new job.
   fs::remove_all(folders.ok);
-  EXPECT_FALSE(watch.take(folders, job, error));
+  EXPECT_FALSE(take(watch, job, error));
   fs::rename(job, tmp.file("away.pdf"));
   EXPECT_FALSE(watch.ready_job(folders));
   fs::rename(tmp.file("away.pdf"), job);
@@ -542,16 +558,16 @@ TEST_F(HotFolderTest, AJobWhoseNameCannotBeNumberedWaitsUntilItChanges) {
   writeFile((folders.ok / name).string(), "an earlier job");
   ASSERT_EQ(looks_until_ready(hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
   std::string error;
-  EXPECT_FALSE(watch.take(folders, job, error));
+  EXPECT_FALSE(take(watch, job, error));
   EXPECT_EQ(error, "Unable to copy " + name + " into " + folders.ok.string() +
                        ": a file of its name is there, and its name is too long to be numbered. It stays in " +
                        folders.input.string() + " and is tried again once it has changed.");
   EXPECT_EQ(namesIn(folders.ok), std::vector<std::string>{name});
   EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
-  EXPECT_EQ(looks_until_ready(2 * hot_folder::kUnfinishedLooks), 0);
+  EXPECT_EQ(looks_until_ready(2 * hot_folder::kRetryLooks), 0);
   pdf(job, 2);
   EXPECT_EQ(looks_until_ready(hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
-  EXPECT_FALSE(watch.take(folders, job, error));
+  EXPECT_FALSE(take(watch, job, error));
   EXPECT_EQ(error, "");  // told already
   EXPECT_EQ(namesIn(folders.ok), std::vector<std::string>{name});
 }
@@ -577,7 +593,7 @@ TEST_F(HotFolderTest, AJobThatPausesPastAMinuteGoesBackAndRunsOnceWhole) {
     const std::optional<fs::path> ready = watch.ready_job(folders);
     if (!ready) return;
     std::string error;
-    const auto job = watch.take(folders, *ready, error);
+    const auto job = take(watch, *ready, error);
     ASSERT_TRUE(job) << error;
     const std::string result = beside(*job, "job_copied.pdf");
     PdfEngine engine;
@@ -585,11 +601,10 @@ TEST_F(HotFolderTest, AJobThatPausesPastAMinuteGoesBackAndRunsOnceWhole) {
                       engine.ImportPDFFile(1) > 0 && engine.CloseFile();
     engine.FreePDF();
     if (!done) {
-      watch.abandon(folders, *job);
       happened.push_back("failed at " + std::to_string(look) +
-                         (watch.put_back_if_changed(folders, *job) == Change::none ? "" : " and went back"));
+                         (watch.fail(folders, *job, "").how == Change::none ? "" : " and went back"));
     } else {
-      const Finished f = watch.finish(folders, *job, {result}, error);
+      const Finished f = finish(watch, *job, {result}, error);
       happened.push_back((f == Finished::out ? "done at " : "not done at ") + std::to_string(look));
     }
   };
@@ -641,4 +656,79 @@ TEST_F(HotFolderTest, AFolderMovesWholeFromAnotherFileSystem) {
   EXPECT_EQ(readFile((folders.output / "parts (2)" / "inner" / "b.pdf").string()), "b");
   EXPECT_EQ(namesIn(folders.output / "parts"), std::vector<std::string>{"old.pdf"});
   EXPECT_EQ(readFile((folders.output / ".parts.part").string()), "an operator's");
+}
+
+// A job whose result cannot go out stays with it, however often it is finished; the sender was
+// still writing, so it changes: the next look puts it back, and nothing made of its first part
+// goes out. Taken again whole, it goes out, and the operator, told before where it was left,
+// is told so.
+TEST_F(HotFolderTest, AStuckJobThatChangesGoesBackAtTheNextLook) {
+  const fs::path arriving = folders.input / "job.pdf";
+  const std::string whole = pdf(tmp.file("whole.pdf"), 3);
+  for (int finishes : {1, 2}) {
+    SCOPED_TRACE(std::to_string(finishes) + " finish calls");
+    for (const fs::path& f : {folders.ok, folders.output, folders.input, folders.temp}) {
+      fs::remove_all(f);
+      fs::create_directories(f);
+    }
+    hot_folder::Watch fresh;
+    writeFile(arriving.string(), whole.substr(0, whole.size() / 2));
+    std::string told;
+    const auto job = take(fresh, arriving, told);
+    ASSERT_TRUE(job) << told;
+    writeFile(beside(*job, "job_rotated.pdf"), "from its first half");
+    fs::remove_all(folders.output);
+    for (int i = 0; i < finishes; ++i)
+      EXPECT_EQ(finish(fresh, *job, {beside(*job, "job_rotated.pdf")}, told), Finished::stuck);
+    EXPECT_FALSE(fresh.ready_job(folders));
+    EXPECT_TRUE(fresh.to_tell().empty());
+    std::ofstream(job->file, std::ios::binary | std::ios::app) << whole.substr(whole.size() / 2);
+    fs::create_directory(folders.output);
+    EXPECT_FALSE(fresh.ready_job(folders));
+    EXPECT_EQ(fresh.to_tell(), std::vector<std::string>{"The hot-folder job job.pdf, left at " + job->file.string() +
+                                                        ", changed since: it was still arriving. It is back in " +
+                                                        folders.input.string() + " and is run again once whole."});
+    EXPECT_TRUE(readFile(arriving.string()) == whole);
+    EXPECT_TRUE(namesIn(folders.temp).empty());
+    EXPECT_TRUE(namesIn(folders.output).empty());
+    ASSERT_EQ(looks_until_ready(fresh, hot_folder::kSettledLooks), hot_folder::kSettledLooks);
+    const auto again = take(fresh, arriving, told);
+    ASSERT_TRUE(again) << told;
+    writeFile(beside(*again, "job_rotated.pdf"), "from the whole job");
+    EXPECT_EQ(finish(fresh, *again, {beside(*again, "job_rotated.pdf")}, told), Finished::out);
+    EXPECT_EQ(told, "The hot-folder job job.pdf was processed once whole; its results are in " +
+                        folders.output.string() + ": job_rotated.pdf.");
+    EXPECT_FALSE(fresh.ready_job(folders));
+    EXPECT_TRUE(fresh.to_tell().empty());
+    EXPECT_EQ(namesIn(folders.output), std::vector<std::string>{"job_rotated.pdf"});
+    EXPECT_EQ(readFile((folders.output / "job_rotated.pdf").string()), "from the whole job");
+    EXPECT_EQ(namesIn(folders.ok), std::vector<std::string>{"job.pdf"});
+    EXPECT_TRUE(readFile((folders.ok / "job.pdf").string()) == whole);
+    EXPECT_TRUE(namesIn(folders.temp).empty());
+  }
+}
+
+// A "hot_temp" so deep that no folder for a job fits in it: the job is refused at once, with
+// nothing of it copied, instead of the watch trying name after name for ever.
+TEST_F(HotFolderTest, AJobFolderThatCannotBeMadeIsRefusedAtOnce) {
+  hot_folder::Folders deep = folders;
+  while (deep.temp.string().size() < PATH_MAX - 150) deep.temp /= std::string(100, 'd');
+  fs::create_directories(deep.temp);
+  const std::string name = std::string(200, 'n') + ".pdf";
+  const fs::path job = folders.input / name;
+  pdf(job);
+  const testsupport::BoundedRun run = testsupport::runBounded(
+      [&] {
+        hot_folder::Watch fresh;
+        const hot_folder::Taken taken = fresh.take(deep, job);
+        return std::vector<std::string>{taken.job ? "taken" : taken.tell};
+      },
+      20);
+  ASSERT_TRUE(run.finished) << run.why;
+  EXPECT_EQ(run.lines,
+            std::vector<std::string>{"Unable to move " + name + " into " + deep.temp.string() + ". It stays in " +
+                                     folders.input.string() + " and is tried again in a minute."});
+  EXPECT_TRUE(fileExists(job.string()));
+  EXPECT_TRUE(namesIn(folders.ok).empty());
+  EXPECT_TRUE(namesIn(deep.temp).empty());
 }

@@ -1,16 +1,23 @@
 // A run driven without any window: the driver over a stand-in window and stand-in tools that
 // write their outputs beside their inputs, and the hot-folder job handling over real folders.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "common/common.h"
 #include "common/step_params.h"
+#include "pdf/whole_file.h"
 #include "script/hot_jobs.h"
 #include "script/run_driver.h"
 #include "support/fixtures.h"
+#include "support/pdf_update.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 
@@ -53,7 +60,8 @@ class StandInWindow : public run_driver::Window {
 };
 
 // Tools that replace each file of the batch by "<name>_<module>.pdf" written beside it, and fail
-// a file whose name holds "broken"; "split" makes one file of each part its line names. The
+// a file whose name holds "broken" ("resize" fails one that is no whole PDF); "split" makes one
+// file of each part its line names; `during` is done to each file before it is worked on. The
 // launcher's buttons are only noted.
 class StandInTools : public run_driver::Steps {
  public:
@@ -63,7 +71,9 @@ class StandInTools : public run_driver::Steps {
     done.push_back(module + " " + line + (common::script_mode == "r" && !common::view_imposed ? "" : " (not a run)"));
     common::PathList out;
     for (const common::Path& f : common::input_files) {
-      if (f.filename().string().find("broken") != std::string::npos) {
+      if (during) during(f);
+      if (f.filename().string().find("broken") != std::string::npos ||
+          (module == "resize" && !whole_file::is_whole(f.string()))) {
         common::script_failures.push_back({f, module, "it is damaged."});
         continue;
       }
@@ -80,6 +90,7 @@ class StandInTools : public run_driver::Steps {
 
   std::set<std::string> open_now;
   common::StringList done;
+  std::function<void(const common::Path&)> during;
 };
 
 class RunDriverTest : public ::testing::Test {
@@ -241,9 +252,75 @@ class HotJobsTest : public RunDriverTest {
     return readFile(testsupport::writeNumberedPdf((folders.input / name).string(), 3));
   }
 
+  void empty_folders() {
+    for (const fs::path& f : {folders.ok, folders.output, folders.input, folders.temp}) {
+      fs::remove_all(f);
+      fs::create_directories(f);
+    }
+    writeFile((folders.temp / "keep.txt").string(), "keep");
+    host.told.clear();
+  }
+  // Once the jobs are done: each job that arrived whole has its one copy in "hot1_ok" (`copies`:
+  // its name there and its bytes) and its one result in "hot1_out"; nothing is left in
+  // "hot1_in", nothing in "hot_temp" but `temp`, and nothing hidden anywhere but `hidden`.
+  void expect_done(const std::vector<std::pair<std::string, std::string>>& copies, std::vector<std::string> results,
+                   const std::vector<std::string>& temp = {"keep.txt"}, const std::vector<std::string>& hidden = {}) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : copies) {
+      names.push_back(name);
+      EXPECT_TRUE(readFile((folders.ok / name).string()) == bytes) << name;
+    }
+    for (const std::string& h : hidden)
+      if (h.find('/') == std::string::npos) names.push_back(h);
+    std::sort(names.begin(), names.end());
+    std::sort(results.begin(), results.end());
+    EXPECT_EQ(in(folders.ok), names);
+    EXPECT_EQ(in(folders.output), results);
+    EXPECT_TRUE(in(folders.input).empty());
+    EXPECT_EQ(in(folders.temp), temp);
+    std::vector<std::string> found;
+    const fs::path hot = folders.input.parent_path();
+    for (auto it = fs::recursive_directory_iterator(hot); it != fs::recursive_directory_iterator(); ++it)
+      if (it->path().filename().string()[0] == '.') found.push_back(it->path().lexically_relative(hot).string());
+    std::vector<std::string> allowed;
+    for (const std::string& h : hidden) allowed.push_back(h.find('/') == std::string::npos ? "hot1_ok/" + h : h);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, allowed);
+  }
+  std::string stuck(const std::string& job) {
+    const std::string stem = fs::path(job).stem().string();
+    return "Unable to move the result of " + job + " into " + folders.output.string() + ". The job is left at " +
+           (folders.temp / stem / job).string() + " and its copy is " + (folders.ok / job).string() +
+           ". Every look tries again.";
+  }
+
   StandInHost host;
   hot_folder::Folders folders;
   hot_jobs::Jobs jobs{host, driver, folders};
+};
+
+// Root writes into a folder whatever its permissions say; while one of these lives, the thread
+// writes only where they let it (its power to override them is set aside, then taken up again).
+class ObeyPermissions {
+ public:
+  ObeyPermissions() {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    if (::geteuid() != 0 || ::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    lowered[0].effective &= ~(1u << CAP_DAC_READ_SEARCH);
+    set_aside_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~ObeyPermissions() {
+    if (set_aside_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  ObeyPermissions(const ObeyPermissions&) = delete;
+  ObeyPermissions& operator=(const ObeyPermissions&) = delete;
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+  bool set_aside_ = false;
 };
 
 TEST_F(HotJobsTest, AJobWaitsWhileAScriptIsRecordedAndRunsAloneAfter) {
@@ -351,4 +428,228 @@ TEST_F(HotJobsTest, JobsOfOneNameOneAfterTheOtherKeepTheirFiles) {
   EXPECT_EQ(in(folders.ok), (std::vector<std::string>{"broken (2).pdf", "broken.pdf", "job (2).pdf", "job.pdf"}));
   EXPECT_EQ(in(folders.output), (std::vector<std::string>{"job_rotate (2).pdf", "job_rotate.pdf"}));
   EXPECT_EQ(host.told.size(), 2u);
+}
+
+// A watch stopped mid-job (killed, or the program closed) leaves jobs in their folders in
+// "hot_temp", a half copy on its way into "hot1_ok" and an empty job folder. The next watch's
+// first look puts the jobs back to be run again (one whose name a newer job has in "hot1_in"
+// once that one has been taken), clears the program's unfinished copies and the empty folder,
+// says once what it put back, and leaves the operator's own files alone.
+TEST_F(HotJobsTest, AWatchStartedAgainRunsWhatTheStoppedOneLeft) {
+  script("turn", "rotate\nr\n");
+  ASSERT_TRUE(window.choose_script("turn"));
+  const std::string a = send("a.pdf"), d_old = send("d.pdf"), e = send("e.pdf");
+  {
+    hot_folder::Watch stopped;
+    const hot_folder::Taken ta = stopped.take(folders, folders.input / "a.pdf");
+    const hot_folder::Taken td = stopped.take(folders, folders.input / "d.pdf");
+    const hot_folder::Taken te = stopped.take(folders, folders.input / "e.pdf");
+    ASSERT_TRUE(ta.job && td.job && te.job);
+    // a.pdf was half way through a step's write; e.pdf had its result written, which stays.
+    writeFile((ta.job->file.parent_path() / ".a_rotate.pdf.plivane-Q1w2E3").string(), "half written");
+    writeFile((te.job->file.parent_path() / "e_rotate.pdf").string(), "from e.pdf");
+  }
+  // b.pdf was being copied into "hot1_ok"; c.pdf had its folder made.
+  const std::string b = send("b.pdf");
+  writeFile((folders.ok / ".b.pdf.plivane-Zx9Yq8").string(), b.substr(0, 100));
+  fs::create_directory(folders.temp / "c");
+  const std::string c = send("c.pdf");
+  // A newer d.pdf has come since.
+  const std::string d_new = readFile(testsupport::writeNumberedPdf((folders.input / "d.pdf").string(), 5));
+  // The operator's own.
+  writeFile((folders.ok / ".notes").string(), "mine");
+  fs::create_directory(folders.temp / "mine");
+  writeFile((folders.temp / "mine" / "notes.txt").string(), "mine");
+
+  jobs.hot_action();
+  const std::string left_d = (folders.temp / "d" / "d.pdf").string();
+  EXPECT_EQ(host.told,
+            (common::StringList{"The hot-folder watch had not finished these jobs when it stopped, and put them back "
+                                "into " +
+                                    folders.input.string() +
+                                    " to be run again: a.pdf, e.pdf (what its run had written stays in " +
+                                    (folders.temp / "e").string() + ").",
+                                "The hot-folder watch had not finished these jobs when it stopped; they go back into " +
+                                    folders.input.string() +
+                                    " to be run again once no file there has their name: d.pdf (at " + left_d + ")."}));
+  EXPECT_EQ(in(folders.input), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf"}));
+  EXPECT_TRUE(readFile((folders.input / "a.pdf").string()) == a);
+  EXPECT_TRUE(readFile((folders.input / "d.pdf").string()) == d_new);
+  EXPECT_EQ(in(folders.temp), (std::vector<std::string>{"d", "e", "keep.txt", "mine"}));
+  EXPECT_EQ(in(folders.ok), (std::vector<std::string>{".notes", "a.pdf", "d.pdf", "e.pdf"}));
+
+  look(5 * (hot_folder::kSettledLooks + 1));
+  EXPECT_EQ(host.told.size(), 3u);
+  EXPECT_EQ(host.told.back(),
+            "The hot-folder job d.pdf, which the watch had not finished when it stopped, is back in " +
+                folders.input.string() + " to be run again.");
+  EXPECT_EQ(tools.done.size(), 6u);
+  // The copies of the jobs put back were replaced, not made again.
+  expect_done({{"a.pdf", a}, {"b.pdf", b}, {"c.pdf", c}, {"d.pdf", d_old}, {"d (2).pdf", d_new}, {"e.pdf", e}},
+              {"a_rotate.pdf", "b_rotate.pdf", "c_rotate.pdf", "d_rotate.pdf", "d_rotate (2).pdf", "e_rotate.pdf"},
+              {"e", "keep.txt", "mine"}, {".notes"});
+  EXPECT_EQ(in(folders.temp / "e"), std::vector<std::string>{"e_rotate.pdf"});
+  EXPECT_EQ(readFile((folders.output / "d_rotate (2).pdf").string()), "from d.pdf");
+}
+
+// "hot1_out" goes away, cannot be written in or is replaced by a file while jobs run: their
+// results wait in "hot_temp" with the jobs (told once each), and the first look after it is back
+// puts them out and says so. A read-only folder does not stop root, so the looks of that case run
+// with root's power over permissions set aside.
+TEST_F(HotJobsTest, ResultsThatCouldNotGoOutGoOnceTheOutputFolderIsBack) {
+  script("turn", "rotate\nr\n");
+  ASSERT_TRUE(window.choose_script("turn"));
+  const fs::path out = folders.output;
+  struct Outage {
+    const char* name;
+    std::function<void()> make, mend;
+    bool read_only;
+  };
+  const std::vector<Outage> outages = {
+      {"removed", [&] { fs::remove_all(out); }, [&] { fs::create_directory(out); }, false},
+      {"read-only",
+       [&] { fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace); },
+       [&] { fs::permissions(out, fs::perms::owner_all, fs::perm_options::replace); }, true},
+      {"replaced by a file", [&] { fs::remove_all(out), writeFile(out.string(), "not a folder"); },
+       [&] { fs::remove(out), fs::create_directory(out); }, false}};
+  for (const Outage& o : outages) {
+    SCOPED_TRACE(o.name);
+    empty_folders();
+    o.make();
+    std::optional<ObeyPermissions> obey;
+    if (o.read_only) {
+      obey.emplace();
+      ASSERT_FALSE(writeFile((out / "probe").string(), "")) << "the folder cannot be made read-only";
+    }
+    const std::string a = send("a.pdf");
+    look();
+    const std::string b = send("b.pdf");
+    look();
+    look(5);
+    EXPECT_EQ(host.told, (common::StringList{stuck("a.pdf"), stuck("b.pdf")}));
+    EXPECT_EQ(in(folders.temp), (std::vector<std::string>{"a", "b", "keep.txt"}));
+    EXPECT_EQ(in(folders.temp / "a"), (std::vector<std::string>{"a.pdf", "a_rotate.pdf"}));
+    obey.reset();
+    o.mend();
+    host.told.clear();
+    jobs.hot_action();
+    EXPECT_EQ(
+        host.told,
+        (common::StringList{"The results of the hot-folder job a.pdf are now in " + out.string() + ": a_rotate.pdf.",
+                            "The results of the hot-folder job b.pdf are now in " + out.string() + ": b_rotate.pdf."}));
+    expect_done({{"a.pdf", a}, {"b.pdf", b}}, {"a_rotate.pdf", "b_rotate.pdf"});
+  }
+}
+
+// The operator removes a job from "hot_temp" while it runs: a run that fails then says the job
+// was removed, not where it is left, and no empty folder of it stays; one that goes through
+// puts its result out as usual.
+TEST_F(HotJobsTest, AJobRemovedDuringItsRunLeavesNoFolder) {
+  script("turn", "rotate\nr\n");
+  ASSERT_TRUE(window.choose_script("turn"));
+  tools.during = [](const common::Path& f) {
+    if (f.filename().string().find("gone") != std::string::npos) fs::remove(f);
+  };
+  const std::string broken = send("broken gone.pdf");
+  look();
+  EXPECT_EQ(in(folders.temp), std::vector<std::string>{"keep.txt"});  // at once, not a look later
+  const std::string ran = send("gone.pdf");
+  look();
+  const std::string kept = send("job.pdf");
+  look();
+  EXPECT_EQ(host.told, common::StringList{"The hot-folder job broken gone.pdf was not processed. It was removed from " +
+                                          (folders.temp / "broken gone" / "broken gone.pdf").string() +
+                                          " during its run; its copy is " + (folders.ok / "broken gone.pdf").string() +
+                                          ".\nThe script went on without this file, which could not be processed:\n"
+                                          "broken gone.pdf at the rotate step: it is damaged."});
+  expect_done({{"broken gone.pdf", broken}, {"gone.pdf", ran}, {"job.pdf", kept}},
+              {"gone_rotate.pdf", "job_rotate.pdf"});
+}
+
+// A copy that pauses for longer than a job waits to become whole is run on its first part and
+// refused as damaged; then the rest arrives, in "hot_temp". What the operator is told ends with
+// what happened last: the job went back, and was processed once whole.
+TEST_F(HotJobsTest, AJobRefusedWhileItWasArrivingIsToldOnceItIsProcessedWhole) {
+  script("resize", "resize\nr\n");
+  ASSERT_TRUE(window.choose_script("resize"));
+  const std::string whole = readFile(testsupport::writeStructuredPdf(tmp.file("whole.pdf")));
+  const fs::path arriving = folders.input / "job.pdf";
+  const int fd = ::open(arriving.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, whole.data(), whole.size() / 2), static_cast<ssize_t>(whole.size() / 2));
+  look(hot_folder::kUnfinishedLooks + 1);
+  const std::string left = (folders.temp / "job" / "job.pdf").string();
+  EXPECT_EQ(host.told, common::StringList{"The hot-folder job job.pdf was not processed. It is left at " + left +
+                                          " and its copy is " + (folders.ok / "job.pdf").string() +
+                                          ".\nThe script went on without this file, which could not be processed:\n"
+                                          "job.pdf at the resize step: it is damaged."});
+  const std::string rest = whole.substr(whole.size() / 2);
+  ASSERT_EQ(::write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  ::close(fd);
+  look(hot_folder::kSettledLooks + 2);
+  ASSERT_EQ(host.told.size(), 3u);
+  EXPECT_EQ(host.told[1], "The hot-folder job job.pdf, left at " + left +
+                              ", changed since: it was still arriving. It is back in " + folders.input.string() +
+                              " and is run again once whole.");
+  EXPECT_EQ(host.told[2], "The hot-folder job job.pdf was processed once whole; its results are in " +
+                              folders.output.string() + ": job_resize.pdf.");
+  expect_done({{"job.pdf", whole}}, {"job_resize.pdf"});
+}
+
+// A job that changes during its run (its sender appends an update) while a newer job of its name
+// has come into "hot1_in": whether its run went through or failed, the operator is told that it
+// waits to go back, never that it was processed. It goes back once the newer one is taken, and
+// each ends with its own copy and result.
+TEST_F(HotJobsTest, AJobThatChangesDuringItsRunWhileItsNameIsTakenIsToldItWaits) {
+  script("turn and tell", "rotate\nr\ninfo\nTurned\n");
+  ASSERT_TRUE(window.choose_script("turn and tell"));
+  for (const std::string name : {"job.pdf", "broken.pdf"}) {
+    SCOPED_TRACE(name);
+    empty_folders();
+    const testsupport::Updated updated =
+        testsupport::withUpdate(readFile(testsupport::writeNumberedPdf(tmp.file("whole.pdf"), 3)));
+    const fs::path arriving = folders.input / name;
+    writeFile(arriving.string(), updated.bytes.substr(0, updated.update_at));
+    std::string newer;
+    tools.during = [&](const common::Path& f) {
+      if (!newer.empty()) return;
+      std::ofstream(f, std::ios::binary | std::ios::app) << updated.bytes.substr(updated.update_at);
+      newer = readFile(testsupport::writeNumberedPdf(arriving.string(), 5));
+    };
+    look();
+    ASSERT_FALSE(newer.empty());
+    const std::string stem = fs::path(name).stem().string();
+    EXPECT_EQ(host.told, common::StringList{"The hot-folder job " + name +
+                                            " changed after it was taken, so it was not processed. It is left at " +
+                                            (folders.temp / stem / name).string() + " and goes back into " +
+                                            folders.input.string() + " once no file there is named " + name + "."});
+    EXPECT_TRUE(in(folders.output).empty());
+    EXPECT_EQ(in(folders.temp / stem), std::vector<std::string>{name});
+    if (name != "job.pdf") continue;
+    look(3 * (hot_folder::kSettledLooks + 1));
+    EXPECT_EQ(host.told.size(), 5u);
+    EXPECT_EQ(std::count(host.told.begin(), host.told.end(),
+                         "The hot-folder job job.pdf was processed; its run said:\nTurned"),
+              2);
+    expect_done({{"job.pdf", updated.bytes}, {"job (2).pdf", newer}}, {"job_rotate.pdf", "job_rotate (2).pdf"});
+    EXPECT_EQ(readFile((folders.output / "job_rotate (2).pdf").string()), "from job.pdf");
+  }
+  tools.during = nullptr;
+}
+
+// A job that cannot be taken ("hot1_ok" is missing) is tried again every minute; the operator is
+// told once, not at every try, and it runs once the folder is back.
+TEST_F(HotJobsTest, AJobRefusedAgainAndAgainIsToldOnce) {
+  script("turn", "rotate\nr\n");
+  ASSERT_TRUE(window.choose_script("turn"));
+  fs::remove_all(folders.ok);
+  const std::string job = send("job.pdf");
+  look(hot_folder::kSettledLooks + 1 + 3 * hot_folder::kRetryLooks);
+  EXPECT_EQ(host.told, common::StringList{"Unable to copy job.pdf into " + folders.ok.string() + ". It stays in " +
+                                          folders.input.string() + " and is tried again in a minute."});
+  EXPECT_TRUE(tools.done.empty());
+  fs::create_directories(folders.ok);
+  look(hot_folder::kRetryLooks);
+  EXPECT_EQ(host.told.size(), 1u);
+  expect_done({{"job.pdf", job}}, {"job_rotate.pdf"});
 }

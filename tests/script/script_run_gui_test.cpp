@@ -17,7 +17,9 @@
 #include "script_window_fixture.h"
 #include "imposition/ups/gui/ups_window.h"
 #include "script/gui/script_window.h"
+#include "support/damaged_files.h"
 #include "support/fixtures.h"
+#include "support/other_writers.h"
 #include "support/pdf_inspector.h"
 #include "tools/pagetools/gui/blank_page_window.h"
 #include "tools/pagetools/gui/duplicate_window.h"
@@ -454,6 +456,74 @@ TEST_F(HotFolderRun, AJobLandsInTheOutputWithItsCopyKept) {
   EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});
   EXPECT_EQ(testsupport::inspectPdf(hot + "/hot1_out/job_rotated.pdf").pageCount(), 2);
   EXPECT_EQ(w->file_rows(), common::StringList{tmp.file("listed.pdf")});  // listed rows untouched
+  EXPECT_TRUE(w->check_input->isActive());
+}
+
+// A watch stopped mid-job (the program was killed) leaves a Ghostscript job and the same job
+// through cairo and MuPDF in their folders in "hot_temp", and a half copy in "hot1_ok". The
+// window opened again runs each through the real tool, tells once what it put back, and leaves
+// one copy and one result of each, their pages all there. A damaged job it left is run again
+// too, and refused again, and stays.
+TEST_F(HotFolderRun, AWatchOpenedAgainRunsTheJobsAStoppedOneLeft) {
+  const std::string gs = tmp.file("gs.pdf");
+  ASSERT_TRUE(testsupport::writeGhostscriptJob(gs, 3)) << "Ghostscript is needed";
+  std::vector<std::string> names = {"Ghostscript job.pdf"};
+  fs::copy_file(gs, hot + "/hot1_in/Ghostscript job.pdf");
+  for (const testsupport::OtherWriter& other : testsupport::otherWriters())
+    if (other.name != "Ghostscript") {
+      ASSERT_TRUE(testsupport::rewriteWith(other, gs, hot + "/hot1_in/" + other.name + " job.pdf")) << other.name;
+      names.push_back(other.name + " job.pdf");
+    }
+  std::string why;
+  const std::vector<testsupport::DamagedFile> damaged = testsupport::makeDamagedFiles(tmp.subdir("damaged"), &why);
+  const auto tail = std::find_if(damaged.begin(), damaged.end(),
+                                 [](const testsupport::DamagedFile& d) { return d.name == "cairo_tail.pdf"; });
+  ASSERT_NE(tail, damaged.end()) << why;
+  fs::copy_file(tail->path, hot + "/hot1_in/cairo_tail.pdf");
+  std::sort(names.begin(), names.end());
+  std::map<std::string, std::string> bytes;
+  std::string listed;
+  for (const std::string& name : names) {
+    bytes[name] = readFile(hot + "/hot1_in/" + name);
+    listed += (listed.empty() ? "" : ", ") + name;
+  }
+  const hot_folder::Folders folders{hot + "/hot1_in", hot + "/hot1_ok", hot + "/hot_temp", hot + "/hot1_out"};
+  {
+    hot_folder::Watch stopped;
+    for (const std::string& name : names) ASSERT_TRUE(stopped.take(folders, folders.input / name).job) << name;
+    ASSERT_TRUE(stopped.take(folders, folders.input / "cairo_tail.pdf").job);
+  }
+  writeFile(hot + "/hot1_ok/.next.pdf.plivane-Ab3dE9", "the start of a copy");
+  look(hot_folder::kUnfinishedLooks + 5);
+  EXPECT_TRUE(prompter.messages.empty()) << prompter.lastMessage();
+  ASSERT_TRUE(w->hot_failures);
+  const std::string told = w->hot_failures_text->toPlainText().toStdString();
+  EXPECT_EQ(told.substr(0, told.find('\n')),
+            "The hot-folder watch had not finished these jobs when it stopped, and put them back into " + hot +
+                "/hot1_in to be run again: " + listed + ", cairo_tail.pdf.");
+  EXPECT_NE(told.find("\nThe hot-folder job cairo_tail.pdf was not processed. It is left at " + hot +
+                      "/hot_temp/cairo_tail/cairo_tail.pdf and its copy is " + hot + "/hot1_ok/cairo_tail.pdf.\n"),
+            std::string::npos)
+      << told;
+  EXPECT_TRUE(entries("hot1_in").empty());
+  names.push_back("cairo_tail.pdf");
+  EXPECT_EQ(entries("hot1_ok"), names);
+  names.pop_back();
+  EXPECT_EQ(entries("hot_temp"), (std::vector<std::string>{"cairo_tail", "keep.txt"}));
+  EXPECT_EQ(entries("hot_temp/cairo_tail"), std::vector<std::string>{"cairo_tail.pdf"});
+  std::vector<std::string> results;
+  for (const std::string& name : names) {
+    const std::string result = fs::path(name).stem().string() + "_rotated.pdf";
+    results.push_back(result);
+    EXPECT_TRUE(readFile(hot + "/hot1_ok/" + name) == bytes[name]) << name;
+    EXPECT_EQ(testsupport::inspectPdf(hot + "/hot1_out/" + result).pageCount(), 3) << result;
+    EXPECT_NE(testsupport::extractLetters(hot + "/hot1_ok/" + name), "") << name;
+    EXPECT_EQ(testsupport::extractLetters(hot + "/hot1_out/" + result),
+              testsupport::extractLetters(hot + "/hot1_ok/" + name))
+        << result;
+  }
+  std::sort(results.begin(), results.end());
+  EXPECT_EQ(entries("hot1_out"), results);
   EXPECT_TRUE(w->check_input->isActive());
 }
 

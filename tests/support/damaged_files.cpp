@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "field_trees.h"
 #include "other_writers.h"
 #include "outline_loops.h"
 #include "pdf_inspector.h"
@@ -142,6 +143,12 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
 
   put(add("junk_300.pdf", job), junk(300) + original);
   put(add("junk_2000.pdf", job), junk(2000) + original);
+
+  for (int levels : {40, 5000, 20000})
+    rewrite(job, add("field_chain_" + std::to_string(levels) + ".pdf", job),
+            [levels](QPDF& q) { addFieldChain(q, levels); });
+  rewrite(job, add("field_loop.pdf", job), [](QPDF& q) { addFieldChain(q, 4, true); });
+  rewrite(job, add("shallow_form.pdf", job), addShallowForm);
   return files;
 }
 

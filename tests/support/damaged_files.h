@@ -25,6 +25,12 @@ struct DamagedFile {
 //   wrong_startxref.pdf   startxref points into the middle of an object
 //   junk_300.pdf          300 bytes of mail-gateway text before %PDF-
 //   junk_2000.pdf         2,000 of them: beyond where a reader looks for the header
+//   field_chain_40.pdf    a text field on page 1 at the end of a chain of fields 40 levels
+//   field_chain_5000.pdf  deep (addFieldChain), 5,000 and 20,000
+//   field_chain_20000.pdf
+//   field_loop.pdf        a field tree 4 levels deep that leads back to its top, down and up
+//   shallow_form.pdf      a form as designers make them (addShallowForm): names three levels
+//                         deep, a radio group, a field with widgets on two pages
 std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string* why);
 
 // A job of `pages` pages from Ghostscript's pdfwrite, each with a line of text ("Page n") and

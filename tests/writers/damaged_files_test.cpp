@@ -19,6 +19,7 @@
 #include "pdf/pdf_engine.h"
 #include "support/bounded_run.h"
 #include "support/damaged_files.h"
+#include "support/field_trees.h"
 #include "support/pdf_inspector.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
@@ -239,7 +240,17 @@ Expected expected(const DamagedFile& file, const Tool& tool) {
   if (file.name == "outline_self_loop.pdf")
     return {tool.keepsBookmarks ? Verdict::Written : Verdict::Either, {"Start", "Self", "End"}};
   if (file.name == "rotate_1e300.pdf") return {Verdict::Either, {}};
+  // Fields nested deeper than any form are damaged for the tools that copy pages whole (they
+  // keep the fields; the separation renders them too); the others place what pages show.
+  if (file.name.rfind("field_chain_", 0) == 0) return {tool.keepsBookmarks ? Verdict::Refused : Verdict::Written, {}};
   return {Verdict::Written, {}};
+}
+
+// The fields (full names) the tools that copy pages whole keep of the file.
+std::vector<std::string> keptFields(const DamagedFile& file) {
+  if (file.name == "field_loop.pdf") return {"level1.level2.level3.level4"};
+  if (file.name == "shallow_form.pdf") return shallowFormFields();
+  return {};
 }
 
 // The files, made once per test program.
@@ -314,6 +325,20 @@ TEST(DamagedFileShapes, EachHoldsItsDamage) {
   }
   EXPECT_EQ(readFile(damaged("junk_300.pdf").path).find("%PDF-"), 300u);
   EXPECT_EQ(readFile(damaged("junk_2000.pdf").path).find("%PDF-"), 2000u);
+  for (int levels : {40, 5000, 20000})
+    EXPECT_EQ(fieldDepth(damaged("field_chain_" + std::to_string(levels) + ".pdf").path), levels);
+  EXPECT_EQ(fieldDepth(damaged("shallow_form.pdf").path), 4);
+  {
+    // Four levels, the top field's parent the widget's, which lists the top among its kids.
+    EXPECT_EQ(fieldDepth(damaged("field_loop.pdf").path), 4);
+    QPDF q;
+    q.processFile(damaged("field_loop.pdf").path.c_str());
+    QPDFObjectHandle top = q.getRoot().getKey("/AcroForm").getKey("/Fields").getArrayItem(0);
+    QPDFObjectHandle page = q.getAllPages().at(0);
+    QPDFObjectHandle widget = page.getKey("/Annots").getArrayItem(0);
+    EXPECT_TRUE(top.getKey("/Parent").isSameObjectAs(widget.getKey("/Parent")));
+    EXPECT_TRUE(widget.getKey("/Parent").getKey("/Kids").getArrayItem(1).isSameObjectAs(top));
+  }
 }
 
 class DamagedFiles : public ::testing::TestWithParam<Tool> {
@@ -376,6 +401,16 @@ TEST_P(DamagedFiles, RefusedWithAMessageOrWrittenWhole) {
         titles.insert(titles.end(), got.begin(), got.end());
       }
       EXPECT_TRUE(keeps(titles, want.bookmarks)) << "bookmarks: " << ::testing::PrintToString(titles);
+    }
+    if (tool.keepsBookmarks && !keptFields(file).empty()) {
+      std::vector<std::string> fields;
+      for (const auto& out : o.outputs) {
+        const InspectedPdf read = inspectPdf(out);
+        fields.insert(fields.end(), read.fieldNames.begin(), read.fieldNames.end());
+      }
+      for (const auto& field : keptFields(file))
+        EXPECT_NE(std::find(fields.begin(), fields.end(), field), fields.end())
+            << field << " lost; fields: " << ::testing::PrintToString(fields);
     }
     if (tool.name == "text_stamp" && file.name == "null_contents.pdf") {
       // The page with the null entry is stamped like the others.

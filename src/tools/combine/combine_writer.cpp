@@ -301,12 +301,15 @@ bool each_with_last(const CombineSettings& s, const std::vector<Path>& outs, Pdf
     if (!start_output(pdf, ui, out)) continue;
     PdfDocumentGuard guard(pdf);
     int last_pages = 0, n = 0;
+    // The output's own file is opened first: the engine keeps the printing condition of the
+    // first file opened.
+    const int own = open_listed(pdf, ui, s.files[i], out, n);
+    if (own < 0) continue;
     if (open_listed(pdf, ui, s.files.back(), out, last_pages) < 0) continue;
-    if (!take_last(last_pages)) {
+    if (!take_last(last_pages) || !pdf.ReOpenImportFile(own)) {
       fail_output(pdf, ui, out);
       continue;
     }
-    if (open_listed(pdf, ui, s.files[i], out, n) < 0) continue;
     if (!within_page_cap(ui, n)) continue;
     std::string refused;
     for (int j = 1; j <= n && refused.empty(); ++j) {

@@ -13,6 +13,7 @@
 #include "common/progress.h"
 #include "pdf/damaged_fixtures.h"
 #include "pdf/pdf_engine.h"
+#include "support/field_trees.h"
 #include "support/fixtures.h"
 #include "support/job_documents.h"
 #include "support/other_writers.h"
@@ -212,6 +213,33 @@ TEST_F(PageWriter, DamagedInputsAreRefusedOrWrittenClean) {
     for (int from : c.order) expected.push_back(from <= 2 ? from : 0);
     EXPECT_EQ(shown, expected);
   }
+}
+
+// Fields nested deeper than any form: split into files refuses the job with one message and
+// leaves no folder and no part of one, an earlier split of it kept as it was.
+TEST_F(PageWriter, SplitRefusesFieldsNestedDeeperThanAnyForm) {
+  const std::string input = dir.file("deep.pdf");
+  writePdf(input, pagetest::sized_pages(6));
+  {
+    QPDF q;
+    q.processFile(input.c_str());
+    addFieldChain(q, 40);
+    QPDFWriter w(q, dir.file("deeper.pdf").c_str());
+    w.write();
+  }
+  std::filesystem::rename(dir.file("deeper.pdf"), input);
+  const std::string folder = dir.file("Pages from deep");
+  std::filesystem::create_directory(folder);
+  ASSERT_TRUE(writeFile(folder + "/deep_1-3.pdf", "an earlier part"));
+  ui.defaultAnswer = true;  // the earlier folder may go
+  std::vector<common::Path> written;
+  EXPECT_FALSE(pageops::write_split(pageops::SplitSettings{input, "3"}, pdf, ui, Progress::none(), written));
+  EXPECT_TRUE(written.empty());
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_NE(ui.messages[0].find("deep.pdf is damaged"), std::string::npos) << ui.messages[0];
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"Pages from deep", "deep.pdf"}));
+  EXPECT_EQ(namesIn(folder), std::vector<std::string>{"deep_1-3.pdf"});
+  EXPECT_EQ(readFile(folder + "/deep_1-3.pdf"), "an earlier part");
 }
 
 TEST_F(PageWriter, DeletingNothingWritesACopyAndSaysSo) {

@@ -1,0 +1,830 @@
+// What every tool keeps of the document around the pages, read back from its outputs: a print
+// job's output intent, XMP, information, viewer settings, opening page, attached ticket and
+// layers (a dieline on a layer hidden by default and in print, which must never show), on a
+// job built here, on Ghostscript's PDF/X-3 and PDF/A-2b files, and on two jobs combined.
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "bench_settings.h"
+#include "common/common.h"
+#include "common/progress.h"
+#include "imposition/booklet/booklet_writer.h"
+#include "imposition/booklet/reading_order_writer.h"
+#include "imposition/single_copy/single_copy_writer.h"
+#include "imposition/tile/tile_writer.h"
+#include "imposition/ups/ups_writer.h"
+#include "pdf/pdf_engine.h"
+#include "support/fixtures.h"
+#include "support/pdf_inspector.h"
+#include "support/other_writers.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_dir.h"
+#include "support/writers_corpus.h"
+#include "tools/add_text/stamp_writer.h"
+#include "tools/combine/combine_writer.h"
+#include "tools/join/join_writer.h"
+#include "tools/page/page_writer.h"
+#include "tools/pagetools/blank_page_writer.h"
+#include "tools/pagetools/duplicate_writer.h"
+#include "tools/pagetools/rotate_writer.h"
+#include "tools/resize/resize_writer.h"
+#include "tools/scale/scale_writer.h"
+#include "tools/split/split_writer.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kCmykProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+
+// ---- The jobs ---------------------------------------------------------------------------------
+
+// A job as a prepress shop receives it. Page i shows "<letter><i>"; every page draws its artwork
+// on the layer `shown` (on) and, when `dieline`, a magenta dieline on the layer `hidden` (off by
+// default, and off in print). Page 3 is grey, page 4 (when there is one) turned a quarter.
+struct JobSpec {
+  std::string letter;
+  int pages = 4;
+  std::string shown, hidden;
+  std::string condition;  // the output intent's condition
+  bool opensAtPage2 = false;
+};
+
+QPDFObjectHandle dict(QPDF& q, const std::string& text) { return QPDFObjectHandle::parse(&q, text); }
+
+QPDFObjectHandle stream(QPDF& q, const std::string& data, const std::string& dictionary = "<< >>") {
+  QPDFObjectHandle s = QPDFObjectHandle::newStream(&q, data);
+  for (const auto& key : dict(q, dictionary).getKeys()) s.getDict().replaceKey(key, dict(q, dictionary).getKey(key));
+  return s;
+}
+
+void writePrintJob(const std::string& path, const JobSpec& job, bool dieline) {
+  std::vector<FixturePage> pages;
+  for (int i = 1; i <= job.pages; ++i) {
+    FixturePage p = i == 4 ? makePage(841.89, 595.276, 90) : makePage(595.276, 841.89);
+    p.text = job.letter + std::to_string(i);
+    p.textX = 60;
+    p.textY = 120;
+    p.fontSize = 30;
+    const std::string ink = i == 3 ? "0 0 0 0.4 k" : "0.8 0 0.2 0 k";
+    p.rawContent = "/OC /Art BDC " + ink + " 100 200 200 150 re f EMC\n";
+    if (dieline)
+      p.rawContent += "/OC /Die BDC 0 1 0 0 K 4 w 30 30 " + std::to_string(p.width - 60) + " " +
+                      std::to_string(p.height - 60) + " re S EMC\n";
+    pages.push_back(p);
+  }
+  const std::string plain = path + ".plain.pdf";
+  writePdf(plain, pages);
+
+  QPDF q;
+  q.processFile(plain.c_str());
+  QPDFObjectHandle on = q.makeIndirectObject(dict(q, "<< /Type /OCG /Name (" + job.shown + ") >>"));
+  QPDFObjectHandle off =
+      q.makeIndirectObject(dict(q, "<< /Type /OCG /Name (" + job.hidden +
+                                       ") /Usage << /Print << /PrintState /OFF >> /View << /ViewState /OFF >> >> >>"));
+  for (auto page : q.getAllPages()) {
+    QPDFObjectHandle res = page.getKey("/Resources");
+    QPDFObjectHandle props = QPDFObjectHandle::newDictionary();
+    props.replaceKey("/Art", on);
+    props.replaceKey("/Die", off);
+    res.replaceKey("/Properties", props);
+  }
+  QPDFObjectHandle root = q.getRoot();
+  QPDFObjectHandle ocgs = QPDFObjectHandle::newArray({on, off});
+  QPDFObjectHandle d = dict(q, "<< /Name (" + job.letter + " layers) /Locked [] /RBGroups [] >>");
+  d.replaceKey("/Order", QPDFObjectHandle::newArray({on, off}));
+  d.replaceKey("/OFF", QPDFObjectHandle::newArray({off}));
+  QPDFObjectHandle as = QPDFObjectHandle::newArray();
+  for (const char* event : {"View", "Print", "Export"}) {
+    QPDFObjectHandle app = dict(q, std::string("<< /Event /") + event + " /Category [/" + event + "] >>");
+    app.replaceKey("/OCGs", QPDFObjectHandle::newArray({on, off}));
+    as.appendItem(app);
+  }
+  d.replaceKey("/AS", as);
+  QPDFObjectHandle oc = QPDFObjectHandle::newDictionary();
+  oc.replaceKey("/OCGs", ocgs);
+  oc.replaceKey("/D", d);
+  root.replaceKey("/OCProperties", q.makeIndirectObject(oc));
+
+  QPDFObjectHandle profile = stream(q, readFile(kCmykProfile), "<< /N 4 >>");
+  QPDFObjectHandle intent = dict(q, "<< /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier (" + job.condition +
+                                        ") /Info (" + job.condition + ") >>");
+  intent.replaceKey("/DestOutputProfile", profile);
+  root.replaceKey("/OutputIntents", QPDFObjectHandle::newArray({intent}));
+
+  const std::string xmp =
+      "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:pdfxid=\"http://www.npes.org/pdfx/ns/id/\" "
+      "pdfxid:GTS_PDFXVersion=\"PDF/X-4\"/>"
+      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+      "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Job " +
+      job.letter + "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+  root.replaceKey("/Metadata", stream(q, xmp, "<< /Type /Metadata /Subtype /XML >>"));
+  q.getTrailer().replaceKey(
+      "/Info", q.makeIndirectObject(dict(q, "<< /Title (Job " + job.letter + ") /Author (Studio " + job.letter +
+                                                ") /GTS_PDFXVersion (PDF/X-4) /Trapped /False "
+                                                "/CreationDate (D:20261201090000Z) >>")));
+
+  QPDFObjectHandle ticket = stream(q, "<ticket job=\"" + job.letter + "\"/>", "<< /Type /EmbeddedFile >>");
+  QPDFObjectHandle spec = dict(q, "<< /Type /Filespec /F (ticket.xml) /UF (ticket.xml) >>");
+  spec.replaceKey("/EF", QPDFObjectHandle::newDictionary());
+  spec.getKey("/EF").replaceKey("/F", ticket);
+  QPDFObjectHandle files = QPDFObjectHandle::newDictionary();
+  files.replaceKey("/Names", QPDFObjectHandle::newArray({QPDFObjectHandle::newString("ticket.xml"), spec}));
+  QPDFObjectHandle names = QPDFObjectHandle::newDictionary();
+  names.replaceKey("/EmbeddedFiles", q.makeIndirectObject(files));
+  // A document script, which no output keeps.
+  names.replaceKey("/JavaScript", dict(q, "<< /Names [(hello) << /S /JavaScript /JS (app.alert\\(1\\)) >>] >>"));
+  root.replaceKey("/Names", names);
+  root.replaceKey("/Lang", QPDFObjectHandle::newString("en-GB"));
+  root.replaceKey("/ViewerPreferences", dict(q, "<< /DisplayDocTitle true /PrintScaling /None >>"));
+  root.replaceKey("/PageLayout", QPDFObjectHandle::newName("/TwoColumnRight"));
+  if (job.opensAtPage2) {
+    QPDFObjectHandle open = QPDFObjectHandle::newArray({q.getAllPages().at(1), QPDFObjectHandle::newName("/Fit")});
+    root.replaceKey("/OpenAction", open);
+  }
+  root.replaceKey("/AA", dict(q, "<< /WC << /S /JavaScript /JS (app.alert\\(2\\)) >> >>"));
+  QPDFWriter w(q, path.c_str());
+  w.setStaticID(true);
+  w.write();
+  fs::remove(plain);
+}
+
+const JobSpec kJobA{"A", 4, "Artwork A", "Dieline A", "FOGRA39", true};
+const JobSpec kJobB{"B", 1, "Copy B", "Braille B", "GRACoL2006", false};
+
+// Ghostscript's PDF/X-3 (`pdfa` false) or PDF/A-2b file of a two-page job, made with its own
+// CMYK (or sRGB) profile; false when Ghostscript fails, with `why`.
+bool writeGhostscriptStandard(const std::string& pdf, bool pdfa, std::string* why) {
+  const std::string dir = fs::path(pdf).parent_path().string();
+  const std::string lib = "/usr/share/ghostscript/" + [] {
+    std::string v;
+    runProgram({"gs", "--version"}, &v);
+    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.pop_back();
+    return v;
+  }() + "/lib/";
+  std::string def = readFile(lib + (pdfa ? "PDFA_def.ps" : "PDFX_def.ps"));
+  const std::string from = pdfa ? "(srgb.icc)" : "(ISO Coated sb.icc)";
+  const std::string to = pdfa ? "(/usr/share/color/icc/ghostscript/srgb.icc)" : std::string("(") + kCmykProfile + ")";
+  if (def.find(from) == std::string::npos) {
+    *why = "no " + from + " in Ghostscript's " + lib;
+    return false;
+  }
+  for (std::size_t at = def.find(from); at != std::string::npos; at = def.find(from, at + to.size()))
+    def.replace(at, from.size(), to);
+  const std::string defFile = dir + (pdfa ? "/pdfa_def.ps" : "/pdfx_def.ps");
+  const std::string job = dir + "/job.ps";
+  writeFile(defFile, def);
+  writeFile(job,
+            "%!PS\n/Helvetica findfont 30 scalefont setfont\n"
+            "0 0 0 1 setcmykcolor 60 120 moveto (G1) show 0.8 0 0.2 0 setcmykcolor 100 200 200 150 rectfill "
+            "showpage\n/Helvetica findfont 30 scalefont setfont 60 120 moveto (G2) show showpage\n");
+  std::vector<std::string> argv = {
+      "gs", "-q", "-dBATCH", "-dNOPAUSE", "-dNOSAFER", "-sDEVICE=pdfwrite", "-sPAPERSIZE=a4"};
+  if (pdfa) {
+    argv.insert(argv.end(), {"-dPDFA=2", "-dPDFACompatibilityPolicy=1", "-sColorConversionStrategy=RGB"});
+  } else {
+    argv.insert(argv.end(), {"-dPDFX", "-sColorConversionStrategy=CMYK"});
+  }
+  argv.insert(argv.end(), {"-sOutputFile=" + pdf, defFile, job});
+  if (runProgram(argv, why) == 0 && pageCount(pdf) == 2) return true;
+  *why = "Ghostscript did not write " + pdf + ": " + *why;
+  return false;
+}
+
+// ---- Reading back -----------------------------------------------------------------------------
+
+// A layer as a reader finds it: on when the viewer opens, and when printed.
+struct Layer {
+  bool viewed = true, printed = true;
+  bool operator==(const Layer&) const = default;
+};
+
+// What a file says of itself beyond its pages.
+struct Document {
+  std::string title, pdfx, trapped;  // the information dictionary's
+  std::string xmp;                   // the metadata stream
+  std::string intentCondition, intentProfile;
+  std::string lang, pageLayout, pageMode;
+  bool displayDocTitle = false;
+  int openPage = 0;  // /OpenAction's page (from 1), 0 for none, -1 when not a page of the file
+  std::map<std::string, std::string> attachments;  // name -> data
+  std::map<std::string, Layer> layers;             // by name
+  bool scripts = false;                            // document scripts or actions
+};
+
+std::string text(QPDFObjectHandle o) { return o.isString() ? o.getUTF8Value() : o.isName() ? o.getName() : ""; }
+
+// The object under `keys` below `o`, null where a step is missing.
+QPDFObjectHandle at(QPDFObjectHandle o, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    if (!o.isDictionary()) return QPDFObjectHandle::newNull();
+    o = o.getKey(key);
+  }
+  return o;
+}
+
+bool listed(QPDFObjectHandle array, QPDFObjectHandle item) {
+  if (!array.isArray()) return false;
+  for (auto i : array.aitems())
+    if (i.isIndirect() && i.getObjGen() == item.getObjGen()) return true;
+  return false;
+}
+
+Document readDocument(const std::string& path) {
+  Document d;
+  QPDF q;
+  q.setSuppressWarnings(true);
+  q.processFile(path.c_str());
+  QPDFObjectHandle info = q.getTrailer().getKey("/Info");
+  if (info.isDictionary()) {
+    d.title = text(info.getKey("/Title"));
+    d.pdfx = text(info.getKey("/GTS_PDFXVersion"));
+    d.trapped = text(info.getKey("/Trapped"));
+  }
+  QPDFObjectHandle root = q.getRoot();
+  if (root.getKey("/Metadata").isStream()) {
+    auto data = root.getKey("/Metadata").getStreamData();
+    d.xmp.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  }
+  QPDFObjectHandle intents = root.getKey("/OutputIntents");
+  if (intents.isArray() && intents.getArrayNItems() > 0) {
+    QPDFObjectHandle intent = intents.getArrayItem(0);
+    d.intentCondition = text(intent.getKey("/OutputConditionIdentifier"));
+    if (intent.getKey("/DestOutputProfile").isStream()) {
+      auto data = intent.getKey("/DestOutputProfile").getStreamData();
+      d.intentProfile.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    }
+  }
+  d.lang = text(root.getKey("/Lang"));
+  d.pageLayout = text(root.getKey("/PageLayout"));
+  d.pageMode = text(root.getKey("/PageMode"));
+  QPDFObjectHandle prefs = root.getKey("/ViewerPreferences");
+  d.displayDocTitle = prefs.isDictionary() && prefs.getKey("/DisplayDocTitle").isBool() &&
+                      prefs.getKey("/DisplayDocTitle").getBoolValue();
+  QPDFObjectHandle open = root.getKey("/OpenAction");
+  if (open.isDictionary() && open.getKey("/S").isNameAndEquals("/GoTo")) open = open.getKey("/D");
+  if (open.isArray() && open.getArrayNItems() > 0) {
+    d.openPage = -1;
+    const auto pages = q.getAllPages();
+    for (std::size_t i = 0; i < pages.size(); ++i)
+      if (open.getArrayItem(0).isIndirect() && pages[i].getObjGen() == open.getArrayItem(0).getObjGen())
+        d.openPage = int(i) + 1;
+  } else if (!open.isNull()) {
+    d.scripts = true;
+  }
+  for (auto& [name, spec] : QPDFEmbeddedFileDocumentHelper(q).getEmbeddedFiles()) {
+    auto data = spec->getEmbeddedFileStream().getStreamData();
+    d.attachments[name] = std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  }
+  d.scripts = d.scripts || at(root, {"/Names", "/JavaScript"}).isDictionary() || root.hasKey("/AA");
+  QPDFObjectHandle oc = root.getKey("/OCProperties");
+  if (oc.isDictionary() && oc.getKey("/OCGs").isArray()) {
+    QPDFObjectHandle config = oc.getKey("/D");
+    if (!config.isDictionary()) config = QPDFObjectHandle::newDictionary();
+    const bool baseOff = config.getKey("/BaseState").isNameAndEquals("/OFF");
+    for (auto group : oc.getKey("/OCGs").aitems()) {
+      if (!group.isDictionary()) continue;
+      Layer layer;
+      layer.viewed = listed(config.getKey("/ON"), group) || (!baseOff && !listed(config.getKey("/OFF"), group));
+      layer.printed = layer.viewed;
+      // A print application of the group's own print state.
+      QPDFObjectHandle as = config.getKey("/AS");
+      for (int i = 0; as.isArray() && i < as.getArrayNItems(); ++i) {
+        QPDFObjectHandle app = as.getArrayItem(i);
+        QPDFObjectHandle state = at(group, {"/Usage", "/Print", "/PrintState"});
+        if (app.getKey("/Event").isNameAndEquals("/Print") && listed(app.getKey("/OCGs"), group) && state.isName())
+          layer.printed = state.isNameAndEquals("/ON");
+      }
+      d.layers[text(group.getKey("/Name"))] = layer;
+    }
+  }
+  return d;
+}
+
+// ---- The tools ---------------------------------------------------------------------------------
+
+// The files a run starts from: the job, and the second file for tools that take two.
+struct Inputs {
+  std::string first, second;
+};
+using Run = std::function<std::vector<std::string>(const Inputs&, PdfEngine&, ScriptedPrompter&)>;
+
+struct Tool {
+  std::string name;
+  bool whole;         // copies pages whole, else places them on new pages
+  bool both = false;  // takes the second file too
+  Run run;
+};
+
+std::vector<std::string> one(bool ok, const common::Path& out) {
+  return ok ? std::vector<std::string>{out.string()} : std::vector<std::string>{};
+}
+std::vector<std::string> several(bool ok, const std::vector<common::Path>& written) {
+  std::vector<std::string> files;
+  if (ok)
+    for (const auto& p : written) files.push_back(p.string());
+  return files;
+}
+
+Run combined(combining::Operation op, std::function<void(combining::CombineSettings&)> set = {}) {
+  return [op, set](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+    common::unit = "pt";
+    ui.defaultAnswer = true;  // "Uneven page count. Repeat pages ?"
+    combining::CombineSettings s;
+    s.files = {in.first, in.second};
+    if (set) set(s);
+    combining::CombineResult result;
+    std::vector<std::string> outs;
+    if (combining::write(op, s, pdf, ui, Progress::none(), result))
+      for (const auto& p : combining::output_paths(op, s))
+        if (fs::exists(p.string())) outs.push_back(p.string());
+    return outs;
+  };
+}
+
+Run selected(char code) {
+  return [code](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+    pageops::SelectSettings s;
+    s.input = in.first;
+    s.code = code;
+    common::Path out;
+    return one(pageops::write_selected(s, pdf, ui, Progress::none(), out), out);
+  };
+}
+
+Run ups_run(bool sixteen) {
+  return [sixteen](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+    ups::UpsJob job = bench::ups_job(in.first, sixteen);
+    return one(ups::write_pdf(job, pdf, ui, Progress::none()), job.pdf_out);
+  };
+}
+
+const std::vector<Tool>& tools() {
+  static const std::vector<Tool> all = {
+      // Pages copied whole.
+      {"rotate", true, false,
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         pagetools::RotateSettings s;
+         s.input = in.first;
+         s.angle = 90;
+         common::Path out;
+         return one(pagetools::write_rotated(s, pdf, ui, Progress::none(), out), out);
+       }},
+      {"blank_pages", true, false,
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         pagetools::BlankPageSettings s;
+         s.input = in.first;
+         s.fblanks = "1";
+         common::Path out;
+         return one(pagetools::write_blank_pages(s, pdf, ui, Progress::none(), out), out);
+       }},
+      {"odd_pages", true, false, selected('o')},
+      {"reverse", true, false, selected('r')},
+      {"separation", true, false,
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         pageops::SeparationSettings s;
+         s.input = in.first;
+         std::vector<common::Path> written;
+         ui.defaultAnswer = true;
+         return several(pageops::write_separated(s, pdf, ui, Progress::none(), written), written);
+       }},
+      {"split_into_files", true, false,
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         pageops::SplitSettings s;
+         s.input = in.first;
+         s.spec = "2";
+         std::vector<common::Path> written;
+         ui.defaultAnswer = true;
+         return several(pageops::write_split(s, pdf, ui, Progress::none(), written), written);
+       }},
+      {"add_text", true, false,
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         common::Path out;
+         return one(textstamp::write_text(bench::stamp_settings(in.first), pdf, ui, Progress::none(), out), out);
+       }},
+      {"combine", true, true, combined(combining::Operation::Combine)},
+      {"interleave", true, true, combined(combining::Operation::Interleave)},
+      {"insert", true, true, combined(combining::Operation::Insert, [](auto& s) { s.after = "1"; })},
+      {"replace", true, true, combined(combining::Operation::Replace, [](auto& s) { s.replace_page = "2"; })},
+      {"last_pdf", true, true, combined(combining::Operation::EachWithLast)},
+      // Pages placed on new pages.
+      {"two_up", false, false, ups_run(false)},
+      {"sixteen_up", false, false, ups_run(true)},
+      {"single_copy", false, false,
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         singlecopy::SingleCopyJob job = bench::single_copy_job(in.first);
+         ui.defaultAnswer = true;
+         return one(singlecopy::write_single_copy(job, pdf, ui, Progress::none()), job.pdf_out);
+       }},
+      {"booklet", false, false,
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         common::Path out;
+         booklet::BookletResult result;
+         return one(booklet::write_booklet(bench::booklet_settings(in.first), pdf, ui, Progress::none(), out, result),
+                    out);
+       }},
+      {"reading_order", false, false,
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         common::unit = "pt";
+         booklet::ReadingOrderSettings s;
+         s.input = in.first;
+         common::Path out;
+         return one(booklet::write_reading_order(s, pdf, ui, Progress::none(), out), out);
+       }},
+      {"tile", false, false,
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         common::unit = "pt";
+         tiling::TileSettings s;
+         s.input = in.first;
+         s.sh_wd = "500";
+         s.sh_ht = "700";
+         s.prt_wd = "480";
+         s.prt_ht = "680";
+         s.info_space = "15";
+         common::Path out;
+         return one(tiling::write_tiles(s, pdf, ui, Progress::none(), out), out);
+       }},
+      {"split", false, false,
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         common::unit = "mm";
+         common::default_font = "Helvetica";
+         splitting::SplitSettings s;
+         s.input = in.first;
+         s.parts = {"1", "1"};
+         common::Path out;
+         return one(splitting::write_split(s, pdf, ui, Progress::none(), out), out);
+       }},
+      {"join", false, false,
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         common::unit = "mm";
+         common::default_font = "Helvetica";
+         joining::JoinSettings s;
+         s.input = in.first;
+         s.jpages = "2";
+         common::Path out;
+         std::string mess;
+         return one(joining::write_joined(s, pdf, ui, Progress::none(), out, mess), out);
+       }},
+      {"flip", false, false,
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         pagetools::FlipSettings s;
+         s.input = in.first;
+         common::Path out;
+         return one(pagetools::write_flipped(s, pdf, ui, Progress::none(), out), out);
+       }},
+      {"duplicate", false, false,
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         pagetools::DuplicateSettings s;
+         s.input = in.first;
+         common::Path out;
+         return one(pagetools::write_duplicated(s, pdf, ui, Progress::none(), out), out);
+       }},
+      {"scale", false, false,
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         scaling::ScaleSettings s;
+         s.input = in.first;
+         s.percentage = true;
+         s.width = "50";
+         scaling::Survey survey;
+         common::Path out;
+         ui.defaultAnswer = true;
+         return one(scaling::write_scaled(s, pdf, ui, Progress::none(), out, survey), out);
+       }},
+      {"resize", false, false,
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+         common::unit = "pt";
+         resizing::MarginSettings s;
+         s.input = in.first;
+         s.left = s.bottom = "20";
+         s.fill_col = "None";
+         common::Path out;
+         return one(resizing::write_margins(s, pdf, ui, Progress::none(), out), out);
+       }},
+      {"merge", false, true, combined(combining::Operation::Merge, [](auto& s) { s.back_ground = true; })},
+      {"side_join", false, true, combined(combining::Operation::SideJoin)},
+      {"attach", false, true, combined(combining::Operation::Attach, [](auto& s) { s.join_hor = true; })},
+  };
+  return all;
+}
+
+void PrintTo(const Tool& tool, std::ostream* os) { *os << tool.name; }
+
+// The pages of `path` showing `text`, from 1.
+std::vector<int> pagesShowing(const std::string& path, const std::string& shown) {
+  std::vector<int> found;
+  for (int p = 1; p <= pageCount(path); ++p)
+    if (extractText(path, p).find(shown) != std::string::npos) found.push_back(p);
+  return found;
+}
+
+// ---- The jobs, made once ---------------------------------------------------------------------
+
+struct Made {
+  TempDir dir;
+  std::string why;
+  std::string a, aWithout, b, bWithout, pdfx, pdfa;
+  Made() {
+    if (!fs::exists(kCmykProfile)) {
+      why = std::string("no ") + kCmykProfile;
+      return;
+    }
+    a = dir.subdir("with") + "/job.pdf";
+    b = dir.subdir("with") + "/second.pdf";
+    aWithout = dir.subdir("without") + "/job.pdf";
+    bWithout = dir.subdir("without") + "/second.pdf";
+    writePrintJob(a, kJobA, true);
+    writePrintJob(aWithout, kJobA, false);
+    writePrintJob(b, kJobB, true);
+    writePrintJob(bWithout, kJobB, false);
+    pdfx = dir.subdir("pdfx") + "/job.pdf";
+    pdfa = dir.subdir("pdfa") + "/job.pdf";
+    if (!writeGhostscriptStandard(pdfx, false, &why) || !writeGhostscriptStandard(pdfa, true, &why)) a.clear();
+  }
+};
+
+const Made& made() {
+  static const Made m;
+  return m;
+}
+
+#define JOBS_OR_SKIP()                            \
+  if (made().a.empty()) {                         \
+    if (writers_required()) FAIL() << made().why; \
+    GTEST_SKIP() << made().why;                   \
+  }
+
+// The jobs hold what the table checks for, and the dieline shows once the layers are gone: a
+// tool that drops them draws it.
+TEST(PrintJobShapes, TheJobsHoldWhatTheOutputsMustKeep) {
+  JOBS_OR_SKIP();
+  const Document a = readDocument(made().a);
+  EXPECT_EQ(a.title, "Job A");
+  EXPECT_EQ(a.pdfx, "PDF/X-4");
+  EXPECT_NE(a.xmp.find("PDF/X-4"), std::string::npos);
+  EXPECT_TRUE(a.intentProfile == readFile(kCmykProfile));
+  EXPECT_EQ(a.openPage, 2);
+  EXPECT_TRUE(a.scripts);
+  EXPECT_EQ(a.attachments, (std::map<std::string, std::string>{{"ticket.xml", "<ticket job=\"A\"/>"}}));
+  EXPECT_EQ(a.layers, (std::map<std::string, Layer>{{"Artwork A", {true, true}}, {"Dieline A", {false, false}}}));
+  for (int p = 1; p <= 4; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(renderPage(made().a, p, 36).rgb, renderPage(made().aWithout, p, 36).rgb);
+  }
+  // Without its layers the dieline shows.
+  TempDir dir;
+  QPDF q;
+  q.processFile(made().a.c_str());
+  q.getRoot().removeKey("/OCProperties");
+  const std::string bare = dir.file("bare.pdf");
+  QPDFWriter w(q, bare.c_str());
+  w.write();
+  EXPECT_NE(renderPage(bare, 1, 36).rgb, renderPage(made().aWithout, 1, 36).rgb);
+
+  const Document x = readDocument(made().pdfx);
+  EXPECT_EQ(x.pdfx, "PDF/X-3:2002");
+  EXPECT_EQ(x.trapped, "/False");
+  EXPECT_FALSE(x.intentProfile.empty());
+  const Document pa = readDocument(made().pdfa);
+  EXPECT_NE(pa.xmp.find("pdfaid:part='2'"), std::string::npos) << pa.xmp;
+  EXPECT_FALSE(pa.intentProfile.empty());
+}
+
+class JobDocument : public ::testing::TestWithParam<Tool> {
+ protected:
+  TempDir dir;
+
+  // The tool run on copies of `first` (and the second job) in a folder of their own.
+  std::vector<std::string> run(const std::string& folder, const std::string& first, const std::string& second) {
+    const std::string at = dir.subdir(folder);
+    Inputs in{at + "/" + fs::path(first).filename().string(), at + "/second.pdf"};
+    fs::copy_file(first, in.first);
+    fs::copy_file(second, in.second);
+    PdfEngine pdf;
+    ScriptedPrompter ui;
+    std::vector<std::string> outs = GetParam().run(in, pdf, ui);
+    EXPECT_FALSE(outs.empty()) << GetParam().name << " wrote nothing: " << ::testing::PrintToString(ui.messages);
+    return outs;
+  }
+};
+
+// What each output keeps, read back: a tool that copies pages whole keeps what the first
+// listed file says of itself and the attachments and layers of every file; one that places
+// pages keeps the layers and the first file's output intent and claims nothing else. The
+// dieline hidden by default never shows: every page renders as the same tool's output of the
+// job without it.
+TEST_P(JobDocument, KeepsWhatTheJobSaysOfItself) {
+  JOBS_OR_SKIP();
+  const Tool& tool = GetParam();
+  const std::vector<std::string> outs = run("with", made().a, made().b);
+  const std::vector<std::string> plain = run("without", made().aWithout, made().bWithout);
+  ASSERT_EQ(outs.size(), plain.size());
+  const Document a = readDocument(made().a);
+
+  for (std::size_t i = 0; i < outs.size(); ++i) {
+    const std::string& out = outs[i];
+    SCOPED_TRACE(fs::path(out).filename().string());
+    std::string report;
+    EXPECT_TRUE(qpdfCheck(out, &report)) << report;
+    const Document got = readDocument(out);
+    EXPECT_FALSE(got.scripts) << "a document script came along";
+    EXPECT_EQ(got.intentCondition, "FOGRA39");
+    EXPECT_TRUE(got.intentProfile == a.intentProfile) << "another profile, of " << got.intentProfile.size() << " bytes";
+    std::map<std::string, Layer> layers = a.layers;
+    if (tool.both) layers.insert({{"Copy B", {true, true}}, {"Braille B", {false, false}}});
+    EXPECT_EQ(got.layers, layers);
+    if (tool.whole) {
+      EXPECT_EQ(got.title, "Job A");
+      EXPECT_EQ(got.pdfx, "PDF/X-4");
+      EXPECT_EQ(got.xmp, a.xmp);
+      EXPECT_EQ(got.lang, "en-GB");
+      EXPECT_EQ(got.pageLayout, "/TwoColumnRight");
+      EXPECT_TRUE(got.displayDocTitle);
+      std::map<std::string, std::string> attached = a.attachments;
+      if (tool.both) attached["ticket (2).xml"] = "<ticket job=\"B\"/>";
+      EXPECT_EQ(got.attachments, attached);
+      // The job opens at its page 2 when that page is here.
+      const std::vector<int> second = pagesShowing(out, "A2");
+      if (second.empty()) EXPECT_EQ(got.openPage, 0);
+      else EXPECT_EQ(got.openPage, second.front());
+    } else {
+      EXPECT_EQ(got.title, "");
+      EXPECT_EQ(got.pdfx, "");
+      EXPECT_EQ(got.xmp, "");
+      EXPECT_EQ(got.lang, "");
+      EXPECT_EQ(got.openPage, 0);
+      EXPECT_TRUE(got.attachments.empty());
+    }
+
+    ASSERT_EQ(pageCount(out), pageCount(plain[i]));
+    for (int p = 1; p <= pageCount(out); ++p) {
+      SCOPED_TRACE("page " + std::to_string(p));
+      const RenderedPage shown = renderPage(out, p, 36), without = renderPage(plain[i], p, 36);
+      ASSERT_TRUE(shown.ok());
+      EXPECT_TRUE(shown.rgb == without.rgb) << "the hidden dieline shows";
+    }
+  }
+}
+
+// Ghostscript's PDF/X-3 and PDF/A-2b files stay what they are where pages are copied whole,
+// and keep their printing condition on sheets.
+TEST_P(JobDocument, KeepsGhostscriptsPdfxAndPdfa) {
+  JOBS_OR_SKIP();
+  const Tool& tool = GetParam();
+  for (const std::string& job : {made().pdfx, made().pdfa}) {
+    SCOPED_TRACE(fs::path(job).parent_path().filename().string());
+    const Document in = readDocument(job);
+    for (const std::string& out : run(fs::path(job).parent_path().filename().string(), job, made().b)) {
+      SCOPED_TRACE(fs::path(out).filename().string());
+      std::string report;
+      EXPECT_TRUE(qpdfCheck(out, &report)) << report;
+      const Document got = readDocument(out);
+      EXPECT_EQ(got.intentCondition, in.intentCondition);
+      EXPECT_TRUE(got.intentProfile == in.intentProfile)
+          << "another profile, of " << got.intentProfile.size() << " bytes";
+      EXPECT_EQ(got.pdfx, tool.whole ? in.pdfx : "");
+      EXPECT_EQ(got.title, tool.whole ? in.title : "");
+      EXPECT_EQ(got.trapped, tool.whole ? in.trapped : "");
+      EXPECT_EQ(got.xmp, tool.whole ? in.xmp : "");
+      // The second job's layers and ticket come along with its pages.
+      EXPECT_EQ(got.layers.count("Braille B"), tool.both ? 1u : 0u);
+      EXPECT_EQ(got.attachments.count("ticket.xml"), tool.both && tool.whole ? 1u : 0u);
+    }
+  }
+}
+
+// The same job as Ghostscript, cairo and MuPDF rewrite it (each keeps some of its entries, in
+// its own way): what a rewritten job holds, its outputs hold as their kind of tool keeps it.
+TEST(JobDocumentOtherWriters, WhatEachWriterKeptGoesOn) {
+  JOBS_OR_SKIP();
+  const std::vector<std::string> kinds = {"reverse", "two_up", "combine"};
+  for (const OtherWriter& writer : otherWriters()) {
+    SCOPED_TRACE(writer.name);
+    TempDir dir;
+    const std::string in = dir.subdir("in") + "/job.pdf";
+    if (!rewriteWith(writer, made().a, in)) {
+      if (writers_required()) ADD_FAILURE() << writer.name << " did not rewrite the job";
+      continue;
+    }
+    fs::copy_file(made().b, dir.file("in/second.pdf"));
+    const Document before = readDocument(in);
+    for (const Tool& tool : tools()) {
+      if (std::find(kinds.begin(), kinds.end(), tool.name) == kinds.end()) continue;
+      SCOPED_TRACE(tool.name);
+      PdfEngine pdf;
+      ScriptedPrompter ui;
+      const std::vector<std::string> outs = tool.run({in, dir.file("in/second.pdf")}, pdf, ui);
+      ASSERT_EQ(outs.size(), 1u) << ::testing::PrintToString(ui.messages);
+      std::string report;
+      EXPECT_TRUE(qpdfCheck(outs[0], &report)) << report;
+      const Document got = readDocument(outs[0]);
+      EXPECT_EQ(got.intentCondition, before.intentCondition);
+      EXPECT_TRUE(got.intentProfile == before.intentProfile);
+      for (const auto& [name, layer] : before.layers) {
+        ASSERT_TRUE(got.layers.count(name)) << name;
+        EXPECT_EQ(got.layers.at(name), layer) << name;
+      }
+      EXPECT_EQ(got.title, tool.whole ? before.title : "");
+      EXPECT_EQ(got.xmp, tool.whole ? before.xmp : "");
+      EXPECT_EQ(got.lang, tool.whole ? before.lang : "");
+      if (tool.whole && !tool.both) {
+        EXPECT_EQ(got.attachments, before.attachments);
+      }
+      for (int p = 1; p <= pageCount(outs[0]); ++p) EXPECT_TRUE(renderPage(outs[0], p, 18).ok()) << p;
+      fs::remove(outs[0]);
+    }
+  }
+}
+
+// Damaged entries end a walk or are passed over, never the run: an attachment tree whose kids
+// lead back to it, a layer list holding a null, a number and a group written in place, layers
+// without a default configuration, an opening destination of a page the file does not hold.
+TEST(JobDocumentDamaged, BrokenEntriesAreWalkedOnceAndPassedOver) {
+  JOBS_OR_SKIP();
+  TempDir dir;
+  const std::string job = dir.subdir("in") + "/job.pdf";
+  {
+    QPDF q;
+    q.processFile(made().a.c_str());
+    QPDFObjectHandle root = q.getRoot();
+    QPDFObjectHandle files = root.getKey("/Names").getKey("/EmbeddedFiles");
+    QPDFObjectHandle leaf = q.makeIndirectObject(files.shallowCopy());
+    files.removeKey("/Names");
+    files.replaceKey("/Kids", QPDFObjectHandle::newArray({files, leaf, files}));
+    QPDFObjectHandle oc = root.getKey("/OCProperties");
+    QPDFObjectHandle ocgs = oc.getKey("/OCGs");
+    ocgs.appendItem(QPDFObjectHandle::newNull());
+    ocgs.appendItem(QPDFObjectHandle::newInteger(5));
+    ocgs.appendItem(QPDFObjectHandle::parse("<< /Type /OCG /Name (In place) >>"));
+    root.replaceKey("/OpenAction", QPDFObjectHandle::parse(&q, "[ 999 0 R /Fit ]"));
+    const std::string path = job;
+    QPDFWriter w(q, path.c_str());
+    w.write();
+  }
+  fs::copy_file(made().b, dir.file("in/second.pdf"));
+  {
+    // The second job's layers have no default configuration.
+    QPDF q;
+    q.processFile(made().b.c_str());
+    q.getRoot().getKey("/OCProperties").removeKey("/D");
+    const std::string path = dir.file("in/second.pdf");
+    fs::remove(path);
+    QPDFWriter w(q, path.c_str());
+    w.write();
+  }
+  for (const Tool& tool : tools()) {
+    if (tool.name != "reverse" && tool.name != "combine" && tool.name != "merge") continue;
+    SCOPED_TRACE(tool.name);
+    PdfEngine pdf;
+    ScriptedPrompter ui;
+    const std::vector<std::string> outs = tool.run({job, dir.file("in/second.pdf")}, pdf, ui);
+    ASSERT_EQ(outs.size(), 1u) << ::testing::PrintToString(ui.messages);
+    std::string report;
+    EXPECT_TRUE(qpdfCheck(outs[0], &report)) << report;
+    const Document got = readDocument(outs[0]);
+    EXPECT_EQ(got.openPage, 0);
+    EXPECT_EQ(got.layers.at("Dieline A"), (Layer{false, false}));
+    EXPECT_EQ(got.layers.count("Braille B"), tool.both ? 1u : 0u);
+    EXPECT_EQ(got.attachments.count("ticket.xml"), tool.whole ? 1u : 0u);
+    fs::remove(outs[0]);
+  }
+}
+
+// A document where one page came whole and another was placed as a template is a new
+// document: it keeps layers and output intent only.
+TEST(JobDocumentEngine, AnOutputWithAPlacedPageClaimsNothingElse) {
+  JOBS_OR_SKIP();
+  PdfEngine pdf;
+  ASSERT_GE(pdf.OpenImportFile(made().a), 0);
+  ASSERT_TRUE(pdf.CreateNewPDF(""));
+  ASSERT_GE(pdf.ImportPDFPage(1, 1, 1), 1);
+  const int t = pdf.ImportPage(2);
+  ASSERT_GE(t, 0);
+  ASSERT_TRUE(pdf.Append());
+  ASSERT_TRUE(pdf.PlaceTemplateEx(t, 0, 0, 595.28, 841.89));
+  ASSERT_TRUE(pdf.CloseFile()) << pdf.LastError();
+  TempDir dir;
+  const std::string out = dir.file("mixed.pdf");
+  writeFile(out, pdf.MemoryBuffer());
+  const Document got = readDocument(out);
+  EXPECT_EQ(got.intentCondition, "FOGRA39");
+  EXPECT_EQ(got.layers.at("Dieline A"), (Layer{false, false}));
+  EXPECT_EQ(got.title, "");
+  EXPECT_EQ(got.xmp, "");
+  EXPECT_TRUE(got.attachments.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTool, JobDocument, ::testing::ValuesIn(tools()),
+                         [](const ::testing::TestParamInfo<Tool>& tool) { return tool.param.name; });
+
+}  // namespace
