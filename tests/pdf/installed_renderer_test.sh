@@ -46,6 +46,12 @@ renders_with "$work/links/render_probe" "$prefix"
 ln -s "$prefix/bin/render_probe" "$links/render_probe"
 renders_with "$links/render_probe" "$prefix"
 
+# A run that neither renders nor sets text loads neither module.
+out=$("$prefix/bin/render_probe" plain 2>&1) || fail "the plain run failed: $out"
+[[ "$out" == *"written: 1"* && "$out" == *"module: "$'\n'"fonts: " && "$out" != *plivane_fonts* ]] ||
+  fail "a plain run loaded modules: $out"
+echo "ok: a plain run loads no module"
+
 # In the build tree the test programs use the build's module.
 renders_with "$probe" "$build"
 

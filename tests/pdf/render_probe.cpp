@@ -1,7 +1,8 @@
 // Renders a small coloured page through the engine and sets a line of text on it, and says
 // which renderer and font modules did it: run from an installed tree by
 // installed_renderer_test.sh. Prints "module: <path>" and "fonts: <path>" and exits 0, or
-// prints the engine's error and exits 1. With the argument "text" it only sets the text.
+// prints the engine's error and exits 1. With the argument "text" it only sets the text; with
+// "plain" it does neither and writes the page, saying which modules a run like that loaded.
 #include <link.h>
 
 #include <cstdio>
@@ -32,6 +33,13 @@ int main(int argc, char** argv) {
       !engine.SetFillColor(0, 1, 0, 0) || !engine.Rectangle(10, 10, 20, 20, PdfEngine::Fill)) {
     std::printf("error: %s\n", engine.LastError().c_str());
     return 2;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "plain") == 0) {
+    const bool written = engine.CloseFile();
+    Found found;
+    dl_iterate_phdr(find_modules, &found);
+    std::printf("written: %d\nmodule: %s\nfonts: %s\n", written ? 1 : 0, found.render.c_str(), found.fonts.c_str());
+    return written ? 0 : 1;
   }
   const PdfPicture picture = textOnly ? PdfPicture{1, 1, {0, 0, 0}} : engine.RenderPagePicture(1);
   if (picture.empty()) {
