@@ -4,5 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh plivane plivane-uninstall plivane_render
+bash scripts/build.sh plivane plivane-uninstall plivane_render plivane_fonts
 exec "${PLIVANE_BUILD_DIR:-build}/plivane" "$@"

@@ -75,7 +75,7 @@ enum class PdfError {
   Other,
 };
 
-class PdfFontSet;  // fonts of the output document (pdf_font.h)
+class PdfFonts;  // fonts of the output document (pdf_font.h)
 
 class PdfEngine {
  public:
@@ -244,7 +244,8 @@ class PdfEngine {
   bool WriteText(double x, double y, const std::string& text);
   // PDF text rendering modes: 0 fill, 1 stroke, 2 fill and stroke, 5 stroke and clip, 7 clip.
   bool SetTextDrawMode(int mode);
-  // Installed font families: Helvetica, Times, Courier first, then the others sorted.
+  // Installed font families: Helvetica, Times, Courier first, then the others sorted; none when
+  // the font module cannot be loaded.
   static std::vector<std::string> FontFamilies();
   // A line cut into the pieces drawn one at a time (a character with its marks, a syllable, a
   // ligature), as the current font shapes the whole line: in the order drawn, left to right.

@@ -394,7 +394,6 @@ bool PdfEngine::CreateNewPDF(const std::string& file) {
   d->doc = std::make_unique<QPDF>();
   d->doc->setSuppressWarnings(true);
   d->doc->emptyPDF();
-  d->fonts = std::make_unique<PdfFontSet>(*d->doc);
   d->file = file;
   for (auto& [h, imp] : d->imports) d->noteVersion(*imp.pdf);
   return true;

@@ -524,7 +524,7 @@ using namespace pdf_engine_detail;
 struct PdfEngine::Impl {
   // Output document.
   std::unique_ptr<QPDF> doc;
-  std::unique_ptr<PdfFontSet> fonts;
+  std::unique_ptr<PdfFonts> fonts;  // made when the document first sets text
   std::string file;
   std::string memory;
   std::string minVersion = "1.4";

@@ -1,7 +1,7 @@
 // Rendering for the grey test, through the renderer module (render/pdf_render.cpp).
 #include "pdf/pdf_engine_impl.h"
 
-#include "pdf/render_module_path.h"
+#include "pdf/module_loader.h"
 
 #include <qpdf/QPDFWriter.hh>
 
@@ -30,52 +30,18 @@ struct LoadedModule {
   std::string error;  // why it could not be loaded, in the loader's words
 };
 
-// Loaded from the program's own installed layout, or from the build tree for a program built
-// there: never from a place fixed when the program was built, which need not be this install.
 const LoadedModule& loadedModule() {
   static const LoadedModule loaded = [] {
-    namespace fs = std::filesystem;
     LoadedModule out;
-    std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    std::error_code tree_ec;
-    fs::path tree = fs::weakly_canonical(PLIVANE_BUILD_TREE, tree_ec);
-    if (tree_ec) tree.clear();
-    const auto places = render_module::candidates(ec ? fs::path() : program, PLIVANE_RENDER_MODULE_INSTALLED, tree,
-                                                  PLIVANE_RENDER_MODULE);
-    if (places.empty()) out.error = "the program's own location is unknown";
-    for (const fs::path& place : places) {
-      // Only code that no other user can change is loaded: the place with its links resolved.
-      const fs::path path = fs::canonical(place, ec);
-      if (ec) {
-        if (out.error.empty()) out.error = place.string() + ": " + ec.message();
-        continue;
-      }
-      if (std::string why = render_module::untrusted(path, ::geteuid()); !why.empty()) {
-        out.error = why;
-        continue;
-      }
-      void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (!lib) {
-        // The reason of the first place, unless a later one holds a module that would not load.
-        const char* why = ::dlerror();
-        if (out.error.empty() || fs::exists(path, ec)) out.error = why ? why : path.string() + ": not loaded";
-        continue;
-      }
-      RenderModule& m = out.entries;
-      m.firstPage = reinterpret_cast<decltype(m.firstPage)>(::dlsym(lib, "plivane_render_first_page"));
-      m.open = reinterpret_cast<decltype(m.open)>(::dlsym(lib, "plivane_render_open"));
-      m.pageGrey = reinterpret_cast<decltype(m.pageGrey)>(::dlsym(lib, "plivane_render_page_grey"));
-      m.close = reinterpret_cast<decltype(m.close)>(::dlsym(lib, "plivane_render_close"));
-      if (m.firstPage && m.open && m.pageGrey && m.close) {
-        out.error.clear();
-        break;
-      }
-      const char* why = ::dlerror();
-      out.error = why ? why : path.string() + ": not a page renderer";
-      m = RenderModule{};
-      ::dlclose(lib);
-    }
+    static const char* const entries[] = {"plivane_render_first_page", "plivane_render_open",
+                                          "plivane_render_page_grey", "plivane_render_close", nullptr};
+    void* lib = module_loader::open(PLIVANE_RENDER_MODULE_INSTALLED, PLIVANE_RENDER_MODULE, entries, out.error);
+    if (!lib) return out;
+    RenderModule& m = out.entries;
+    m.firstPage = reinterpret_cast<decltype(m.firstPage)>(::dlsym(lib, "plivane_render_first_page"));
+    m.open = reinterpret_cast<decltype(m.open)>(::dlsym(lib, "plivane_render_open"));
+    m.pageGrey = reinterpret_cast<decltype(m.pageGrey)>(::dlsym(lib, "plivane_render_page_grey"));
+    m.close = reinterpret_cast<decltype(m.close)>(::dlsym(lib, "plivane_render_close"));
     return out;
   }();
   return loaded;

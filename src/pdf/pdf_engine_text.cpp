@@ -1,4 +1,5 @@
 #include "pdf/pdf_engine_impl.h"
+#include "pdf/font_module.h"
 #include "pdf/utf8.h"
 
 namespace {
@@ -50,6 +51,11 @@ bool PdfEngine::SetFont(const std::string& name, std::uint32_t style, double siz
   ENGINE_TRY
   if (!d->needDoc()) return false;
   if (!std::isfinite(size) || size <= 0) return d->fail(PdfError::Other, "font size must be greater than 0");
+  if (!d->fonts) {
+    std::string why;
+    d->fonts = font_module::make(*d->doc, why);
+    if (!d->fonts) return d->fail(PdfError::FontNotFound, why);
+  }
   PdfFont* f = d->fonts->get(name, style);
   if (!f) return d->fail(PdfError::FontNotFound, "font not found: " + name);
   d->font = f;
@@ -217,4 +223,4 @@ bool PdfEngine::SetTextDrawMode(int mode) {
   return true;
 }
 
-std::vector<std::string> PdfEngine::FontFamilies() { return PdfFontSet::families(); }
+std::vector<std::string> PdfEngine::FontFamilies() { return font_module::families(); }

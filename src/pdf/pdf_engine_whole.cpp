@@ -554,18 +554,49 @@ void PdfEngine::Impl::finishWhole() {
   keepDocumentEntries([&](QPDF* src, QPDFObjectHandle dest) { return dests.settle(src, dest); });
 }
 
+namespace {
+
+// Whether the library may draw `annot` in print: false only when it surely draws nothing (no
+// appearance to show, or flags that keep it off paper); what may print goes to the library,
+// whose drawing stands. Read from the dictionary itself: a book's thousands of links have no
+// appearance, and a helper for each cost more than the rest of placing their pages.
+bool mayPrint(QPDFObjectHandle annot) {
+  // Asked for, a key the dictionary lacks (most links have no /AP) makes a described null.
+  if (!annot.isDictionary() || !annot.hasKey("/AP")) return false;
+  QPDFObjectHandle ap = annot.getKey("/AP");
+  if (!ap.isDictionary()) return false;
+  QPDFObjectHandle normal = ap.getKey("/N");
+  if (!normal.isStream()) {
+    // One appearance per state: the one the annotation is in.
+    QPDFObjectHandle state = annot.getKey("/AS");
+    if (!normal.isDictionary() || !state.isName() || !normal.getKey(state.getName()).isStream()) return false;
+  }
+  QPDFObjectHandle flags = annot.getKey("/F");
+  if (!flags.isInteger()) return false;  // no flags: not printed
+  const long long f = flags.getIntValue();
+  if (f < INT_MIN || f > INT_MAX) return true;  // the library's reading of it decides
+  return (f & an_print) && !(f & (an_invisible | an_hidden));
+}
+
+}  // namespace
+
 std::string PdfEngine::Impl::printedAnnotations(QPDF& src, QPDFObjectHandle annotated, QPDFObjectHandle xobjects) {
   QPDFObjectHandle annots = annotated.getKey("/Annots");
   if (!annots.isArray() || annots.getArrayNItems() == 0) return {};
   formsOf(src);  // missing field appearances made first
-  QPDFObjectHandle rotate = pageAttribute(annotated, "/Rotate", true);
-  const int rotation = rotate.isNumber() ? viewerRotation(rotate.getNumericValue()) : 0;
   std::string drawing;
   int n = 0;
-  for (auto& annot : QPDFPageObjectHelper(annotated).getAnnotations()) {
+  std::optional<int> rotation;
+  for (QPDFObjectHandle item : annots.aitems()) {
     // Links and pop-up notes show nothing in print.
+    if (!mayPrint(item)) continue;
+    if (!rotation) {
+      QPDFObjectHandle rotate = pageAttribute(annotated, "/Rotate", true);
+      rotation = rotate.isNumber() ? viewerRotation(rotate.getNumericValue()) : 0;
+    }
+    QPDFAnnotationObjectHelper annot(item);
     const std::string name = "/PlvAn" + std::to_string(n);
-    std::string drawn = annot.getPageContentForAppearance(name, rotation, an_print, an_invisible | an_hidden);
+    std::string drawn = annot.getPageContentForAppearance(name, *rotation, an_print, an_invisible | an_hidden);
     if (drawn.empty()) continue;
     xobjects.replaceKey(name, annot.getAppearanceStream("/N"));
     drawing += drawn;

@@ -337,7 +337,7 @@ bool PdfEngine::CloseFile() {
       return false;
     }
     d->finishWhole();
-    d->fonts->finish();
+    if (d->fonts) d->fonts->finish();
     keepUnfilterableAsStored(*d->doc);
     // The document ID comes from the content, so the same input and settings give the same bytes.
     auto write = [&](Output& out) {

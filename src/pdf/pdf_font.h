@@ -82,26 +82,37 @@ struct PdfShapedRun {
   std::vector<PdfGlyphCluster> clusters() const { return glyphClusters(glyphs, utf8.size()); }
 };
 
-class PdfFontSet {
+// The fonts of one output document, as the engine uses them: PdfFontSet, made by the font
+// module (font_module.h), which the engine loads when a run first sets text.
+class PdfFonts {
  public:
-  explicit PdfFontSet(QPDF& doc);
-  ~PdfFontSet();
-  PdfFontSet(const PdfFontSet&) = delete;
-  PdfFontSet& operator=(const PdfFontSet&) = delete;
+  virtual ~PdfFonts() = default;
   // The font for a family name and a style code (PdfEngine::Style*); the same object for the
   // same request. nullptr when the family cannot be resolved.
-  PdfFont* get(const std::string& family, std::uint32_t style);
+  virtual PdfFont* get(const std::string& family, std::uint32_t style) = 0;
   // `utf8` cut into runs: characters `font` lacks go to an installed font that has them (of
   // the weight and slant of `style`); characters no font has stay with `font`.
-  std::vector<PdfTextRun> runs(PdfFont* font, std::uint32_t style, const std::string& utf8);
+  virtual std::vector<PdfTextRun> runs(PdfFont* font, std::uint32_t style, const std::string& utf8) = 0;
   // `utf8` as drawn, left to right: cut into runs of one direction (right-to-left scripts
   // against the rest, the paragraph's direction from its first strong character), each cut by
   // font coverage as runs() does and shaped. The last lines are kept, so measuring a line and
   // then drawing it shapes it once, and so do sheets that repeat their labels; the result is
   // valid until the next call.
-  const std::vector<PdfShapedRun>& shaped(PdfFont* font, std::uint32_t style, const std::string& utf8);
+  virtual const std::vector<PdfShapedRun>& shaped(PdfFont* font, std::uint32_t style, const std::string& utf8) = 0;
   // Embeds the subsets of every font used. Call once, before the document is written.
-  void finish();
+  virtual void finish() = 0;
+};
+
+class PdfFontSet : public PdfFonts {
+ public:
+  explicit PdfFontSet(QPDF& doc);
+  ~PdfFontSet() override;
+  PdfFontSet(const PdfFontSet&) = delete;
+  PdfFontSet& operator=(const PdfFontSet&) = delete;
+  PdfFont* get(const std::string& family, std::uint32_t style) override;
+  std::vector<PdfTextRun> runs(PdfFont* font, std::uint32_t style, const std::string& utf8) override;
+  const std::vector<PdfShapedRun>& shaped(PdfFont* font, std::uint32_t style, const std::string& utf8) override;
+  void finish() override;
   // Installed families: "Helvetica", "Times", "Courier" first, then the others, sorted, unique.
   static std::vector<std::string> families();
 

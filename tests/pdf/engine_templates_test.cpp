@@ -5,6 +5,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -450,6 +451,92 @@ TEST(EngineTemplates, ShownSizeFollowsCropMediaDefaultAndRotation) {
   EXPECT_FALSE(engine.GetInShownSize(static_cast<int>(std::size(cases)) + 1, w, h));
   EXPECT_EQ(w, 0);
   EXPECT_EQ(h, 0);
+}
+
+// What a placed page's annotations show in print: those with an appearance for the state they
+// are in and the print flag, unless hidden or invisible; links and widgets alike. Each case
+// draws its own red in its own place, so the sheet read back tells which printed, where and in
+// what order.
+TEST(EngineTemplates, AnnotationsPrintAsTheirFlagsAndLooksSay) {
+  const struct Case {
+    const char* what;
+    const char* annot;  // the dictionary, "@" where its appearance goes
+    bool prints;
+  } cases[] = {
+      {"printed stamp", "<< /Type /Annot /Subtype /Stamp /F 4 /AP << /N @ >> >>", true},
+      {"hidden", "<< /Subtype /Stamp /F 6 /AP << /N @ >> >>", false},
+      {"invisible", "<< /Subtype /Stamp /F 5 /AP << /N @ >> >>", false},
+      {"not on screen, printed", "<< /Subtype /Square /F 36 /AP << /N @ >> >>", true},
+      {"print flag off", "<< /Subtype /Stamp /F 32 /AP << /N @ >> >>", false},
+      {"no flags", "<< /Subtype /Stamp /AP << /N @ >> >>", false},
+      {"flags not a whole number", "<< /Subtype /Stamp /F 4.0 /AP << /N @ >> >>", false},
+      {"no appearance", "<< /Subtype /Stamp /F 4 >>", false},
+      {"appearance not a stream", "<< /Subtype /Stamp /F 4 /AP << /N 5 >> >>", false},
+      {"rollover look only", "<< /Subtype /Stamp /F 4 /AP << /R @ >> >>", false},
+      {"link as typesetters write it", "<< /Subtype /Link /F 4 /Border [0 0 0] /A << /S /URI /URI (u) >> >>", false},
+      {"link with a look", "<< /Subtype /Link /F 4 /AP << /N @ >> >>", true},
+      {"ticked box", "<< /Subtype /Widget /FT /Btn /T (a) /F 4 /AS /Yes /AP << /N << /Yes @ /Off 9 >> >> >>", true},
+      {"box in a state it has no look for",
+       "<< /Subtype /Widget /FT /Btn /T (b) /F 4 /AS /No /AP << /N << /Yes @ >> >> >>", false},
+      {"box in no state", "<< /Subtype /Widget /FT /Btn /T (c) /F 4 /AP << /N << /Yes @ >> >> >>", false},
+      {"hidden field", "<< /Subtype /Widget /FT /Tx /T (d) /F 6 /AP << /N @ >> >>", false},
+      {"printed field", "<< /Subtype /Widget /FT /Tx /T (e) /F 4 /AP << /N @ >> >>", true},
+      {"direct printed stamp", "<< /Subtype /Stamp /F 4 /AP << /N @ >> >>", true},
+  };
+  const int n = static_cast<int>(std::size(cases));
+  auto red = [](int i) { return 0.05 * (i + 1); };
+  auto rect = [](int i) { return Box{10.0 + 30 * i, 100, 30.0 + 30 * i, 120}; };
+  TempDir dir;
+  const std::string in = dir.file("in.pdf"), out = dir.file("out.pdf");
+  {
+    QPDF pdf;
+    pdf.emptyPDF();
+    auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 600 300] >>"));
+    page.replaceKey("/Contents", pdf.newStream("0 0 1 rg 0 0 5 5 re f"));
+    std::vector<QPDFObjectHandle> annots{QPDFObjectHandle::newNull(), QPDFObjectHandle::newInteger(7)};
+    for (int i = 0; i < n; ++i) {
+      // Without /Subtype and /Type, as some writers leave a look: the engine says what it is.
+      auto look = pdf.newStream(std::to_string(red(i)) + " 0 0 rg 0 0 20 20 re f");
+      look.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 20 20]"));
+      std::string text = cases[i].annot;
+      if (auto at = text.find('@'); at != std::string::npos) text.replace(at, 1, look.unparse());
+      auto annot = QPDFObjectHandle::parse(&pdf, text);
+      const Box r = rect(i);
+      annot.replaceKey("/Rect",
+                       QPDFObjectHandle::parse("[" + std::to_string(r.left) + " " + std::to_string(r.bottom) + " " +
+                                               std::to_string(r.right) + " " + std::to_string(r.top) + "]"));
+      annots.push_back(std::string(cases[i].what).starts_with("direct") ? annot : pdf.makeIndirectObject(annot));
+    }
+    page.replaceKey("/Annots", QPDFObjectHandle::newArray(annots));
+    pdf.addPage(page, false);
+    writePdf(pdf, in);
+  }
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(out));
+  ASSERT_GE(engine.OpenImportFile(in), 0);
+  const int t = engine.ImportPage(1);
+  ASSERT_GE(t, 0);
+  ASSERT_TRUE(engine.Append());
+  engine.SetPageWidth(600);
+  engine.SetPageHeight(300);
+  ASSERT_TRUE(engine.PlaceTemplateEx(t, 0, 0, 600, 300));
+  InspectedPdf pdf = closeAndInspect(engine, out);
+  ASSERT_EQ(pdf.pageCount(), 1);
+  std::vector<int> printed;
+  for (const InspectedPath* path : pdf.pages[0].filledPaths()) {
+    if (path->fillColour.isRgb(0, 0, 1)) continue;  // the page's own content
+    const int i = static_cast<int>(std::lround(path->fillColour.values.at(0) / 0.05)) - 1;
+    ASSERT_TRUE(i >= 0 && i < n) << path->fillColour.values.at(0);
+    EXPECT_TRUE(boxNear(path->bounds(), rect(i))) << cases[i].what;
+    printed.push_back(i);
+  }
+  std::vector<int> want;
+  for (int i = 0; i < n; ++i)
+    if (cases[i].prints) want.push_back(i);
+  std::vector<std::string> got, wanted;
+  for (int i : printed) got.push_back(cases[i].what);
+  for (int i : want) wanted.push_back(cases[i].what);
+  EXPECT_EQ(got, wanted);
 }
 
 TEST(EngineTemplates, ImportingAPageAgainReusesItsXObject) {
