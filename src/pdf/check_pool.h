@@ -38,8 +38,8 @@ class CheckPool {
   // Jobs a waiting thread is woken for.
   static constexpr std::size_t kBatch = 4;
 
-  // The threads the machine gives this process (its hardware threads, or those the process is
-  // held to), at most eight; 0 when there is one: the engine's thread checks alone.
+  // The threads to start beside the engine's own: one fewer than the machine gives this process
+  // (its hardware threads, or those it is held to), at most eight in all; 0 when there is one.
   static unsigned threadsForMachine();
 
   explicit CheckPool(unsigned threads) : count_(threads) {}

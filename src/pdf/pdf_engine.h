@@ -127,10 +127,10 @@ class PdfEngine {
   void SetImportFlags(std::uint32_t flags);
   void SetImportFlags2(std::uint32_t flags);
   void SetUseGlobalImpFiles(bool global);
-  // Threads that decode imported content for the damage check while pages are copied: 0 (the
-  // default) as many as the machine gives the process, at most eight; 1 none, the check runs
-  // on the calling thread alone. Verdicts and outputs are the same either way. Takes back what
-  // is being checked.
+  // Threads that decode imported content for the damage check while pages are copied, the
+  // calling thread counted: 0 (the default) as many as the machine gives the process, at most
+  // eight; 1 the calling thread alone. Verdicts and outputs are the same either way. Takes back
+  // what is being checked.
   void SetContentCheckThreads(int threads);
   // Opens `file` for import and makes it current. pwdType 0 = no password. Returns the import
   // handle (>= 0) or a negative value (missing, not a PDF, encrypted; LastErrorCode tells).

@@ -286,16 +286,17 @@ bool PdfEngine::Impl::flateDecodes(QPDFObjectHandle stream, std::string* out) {
 
 void PdfEngine::Impl::readAhead(ImportFile& imp, int pageNo) {
   if (!checkPool) {
-    const unsigned threads = checkThreads > 0 ? static_cast<unsigned>(checkThreads == 1 ? 0 : std::min(checkThreads, 8))
-                                              : CheckPool::threadsForMachine();
+    const unsigned threads =
+        checkThreads > 0 ? static_cast<unsigned>(std::min(checkThreads, 8) - 1) : CheckPool::threadsForMachine();
     if (threads == 0) return;
     checkPool = std::make_shared<CheckPool>(threads);
   }
   imp.ahead.note(pageNo);
   if (imp.readAhead.empty()) imp.readAhead.resize(imp.pages.size());
   // A few pages for each thread, and never much in memory: the pages are read as they come.
-  const int pages = 4 * static_cast<int>(checkPool->threads());
-  const std::size_t streamsAtMost = 8 * checkPool->threads(), bytesAtMost = std::size_t{16} << 20;
+  const unsigned checkers = checkPool->threads() + 1;
+  const int pages = 4 * static_cast<int>(checkers);
+  const std::size_t streamsAtMost = 8 * checkers, bytesAtMost = std::size_t{16} << 20;
   try {
     for (int next : imp.ahead.next(pages, static_cast<int>(imp.pages.size()))) {
       if (imp.readable.count(next) || imp.readAhead[next - 1]) continue;
