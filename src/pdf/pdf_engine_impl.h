@@ -343,24 +343,34 @@ class InflateCheck {
     Verdict verdict = Verdict::Larger;
     std::size_t decoded = 0;
     for (std::size_t room = std::max<std::size_t>(size * 4, 1 << 16); d_ && room <= limit; room *= 4) {
-      if (out_.size() < room) out_.resize(room);
+      // Left as it comes: only the pages the data fills are ever touched.
+      if (outSize_ < room) {
+        out_.reset();
+        out_.reset(new unsigned char[room]);
+        outSize_ = room;
+      }
       std::size_t in = 0;
-      auto rc = libdeflate_zlib_decompress_ex(d_, data, size, out_.data(), out_.size(), &in, &decoded);
+      auto rc = libdeflate_zlib_decompress_ex(d_, data, size, out_.get(), outSize_, &in, &decoded);
       if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) {
         verdict = rc == LIBDEFLATE_SUCCESS ? Verdict::Whole : Verdict::Refused;
         break;
       }
     }
     if (!d_) verdict = Verdict::Refused;
-    if (verdict == Verdict::Whole && out) out->append(reinterpret_cast<const char*>(out_.data()), decoded);
-    if (out_.size() > (std::size_t{1} << 20)) std::vector<unsigned char>().swap(out_);
+    if (verdict == Verdict::Whole && out) out->append(reinterpret_cast<const char*>(out_.get()), decoded);
+    if (outSize_ > (std::size_t{1} << 20)) {
+      out_.reset();
+      outSize_ = 0;
+    }
     if (in_.capacity() > (std::size_t{1} << 20)) std::vector<unsigned char>().swap(in_);
     return verdict;
   }
 
  private:
   libdeflate_decompressor* d_;
-  std::vector<unsigned char> out_, in_;
+  std::unique_ptr<unsigned char[]> out_;
+  std::size_t outSize_ = 0;
+  std::vector<unsigned char> in_;
 };
 
 // The data of our own content streams, handed to the writer when it asks: in a library
