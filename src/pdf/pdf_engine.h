@@ -127,6 +127,11 @@ class PdfEngine {
   void SetImportFlags(std::uint32_t flags);
   void SetImportFlags2(std::uint32_t flags);
   void SetUseGlobalImpFiles(bool global);
+  // Threads that decode imported content for the damage check while pages are copied, the
+  // calling thread counted: 0 (the default) as many as the machine gives the process, at most
+  // eight; 1 the calling thread alone. Verdicts and outputs are the same either way. Takes back
+  // what is being checked.
+  void SetContentCheckThreads(int threads);
   // Opens `file` for import and makes it current. pwdType 0 = no password. Returns the import
   // handle (>= 0) or a negative value (missing, not a PDF, encrypted; LastErrorCode tells).
   int OpenImportFile(const std::string& file, int pwdType = 0, const std::string& password = "");
@@ -276,6 +281,7 @@ class PdfEngine {
   // memory does not grow with the page size, and no further than its first coloured pixel.
   // A page whose content proves it grey (neutral colours and grey images only) is not rendered.
   // A file whose form fields nest deeper than any form is not judged (-1, NotPdf).
+  // The renderer is given the file only once the content of every page passed the damage check.
   int GetInPageGray(int page);
 
   // ---- Drawn templates -----------------------------------------------------------------------

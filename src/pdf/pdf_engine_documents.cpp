@@ -1,5 +1,6 @@
 #include "pdf/pdf_engine_impl.h"
 
+#include "pdf/check_pool.h"
 #include "pdf/file_ending.h"
 #include "pdf/file_source.h"
 
@@ -143,6 +144,53 @@ class RawSink : public Pipeline {
   std::vector<unsigned char>& to_;
 };
 
+// The longest row a predictor may ask the library to hold: it allocates rows of that size
+// before it decodes anything (a 12 KB file asked for half a gigabyte, twice).
+constexpr double kPredictorRowLimit = 64.0 * 1024 * 1024;
+
+// At most how many bytes one stored byte decodes to under a filter; 0 when unbounded.
+double expansion(const std::string& filter) {
+  if (filter == "/FlateDecode" || filter == "/Fl") return 1032;  // deflate's longest match per bit pair
+  if (filter == "/LZWDecode" || filter == "/LZW") return 4096;   // a code never stands for more
+  if (filter == "/RunLengthDecode" || filter == "/RL") return 64;
+  if (filter == "/ASCII85Decode" || filter == "/A85") return 4;  // "z" is four zeros
+  if (filter == "/ASCIIHexDecode" || filter == "/AHx") return 1;
+  return 0;
+}
+
+// Whether every predictor of the stream's filters asks for a row that the data can fill and
+// that is not beyond kPredictorRowLimit. The row is worked out in floating point: its factors
+// are each up to 2^31 and their product overflows any integer.
+bool predictorRowsFit(QPDFObjectHandle stream) {
+  QPDFObjectHandle dict = stream.getDict();
+  QPDFObjectHandle filters = dict.getKey("/Filter"), parms = dict.getKey("/DecodeParms");
+  if (parms.isNull()) return true;
+  std::vector<QPDFObjectHandle> chain = filters.isArray() ? filters.getArrayAsVector() : std::vector{filters};
+  QPDFObjectHandle length = dict.getKey("/Length");
+  // The most the data decodes to, step by step; unknown once a filter's output is unbounded.
+  double most = length.isInteger() && length.getIntValue() >= 0 ? static_cast<double>(length.getIntValue()) : -1;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const std::string filter = chain[i].isName() ? chain[i].getName() : "";
+    const double grows = expansion(filter);
+    most = most >= 0 && grows > 0 ? most * grows : -1;
+    QPDFObjectHandle p = parms.isArray() ? (i < static_cast<std::size_t>(parms.getArrayNItems())
+                                                ? parms.getArrayItem(static_cast<int>(i))
+                                                : QPDFObjectHandle::newNull())
+                                         : (i == 0 ? parms : QPDFObjectHandle::newNull());
+    if (!p.isDictionary() ||
+        (filter != "/FlateDecode" && filter != "/Fl" && filter != "/LZWDecode" && filter != "/LZW"))
+      continue;
+    auto value = [&](const char* key, double fallback) {
+      QPDFObjectHandle v = p.getKey(key);
+      return v.isInteger() ? static_cast<double>(v.getIntValue()) : fallback;
+    };
+    if (value("/Predictor", 1) < 2) continue;
+    const double row = value("/Columns", 1) * value("/Colors", 1) * value("/BitsPerComponent", 8) / 8;
+    if (row > kPredictorRowLimit || (most >= 0 && row > most)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 InPageAttributes& PdfEngine::Impl::inPage(ImportFile& imp, int pageNo) {
@@ -195,15 +243,32 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* 
   std::vector<QPDFObjectHandle> streams;
   if (contents.isStream()) streams.push_back(contents);
   else if (contents.isArray()) streams = contents.getArrayAsVector();
+  auto damaged = [&] {
+    return fail(PdfError::DamagedContent,
+                "page " + std::to_string(pageNo) + " of " + imp.name + " has damaged content");
+  };
+  // Before anything of the page is decoded.
+  for (auto& stream : streams)
+    if (stream.isStream() && !predictorRowsFit(stream)) return damaged();
+  readAhead(imp, pageNo);
   for (auto& stream : streams) {
     if (!stream.isStream()) continue;
     const auto id = static_cast<std::size_t>(stream.getObjectID());
     if (!joined && id < imp.decodedStreams.size() && imp.decodedStreams[id]) continue;
     // A stream ends a line: a comment at the end of one must not swallow the next.
     if (joined && !joined->empty() && joined->back() != '\n' && joined->back() != '\r') *joined += '\n';
-    if (!streamDecodes(stream, joined))
-      return fail(PdfError::DamagedContent,
-                  "page " + std::to_string(pageNo) + " of " + imp.name + " has damaged content");
+    bool decodes;
+    auto job = imp.checking.find(static_cast<int>(id));
+    if (job != imp.checking.end()) {
+      const std::shared_ptr<ContentJob> taken = std::move(job->second);
+      imp.checking.erase(job);
+      imp.checkingBytes -= taken->raw.size();
+      checkPool->wait(*taken, inflates);
+      decodes = jobDecodes(*taken, stream, joined);
+    } else {
+      decodes = streamDecodes(stream, joined);
+    }
+    if (!decodes) return damaged();
     if (id >= imp.decodedStreams.size()) imp.decodedStreams.resize(std::max(id + 1, imp.decodedStreams.size() * 2));
     imp.decodedStreams[id] = true;
   }
@@ -212,7 +277,10 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* 
 }
 
 bool PdfEngine::Impl::streamDecodes(QPDFObjectHandle stream, std::string* out) {
-  if (flateDecodes(stream, out)) return true;
+  return flateDecodes(stream, out) || libraryDecodes(stream, out);
+}
+
+bool PdfEngine::Impl::libraryDecodes(QPDFObjectHandle stream, std::string* out) {
   try {
     if (out) {
       Pl_String sink("content", nullptr, *out);
@@ -225,23 +293,110 @@ bool PdfEngine::Impl::streamDecodes(QPDFObjectHandle stream, std::string* out) {
   }
 }
 
-bool PdfEngine::Impl::flateDecodes(QPDFObjectHandle stream, std::string* out) {
-  auto dict = stream.getDict();
+bool PdfEngine::Impl::jobDecodes(ContentJob& job, QPDFObjectHandle stream, std::string* out) {
+  using Verdict = InflateCheck::Verdict;
+  if (job.verdict == Verdict::Whole && (!out || job.kept)) {
+    if (out) *out += job.data;
+    return true;
+  }
+  // What libdeflate refused, here or on a thread, the library judges, as in streamDecodes.
+  if (job.verdict == Verdict::Refused || (job.verdict == Verdict::Larger && job.limit == InflateCheck::kLimit))
+    return libraryDecodes(stream, out);
+  // Larger than a thread holds, or wanted for a join and not kept: decoded here from the bytes
+  // read, as flateDecodes decodes them.
+  return inflates(job.raw.data(), job.raw.size(), out) || libraryDecodes(stream, out);
+}
+
+namespace {
+
+// Whether a stream's only filter is /FlateDecode, without parameters: what flateDecodes takes.
+bool flateAlone(QPDFObjectHandle dict) {
   auto filter = dict.getKey("/Filter");
   if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
-  if (!filter.isNameAndEquals("/FlateDecode") || !dict.getKey("/DecodeParms").isNull()) return false;
+  return filter.isNameAndEquals("/FlateDecode") && dict.getKey("/DecodeParms").isNull();
+}
+
+// Reads a stream's stored bytes into `raw`; false when the library cannot.
+bool readStored(QPDFObjectHandle stream, std::vector<unsigned char>& raw) {
+  RawSink sink(raw);
+  try {
+    bool filtered = false;
+    return stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_none, true, false);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool PdfEngine::Impl::flateDecodes(QPDFObjectHandle stream, std::string* out) {
+  if (!flateAlone(stream.getDict())) return false;
   // The stored bytes go into the checker's own buffer: the library's copy grew a buffer for
   // every stream and then copied it out again.
   auto& raw = inflates.input();
   raw.clear();
-  RawSink sink(raw);
-  try {
-    bool filtered = false;
-    if (!stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_none, true, false)) return false;
-  } catch (const std::exception&) {
-    return false;
-  }
+  if (!readStored(stream, raw)) return false;
   return inflates(raw.data(), raw.size(), out);
+}
+
+void PdfEngine::Impl::readAhead(ImportFile& imp, int pageNo) {
+  if (!checkPool) {
+    const unsigned threads =
+        checkThreads > 0 ? static_cast<unsigned>(std::min(checkThreads, 8) - 1) : CheckPool::threadsForMachine();
+    if (threads == 0) return;
+    checkPool = std::make_shared<CheckPool>(threads);
+  }
+  imp.ahead.note(pageNo);
+  if (imp.readAhead.empty()) imp.readAhead.resize(imp.pages.size());
+  // A few pages for each thread, and never much in memory: the pages are read as they come.
+  const unsigned checkers = checkPool->threads() + 1;
+  const int pages = 4 * static_cast<int>(checkers);
+  const std::size_t streamsAtMost = 8 * checkers, bytesAtMost = std::size_t{16} << 20;
+  try {
+    for (int next : imp.ahead.next(pages, static_cast<int>(imp.pages.size()))) {
+      if (imp.readable.count(next) || imp.readAhead[next - 1]) continue;
+      QPDFObjectHandle contents = imp.pages[next - 1].getKey("/Contents");
+      std::vector<QPDFObjectHandle> streams;
+      if (contents.isStream()) streams.push_back(contents);
+      else if (contents.isArray()) streams = contents.getArrayAsVector();
+      // A page of several streams is joined from what the check decoded (makeTemplate).
+      const bool several = streams.size() > 1;
+      for (auto& stream : streams) {
+        if (imp.checking.size() >= streamsAtMost || imp.checkingBytes >= bytesAtMost) return;
+        if (!stream.isStream()) continue;
+        const auto id = static_cast<std::size_t>(stream.getObjectID());
+        if (id < imp.decodedStreams.size() && imp.decodedStreams[id]) continue;
+        if (imp.checking.count(static_cast<int>(id))) continue;
+        QPDFObjectHandle dict = stream.getDict();
+        if (!flateAlone(dict)) continue;
+        // A stream larger than what is read ahead at once is read when its page comes.
+        QPDFObjectHandle length = dict.getKey("/Length");
+        if (!length.isInteger() || length.getIntValue() < 0 ||
+            static_cast<unsigned long long>(length.getIntValue()) > bytesAtMost)
+          continue;
+        auto job = std::make_shared<ContentJob>();
+        job->raw.reserve(static_cast<std::size_t>(length.getIntValue()));
+        if (!readStored(stream, job->raw)) continue;
+        job->keep = several;
+        imp.checkingBytes += job->raw.size();
+        imp.checking.emplace(static_cast<int>(id), job);
+        checkPool->add(std::move(job));
+      }
+      imp.readAhead[next - 1] = true;
+    }
+  } catch (const std::exception&) {
+    // Reading ahead decides nothing: the page's own check meets whatever failed here.
+  }
+}
+
+void PdfEngine::Impl::dropChecks(ImportFile& imp) {
+  if (checkPool && !imp.checking.empty()) {
+    std::vector<std::shared_ptr<ContentJob>> jobs;
+    for (auto& [id, job] : imp.checking) jobs.push_back(job);
+    checkPool->drop(jobs);
+  }
+  imp.checking.clear();
+  imp.checkingBytes = 0;
 }
 
 int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
@@ -419,6 +574,12 @@ std::string PdfEngine::LastError() const { return d->errorText; }
 void PdfEngine::SetImportFlags(std::uint32_t flags) { d->importFlags = flags; }
 void PdfEngine::SetImportFlags2(std::uint32_t flags) { d->importFlags2 = flags; }
 void PdfEngine::SetUseGlobalImpFiles(bool global) { d->globalImports = global; }
+
+void PdfEngine::SetContentCheckThreads(int threads) {
+  for (auto& [h, imp] : d->imports) d->dropChecks(imp);
+  d->checkPool.reset();
+  d->checkThreads = threads;
+}
 
 int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::string& password) {
   ENGINE_TRY(void) pwdType;

@@ -18,6 +18,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -353,9 +354,12 @@ class Deflater {
 
 // Whether zlib data decodes whole (checksum included), with one reused decompressor: the
 // library's own check of every imported page set up a decompressor per stream, and inflating
-// took longer than anything else in an imposition.
+// took longer than anything else in an imposition. One per thread that checks.
 class InflateCheck {
  public:
+  // The most data is decoded to in one piece: beyond, the library judges the stream.
+  static constexpr std::size_t kLimit = std::size_t{1} << 26;
+  enum class Verdict { Whole, Refused, Larger };
   InflateCheck() : d_(libdeflate_alloc_decompressor()) {}
   ~InflateCheck() {
     if (d_) libdeflate_free_decompressor(d_);
@@ -367,26 +371,43 @@ class InflateCheck {
   // False when the data does not decode or decodes to more than we hold at once: the caller
   // then asks the library, whose verdict stands. With `out`, what it decodes to is added to it.
   bool operator()(const unsigned char* data, std::size_t size, std::string* out = nullptr) {
-    bool ok = false;
+    return inflate(data, size, out, kLimit) == Verdict::Whole;
+  }
+  // The same with the room held to `limit` (at most kLimit): Larger when the data needs more,
+  // which decides nothing; with kLimit, anything but Whole is the operator()'s false. The rooms
+  // tried are the same at every limit, so a verdict reached within a smaller one is the verdict.
+  Verdict inflate(const unsigned char* data, std::size_t size, std::string* out, std::size_t limit) {
+    Verdict verdict = Verdict::Larger;
     std::size_t decoded = 0;
-    for (std::size_t room = std::max<std::size_t>(size * 4, 1 << 16); d_ && room <= (std::size_t{1} << 26); room *= 4) {
-      if (out_.size() < room) out_.resize(room);
+    for (std::size_t room = std::max<std::size_t>(size * 4, 1 << 16); d_ && room <= limit; room *= 4) {
+      // Left as it comes: only the pages the data fills are ever touched.
+      if (outSize_ < room) {
+        out_.reset();
+        out_.reset(new unsigned char[room]);
+        outSize_ = room;
+      }
       std::size_t in = 0;
-      auto rc = libdeflate_zlib_decompress_ex(d_, data, size, out_.data(), out_.size(), &in, &decoded);
+      auto rc = libdeflate_zlib_decompress_ex(d_, data, size, out_.get(), outSize_, &in, &decoded);
       if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) {
-        ok = rc == LIBDEFLATE_SUCCESS;
+        verdict = rc == LIBDEFLATE_SUCCESS ? Verdict::Whole : Verdict::Refused;
         break;
       }
     }
-    if (ok && out) out->append(reinterpret_cast<const char*>(out_.data()), decoded);
-    if (out_.size() > (std::size_t{1} << 20)) std::vector<unsigned char>().swap(out_);
+    if (!d_) verdict = Verdict::Refused;
+    if (verdict == Verdict::Whole && out) out->append(reinterpret_cast<const char*>(out_.get()), decoded);
+    if (outSize_ > (std::size_t{1} << 20)) {
+      out_.reset();
+      outSize_ = 0;
+    }
     if (in_.capacity() > (std::size_t{1} << 20)) std::vector<unsigned char>().swap(in_);
-    return ok;
+    return verdict;
   }
 
  private:
   libdeflate_decompressor* d_;
-  std::vector<unsigned char> out_, in_;
+  std::unique_ptr<unsigned char[]> out_;
+  std::size_t outSize_ = 0;
+  std::vector<unsigned char> in_;
 };
 
 // The data of our own content streams, handed to the writer when it asks: in a library
@@ -430,6 +451,61 @@ struct InPageAttributes {
   std::optional<PdfRect> crop, media;
 };
 
+class CheckPool;
+struct ContentJob;
+
+// Which pages a run is likely to check next, from the pages it checked so far: runs take pages
+// in steps (forward, backward, every other one), a booklet along two such lines at once (from
+// both ends of the book inwards). A page near a line's last one sets its step.
+class ReadAhead {
+ public:
+  void note(int page) {
+    ++clock_;
+    for (auto& line : lines_)
+      if (line.at != 0 && (line.at == page || (line.step != 0 && line.at + line.step == page))) {
+        line.at = page;
+        line.used = clock_;
+        return;
+      }
+    Line* near = nullptr;
+    for (auto& line : lines_)
+      if (line.at != 0 && std::abs(page - line.at) <= kNear &&
+          (!near || std::abs(page - line.at) < std::abs(page - near->at)))
+        near = &line;
+    if (near) {
+      near->step = page - near->at;
+      near->at = page;
+      near->used = clock_;
+      return;
+    }
+    Line* oldest = &lines_[0];
+    for (auto& line : lines_)
+      if (line.at == 0 || (oldest->at != 0 && line.used < oldest->used)) oldest = &line;
+    *oldest = {page, 0, clock_};
+  }
+  // The `ahead` next pages along each line that has a step, nearest first, from 1 to `last`.
+  std::vector<int> next(int ahead, int last) const {
+    std::vector<int> pages;
+    for (int i = 1; i <= ahead; ++i)
+      for (const auto& line : lines_) {
+        if (line.at == 0 || line.step == 0) continue;
+        const long long page = line.at + static_cast<long long>(line.step) * i;
+        if (page >= 1 && page <= last) pages.push_back(static_cast<int>(page));
+      }
+    return pages;
+  }
+
+ private:
+  static constexpr int kNear = 4;
+  struct Line {
+    int at = 0;  // the page it reached; 0: unused
+    int step = 0;
+    unsigned used = 0;
+  };
+  std::array<Line, 4> lines_{};
+  unsigned clock_ = 0;
+};
+
 struct ImportFile {
   std::unique_ptr<QPDF> pdf;
   std::string path;
@@ -438,6 +514,12 @@ struct ImportFile {
   // Content streams found to decode, by object number (one live object per number in a file):
   // pages that share a stream, or a page imported twice in different ways, inflate it once.
   std::vector<bool> decodedStreams;
+  // Content streams being inflated on other threads, by object number, and their stored bytes
+  // (readAhead): each is taken by the check of the first page that draws it.
+  std::unordered_map<int, std::shared_ptr<ContentJob>> checking;
+  std::size_t checkingBytes = 0;
+  ReadAhead ahead;
+  std::vector<bool> readAhead;  // by page: its streams were read ahead (made on first use)
   std::vector<QPDFObjectHandle> pages;
   std::vector<InPageAttributes> attributes;  // by page, made on first use
   std::map<int, int> templates;              // page -> template handle in the current output document
@@ -580,6 +662,10 @@ struct PdfEngine::Impl {
   std::map<PdfFont*, std::string> fontNames;
   Deflater deflater;
   InflateCheck inflates;
+  // Threads that inflate content for the check (check_pool.h), made when a run first reads
+  // ahead; `checkThreads` as SetContentCheckThreads set it.
+  std::shared_ptr<CheckPool> checkPool;
+  int checkThreads = 0;
   std::shared_ptr<ContentData> contentData = std::make_shared<ContentData>();
   // Page content streams by a hash of their bytes as drawn: pages that draw the same (the parts
   // of split pages, sheets of one layout) share one stream.
@@ -776,6 +862,7 @@ struct PdfEngine::Impl {
   void closeImport(int handle) {
     auto it = imports.find(handle);
     if (it == imports.end()) return;
+    dropChecks(it->second);
     if (doc) retired.push_back(std::move(it->second.pdf));
     imports.erase(it);
     if (current == handle) current = -1;
@@ -822,6 +909,9 @@ struct PdfEngine::Impl {
   }
 
   void closeAllImports() {
+    for (auto& [h, imp] : imports) dropChecks(imp);
+    // The threads and their buffers go with the files: nothing is kept from one run to the next.
+    checkPool.reset();
     imports.clear();
     retired.clear();
     current = -1;
@@ -912,13 +1002,23 @@ struct PdfEngine::Impl {
   int makeTemplate(ImportFile& imp, int pageNo);
   // Whether the page's content streams decode; otherwise false with DamagedContent, so every
   // kind of import gives a damaged page the same verdict. With `joined`, the page's content
-  // decoded, its streams joined as a reader joins them.
+  // decoded, its streams joined as a reader joins them. Streams of the pages the run is likely
+  // to check next are read and handed to the check's threads meanwhile (readAhead).
   bool contentReadable(ImportFile& imp, int pageNo, std::string* joined = nullptr);
   // Whether a content stream decodes, its data added to `out` when given.
   bool streamDecodes(QPDFObjectHandle stream, std::string* out);
   // The common case of that check without the library's pipeline: a stream under /FlateDecode
   // alone that decodes. False means "ask the library".
   bool flateDecodes(QPDFObjectHandle stream, std::string* out);
+  // The library's verdict on a stream, its data added to `out` when given.
+  static bool libraryDecodes(QPDFObjectHandle stream, std::string* out);
+  // streamDecodes for a stream whose stored bytes went to the check's threads.
+  bool jobDecodes(ContentJob& job, QPDFObjectHandle stream, std::string* out);
+  // Reads the stored bytes of the content streams of the pages likely to be checked after
+  // `pageNo` and queues them for the check's threads, a bounded amount at a time.
+  void readAhead(ImportFile& imp, int pageNo);
+  // Takes back what the check's threads have not started for `imp`.
+  void dropChecks(ImportFile& imp);
   // The copier of the current output document, made on first use.
   ObjectCopier& objectCopier() {
     if (!copier) copier = std::make_unique<ObjectCopier>(*doc);

@@ -587,6 +587,10 @@ int PdfEngine::GetInPageGray(int page) {
   }
   if (GreyProof::page(imp->pages[page - 1], imp->pdf->getRoot().getKey("/AcroForm"))) return 1;
   if (!imp->renderer && !imp->unrenderable) {
+    // The renderer reads the whole file: its pages pass the check first, so it never meets
+    // content the engine refuses (a predictor row of gigabytes it would allocate).
+    for (int p = 1; p <= static_cast<int>(imp->pages.size()); ++p)
+      if (!d->contentReadable(*imp, p)) return -1;
     imp->unrenderable = true;
     imp->renderer = d->openForRendering(*imp);
     imp->unrenderable = !imp->renderer;

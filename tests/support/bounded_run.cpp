@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 namespace testsupport {
@@ -20,6 +22,14 @@ long residentMegabytes(pid_t pid) {
   long pages = 0, resident = 0;
   if (!(statm >> pages >> resident)) return 0;
   return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
+
+// A line of /proc/self/status in kilobytes ("VmRSS", "VmHWM"), 0 when it cannot be read.
+long statusKilobytes(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+  return 0;
 }
 
 void writeAll(int fd, const std::string& data) {
@@ -69,8 +79,13 @@ BoundedRun runBounded(const std::function<std::vector<std::string>()>& work, dou
   if (pid == 0) {
     ::close(fds[0]);
     std::string data;
+    // The peak starts again from what the child holds now (what it shares with the parent).
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = statusKilobytes("VmRSS");
     try {
-      data = pack("ok", work());
+      std::vector<std::string> lines = work();
+      lines.insert(lines.begin(), std::to_string(std::max(0L, statusKilobytes("VmHWM") - before) / 1024));
+      data = pack("ok", lines);
     } catch (const std::exception& e) {
       data = pack(std::string("threw: ") + e.what(), {});
     } catch (...) {
@@ -125,7 +140,8 @@ BoundedRun runBounded(const std::function<std::vector<std::string>()>& work, dou
     return run;
   }
   run.finished = true;
-  run.lines.assign(lines.begin() + 1, lines.end());
+  run.grewMegabytes = lines.size() > 1 ? std::stol(lines[1]) : 0;
+  run.lines.assign(lines.begin() + std::min<std::size_t>(2, lines.size()), lines.end());
   return run;
 }
 

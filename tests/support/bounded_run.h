@@ -12,6 +12,9 @@ struct BoundedRun {
   bool finished = false;  // ended on its own, and `lines` is what it returned
   std::string why;        // otherwise: killed at the deadline or beyond the memory, or died
   std::vector<std::string> lines;
+  // How far the child's resident memory rose above what it held when `work` began, at its
+  // highest (0 when the system does not say).
+  long grewMegabytes = 0;
 };
 
 // Runs `work` in a forked child that the parent kills after `seconds`, or once it holds more than

@@ -189,6 +189,22 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
   put(add("wrong_startxref.pdf", job),
       original.substr(0, digits) + std::to_string(offset / 2) + original.substr(digitsEnd));
 
+  {
+    // Page 11 (the last odd one) asks its content's reader for rows of 2^31 × 32 × 2 bytes.
+    QPDF q;
+    q.processFile(job.c_str());
+    QPDFObjectHandle page = q.getAllPages().at(10);
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    if (contents.isArray()) contents = contents.getArrayItem(0);
+    contents.getDict().replaceKey(
+        "/DecodeParms",
+        QPDFObjectHandle::parse("<< /Predictor 12 /Columns 2147483647 /Colors 32 /BitsPerComponent 16 >>"));
+    QPDFWriter w(q, add("predictor_row.pdf", "").c_str());
+    w.setDecodeLevel(qpdf_dl_none);
+    w.setStaticID(true);
+    w.write();
+  }
+
   put(add("junk_300.pdf", job), junk(300) + original);
   put(add("junk_2000.pdf", job), junk(2000) + original);
 

@@ -25,6 +25,7 @@ struct DamagedFile {
 //   outline_kids_loop.pdf bookmarks Before, A (kids A1, A2; A2's /Next is A1), After
 //   outline_self_loop.pdf bookmarks Start, Self (its own only kid), End, whose /Next is Start
 //   rotate_1e300.pdf      /Rotate 1e300 (a 1, 300 zeros, then .5) on page 1, its negative on 2
+//   predictor_row.pdf     page 11's content under a PNG predictor with rows of 2^31 × 32 × 2 bytes
 //   wrong_startxref.pdf   startxref points into the middle of an object
 //   junk_300.pdf          300 bytes of mail-gateway text before %PDF-
 //   junk_2000.pdf         2,000 of them: beyond where a reader looks for the header

@@ -7,6 +7,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "support/bounded_run.h"
 #include "support/fixtures.h"
 #include "support/job_documents.h"
 #include "support/pdf_inspector.h"
@@ -451,4 +452,20 @@ TEST(TempDir, IsRemovedWithItsContents) {
     EXPECT_EQ(readFile(dir.file("a/b/f.txt")), "x");
   }
   EXPECT_FALSE(fileExists(path));
+}
+
+// A bounded run says how far the child's memory rose, so a test can hold a run closer than the
+// limit it is killed at.
+TEST(BoundedRuns, SayHowFarTheChildsMemoryRose) {
+  const BoundedRun held = runBounded([] {
+    std::vector<char> block(std::size_t{80} << 20, 1);
+    return std::vector<std::string>{std::to_string(block[block.size() / 2])};
+  });
+  ASSERT_TRUE(held.finished) << held.why;
+  EXPECT_EQ(held.lines, std::vector<std::string>{"1"});
+  EXPECT_GE(held.grewMegabytes, 75);
+  EXPECT_LT(held.grewMegabytes, 120);
+  const BoundedRun idle = runBounded([] { return std::vector<std::string>{}; });
+  ASSERT_TRUE(idle.finished) << idle.why;
+  EXPECT_LT(idle.grewMegabytes, 10);
 }

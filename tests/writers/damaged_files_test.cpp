@@ -155,14 +155,17 @@ void PrintTo(const Tool& tool, std::ostream* os) { *os << tool.name; }
 struct Outcome {
   bool ended = false;
   std::string why;
+  long grewMegabytes = 0;
   std::vector<std::string> outputs, messages;
 };
 
-// `tool` on `in`, in a child process killed at the time limit.
-Outcome run(const Tool& tool, const std::string& in) {
+// `tool` on `in`, in a child process killed at the time limit, its engine checking content
+// with `threads` (0: as many as the machine gives).
+Outcome run(const Tool& tool, const std::string& in, int threads = 0) {
   const BoundedRun bounded = runBounded(
       [&] {
         PdfEngine pdf;
+        pdf.SetContentCheckThreads(threads);
         ScriptedPrompter ui;
         std::vector<std::string> lines;
         for (const auto& out : tool.write(in, pdf, ui)) lines.push_back("out:" + out);
@@ -173,6 +176,7 @@ Outcome run(const Tool& tool, const std::string& in) {
   Outcome o;
   o.ended = bounded.finished;
   o.why = bounded.why;
+  o.grewMegabytes = bounded.grewMegabytes;
   for (const auto& line : bounded.lines)
     (line.rfind("out:", 0) == 0 ? o.outputs : o.messages).push_back(line.substr(4));
   return o;
@@ -206,6 +210,7 @@ enum class Verdict { Refused, Written, Either };
 struct Expected {
   Verdict verdict = Verdict::Either;
   std::vector<std::string> bookmarks;  // kept, in this order, by the tools that keep bookmarks
+  long megabytes = 0;                  // the most a run may grow by, when it is bounded closer
 };
 
 // What the issue asks of each file. The mended files (whose source is set) must write every
@@ -232,6 +237,7 @@ Expected expected(const DamagedFile& file, const Tool& tool) {
   // Fields nested deeper than any form are damaged for the tools that copy pages whole (they
   // keep the fields; the separation renders them too); the others place what pages show.
   if (file.name.rfind("field_chain_", 0) == 0) return {tool.keepsBookmarks ? Verdict::Refused : Verdict::Written, {}};
+  if (file.name == "predictor_row.pdf") return {Verdict::Refused, {}, 100};
   return {Verdict::Written, {}};
 }
 
@@ -302,6 +308,15 @@ TEST(DamagedFileShapes, EachHoldsItsDamage) {
     std::vector<QPDFObjectHandle> pages = q.getAllPages();
     EXPECT_EQ(pages.at(0).getKey("/Rotate").unparse(), huge);
     EXPECT_EQ(pages.at(1).getKey("/Rotate").unparse(), "-" + huge);
+  }
+  {
+    QPDF q;
+    q.processFile(damaged("predictor_row.pdf").path.c_str());
+    QPDFObjectHandle page = q.getAllPages().at(10);
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    if (contents.isArray()) contents = contents.getArrayItem(0);
+    EXPECT_EQ(contents.getDict().getKey("/DecodeParms").getKey("/Columns").getIntValue(), 2147483647);
+    EXPECT_TRUE(contents.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
   }
   for (const char* name : {"wrong_startxref.pdf", "junk_300.pdf", "junk_2000.pdf", "junk_65529.pdf", "junk_65531.pdf",
                            "junk_65533.pdf", "gateway_2000.pdf"}) {
@@ -414,6 +429,10 @@ TEST_P(DamagedFiles, RefusedWithAMessageOrWrittenWhole) {
       continue;
     }
 
+    if (want.megabytes > 0) {
+      EXPECT_LT(o.grewMegabytes, want.megabytes);
+    }
+
     std::vector<std::string> left = namesIn(folder);
     if (o.outputs.empty()) {
       EXPECT_NE(want.verdict, Verdict::Written) << "refused:" << said(o);
@@ -478,6 +497,39 @@ TEST_P(DamagedFiles, RefusedWithAMessageOrWrittenWhole) {
     if (tool.name == "text_stamp" && (file.name == "null_contents.pdf" || file.name == "null_stream_null.pdf")) {
       // The page with the null entry is stamped like the others.
       EXPECT_NE(extractText(o.outputs[0], 1).find("of 12"), std::string::npos) << extractText(o.outputs[0], 1);
+    }
+  }
+}
+
+// With threads that inflate content ahead of the copy, a tool refuses what it refuses with the
+// engine's thread alone, with the same words, and writes the same bytes.
+TEST_P(DamagedFiles, ContentCheckedOnThreadsGivesWhatItGivesAlone) {
+  DAMAGED_FILES_OR_SKIP();
+  const Tool& tool = GetParam();
+  std::vector<DamagedFile> files = made().files;
+  files.push_back({"gs_job.pdf", made().dir.file("gs_job.pdf"), "", ""});
+  for (const DamagedFile& file : files) {
+    SCOPED_TRACE(file.name);
+    std::vector<Outcome> outcomes;
+    std::vector<std::string> folders;
+    for (int threads : {1, 4}) {
+      folders.push_back(dir.subdir(fs::path(file.name).stem().string() + "_" + std::to_string(threads)));
+      fs::copy_file(file.path, folders.back() + "/" + file.name);
+      outcomes.push_back(run(tool, folders.back() + "/" + file.name, threads));
+      ASSERT_TRUE(outcomes.back().ended) << outcomes.back().why;
+    }
+    auto inFolder = [](std::string text, const std::string& folder) {
+      for (std::size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "<folder>");
+      return text;
+    };
+    ASSERT_EQ(outcomes[0].messages.size(), outcomes[1].messages.size()) << said(outcomes[0]) << said(outcomes[1]);
+    for (std::size_t i = 0; i < outcomes[0].messages.size(); ++i)
+      EXPECT_EQ(inFolder(outcomes[0].messages[i], folders[0]), inFolder(outcomes[1].messages[i], folders[1]));
+    ASSERT_EQ(outcomes[0].outputs.size(), outcomes[1].outputs.size());
+    for (std::size_t i = 0; i < outcomes[0].outputs.size(); ++i) {
+      EXPECT_EQ(inFolder(outcomes[0].outputs[i], folders[0]), inFolder(outcomes[1].outputs[i], folders[1]));
+      EXPECT_TRUE(readFile(outcomes[0].outputs[i]) == readFile(outcomes[1].outputs[i]))
+          << fs::path(outcomes[0].outputs[i]).filename().string() << " differs";
     }
   }
 }

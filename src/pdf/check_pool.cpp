@@ -1,0 +1,114 @@
+#include "pdf/check_pool.h"
+
+#include <sched.h>
+
+#include <algorithm>
+
+namespace pdf_engine_detail {
+
+unsigned CheckPool::threadsForMachine() {
+  // The cores this process may run on: a run held to four of a larger machine's has four.
+  unsigned n = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) n = static_cast<unsigned>(CPU_COUNT(&set));
+  if (n == 0) n = std::thread::hardware_concurrency();
+  // The engine's thread is one of them: it checks too, what no thread has started.
+  return n <= 1 ? 0 : std::min(n, 8u) - 1;
+}
+
+CheckPool::~CheckPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+void CheckPool::add(std::shared_ptr<ContentJob> job) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Started with the first job, so a run that never reads ahead starts none.
+    if (threads_.empty() && count_ > 0) {
+      threads_.reserve(count_);
+      try {
+        for (unsigned i = 0; i < count_; ++i) threads_.emplace_back([this] { work(); });
+      } catch (const std::exception&) {
+        // Fewer threads, or none: the engine's thread checks what they leave.
+      }
+    }
+    queue_.push_back(std::move(job));
+    // A thread is woken for a few jobs at a time: waking one costs about what a small page
+    // takes to check, and a thread that wakes checks the queue empty before it sleeps again.
+    if (idle_ == 0 || queue_.size() % kBatch != 0) return;
+  }
+  queued_.notify_one();
+}
+
+void CheckPool::check(ContentJob& job, InflateCheck& with, std::size_t limit) {
+  job.limit = limit;
+  try {
+    std::string* out = job.keep ? &job.data : nullptr;
+    job.verdict = with.inflate(job.raw.data(), job.raw.size(), out, limit);
+    job.kept = job.keep && job.verdict == InflateCheck::Verdict::Whole;
+    if (job.kept && job.data.size() > kKeptAtMost) {
+      std::string().swap(job.data);
+      job.kept = false;
+    }
+  } catch (const std::exception&) {
+    // Out of memory here decides nothing: the engine's thread checks it again.
+    job.verdict = InflateCheck::Verdict::Larger;
+    job.limit = 0;
+    job.kept = false;
+    std::string().swap(job.data);
+  }
+}
+
+void CheckPool::wait(ContentJob& job, InflateCheck& here) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (job.state == ContentJob::State::Queued) {
+    auto it = std::find_if(queue_.begin(), queue_.end(), [&](const auto& q) { return q.get() == &job; });
+    if (it != queue_.end()) queue_.erase(it);
+    job.state = ContentJob::State::Running;
+    lock.unlock();
+    check(job, here, InflateCheck::kLimit);
+    lock.lock();
+    job.state = ContentJob::State::Done;
+    return;
+  }
+  done_.wait(lock, [&] { return job.state == ContentJob::State::Done; });
+}
+
+void CheckPool::drop(const std::vector<std::shared_ptr<ContentJob>>& jobs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& job : jobs) {
+    if (job->state != ContentJob::State::Queued) continue;
+    auto it = std::find(queue_.begin(), queue_.end(), job);
+    if (it != queue_.end()) queue_.erase(it);
+    job->state = ContentJob::State::Done;
+  }
+}
+
+void CheckPool::work() {
+  InflateCheck mine;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    if (queue_.empty()) {
+      ++idle_;
+      queued_.wait(lock, [&] { return stopping_ || queue_.size() >= kBatch; });
+      --idle_;
+    }
+    if (stopping_) return;
+    std::shared_ptr<ContentJob> job = std::move(queue_.front());
+    queue_.pop_front();
+    job->state = ContentJob::State::Running;
+    lock.unlock();
+    check(*job, mine, kThreadRoom);
+    lock.lock();
+    job->state = ContentJob::State::Done;
+    done_.notify_all();
+  }
+}
+
+}  // namespace pdf_engine_detail

@@ -1,0 +1,303 @@
+// The check that imported content decodes, as it runs with threads that inflate pages ahead of
+// the copy: it refuses exactly what the engine's own thread refuses, at the same page, and every
+// byte written is the same, whatever order a run imports pages in.
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <zlib.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine_test_helpers.h"
+
+using namespace enginetest;
+
+namespace {
+
+std::string deflated(const std::string& text) {
+  std::string out(compressBound(text.size()), '\0');
+  uLongf size = out.size();
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 6);
+  out.resize(size);
+  return out;
+}
+
+// Vector content of about `bytes` bytes, drawn differently for each `seed`.
+std::string drawing(int seed, std::size_t bytes) {
+  std::string s = "0 0 0 1 K 0.3 w\n";
+  for (int i = 0; s.size() < bytes; ++i)
+    s += std::to_string((i * 7 + seed) % 590) + " " + std::to_string((i * 13 + seed * 3) % 830) + " m " +
+         std::to_string((i * 11 + seed) % 590) + " " + std::to_string((i * 5 + seed) % 830) + " l S\n";
+  return s;
+}
+
+QPDFObjectHandle flateStream(QPDF& pdf, const std::string& data) {
+  auto stream = QPDFObjectHandle::newStream(&pdf, data);
+  stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+  return stream;
+}
+
+// A job of `pages` pages shaped as the check meets them: one stream a page, two on every third
+// (joined for a template), one stream shared by pages 5 and 6, a stream whose only fault is its
+// checksum (the library takes it), one page that decodes to 9 MB (more than a thread holds) and
+// a two-stream page whose join is over 1 MB. `damage(page)` says which page has a stream that
+// does not decode (its last stream).
+void writeJob(const std::string& path, int pages, const std::function<bool(int)>& damage) {
+  TempDir dir;
+  writeNumberedPdf(dir.file("base.pdf"), pages);
+  QPDF pdf;
+  pdf.processFile(dir.file("base.pdf").c_str());
+  std::vector<QPDFObjectHandle> all = pdf.getAllPages();
+  QPDFObjectHandle shared = flateStream(pdf, deflated(drawing(5, 20000)));
+  for (int p = 1; p <= pages; ++p) {
+    std::vector<QPDFObjectHandle> streams;
+    if (p == 5 || p == 6) streams.push_back(shared);
+    else if (p == 8) {
+      static const std::string large = deflated(drawing(p, 9 << 20));
+      streams.push_back(flateStream(pdf, large));
+    } else if (p == 10) {
+      streams.push_back(flateStream(pdf, deflated(drawing(p, 800000))));
+      streams.push_back(flateStream(pdf, deflated(drawing(p + 1, 600000))));
+    } else {
+      streams.push_back(flateStream(pdf, deflated(drawing(p, 30000))));
+      if (p % 3 == 0) streams.push_back(flateStream(pdf, deflated(drawing(-p, 5000))));
+    }
+    if (p == 4) {
+      std::string sum = deflated(drawing(p, 3000));
+      sum.back() ^= 0x01;
+      streams.push_back(flateStream(pdf, sum));
+    }
+    if (damage(p)) {
+      // Content stored as it is, then a block of the reserved type: no reader decodes past it.
+      const std::string text = drawing(p, 30000);
+      std::string bad = "\x78\x01";
+      bad += '\0';
+      for (unsigned n : {static_cast<unsigned>(text.size()), ~static_cast<unsigned>(text.size())}) {
+        bad += static_cast<char>(n & 0xff);
+        bad += static_cast<char>((n >> 8) & 0xff);
+      }
+      bad += text + "\x07";
+      streams.push_back(flateStream(pdf, bad));
+    }
+    all[p - 1].replaceKey("/Contents", streams.size() == 1 ? streams[0] : QPDFObjectHandle::newArray(streams));
+  }
+  QPDFWriter w(pdf, path.c_str());
+  w.setDecodeLevel(qpdf_dl_none);
+  w.setStaticID(true);
+  w.write();
+}
+
+// What a run gave: each import's result and error, and the bytes written.
+struct Imported {
+  std::vector<std::string> steps;
+  std::string written;
+  bool operator==(const Imported&) const = default;
+};
+
+void PrintTo(const Imported& run, std::ostream* os) {
+  for (const auto& step : run.steps) *os << step << "; ";
+  *os << run.written.size() << " bytes";
+}
+
+// Pages of `in` imported in `order`, as templates placed on sheets or (`whole`) copied whole,
+// by an engine checking with `threads` (1: the engine's thread alone).
+Imported importAll(const std::string& in, const std::vector<int>& order, bool whole, int threads) {
+  PdfEngine engine;
+  engine.SetContentCheckThreads(threads);
+  Imported run;
+  EXPECT_TRUE(engine.CreateNewPDF(""));
+  EXPECT_GE(engine.OpenImportFile(in), 0);
+  for (int page : order) {
+    int got;
+    if (whole) {
+      got = engine.ImportPDFPage(page);
+    } else {
+      got = engine.ImportPage(page);
+      if (got >= 0) {
+        engine.Append();
+        engine.PlaceTemplateEx(got, 0, 0, engine.GetTemplWidth(got), engine.GetTemplHeight(got));
+      }
+    }
+    run.steps.push_back(std::to_string(page) + ":" + (got < 0 ? engine.LastError() : "ok"));
+  }
+  EXPECT_TRUE(engine.CloseFile()) << engine.LastError();
+  run.written = engine.MemoryBuffer();
+  return run;
+}
+
+// The orders writers import pages in: forward, backward, a booklet's (from both ends
+// inwards), every other page, and one page twice.
+std::vector<std::pair<std::string, std::vector<int>>> orders(int n) {
+  std::vector<int> forward, backward, booklet, odd;
+  for (int p = 1; p <= n; ++p) forward.push_back(p);
+  for (int p = n; p >= 1; --p) backward.push_back(p);
+  for (int lo = 1, hi = n; lo < hi; lo += 2, hi -= 2) {
+    booklet.push_back(hi);
+    booklet.push_back(lo);
+    if (lo + 1 < hi - 1) {
+      booklet.push_back(lo + 1);
+      booklet.push_back(hi - 1);
+    }
+  }
+  for (int p = 1; p <= n; p += 2) odd.push_back(p);
+  std::vector<int> twice = forward;
+  twice.insert(twice.begin() + n / 2, 3);
+  return {{"forward", forward}, {"backward", backward}, {"booklet", booklet}, {"odd", odd}, {"twice", twice}};
+}
+
+}  // namespace
+
+TEST(EngineContentCheck, ThreadsRefuseAndWriteWhatTheEngineAloneDoes) {
+  TempDir dir;
+  constexpr int kPages = 24;
+  struct File {
+    const char* name;
+    std::function<bool(int)> damage;
+  } files[] = {
+      {"whole.pdf", [](int) { return false; }},
+      {"last_damaged.pdf", [](int p) { return p == kPages; }},
+      {"first_damaged.pdf", [](int p) { return p == 1; }},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string in = dir.file(file.name);
+    writeJob(in, kPages, file.damage);
+    for (const auto& [how, order] : orders(kPages)) {
+      SCOPED_TRACE(how);
+      for (bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "copied whole" : "placed");
+        const Imported alone = importAll(in, order, whole, 1);
+        EXPECT_EQ(importAll(in, order, whole, 4), alone);
+        // Every page of the undamaged file reads, the odd ones included.
+        if (std::string(file.name) == "whole.pdf") {
+          for (const auto& step : alone.steps) EXPECT_NE(step.find(":ok"), std::string::npos) << step;
+        }
+      }
+    }
+    // A whole file at once: every page is checked before any is copied.
+    for (int threads : {1, 4}) {
+      PdfEngine engine;
+      engine.SetContentCheckThreads(threads);
+      ASSERT_TRUE(engine.CreateNewPDF(""));
+      ASSERT_GE(engine.OpenImportFile(in), 0);
+      const int got = engine.ImportPDFFile(1);
+      if (std::string(file.name) == "whole.pdf") {
+        EXPECT_EQ(got, kPages) << engine.LastError();
+      } else {
+        EXPECT_LT(got, 0);
+        EXPECT_EQ(engine.LastErrorCode(), PdfError::DamagedContent);
+      }
+    }
+  }
+}
+
+// A damaged page refuses its import with the same words whichever page of the file it is, with
+// threads reading ahead of it or not.
+TEST(EngineContentCheck, TheDamagedPageIsNamedWhereverItIs) {
+  TempDir dir;
+  for (int bad : {1, 24}) {
+    SCOPED_TRACE(bad);
+    const std::string in = dir.file("in.pdf");
+    writeJob(in, 24, [bad](int p) { return p == bad; });
+    for (int threads : {1, 4}) {
+      PdfEngine engine;
+      engine.SetContentCheckThreads(threads);
+      ASSERT_TRUE(engine.CreateNewPDF(""));
+      ASSERT_GE(engine.OpenImportFile(in), 0);
+      for (int p = 1; p <= 24; ++p) {
+        const int t = engine.ImportPage(p);
+        if (p == bad) {
+          EXPECT_LT(t, 0);
+          EXPECT_EQ(engine.LastErrorCode(), PdfError::DamagedContent);
+          EXPECT_EQ(engine.LastError(), "page " + std::to_string(bad) + " of in.pdf has damaged content");
+        } else {
+          EXPECT_GE(t, 0) << p << ": " << engine.LastError();
+        }
+      }
+    }
+  }
+}
+
+// A predictor whose row the data could never fill, or that is beyond any page's content, is
+// damaged content: the library would allocate rows of that size before it decodes anything
+// (a 12 KB file took a gigabyte). Rows a stream can fill still decode.
+TEST(EngineContentCheck, PredictorRowsBeyondTheDataAreDamaged) {
+  const std::string content = "0 0 1 rg 10 10 100 100 re f\n";
+  // PNG rows of `columns` bytes, each after its filter byte (0: none), the last padded.
+  auto predicted = [&](int columns) {
+    std::string rows;
+    for (std::size_t at = 0; at < content.size(); at += columns) {
+      std::string row = content.substr(at, columns);
+      row.resize(columns, ' ');
+      rows += '\0' + row;
+    }
+    return deflated(rows);
+  };
+  // One row's filter byte and 100 KB that do not compress: data that could fill 70 MB rows.
+  std::string noise(1, '\0');
+  for (unsigned x = 1; noise.size() < 100000; x = x * 1103515245 + 12345) noise += static_cast<char>(x >> 16);
+  noise = deflated(noise);
+  struct Case {
+    const char* name;
+    std::string parms;
+    std::string data;
+    bool readable;
+  } cases[] = {
+      {"rows of 8", "<< /Predictor 12 /Columns 8 >>", predicted(8), true},
+      {"TIFF rows of 8", "<< /Predictor 2 /Columns 8 >>", deflated(content), true},
+      {"no predictor", "<< /Predictor 1 /Columns 2147483647 >>", deflated(content), true},
+      {"one row of the whole", "<< /Predictor 12 /Columns 30 >>", predicted(30), true},
+      {"gigabytes a row", "<< /Predictor 12 /Columns 2147483647 /Colors 32 /BitsPerComponent 16 >>", deflated(content),
+       false},
+      {"beyond the limit", "<< /Predictor 12 /Columns 70000000 >>", noise, false},
+      {"more than the data holds", "<< /Predictor 15 /Columns 1000000 >>", predicted(8), false},
+      {"TIFF, more than the data holds", "<< /Predictor 2 /Columns 1000000 /Colors 4 >>", deflated(content), false},
+      {"in a filter array", "[null << /Predictor 12 /Columns 2147483647 /Colors 32 >>]", predicted(8), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string in = dir.file("in.pdf");
+    {
+      writeNumberedPdf(dir.file("base.pdf"), 2);
+      QPDF pdf;
+      pdf.processFile(dir.file("base.pdf").c_str());
+      auto stream = QPDFObjectHandle::newStream(&pdf);
+      if (c.parms[0] == '[') {
+        // The same under ASCIIHex first: the predictor's parameters are the second filter's.
+        std::string hex;
+        for (unsigned char ch : c.data) {
+          char two[3];
+          std::snprintf(two, sizeof two, "%02x", ch);
+          hex += two;
+        }
+        stream.replaceStreamData(hex + ">", QPDFObjectHandle::parse("[/ASCIIHexDecode /FlateDecode]"),
+                                 QPDFObjectHandle::parse(c.parms));
+      } else {
+        stream.replaceStreamData(c.data, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::parse(c.parms));
+      }
+      QPDFObjectHandle page = pdf.getAllPages().at(1);
+      page.replaceKey("/Contents", stream);
+      QPDFWriter w(pdf, in.c_str());
+      w.setDecodeLevel(qpdf_dl_none);
+      w.setCompressStreams(false);
+      w.write();
+    }
+    for (int kind = 0; kind < 3; ++kind) {
+      SCOPED_TRACE(kind);
+      PdfEngine engine;
+      ASSERT_TRUE(engine.CreateNewPDF(""));
+      ASSERT_GE(engine.OpenImportFile(in), 0);
+      const int got = kind == 0 ? engine.ImportPage(2) : kind == 1 ? engine.ImportPDFPage(2) : engine.ImportPDFFile(1);
+      if (c.readable) {
+        EXPECT_GE(got, 0) << engine.LastError();
+      } else {
+        EXPECT_LT(got, 0);
+        EXPECT_EQ(engine.LastErrorCode(), PdfError::DamagedContent);
+        EXPECT_EQ(engine.LastError(), "page 2 of in.pdf has damaged content");
+      }
+    }
+  }
+}
