@@ -309,6 +309,11 @@ class Deflater {
     out.resize(size);
     return out;
   }
+  // Frees the compressor until the next use.
+  void release() {
+    if (c_) libdeflate_free_compressor(c_);
+    c_ = nullptr;
+  }
 
  private:
   libdeflate_compressor* c_ = nullptr;
@@ -345,6 +350,11 @@ class InflateCheck {
     if (out_.size() > (std::size_t{1} << 20)) std::vector<unsigned char>().swap(out_);
     if (in_.capacity() > (std::size_t{1} << 20)) std::vector<unsigned char>().swap(in_);
     return ok;
+  }
+  // Frees the buffers kept from one stream to the next.
+  void release() {
+    std::vector<unsigned char>().swap(out_);
+    std::vector<unsigned char>().swap(in_);
   }
 
  private:
