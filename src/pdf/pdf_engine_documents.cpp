@@ -3,6 +3,7 @@
 #include "pdf/check_pool.h"
 #include "pdf/file_ending.h"
 #include "pdf/file_source.h"
+#include "pdf/freed_memory.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Discard.hh>
@@ -13,15 +14,6 @@
 #include <set>
 
 namespace fs = std::filesystem;
-
-#ifdef PLIVANE_JEMALLOC
-// Pages freed back to jemalloc stay with it for the next allocation. With its default decay a
-// rendering's picture buffers, freed after each strip, went back to the system and were
-// faulted in afresh for the next: a separation of a 200 in page took eight times as long.
-extern "C" {
-const char* malloc_conf = "dirty_decay_ms:-1";
-}
-#endif
 
 namespace {
 
@@ -558,6 +550,11 @@ bool PdfEngine::CreateNewPDF(const std::string& file) {
 void PdfEngine::FreePDF() {
   d->dropDocument();
   d->closeAllImports();
+  std::string().swap(d->memory);
+  d->inflates.release();
+  d->deflater.release();
+  // The job's documents are closed: nothing of it stays for the next.
+  freed_memory::release();
 }
 
 void PdfEngine::Abandon() { FreePDF(); }

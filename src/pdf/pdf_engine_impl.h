@@ -347,6 +347,11 @@ class Deflater {
     out.resize(size);
     return out;
   }
+  // Frees the compressor until the next use.
+  void release() {
+    if (c_) libdeflate_free_compressor(c_);
+    c_ = nullptr;
+  }
 
  private:
   libdeflate_compressor* c_ = nullptr;
@@ -401,6 +406,12 @@ class InflateCheck {
     }
     if (in_.capacity() > (std::size_t{1} << 20)) std::vector<unsigned char>().swap(in_);
     return verdict;
+  }
+  // Frees the buffers kept from one stream to the next.
+  void release() {
+    out_.reset();
+    outSize_ = 0;
+    std::vector<unsigned char>().swap(in_);
   }
 
  private:

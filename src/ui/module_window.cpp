@@ -394,14 +394,21 @@ void ModuleWindow::run() {
 
 // ---------------------------------------------------------------------------------------------
 std::string ModuleWindow::result_message(int written, const std::string& last_output) const {
-  std::string text = written == 1 ? one_file_message(last_output) : several_files_message(written);
   auto list = [](const std::vector<std::string>& names) {
     std::string out;
     for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
     return out;
   };
-  if (!failed_.empty()) text += "\n\nNot processed (see the messages before): " + list(failed_) + ".";
-  for (const std::string& note : unchanged_) text += "\n\n" + note;
+  std::vector<std::string> parts;
+  if (written > 0) parts.push_back(written == 1 ? one_file_message(last_output) : several_files_message(written));
+  // A batch that stopped names what it wrote; the tool's own count does not.
+  if (!not_tried_.empty() && written > 1) parts.push_back("Written: " + list(written_) + ".");
+  if (!failed_.empty()) parts.push_back("Not processed (see the messages before): " + list(failed_) + ".");
+  if (!not_tried_.empty())
+    parts.push_back("Not tried, as the batch stopped at " + failed_.back() + ": " + list(not_tried_) + ".");
+  for (const std::string& note : unchanged_) parts.push_back(note);
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "\n\n") + part;
   return text;
 }
 
@@ -477,6 +484,8 @@ void ModuleWindow::drop_failed_entries() {
 
 void ModuleWindow::start_run() {
   failed_.clear();
+  written_.clear();
+  not_tried_.clear();
   unchanged_.clear();
   failed_entries_.clear();
 }
@@ -509,8 +518,15 @@ void ModuleWindow::do_action() {
       ++written;
       written_out = pdf_out;
       last_written = pdf_out;
+      written_.push_back(pdf_out.filename().string());
     } else if (stops_on_failure() && common::script_mode.empty()) {
       reset_controls();
+      // The files after it are not tried; the operator learns which were written and which not.
+      for (std::size_t j = i + 1; j < common::input_files.size(); ++j)
+        not_tried_.push_back(common::input_files[j].empty() ? "entry " + std::to_string(j + 1)
+                                                            : common::input_files[j].filename().string());
+      if (written > 0 || !not_tried_.empty())
+        prompter().message(result_message(written, written_out.filename().string()));
       return;
     }
     if (i + 1 == common::input_files.size() && !mode_is("r") && written > 0)

@@ -126,7 +126,8 @@ class ModuleWindow : public QDialog {
   // False for a tool that takes no input files (no drops, no dialog, runs on an empty batch).
   virtual bool takes_files() const { return true; }
   virtual bool shows_file_name() const { return true; }
-  // True when a failed file ends an interactive run (recorded and replayed runs go on).
+  // True when a failed file ends an interactive run (recorded and replayed runs go on); the
+  // result message then names what was written, the file that failed and those not tried.
   virtual bool stops_on_failure() const { return false; }
   // A refusal message for settings no file can be written with; checked before the batch.
   virtual std::string settings_error() { return {}; }
@@ -202,10 +203,12 @@ class ModuleWindow : public QDialog {
   // A run from the button, a drop or a replayed step: do_action with the engine's writing
   // reported and the operator's input during it thrown away.
   void run();
-  // The result message of a run: the tool's own text, then the files that failed and those
-  // written unchanged.
+  // The result message of a run: the tool's own text, then the files that failed, those a
+  // stopped batch did not try, and those written unchanged.
   std::string result_message(int written, const std::string& last_output) const;
   std::vector<std::string> failed_;          // names of the files not written
+  std::vector<std::string> written_;         // names of the outputs written
+  std::vector<std::string> not_tried_;       // names of the files after the one a batch stopped at
   std::vector<std::size_t> failed_entries_;  // their places in the batch
   std::vector<std::string> unchanged_;       // notes on outputs their selection left unchanged
   bool opened_ = false;

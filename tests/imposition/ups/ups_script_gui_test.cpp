@@ -375,8 +375,10 @@ TEST_F(UpsRun, FailedFileInABatch) {
   writeFile(dir.file("b.pdf"), "not a pdf");
   common::input_files = {a, dir.file("b.pdf"), c};
   w->do_action();
-  ASSERT_EQ(ui.messages.size(), 1u);  // the writer's own, naming the file
+  ASSERT_EQ(ui.messages.size(), 2u);  // the writer's own, naming the file, then what the batch did
   EXPECT_NE(ui.messages[0].find("b.pdf"), std::string::npos);
+  EXPECT_NE(ui.messages[1].find("Not tried, as the batch stopped at b.pdf: c.pdf."), std::string::npos)
+      << ui.messages[1];
   EXPECT_TRUE(fileExists(dir.file("a_ups.pdf")));
   EXPECT_FALSE(fileExists(dir.file("b_ups.pdf")));
   EXPECT_FALSE(fileExists(dir.file("c_ups.pdf")));

@@ -2,6 +2,8 @@
 // files, the list editing with its totals, and the listing run.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -106,6 +108,44 @@ TEST_F(PdfInfoWindow, DropAnalysesTheFirstFileAndTheButtonsSwitchDisplays) {
   EXPECT_TRUE(w->content->isVisibleTo(w));
   EXPECT_FALSE(w->property_list->isVisibleTo(w));
   EXPECT_NE(w->content->toPlainText().indexOf("Page Count : 1"), -1);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+// Whichever way the next file comes while the box table shows, its report is what shows, not
+// the last file's table; a cancelled Select leaves the table as it was.
+TEST_F(PdfInfoWindow, ANewFileShowsItsReportOverTheLastFilesTable) {
+  const std::string a = writeNumberedPdf(dir.file("a.pdf"), 3, 612, 792);
+  const std::string b = writeNumberedPdf(dir.file("b.pdf"), 1, 100, 100);
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"drop", [&] { ASSERT_TRUE(drop_on(w->action_button, {b})); }},
+      {"Select",
+       [&] {
+         ui.answerOpenFile(b);
+         w->PushButton16->click();
+       }},
+  };
+  for (const auto& [way, take_b] : ways) {
+    SCOPED_TRACE(way);
+    ASSERT_TRUE(drop_on(w->action_button, {a}));
+    w->page_no->setText("1");
+    w->view_bbox->click();
+    ASSERT_TRUE(w->property_list->isVisibleTo(w));
+    // Cancelled: nothing read, the table stays.
+    w->PushButton16->click();
+    EXPECT_TRUE(w->property_list->isVisibleTo(w));
+    EXPECT_FALSE(w->content->isVisibleTo(w));
+    take_b();
+    EXPECT_EQ(w->pdf_file->text(), "b.pdf");
+    EXPECT_TRUE(w->content->isVisibleTo(w));
+    EXPECT_FALSE(w->property_list->isVisibleTo(w));
+    EXPECT_EQ(w->content->toPlainText(), "Page Size : 100.000 x 100.000 pt     Rotation : 0\n\nPage Count : 1");
+    // The table, asked for again, is the new file's.
+    w->view_bbox->click();
+    ASSERT_GE(w->property_list->topLevelItemCount(), 1);
+    EXPECT_EQ(w->property_list->topLevelItem(0)->text(4).toStdString() + " x " +
+                  w->property_list->topLevelItem(0)->text(5).toStdString(),
+              "100.00 x 100.00");
+  }
   EXPECT_TRUE(ui.messages.empty());
 }
 

@@ -80,7 +80,9 @@ TEST_F(BlankPageWindow, AFileThatIsNoMultipleEndsAnInteractiveRunOnly) {
   w->vpage->setText("4");
   common::input_files = {writeNumberedPdf(dir.file("ten.pdf"), 10), writeNumberedPdf(dir.file("eight.pdf"), 8)};
   w->do_action();
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"Number of pages not multiples of 4"});
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Number of pages not multiples of 4",
+                                                   "Not processed (see the messages before): ten.pdf.\n\n"
+                                                   "Not tried, as the batch stopped at ten.pdf: eight.pdf."}));
   EXPECT_FALSE(fileExists(dir.file("ten_blank.pdf")));
   EXPECT_FALSE(fileExists(dir.file("eight_blank.pdf")));
 

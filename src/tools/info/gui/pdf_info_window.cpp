@@ -137,13 +137,17 @@ void pdf_info::show_content_empty() {
   content->repaint();
 }
 
+void pdf_info::show_new_report() {
+  show_content_empty();
+  // The new file's report shows: the last file's table left on top of it would hide it.
+  property_list->setVisible(false);
+}
+
 void pdf_info::action_button_DropObject(const QMimeData* mime) {
   action_button->setCaptionColor(QColor(0, 0, 0));
   QString file;
   if (!first_file(mime, &file)) return;
-  show_content_empty();
-  // A report is showing now: a table left on top of it would hide it.
-  property_list->setVisible(false);
+  show_new_report();
   pdf_in = common::Path(file.toStdString());
   pdf_file->setText(qs(pdf_in.filename().string()));
   analyze();
@@ -156,6 +160,7 @@ void pdf_info::PushButton16_Action() {
   pdf_in = common::Path(chosen);
   pdf_file->clear();
   if (chosen.empty()) return;
+  show_new_report();
   pdf_file->setText(qs(pdf_in.filename().string()));
   analyze();
 }

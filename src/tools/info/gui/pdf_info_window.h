@@ -61,6 +61,8 @@ class pdf_info : public InfoDialog {
 
  private:
   void show_content_empty();
+  // The report area emptied and shown for a new file's report, the box table hidden.
+  void show_new_report();
   bool left_aligned_ = false;  // once a per-page table was shown, reports stay left-aligned
 };
 

@@ -1,0 +1,88 @@
+// The same large job run again and again in one process, through the writers, with one engine
+// as the program has: what a job leaves behind once its documents are closed shows in the
+// resident size of the runs after it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "common/progress.h"
+#include "job_memory.h"
+#include "pdf/pdf_engine.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_dir.h"
+#include "tools/page/page_writer.h"
+#include "tools/pagetools/rotate_writer.h"
+
+using namespace testsupport;
+
+namespace {
+
+constexpr int kPages = 250;
+constexpr int kRuns = 5;
+
+// The resident size after each of kRuns runs of `job`; each run must succeed.
+std::vector<double> resident_after_runs(const std::function<bool()>& job) {
+  std::vector<double> after;
+  for (int run = 0; run < kRuns; ++run) {
+    EXPECT_TRUE(job()) << "run " << run + 1;
+    after.push_back(memtest::resident_mb());
+  }
+  return after;
+}
+
+std::string figures(const std::vector<double>& mb) {
+  std::string out;
+  for (double v : mb) out += (out.empty() ? "" : ", ") + std::to_string(static_cast<int>(v + 0.5)) + " MB";
+  return out;
+}
+
+TEST(JobMemory, RunsOfOneLargeJobThroughTheWritersKeepNothingOfTheRunsBefore) {
+  if (memtest::kSanitized) GTEST_SKIP() << "the sanitizer holds freed memory back";
+  TempDir tmp;
+  const std::string in = tmp.file("manual.pdf");
+  memtest::write_large_job(in, kPages);
+  PdfEngine engine;
+  ScriptedPrompter ui;
+  struct Case {
+    const char* name;
+    std::function<bool()> run;
+  };
+  const std::vector<Case> cases = {
+      {"reverse order",
+       [&] {
+         pageops::SelectSettings s;
+         s.input = in;
+         s.code = 'r';
+         common::Path out;
+         return pageops::write_selected(s, engine, ui, Progress::none(), out) &&
+                memtest::pages_of(out.string()) == kPages;
+       }},
+      {"rotate",
+       [&] {
+         pagetools::RotateSettings s;
+         s.input = in;
+         common::Path out;
+         return pagetools::write_rotated(s, engine, ui, Progress::none(), out) &&
+                memtest::pages_of(out.string()) == kPages;
+       }},
+      {"separation",
+       [&] {
+         pageops::SeparationSettings s;
+         s.input = in;
+         std::vector<common::Path> written;
+         return pageops::write_separated(s, engine, ui, Progress::none(), written) &&
+                memtest::pages_of(tmp.file("manual_Black.pdf")) == memtest::job_grey_pages(kPages) &&
+                memtest::pages_of(tmp.file("manual_Color.pdf")) == kPages - memtest::job_grey_pages(kPages);
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::vector<double> after = resident_after_runs(c.run);
+    std::printf("%s: resident after each run: %s\n", c.name, figures(after).c_str());
+    for (int run = 1; run < kRuns; ++run)
+      EXPECT_LE(after[run], after[0] * 1.10) << c.name << ", run " << run + 1 << ": " << figures(after);
+  }
+  EXPECT_TRUE(ui.messages.empty()) << ui.lastMessage();
+}
+
+}  // namespace
