@@ -392,7 +392,6 @@ void PdfEngine::Impl::dropChecks(ImportFile& imp) {
 }
 
 int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
-  noteCompactSource(imp);
   auto cached = imp.templates.find(pageNo);
   if (cached != imp.templates.end()) return cached->second;
   QPDF& in = *imp.pdf;
@@ -485,7 +484,6 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
 }
 
 QPDFObjectHandle PdfEngine::Impl::wholePageCopy(ImportFile& imp, int pageNo) {
-  noteCompactSource(imp);
   QPDFObjectHandle src = imp.pages[pageNo - 1];
   QPDF& in = *imp.pdf;
   // Boxes and the like a page takes from the page tree go on the page first, as they would

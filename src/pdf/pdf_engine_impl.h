@@ -621,10 +621,6 @@ struct PdfEngine::Impl {
   std::string file;
   std::string memory;
   std::string minVersion = "1.4";
-  // Whether the output is written in object streams, as the first listed input it takes pages
-  // from (the one opened first) is (pdf_engine_writing.cpp); unset until a page is taken.
-  std::optional<bool> objectStreams;
-  int objectStreamsFrom = -1;  // that input's handle
   int colorSpace = DeviceRGB;
   bool transparency = false;
   std::function<void(int)> writeProgress;
@@ -909,8 +905,6 @@ struct PdfEngine::Impl {
     colorSpace = DeviceRGB;
     transparency = false;
     minVersion = "1.4";
-    objectStreams.reset();
-    objectStreamsFrom = -1;
     // What an import file gave the old document says nothing about the next one.
     for (auto& [h, imp] : imports) {
       imp.templates.clear();
@@ -1049,12 +1043,14 @@ struct PdfEngine::Impl {
   int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2, bool extend1,
                  bool extend2);
 
-  // Notes the current import file as a source of pages: the first listed source decides
-  // whether the output uses object streams.
-  void noteCompactSource(ImportFile& imp) {
-    if (objectStreams && objectStreamsFrom <= current) return;
-    objectStreams = writtenCompact(*imp.pdf);
-    objectStreamsFrom = current;
+  // The first listed source (the lowest handle), or nullptr before a page is taken: it decides,
+  // among other things, whether the output is written in object streams (pdf_engine_writing.cpp).
+  QPDF* firstSource() const {
+    QPDF* first = nullptr;
+    int order = 0;
+    for (const auto& [src, o] : sourceOrder)
+      if (!first || o < order) first = src, order = o;
+    return first;
   }
   // Whether `pdf` keeps objects in object streams and may (no PDF/X-1a or X-3 job).
   static bool writtenCompact(QPDF& pdf);

@@ -346,7 +346,7 @@ bool PdfEngine::CloseFile() {
       w.setMinimumPDFVersion(d->minVersion);
       w.setStaticID(true);
       // An input in object streams gives an output as compact; any other is written as before.
-      if (d->objectStreams.value_or(false)) w.setObjectStreamMode(qpdf_o_generate);
+      if (QPDF* first = d->firstSource(); first && Impl::writtenCompact(*first)) w.setObjectStreamMode(qpdf_o_generate);
       report.attach(w);
       w.write();
       placeDocumentId(out);

@@ -370,7 +370,8 @@ TEST(EngineErrors, AFileCutInsideAnUpdateIsRefusedAndJunkAfterItsEndIsNot) {
   // Linearized, cut after its first-page section.
   QPDF q;
   q.processFile(gs.c_str());
-  QPDFWriter w(q, dir.file("linear.pdf").c_str());
+  const std::string linearFile = dir.file("linear.pdf");
+  QPDFWriter w(q, linearFile.c_str());
   w.setLinearization(true);
   w.write();
   const std::string linear = readFile(dir.file("linear.pdf"));

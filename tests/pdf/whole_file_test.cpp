@@ -119,7 +119,8 @@ TEST(FileEnding, EveryFileEndsOneOfFourWays) {
   {
     QPDF q;
     q.processFile(sources.front().file.c_str());
-    QPDFWriter w(q, dir.file("linear.pdf").c_str());
+    const std::string linearFile = dir.file("linear.pdf");
+    QPDFWriter w(q, linearFile.c_str());
     w.setLinearization(true);
     w.write();
   }

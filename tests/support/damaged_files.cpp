@@ -199,7 +199,8 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
     contents.getDict().replaceKey(
         "/DecodeParms",
         QPDFObjectHandle::parse("<< /Predictor 12 /Columns 2147483647 /Colors 32 /BitsPerComponent 16 >>"));
-    QPDFWriter w(q, add("predictor_row.pdf", "").c_str());
+    const std::string path = add("predictor_row.pdf", "");
+    QPDFWriter w(q, path.c_str());
     w.setDecodeLevel(qpdf_dl_none);
     w.setStaticID(true);
     w.write();

@@ -226,7 +226,8 @@ TEST_F(PageWriter, SplitRefusesFieldsNestedDeeperThanAnyForm) {
     QPDF q;
     q.processFile(input.c_str());
     addFieldChain(q, 40);
-    QPDFWriter w(q, dir.file("deeper.pdf").c_str());
+    const std::string deeper = dir.file("deeper.pdf");
+    QPDFWriter w(q, deeper.c_str());
     w.write();
   }
   std::filesystem::rename(dir.file("deeper.pdf"), input);
