@@ -368,17 +368,8 @@ TEST(EngineErrors, AFileCutInsideAnUpdateIsRefusedAndJunkAfterItsEndIsNot) {
     }
   }
   // Linearized, cut after its first-page section.
-  QPDF q;
-  q.processFile(gs.c_str());
-  const std::string linearFile = dir.file("linear.pdf");
-  QPDFWriter w(q, linearFile.c_str());
-  w.setLinearization(true);
-  w.write();
-  const std::string linear = readFile(dir.file("linear.pdf"));
-  const std::size_t e = linear.find("/E ", linear.find("/Linearized"));
-  ASSERT_NE(e, std::string::npos);
   const std::string in = dir.file("linear_cut.pdf");
-  ASSERT_TRUE(writeFile(in, linear.substr(0, std::stoul(linear.substr(e + 3)))));
+  ASSERT_TRUE(writeFile(in, linearized(gs).first_page));
   PdfEngine engine;
   EXPECT_LT(engine.OpenImportFile(in), 0);
   EXPECT_EQ(engine.LastError(), in + " is damaged (cut inside an update)");

@@ -4,7 +4,6 @@
 #include "pdf/whole_file.h"
 
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
 
@@ -116,17 +115,7 @@ TEST(FileEnding, EveryFileEndsOneOfFourWays) {
   std::vector<Source> sources = whole_sources(dir);
   ASSERT_GE(sources.size(), 6u) << "Ghostscript, pdftocairo and mutool are needed";
   std::erase_if(sources, [](const Source& s) { return s.name == "encrypted"; });
-  {
-    QPDF q;
-    q.processFile(sources.front().file.c_str());
-    const std::string linearFile = dir.file("linear.pdf");
-    QPDFWriter w(q, linearFile.c_str());
-    w.setLinearization(true);
-    w.write();
-  }
-  const std::string linear = readFile(dir.file("linear.pdf"));
-  const std::size_t e = linear.find("/E ", linear.find("/Linearized"));
-  ASSERT_NE(e, std::string::npos);
+  const Linearized linear = linearized(sources.front().file);
   for (const Source& s : sources) {
     const std::string whole = readFile(s.file);
     const Updated u = withUpdate(whole, 90000);
@@ -154,9 +143,8 @@ TEST(FileEnding, EveryFileEndsOneOfFourWays) {
          Ending::CutInUpdate},
         {"its update cut in its offset", u.bytes.substr(0, u.bytes.rfind("startxref") + 11), Ending::CutInUpdate},
         {"cut in the middle", whole.substr(0, whole.size() / 2), Ending::NoEnd},
-        {"linearized", linear, Ending::Revision},
-        {"linearized, cut after its first page", linear.substr(0, std::stoul(linear.substr(e + 3))),
-         Ending::CutInUpdate},
+        {"linearized", linear.whole, Ending::Revision},
+        {"linearized, cut after its first page", linear.first_page, Ending::CutInUpdate},
     };
     // The mark just inside, across and just outside the edge of the last 64 KiB.
     for (std::size_t junk : {65530, 65531, 65533, 65536, 65540, 140000})

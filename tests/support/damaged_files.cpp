@@ -268,10 +268,7 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
   {
     // Linearized, cut where its first page ends (/E): the first-page section's end mark is
     // the file's last.
-    const std::string linear = writtenByQpdf(job, [](QPDFWriter& w) { w.setLinearization(true); });
-    const std::size_t e = linear.find("/E ", linear.find("/Linearized"));
-    if (e == std::string::npos) throw std::runtime_error("no /E in the linearized job");
-    put(add("linearized_cut_qpdf.pdf", ""), linear.substr(0, std::stoul(linear.substr(e + 3))));
+    put(add("linearized_cut_qpdf.pdf", ""), linearized(job).first_page);
   }
 
   // Junk, padding and a mail boundary after whole files.

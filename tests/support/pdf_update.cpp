@@ -1,6 +1,7 @@
 #include "pdf_update.h"
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <cstdio>
 #include <stdexcept>
@@ -64,6 +65,23 @@ Updated withUpdate(const std::string& pdf, std::size_t page_content) {
              ref(number) + " /Prev " + std::to_string(prev) + " >>\nstartxref\n" + std::to_string(xref_at) +
              "\n%%EOF\n";
   return u;
+}
+
+Linearized linearized(const std::string& pdf) {
+  QPDF q;
+  q.processFile(pdf.c_str());
+  QPDFWriter w(q);
+  w.setOutputMemory();
+  w.setStaticID(true);
+  w.setLinearization(true);
+  w.write();
+  auto buffer = w.getBufferSharedPointer();
+  Linearized l;
+  l.whole.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  const std::size_t e = l.whole.find("/E ", l.whole.find("/Linearized"));
+  if (e == std::string::npos) throw std::runtime_error("no /E in the linearized copy of " + pdf);
+  l.first_page = l.whole.substr(0, std::stoul(l.whole.substr(e + 3)));
+  return l;
 }
 
 }  // namespace testsupport

@@ -17,4 +17,13 @@ struct Updated {
 // `pdf` cannot be read.
 Updated withUpdate(const std::string& pdf, std::size_t page_content = 0);
 
+// The file `pdf` (a path) linearized by QPDF: whole, and cut where its first-page section ends
+// (its /E), as a download stopped after the first page leaves it. Throws std::runtime_error
+// when the file cannot be read or the linearized copy has no /E.
+struct Linearized {
+  std::string whole;
+  std::string first_page;
+};
+Linearized linearized(const std::string& pdf);
+
 }  // namespace testsupport
