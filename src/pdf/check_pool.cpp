@@ -39,9 +39,13 @@ void CheckPool::add(std::shared_ptr<ContentJob> job) {
       }
     }
     queue_.push_back(std::move(job));
-    // A thread is woken for a few jobs at a time: waking one costs about what a small page
-    // takes to check, and a thread that wakes checks the queue empty before it sleeps again.
-    if (idle_ == 0 || queue_.size() % kBatch != 0) return;
+    // Another thread is woken only for as many more jobs as one takes at a time: waking one
+    // costs about what a small page takes to check, and one woken for a job or two soon sleeps
+    // again; a run that one thread keeps up with wakes no second.
+    const auto awake = static_cast<std::size_t>(threads_.size() - idle_);
+    if (idle_ == 0 || queue_.size() < kBatch * (awake + 1)) return;
+    --idle_;
+    ++woken_;
   }
   queued_.notify_one();
 }
@@ -65,18 +69,31 @@ void CheckPool::check(ContentJob& job, InflateCheck& with, std::size_t limit) {
   }
 }
 
+void CheckPool::checkHere(std::unique_lock<std::mutex>& lock, ContentJob& job, InflateCheck& here) {
+  job.state = ContentJob::State::Running;
+  lock.unlock();
+  check(job, here, InflateCheck::kLimit);
+  lock.lock();
+  job.state = ContentJob::State::Done;
+}
+
 void CheckPool::wait(ContentJob& job, InflateCheck& here) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (job.state == ContentJob::State::Queued) {
     auto it = std::find_if(queue_.begin(), queue_.end(), [&](const auto& q) { return q.get() == &job; });
     if (it != queue_.end()) queue_.erase(it);
-    job.state = ContentJob::State::Running;
-    lock.unlock();
-    check(job, here, InflateCheck::kLimit);
-    lock.lock();
-    job.state = ContentJob::State::Done;
+    checkHere(lock, job, here);
     return;
   }
+  // Rather than sleep while a thread checks it, the next jobs are checked here: the page after
+  // needs them anyway, and a thread wakes the engine's only for the job it waits for.
+  while (job.state != ContentJob::State::Done && !queue_.empty()) {
+    std::shared_ptr<ContentJob> next = std::move(queue_.front());
+    queue_.pop_front();
+    checkHere(lock, *next, here);
+  }
+  if (job.state == ContentJob::State::Done) return;
+  job.awaited = true;
   done_.wait(lock, [&] { return job.state == ContentJob::State::Done; });
 }
 
@@ -94,12 +111,14 @@ void CheckPool::work() {
   InflateCheck mine;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    if (queue_.empty()) {
-      ++idle_;
-      queued_.wait(lock, [&] { return stopping_ || queue_.size() >= kBatch; });
-      --idle_;
-    }
     if (stopping_) return;
+    if (queue_.empty()) {
+      // Until add wakes this one for a batch: another job or two is left to the engine's thread.
+      ++idle_;
+      queued_.wait(lock, [&] { return stopping_ || woken_ > 0; });
+      if (woken_ > 0) --woken_;
+      continue;
+    }
     std::shared_ptr<ContentJob> job = std::move(queue_.front());
     queue_.pop_front();
     job->state = ContentJob::State::Running;
@@ -107,7 +126,7 @@ void CheckPool::work() {
     check(*job, mine, kThreadRoom);
     lock.lock();
     job->state = ContentJob::State::Done;
-    done_.notify_all();
+    if (job->awaited) done_.notify_all();
   }
 }
 

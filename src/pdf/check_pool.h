@@ -26,6 +26,7 @@ struct ContentJob {
  private:
   friend class CheckPool;
   enum class State { Queued, Running, Done } state = State::Queued;
+  bool awaited = false;  // the engine's thread sleeps until it is done
 };
 
 class CheckPool {
@@ -35,7 +36,7 @@ class CheckPool {
   static constexpr std::size_t kThreadRoom = std::size_t{1} << 23;
   // Decoded data kept for a join only up to this; a larger page is decoded again by its join.
   static constexpr std::size_t kKeptAtMost = std::size_t{1} << 20;
-  // Jobs a waiting thread is woken for.
+  // Jobs queued for each thread awake before another is woken.
   static constexpr std::size_t kBatch = 4;
 
   // The threads to start beside the engine's own: one fewer than the machine gives this process
@@ -48,10 +49,12 @@ class CheckPool {
   CheckPool(const CheckPool&) = delete;
   CheckPool& operator=(const CheckPool&) = delete;
 
-  // Queues `job`; the threads start on the first.
+  // Queues `job`; the threads start on the first, and a sleeping one wakes when the queue
+  // outgrows those awake.
   void add(std::shared_ptr<ContentJob> job);
   // Returns once `job` is checked. One that no thread has started yet is checked here, with
-  // `here` and no limit below InflateCheck::kLimit.
+  // `here` and no limit below InflateCheck::kLimit; while a thread checks it, the jobs queued
+  // next are checked here too.
   void wait(ContentJob& job, InflateCheck& here);
   // Takes back the jobs of `jobs` that no thread has started (their file is closed).
   void drop(const std::vector<std::shared_ptr<ContentJob>>& jobs);
@@ -59,13 +62,16 @@ class CheckPool {
  private:
   void work();
   static void check(ContentJob& job, InflateCheck& with, std::size_t limit);
+  // Checks `job`, taken from the queue, on the engine's thread; called and returns locked.
+  void checkHere(std::unique_lock<std::mutex>& lock, ContentJob& job, InflateCheck& here);
 
   unsigned count_;
   std::mutex mutex_;
   std::condition_variable queued_, done_;
   std::deque<std::shared_ptr<ContentJob>> queue_;
   std::vector<std::thread> threads_;
-  unsigned idle_ = 0;  // threads waiting for work
+  unsigned idle_ = 0;   // threads waiting for work, not yet woken
+  unsigned woken_ = 0;  // threads woken by add that have not yet run
   bool stopping_ = false;
 };
 
