@@ -36,6 +36,10 @@ class CheckPool {
   static constexpr std::size_t kThreadRoom = std::size_t{1} << 23;
   // Decoded data kept for a join only up to this; a larger page is decoded again by its join.
   static constexpr std::size_t kKeptAtMost = std::size_t{1} << 20;
+  // Stored bytes below which a stream is not worth a thread: handing pages of text or light
+  // vector art to other cores cost more than inflating them where they are (on 500 such pages
+  // the threads took a third more CPU time and more wall-clock time than none).
+  static constexpr std::size_t kWorthAThread = std::size_t{16} << 10;
   // Jobs queued for each thread awake before another is woken.
   static constexpr std::size_t kBatch = 4;
 

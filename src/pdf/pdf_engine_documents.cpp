@@ -361,9 +361,10 @@ void PdfEngine::Impl::readAhead(ImportFile& imp, int pageNo) {
         if (imp.checking.count(static_cast<int>(id))) continue;
         QPDFObjectHandle dict = stream.getDict();
         if (!flateAlone(dict)) continue;
-        // A stream larger than what is read ahead at once is read when its page comes.
+        // A stream larger than what is read ahead at once is read when its page comes, and so
+        // is one too small to be worth a thread.
         QPDFObjectHandle length = dict.getKey("/Length");
-        if (!length.isInteger() || length.getIntValue() < 0 ||
+        if (!length.isInteger() || length.getIntValue() < static_cast<long long>(CheckPool::kWorthAThread) ||
             static_cast<unsigned long long>(length.getIntValue()) > bytesAtMost)
           continue;
         auto job = std::make_shared<ContentJob>();

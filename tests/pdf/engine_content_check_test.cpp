@@ -39,18 +39,19 @@ QPDFObjectHandle flateStream(QPDF& pdf, const std::string& data) {
   return stream;
 }
 
-// A job of `pages` pages shaped as the check meets them: one stream a page, two on every third
-// (joined for a template), one stream shared by pages 5 and 6, a stream whose only fault is its
-// checksum (the library takes it), one page that decodes to 9 MB (more than a thread holds) and
-// a two-stream page whose join is over 1 MB. `damage(page)` says which page has a stream that
-// does not decode (its last stream).
+// A job of `pages` pages shaped as the check meets them: one stream a page, large enough to be
+// inflated on a thread, two on every third (the second too small for one; joined for a
+// template), one stream shared by pages 5 and 6, a stream whose only fault is its checksum (the
+// library takes it), one page that decodes to 9 MB (more than a thread holds) and a two-stream
+// page whose join is over 1 MB. `damage(page)` says which page has a stream that does not decode
+// (its last stream).
 void writeJob(const std::string& path, int pages, const std::function<bool(int)>& damage) {
   TempDir dir;
   writeNumberedPdf(dir.file("base.pdf"), pages);
   QPDF pdf;
   pdf.processFile(dir.file("base.pdf").c_str());
   std::vector<QPDFObjectHandle> all = pdf.getAllPages();
-  QPDFObjectHandle shared = flateStream(pdf, deflated(drawing(5, 20000)));
+  QPDFObjectHandle shared = flateStream(pdf, deflated(drawing(5, 60000)));
   for (int p = 1; p <= pages; ++p) {
     std::vector<QPDFObjectHandle> streams;
     if (p == 5 || p == 6) streams.push_back(shared);
@@ -61,7 +62,7 @@ void writeJob(const std::string& path, int pages, const std::function<bool(int)>
       streams.push_back(flateStream(pdf, deflated(drawing(p, 800000))));
       streams.push_back(flateStream(pdf, deflated(drawing(p + 1, 600000))));
     } else {
-      streams.push_back(flateStream(pdf, deflated(drawing(p, 30000))));
+      streams.push_back(flateStream(pdf, deflated(drawing(p, 60000))));
       if (p % 3 == 0) streams.push_back(flateStream(pdf, deflated(drawing(-p, 5000))));
     }
     if (p == 4) {
