@@ -317,21 +317,7 @@ void PdfEngine::Impl::keepDocumentEntries(const std::function<QPDFObjectHandle(Q
       attached.emplace(name, copied);
     }
   }
-  if (!attached.empty()) {
-    std::vector<QPDFObjectHandle> items;
-    for (auto& [name, spec] : attached) {
-      items.push_back(QPDFObjectHandle::newString(name));
-      items.push_back(spec);
-    }
-    QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
-    tree.replaceKey("/Names", QPDFObjectHandle::newArray(items));
-    QPDFObjectHandle names = root.getKey("/Names");
-    if (!names.isDictionary()) {
-      names = QPDFObjectHandle::newDictionary();
-      root.replaceKey("/Names", names);
-    }
-    names.replaceKey("/EmbeddedFiles", doc->makeIndirectObject(tree));
-  }
+  if (!attached.empty()) putNameTree(*doc, "/EmbeddedFiles", attached);
 
   // The panel the viewer opens with, when what it shows came along (the bookmarks decide for
   // theirs).

@@ -259,6 +259,25 @@ std::vector<std::pair<Key, QPDFObjectHandle>> treeEntries(QPDFObjectHandle root,
   return entries;
 }
 
+// `entries` written as `doc`'s name tree `key` (/Dests, /EmbeddedFiles) of one node, in the
+// catalog's /Names (made when missing).
+inline void putNameTree(QPDF& doc, const char* key, const std::map<std::string, QPDFObjectHandle>& entries) {
+  std::vector<QPDFObjectHandle> items;
+  for (const auto& [name, value] : entries) {
+    items.push_back(QPDFObjectHandle::newString(name));
+    items.push_back(value);
+  }
+  QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
+  tree.replaceKey("/Names", QPDFObjectHandle::newArray(items));
+  QPDFObjectHandle root = doc.getRoot();
+  QPDFObjectHandle names = root.getKey("/Names");
+  if (!names.isDictionary()) {
+    names = QPDFObjectHandle::newDictionary();
+    root.replaceKey("/Names", names);
+  }
+  names.replaceKey(key, doc.makeIndirectObject(tree));
+}
+
 // What the operator reads when the machine runs out of memory.
 inline constexpr const char* kOutOfMemory = "there is not enough memory";
 

@@ -478,19 +478,7 @@ struct WholeDocument {
         for (const auto& key : old.getKeys()) add(key.substr(1), old.getKey(key));
     }
     if (named.empty()) return;
-    std::vector<QPDFObjectHandle> items;
-    for (auto& [name, dest] : named) {
-      items.push_back(QPDFObjectHandle::newString(name));
-      items.push_back(dest);
-    }
-    QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
-    tree.replaceKey("/Names", QPDFObjectHandle::newArray(items));
-    QPDFObjectHandle names = doc.getRoot().getKey("/Names");
-    if (!names.isDictionary()) {
-      names = QPDFObjectHandle::newDictionary();
-      doc.getRoot().replaceKey("/Names", names);
-    }
-    names.replaceKey("/Dests", doc.makeIndirectObject(tree));
+    putNameTree(doc, "/Dests", named);
   }
 
   // Page labels, when a page of a labelled input is here: every page keeps the label its input
