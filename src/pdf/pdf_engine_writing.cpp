@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -112,11 +113,23 @@ class FdOutput : public Output {
       data += done;
       len -= static_cast<std::size_t>(done);
     }
+    writeBehind();
   }
+  // The disk starts on what is written while the rest is made, so the closing fsync waits for
+  // little more than its last piece. Only a hint: where it is not taken, fsync does it all.
+  void writeBehind() {
+#ifdef __linux__
+    if (written_ - started_ < static_cast<qpdf_offset_t>(kBehind)) return;
+    ::sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+    started_ = written_;
+#endif
+  }
+  static constexpr std::size_t kBehind = std::size_t{1} << 20;
   int fd_;
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t used_ = 0;
   qpdf_offset_t written_ = 0;
+  qpdf_offset_t started_ = 0;  // where the disk was last asked to start
 };
 
 // The output in memory, written straight into the engine's buffer.
