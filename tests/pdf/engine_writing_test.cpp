@@ -1,8 +1,10 @@
 // What CloseFile writes: the same document gives the same bytes, to a file or to memory, and
 // its ID comes from what was written.
 #include <filesystem>
+#include <random>
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include "pdf/document_id.h"
@@ -51,7 +53,65 @@ std::vector<std::string> documentId(const std::string& file) {
   return parts;
 }
 
+// Pages of photos that do not compress: `pages` of them, each about 1.3 MB, drawn in `seed`'s noise.
+std::string writePhotoPdf(const std::string& path, int pages, unsigned seed) {
+  QPDF doc;
+  doc.emptyPDF();
+  std::mt19937 noise(seed);
+  for (int p = 0; p < pages; ++p) {
+    std::string pixels(700 * 624 * 3, '\0');
+    for (char& c : pixels) c = static_cast<char>(noise() & 0xFF);
+    auto image = QPDFObjectHandle::newStream(&doc, pixels);
+    auto dict = image.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(700));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(624));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    auto page = doc.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] /Resources << /XObject << >> >> >>"));
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&doc, "q 595 0 0 842 0 0 cm /Im0 Do Q\n"));
+    QPDFPageDocumentHelper(doc).addPage(QPDFPageObjectHelper(page), false);
+  }
+  writePdf(doc, path);
+  return path;
+}
+
+// The pages of `input` in reverse order, into `out` ("" keeps them in memory).
+void writeReversed(PdfEngine& engine, const std::string& out, const std::string& input, int pages) {
+  ASSERT_TRUE(engine.CreateNewPDF(out));
+  ASSERT_GE(engine.OpenImportFile(input), 0);
+  for (int p = pages; p >= 1; --p) ASSERT_GE(engine.ImportPDFPage(p), 1) << p;
+  ASSERT_TRUE(engine.CloseFile()) << engine.LastError();
+}
+
 }  // namespace
+
+// The file is handed to the disk piece by piece while it is written: what lands is still
+// exactly what the writer made, also over an older and larger output of the same name.
+TEST(EngineWriting, AnOutputOfManyMegabytesIsWrittenWhole) {
+  TempDir dir;
+  const std::string small = writePhotoPdf(dir.file("small.pdf"), 3, 1);
+  const std::string large = writePhotoPdf(dir.file("large.pdf"), 5, 2);
+  const std::string out = dir.file("out.pdf");
+  PdfEngine engine;
+  for (const auto& [input, pages] : {std::pair{large, 5}, std::pair{small, 3}}) {
+    SCOPED_TRACE(input);
+    writeReversed(engine, out, input, pages);
+    engine.FreePDF();
+    writeReversed(engine, "", input, pages);
+    const std::string memory = engine.MemoryBuffer();
+    engine.FreePDF();
+    const std::string written = readFile(out);
+    EXPECT_GT(written.size(), static_cast<std::size_t>(pages) * 1'300'000);
+    EXPECT_TRUE(written == memory) << written.size() << " bytes written, " << memory.size() << " made";
+    std::string report;
+    EXPECT_TRUE(qpdfCheck(out, &report)) << report;
+    EXPECT_EQ(inspectPdf(out).pageCount(), pages);
+  }
+}
 
 TEST(EngineWriting, TheSameJobGivesTheSameBytesAndItsOwnId) {
   TempDir dir;
