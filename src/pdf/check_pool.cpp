@@ -51,10 +51,12 @@ void CheckPool::add(std::shared_ptr<ContentJob> job) {
 }
 
 void CheckPool::check(ContentJob& job, InflateCheck& with, std::size_t limit) {
-  job.limit = limit;
   try {
     std::string* out = job.keep ? &job.data : nullptr;
     job.verdict = with.inflate(job.raw.data(), job.raw.size(), out, limit);
+    // Larger than the most anyone decodes at once: the library judges it, as for the engine.
+    if (job.verdict == InflateCheck::Verdict::Larger && limit == InflateCheck::kLimit)
+      job.verdict = InflateCheck::Verdict::Refused;
     job.kept = job.keep && job.verdict == InflateCheck::Verdict::Whole;
     if (job.kept && job.data.size() > kKeptAtMost) {
       std::string().swap(job.data);
@@ -63,7 +65,6 @@ void CheckPool::check(ContentJob& job, InflateCheck& with, std::size_t limit) {
   } catch (const std::exception&) {
     // Out of memory here decides nothing: the engine's thread checks it again.
     job.verdict = InflateCheck::Verdict::Larger;
-    job.limit = 0;
     job.kept = false;
     std::string().swap(job.data);
   }

@@ -18,9 +18,10 @@ struct ContentJob {
   std::vector<unsigned char> raw;  // its stored bytes
   bool keep = false;               // what it decodes to is wanted (a page of several streams)
   // Filled in by whoever checks it; read once CheckPool::wait returned.
+  // Refused: the library judges it (it did not decode, or needs more than InflateCheck::kLimit);
+  // Larger: more than a thread holds, which decides nothing.
   InflateCheck::Verdict verdict = InflateCheck::Verdict::Larger;
-  std::size_t limit = 0;  // the room the verdict was reached within
-  bool kept = false;      // `data` holds what it decodes to
+  bool kept = false;  // `data` holds what it decodes to
   std::string data;
 
  private:

@@ -2,8 +2,6 @@
 
 #include "pdf/module_loader.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 
 namespace font_module {
@@ -20,13 +18,13 @@ const Entries& entries() {
   static const Entries loaded = [] {
     Entries out;
     static const char* const names[] = {"plivane_fonts_make", "plivane_fonts_families", nullptr};
-    void* lib = module_loader::open(PLIVANE_FONTS_MODULE_INSTALLED, PLIVANE_FONTS_MODULE, names, out.error);
-    if (!lib) {
+    void* found[2] = {};
+    if (!module_loader::open(PLIVANE_FONTS_MODULE_INSTALLED, PLIVANE_FONTS_MODULE, names, found, out.error)) {
       std::fprintf(stderr, "plivane: the font module could not be loaded: %s\n", out.error.c_str());
       return out;
     }
-    out.make = reinterpret_cast<decltype(out.make)>(::dlsym(lib, "plivane_fonts_make"));
-    out.families = reinterpret_cast<decltype(out.families)>(::dlsym(lib, "plivane_fonts_families"));
+    out.make = reinterpret_cast<decltype(out.make)>(found[0]);
+    out.families = reinterpret_cast<decltype(out.families)>(found[1]);
     return out;
   }();
   return loaded;

@@ -10,7 +10,7 @@ namespace module_loader {
 
 // Loaded from the program's own installed layout, or from the build tree for a program built
 // there: never from a place fixed when the program was built, which need not be this install.
-void* open(const char* installed, const char* built, const char* const* entries, std::string& error) {
+void* open(const char* installed, const char* built, const char* const* entries, void** found, std::string& error) {
   namespace fs = std::filesystem;
   error.clear();
   std::error_code ec;
@@ -39,7 +39,7 @@ void* open(const char* installed, const char* built, const char* const* entries,
       continue;
     }
     bool whole = true;
-    for (const char* const* entry = entries; *entry && whole; ++entry) whole = ::dlsym(lib, *entry) != nullptr;
+    for (std::size_t i = 0; entries[i] && whole; ++i) whole = (found[i] = ::dlsym(lib, entries[i])) != nullptr;
     if (whole) {
       error.clear();
       return lib;

@@ -7,8 +7,8 @@ namespace module_loader {
 
 // The module installed at `installed` (relative to the program's folder), or for a program
 // built in the build tree at `built`, loaded when it is trusted (render_module::untrusted) and
-// exports every name in `entries` (a null-terminated list): its handle, or nullptr with why
-// not in `error`, in the loader's words.
-void* open(const char* installed, const char* built, const char* const* entries, std::string& error);
+// exports every name in `entries` (a null-terminated list), whose addresses go into `found` in
+// the same order: its handle, or nullptr with why not in `error`, in the loader's words.
+void* open(const char* installed, const char* built, const char* const* entries, void** found, std::string& error);
 
 }  // namespace module_loader

@@ -75,8 +75,6 @@ enum class PdfError {
   Other,
 };
 
-class PdfFonts;  // fonts of the output document (pdf_font.h)
-
 class PdfEngine {
  public:
   // Box codes of GetInBBox / SetBBox.

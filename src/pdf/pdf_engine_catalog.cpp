@@ -30,7 +30,7 @@ std::vector<QPDFObjectHandle> groupsOf(QPDFObjectHandle props) {
 // The state an optional content configuration gives each of `groups`: on, off, or none where
 // it leaves a group as it was (/BaseState /Unchanged, which the default configuration reads as
 // on). Its /ON and /OFF apply after its base state, /OFF last.
-std::vector<std::optional<bool>> statesIn(QPDFObjectHandle config, std::vector<QPDFObjectHandle> groups,
+std::vector<std::optional<bool>> statesIn(QPDFObjectHandle config, const std::vector<QPDFObjectHandle>& groups,
                                           bool isDefault) {
   std::optional<bool> base = true;
   QPDFObjectHandle baseState = config.getKey("/BaseState");
@@ -39,13 +39,13 @@ std::vector<std::optional<bool>> statesIn(QPDFObjectHandle config, std::vector<Q
   std::vector<std::optional<bool>> states(groups.size(), base);
   std::map<QPDFObjGen, std::size_t> at;
   for (std::size_t i = 0; i < groups.size(); ++i) at.emplace(groups[i].getObjGen(), i);
-  for (const char* key : {"/ON", "/OFF"}) {
+  for (const auto& [key, on] : {std::pair{"/ON", true}, std::pair{"/OFF", false}}) {
     QPDFObjectHandle listed = config.getKey(key);
     if (!listed.isArray()) continue;
     for (auto g : listed.aitems()) {
       if (!g.isIndirect()) continue;
       auto found = at.find(g.getObjGen());
-      if (found != at.end()) states[found->second] = std::string(key) == "/ON";
+      if (found != at.end()) states[found->second] = on;
     }
   }
   return states;
@@ -53,7 +53,6 @@ std::vector<std::optional<bool>> statesIn(QPDFObjectHandle config, std::vector<Q
 
 // An input's layers: its /OCProperties and the groups it lists.
 struct Layers {
-  QPDF* src = nullptr;
   QPDFObjectHandle props;
   std::vector<QPDFObjectHandle> groups;
 };
@@ -92,19 +91,22 @@ class LayerMerge {
       if (config.hasKey(key)) made.replaceKey(key, copier_.copy(config.getKey(key)));
   }
 
-  // /ON and /OFF for `in`'s groups as `config` sets them.
-  void states(Layers& in, QPDFObjectHandle config, bool isDefault, std::vector<QPDFObjectHandle>& on,
+  // /ON and /OFF for `in`'s groups as `config` sets them; without `on`, only those off.
+  void states(Layers& in, QPDFObjectHandle config, bool isDefault, std::vector<QPDFObjectHandle>* on,
               std::vector<QPDFObjectHandle>& off) {
     const auto set = statesIn(config, in.groups, isDefault);
-    for (std::size_t i = 0; i < in.groups.size(); ++i)
-      if (set[i]) (*set[i] ? on : off).push_back(copier_.copy(in.groups[i]));
+    for (std::size_t i = 0; i < in.groups.size(); ++i) {
+      if (!set[i] || (*set[i] && !on)) continue;
+      (*set[i] ? *on : off).push_back(copier_.copy(in.groups[i]));
+    }
   }
 
   QPDFObjectHandle defaultConfig() {
     QPDFObjectHandle made = QPDFObjectHandle::newDictionary();
     QPDFObjectHandle first = inputs_.front().props.getKey("/D");
     if (first.isDictionary()) plainEntries(first, made);
-    std::vector<QPDFObjectHandle> on, off, order, rbGroups, locked;
+    // Groups are on unless /OFF says otherwise: the merged configuration has no /BaseState.
+    std::vector<QPDFObjectHandle> off, order, rbGroups, locked;
     bool anyOrder = false;
     for (auto& in : inputs_) {
       QPDFObjectHandle d = in.props.getKey("/D");
@@ -115,7 +117,7 @@ class LayerMerge {
     for (auto& in : inputs_) {
       QPDFObjectHandle d = in.props.getKey("/D");
       if (!d.isDictionary()) d = QPDFObjectHandle::newDictionary();
-      states(in, d, true, on, off);
+      states(in, d, true, nullptr, off);
       QPDFObjectHandle ownOrder = d.getKey("/Order");
       if (ownOrder.isArray()) {
         for (auto item : ownOrder.aitems()) order.push_back(copier_.copy(item));
@@ -123,11 +125,10 @@ class LayerMerge {
         // Listed flat, as a panel shows the groups of a document without an order.
         for (auto g : in.groups) order.push_back(copier_.copy(g));
       }
-      for (const char* key : {"/RBGroups", "/Locked"}) {
+      for (const auto& [key, into] : {std::pair{"/RBGroups", &rbGroups}, std::pair{"/Locked", &locked}}) {
         QPDFObjectHandle listed = d.getKey(key);
         if (!listed.isArray()) continue;
-        for (auto item : listed.aitems())
-          (std::string(key) == "/Locked" ? locked : rbGroups).push_back(copier_.copy(item));
+        for (auto item : listed.aitems()) into->push_back(copier_.copy(item));
       }
       QPDFObjectHandle as = d.getKey("/AS");
       if (!as.isArray()) continue;
@@ -171,7 +172,7 @@ class LayerMerge {
     plainEntries(config, made);
     made.replaceKey("/BaseState", QPDFObjectHandle::newName("/Unchanged"));
     std::vector<QPDFObjectHandle> on, off;
-    states(in, config, false, on, off);
+    states(in, config, false, &on, off);
     if (!on.empty()) made.replaceKey("/ON", QPDFObjectHandle::newArray(on));
     if (!off.empty()) made.replaceKey("/OFF", QPDFObjectHandle::newArray(off));
     for (const char* key : {"/Order", "/RBGroups", "/Locked", "/AS"})
@@ -225,7 +226,6 @@ void PdfEngine::Impl::keepDocumentEntries(const std::function<QPDFObjectHandle(Q
   if (!placedPages)
     for (QPDF* src : all)
       if (wholeSet.count(src)) whole.push_back(src);
-  if (all.empty()) return;
 
   // The printing condition: the first listed file's, for pages placed on sheets too.
   QPDF* first = whole.empty() ? all.front() : whole.front();
@@ -241,7 +241,7 @@ void PdfEngine::Impl::keepDocumentEntries(const std::function<QPDFObjectHandle(Q
     for (QPDF* src : all) {
       QPDFObjectHandle props = src->getRoot().getKey("/OCProperties");
       if (!props.isDictionary()) continue;
-      Layers in{src, props, groupsOf(props)};
+      Layers in{props, groupsOf(props)};
       if (!in.groups.empty()) layers.push_back(std::move(in));
     }
     if (layers.size() == 1) root.replaceKey("/OCProperties", copying.copy(layers.front().props));
@@ -271,11 +271,11 @@ void PdfEngine::Impl::keepDocumentEntries(const std::function<QPDFObjectHandle(Q
       root.replaceKey("/Lang", QPDFObjectHandle::newString(firstRoot.getKey("/Lang").getStringValue()));
   });
   keeping("opening destination", [&] {
-    if (!settle || !firstRoot.hasKey("/OpenAction")) return;
+    if (!firstRoot.hasKey("/OpenAction")) return;
     // A destination, mapped as links are, when its page is here; an action of another kind (a
     // script) stays behind.
     QPDFObjectHandle open = firstRoot.getKey("/OpenAction");
-    const bool action = open.isDictionary() && open.getKey("/S").isNameAndEquals("/GoTo") && open.hasKey("/D");
+    const bool action = isGoTo(open);
     QPDFObjectHandle dest;
     if (action) dest = settle(first, open.getKey("/D"));
     else if (open.isArray() || open.isName() || open.isString()) dest = settle(first, open);
@@ -284,17 +284,15 @@ void PdfEngine::Impl::keepDocumentEntries(const std::function<QPDFObjectHandle(Q
       root.replaceKey("/OpenAction", dest);
       return;
     }
-    QPDFObjectHandle go = QPDFObjectHandle::newDictionary();
-    go.replaceKey("/S", QPDFObjectHandle::newName("/GoTo"));
-    go.replaceKey("/D", dest);
-    root.replaceKey("/OpenAction", go);
+    root.replaceKey("/OpenAction", goToAction(copying, dest));
   });
 
   // Attachments of every source; a second of one name is numbered.
   std::map<std::string, QPDFObjectHandle> attached;  // by the name's bytes, the tree's order
   for (QPDF* src : whole) {
     QPDFObjectHandle names = src->getRoot().getKey("/Names");
-    QPDFObjectHandle tree = names.isDictionary() ? names.getKey("/EmbeddedFiles") : names;
+    if (!names.isDictionary()) continue;
+    QPDFObjectHandle tree = names.getKey("/EmbeddedFiles");
     if (!tree.isDictionary()) continue;
     std::set<std::string> own;
     for (auto [key, spec] : treeEntries<std::string>(tree, "/Names", false)) {

@@ -26,6 +26,13 @@ std::string damagedText(const std::string& file, const std::string& what) {
 // not hold, or one it could not read. An explicit null is no reference.
 bool lost(QPDFObjectHandle object) { return object.isIndirect() && object.isNull(); }
 
+// The streams a page's /Contents lists: one, an array of them, or none.
+std::vector<QPDFObjectHandle> streamsOf(QPDFObjectHandle contents) {
+  if (contents.isStream()) return {contents};
+  if (contents.isArray()) return contents.getArrayAsVector();
+  return {};
+}
+
 // The fonts (Tf) and XObjects (Do) a content stream names.
 class NamesUsed : public QPDFObjectHandle::ParserCallbacks {
  public:
@@ -55,7 +62,7 @@ class NamesUsed : public QPDFObjectHandle::ParserCallbacks {
 std::string lostResource(QPDFObjectHandle content, QPDFObjectHandle resources, std::set<QPDFObjGen>& seen) {
   if (lost(resources)) return "resources";
   NamesUsed used;
-  for (auto& stream : content.isArray() ? content.getArrayAsVector() : std::vector<QPDFObjectHandle>{content}) {
+  for (auto& stream : streamsOf(content)) {
     if (!stream.isStream()) continue;
     try {
       stream.parseAsContents(&used);
@@ -231,10 +238,7 @@ PdfRect PdfEngine::Impl::shownBox(ImportFile& imp, int pageNo) {
 
 bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* joined) {
   if (!joined && imp.readable.count(pageNo)) return true;
-  QPDFObjectHandle contents = imp.pages[pageNo - 1].getKey("/Contents");
-  std::vector<QPDFObjectHandle> streams;
-  if (contents.isStream()) streams.push_back(contents);
-  else if (contents.isArray()) streams = contents.getArrayAsVector();
+  std::vector<QPDFObjectHandle> streams = streamsOf(imp.pages[pageNo - 1].getKey("/Contents"));
   auto damaged = [&] {
     return fail(PdfError::DamagedContent,
                 "page " + std::to_string(pageNo) + " of " + imp.name + " has damaged content");
@@ -292,8 +296,7 @@ bool PdfEngine::Impl::jobDecodes(ContentJob& job, QPDFObjectHandle stream, std::
     return true;
   }
   // What libdeflate refused, here or on a thread, the library judges, as in streamDecodes.
-  if (job.verdict == Verdict::Refused || (job.verdict == Verdict::Larger && job.limit == InflateCheck::kLimit))
-    return libraryDecodes(stream, out);
+  if (job.verdict == Verdict::Refused) return libraryDecodes(stream, out);
   // Larger than a thread holds, or wanted for a join and not kept: decoded here from the bytes
   // read, as flateDecodes decodes them.
   return inflates(job.raw.data(), job.raw.size(), out) || libraryDecodes(stream, out);
@@ -347,10 +350,7 @@ void PdfEngine::Impl::readAhead(ImportFile& imp, int pageNo) {
   try {
     for (int next : imp.ahead.next(pages, static_cast<int>(imp.pages.size()))) {
       if (imp.readable.count(next) || imp.readAhead[next - 1]) continue;
-      QPDFObjectHandle contents = imp.pages[next - 1].getKey("/Contents");
-      std::vector<QPDFObjectHandle> streams;
-      if (contents.isStream()) streams.push_back(contents);
-      else if (contents.isArray()) streams = contents.getArrayAsVector();
+      std::vector<QPDFObjectHandle> streams = streamsOf(imp.pages[next - 1].getKey("/Contents"));
       // A page of several streams is joined from what the check decoded (makeTemplate).
       const bool several = streams.size() > 1;
       for (auto& stream : streams) {
@@ -361,11 +361,11 @@ void PdfEngine::Impl::readAhead(ImportFile& imp, int pageNo) {
         if (imp.checking.count(static_cast<int>(id))) continue;
         QPDFObjectHandle dict = stream.getDict();
         if (!flateAlone(dict)) continue;
-        // A stream larger than what is read ahead at once is read when its page comes, and so
-        // is one too small to be worth a thread.
+        // A stream too small to be worth a thread is read when its page comes, and so is one
+        // too large for a thread's room (its first try wants four times the stored bytes).
         QPDFObjectHandle length = dict.getKey("/Length");
         if (!length.isInteger() || length.getIntValue() < static_cast<long long>(CheckPool::kWorthAThread) ||
-            static_cast<unsigned long long>(length.getIntValue()) > bytesAtMost)
+            static_cast<unsigned long long>(length.getIntValue()) > CheckPool::kThreadRoom / 4)
           continue;
         auto job = std::make_shared<ContentJob>();
         job->raw.reserve(static_cast<std::size_t>(length.getIntValue()));
@@ -572,8 +572,7 @@ void PdfEngine::SetImportFlags2(std::uint32_t flags) { d->importFlags2 = flags; 
 void PdfEngine::SetUseGlobalImpFiles(bool global) { d->globalImports = global; }
 
 void PdfEngine::SetContentCheckThreads(int threads) {
-  for (auto& [h, imp] : d->imports) d->dropChecks(imp);
-  d->checkPool.reset();
+  d->stopChecks();
   d->checkThreads = threads;
 }
 

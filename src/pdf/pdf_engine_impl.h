@@ -224,6 +224,19 @@ inline QPDFObjectHandle pageAttribute(QPDFObjectHandle page, const std::string& 
   return QPDFObjectHandle::newNull();
 }
 
+// An action that goes to a destination in the document (/S /GoTo with its /D).
+inline bool isGoTo(QPDFObjectHandle action) {
+  return action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo") && action.hasKey("/D");
+}
+
+// A go-to action made for `dest`, not parsed: a book has a thousand of these.
+inline QPDFObjectHandle goToAction(ObjectCopier& copier, QPDFObjectHandle dest) {
+  QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
+  action.replaceKey("/S", copier.name("/GoTo"));
+  action.replaceKey("/D", dest);
+  return action;
+}
+
 // Every entry of a name tree (`itemsKey` "/Names") or number tree ("/Nums") below `node`, in
 // the tree's order, as the library's iterator gives them: a node's items when it has any, else
 // its kids; a key of the wrong type is passed over. Read by hand: the library's label look-up
@@ -933,9 +946,8 @@ struct PdfEngine::Impl {
   }
 
   void closeAllImports() {
-    for (auto& [h, imp] : imports) dropChecks(imp);
     // The threads and their buffers go with the files: nothing is kept from one run to the next.
-    checkPool.reset();
+    stopChecks();
     imports.clear();
     retired.clear();
     current = -1;
@@ -1043,6 +1055,14 @@ struct PdfEngine::Impl {
   void readAhead(ImportFile& imp, int pageNo);
   // Takes back what the check's threads have not started for `imp`.
   void dropChecks(ImportFile& imp);
+  // Stops the threads, with what they had queued: nothing waits for a check any more.
+  void stopChecks() {
+    for (auto& [h, imp] : imports) {
+      imp.checking.clear();
+      imp.checkingBytes = 0;
+    }
+    checkPool.reset();
+  }
   // The copier of the current output document, made on first use.
   ObjectCopier& objectCopier() {
     if (!copier) copier = std::make_unique<ObjectCopier>(*doc);
@@ -1071,8 +1091,6 @@ struct PdfEngine::Impl {
       if (!first || o < order) first = src, order = o;
     return first;
   }
-  // Whether `pdf` keeps objects in object streams and may (no PDF/X-1a or X-3 job).
-  static bool writtenCompact(QPDF& pdf);
 
   void noteVersion(QPDF& pdf) {
     std::string v = pdf.getPDFVersion();

@@ -9,7 +9,6 @@
 #include <set>
 #include <tuple>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -35,13 +34,14 @@ const LoadedModule& loadedModule() {
     LoadedModule out;
     static const char* const entries[] = {"plivane_render_first_page", "plivane_render_open",
                                           "plivane_render_page_grey", "plivane_render_close", nullptr};
-    void* lib = module_loader::open(PLIVANE_RENDER_MODULE_INSTALLED, PLIVANE_RENDER_MODULE, entries, out.error);
-    if (!lib) return out;
+    void* found[4] = {};
+    if (!module_loader::open(PLIVANE_RENDER_MODULE_INSTALLED, PLIVANE_RENDER_MODULE, entries, found, out.error))
+      return out;
     RenderModule& m = out.entries;
-    m.firstPage = reinterpret_cast<decltype(m.firstPage)>(::dlsym(lib, "plivane_render_first_page"));
-    m.open = reinterpret_cast<decltype(m.open)>(::dlsym(lib, "plivane_render_open"));
-    m.pageGrey = reinterpret_cast<decltype(m.pageGrey)>(::dlsym(lib, "plivane_render_page_grey"));
-    m.close = reinterpret_cast<decltype(m.close)>(::dlsym(lib, "plivane_render_close"));
+    m.firstPage = reinterpret_cast<decltype(m.firstPage)>(found[0]);
+    m.open = reinterpret_cast<decltype(m.open)>(found[1]);
+    m.pageGrey = reinterpret_cast<decltype(m.pageGrey)>(found[2]);
+    m.close = reinterpret_cast<decltype(m.close)>(found[3]);
     return out;
   }();
   return loaded;

@@ -19,10 +19,6 @@ constexpr int kMaxOutlineDepth = 50;
 // A string object of the output with the bytes of `s` (titles, names, label prefixes).
 QPDFObjectHandle stringCopy(QPDFObjectHandle s) { return QPDFObjectHandle::newString(s.getStringValue()); }
 
-bool isGoTo(QPDFObjectHandle action) {
-  return action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo") && action.hasKey("/D");
-}
-
 // Settles destinations in the output: input page -> its first copy in the output's page order.
 class DestinationMap {
  public:
@@ -433,11 +429,7 @@ struct WholeDocument {
         link.outAnnot.removeKey("/Dest");
         link.outAnnot.removeKey("/A");
       } else if (link.inAction) {
-        // Made, not parsed: a book has a thousand of these.
-        QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
-        action.replaceKey("/S", copier.name("/GoTo"));
-        action.replaceKey("/D", dest);
-        link.outAnnot.replaceKey("/A", action);
+        link.outAnnot.replaceKey("/A", goToAction(copier, dest));
       } else {
         link.outAnnot.replaceKey("/Dest", dest);
       }

@@ -327,9 +327,10 @@ bool earlyPdfX(QPDF& pdf) {
   return false;
 }
 
-}  // namespace
+// Whether `pdf` keeps objects in object streams and may (no PDF/X-1a or X-3 job).
+bool writtenCompact(QPDF& pdf) { return usesObjectStreams(pdf) && !earlyPdfX(pdf); }
 
-bool PdfEngine::Impl::writtenCompact(QPDF& pdf) { return usesObjectStreams(pdf) && !earlyPdfX(pdf); }
+}  // namespace
 
 void PdfEngine::SetWriteProgress(std::function<void(int percent)> report) { d->writeProgress = std::move(report); }
 
@@ -359,7 +360,7 @@ bool PdfEngine::CloseFile() {
       w.setMinimumPDFVersion(d->minVersion);
       w.setStaticID(true);
       // An input in object streams gives an output as compact; any other is written as before.
-      if (QPDF* first = d->firstSource(); first && Impl::writtenCompact(*first)) w.setObjectStreamMode(qpdf_o_generate);
+      if (QPDF* first = d->firstSource(); first && writtenCompact(*first)) w.setObjectStreamMode(qpdf_o_generate);
       report.attach(w);
       w.write();
       placeDocumentId(out);

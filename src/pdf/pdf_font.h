@@ -1,6 +1,7 @@
 #pragma once
 // Fonts of one output document: resolved through fontconfig, measured with FreeType, embedded
-// as subsets (HarfBuzz) with a ToUnicode map so text stays extractable. Used by PdfEngine only.
+// as subsets (HarfBuzz) with a ToUnicode map so text stays extractable. The font module's code;
+// the engine uses it only through PdfFonts, below.
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -20,7 +21,7 @@ class PdfFont {
  public:
   virtual ~PdfFont() = default;
   // The indirect font dictionary to list under /Font in a page's or form's resources.
-  // It is complete only after PdfFontSet::finish().
+  // It is complete only after PdfFonts::finish().
   virtual QPDFObjectHandle dictionary() = 0;
   // Advance width of UTF-8 text at `size` points.
   virtual double width(const std::string& utf8, double size) = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// Where the engine looks for its renderer module: apart from the loading, so that the choice
-// can be checked for any place the program may be run from.
+// Where the engine looks for its modules (the renderer, the fonts): apart from the loading, so
+// that the choice can be checked for any place the program may be run from.
 #include <filesystem>
 #include <functional>
 #include <optional>

@@ -437,10 +437,15 @@ void ModuleWindow::refuse_step(const std::string& reason, const common::PathList
   close();
 }
 
+std::string ModuleWindow::entry_name(std::size_t i) {
+  const common::Path file = i < common::input_files.size() ? common::input_files[i] : common::Path();
+  return file.empty() ? "entry " + std::to_string(i + 1) : file.filename().string();
+}
+
 void ModuleWindow::fail_entry(std::size_t i, const std::string& reason) {
   const common::Path file = i < common::input_files.size() ? common::input_files[i] : common::Path();
   failed_entries_.push_back(i);
-  failed_.push_back(file.empty() ? "entry " + std::to_string(i + 1) : file.filename().string());
+  failed_.push_back(entry_name(i));
   if (mode_is("r")) common::script_failures.push_back({file, module_name(), reason});
 }
 
@@ -522,9 +527,7 @@ void ModuleWindow::do_action() {
     } else if (stops_on_failure() && common::script_mode.empty()) {
       reset_controls();
       // The files after it are not tried; the operator learns which were written and which not.
-      for (std::size_t j = i + 1; j < common::input_files.size(); ++j)
-        not_tried_.push_back(common::input_files[j].empty() ? "entry " + std::to_string(j + 1)
-                                                            : common::input_files[j].filename().string());
+      for (std::size_t j = i + 1; j < common::input_files.size(); ++j) not_tried_.push_back(entry_name(j));
       if (written > 0 || !not_tried_.empty())
         prompter().message(result_message(written, written_out.filename().string()));
       return;

@@ -203,9 +203,11 @@ class ModuleWindow : public QDialog {
   // A run from the button, a drop or a replayed step: do_action with the engine's writing
   // reported and the operator's input during it thrown away.
   void run();
-  // The result message of a run: the tool's own text, then the files that failed, those a
-  // stopped batch did not try, and those written unchanged.
+  // The result message of a run: the tool's own text, the outputs a stopped batch wrote
+  // ("Written: …"), then the files that failed, those it did not try, and those written unchanged.
   std::string result_message(int written, const std::string& last_output) const;
+  // How the run's messages name entry `i`: its file's name, or "entry N" where it has none.
+  static std::string entry_name(std::size_t i);
   std::vector<std::string> failed_;          // names of the files not written
   std::vector<std::string> written_;         // names of the outputs written
   std::vector<std::string> not_tried_;       // names of the files after the one a batch stopped at
