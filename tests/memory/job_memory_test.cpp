@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "bench_settings.h"
 #include "common/progress.h"
 #include "job_memory.h"
 #include "pdf/pdf_engine.h"
@@ -51,11 +52,8 @@ TEST(JobMemory, RunsOfOneLargeJobThroughTheWritersKeepNothingOfTheRunsBefore) {
   const std::vector<Case> cases = {
       {"reverse order",
        [&] {
-         pageops::SelectSettings s;
-         s.input = in;
-         s.code = 'r';
          common::Path out;
-         return pageops::write_selected(s, engine, ui, Progress::none(), out) &&
+         return pageops::write_selected(bench::select_settings(in, 'r'), engine, ui, Progress::none(), out) &&
                 memtest::pages_of(out.string()) == kPages;
        }},
       {"rotate",
@@ -68,10 +66,8 @@ TEST(JobMemory, RunsOfOneLargeJobThroughTheWritersKeepNothingOfTheRunsBefore) {
        }},
       {"separation",
        [&] {
-         pageops::SeparationSettings s;
-         s.input = in;
          std::vector<common::Path> written;
-         return pageops::write_separated(s, engine, ui, Progress::none(), written) &&
+         return pageops::write_separated(bench::separation_settings(in), engine, ui, Progress::none(), written) &&
                 memtest::pages_of(tmp.file("manual_Black.pdf")) == memtest::job_grey_pages(kPages) &&
                 memtest::pages_of(tmp.file("manual_Color.pdf")) == kPages - memtest::job_grey_pages(kPages);
        }},
