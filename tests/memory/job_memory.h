@@ -2,6 +2,7 @@
 // A large job for the memory tests: a few hundred pages of text, vector drawing and an image
 // of its own each, in object streams, with page labels and bookmarks; and the program's
 // resident size.
+#include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -30,6 +31,10 @@ inline constexpr bool kSanitized = false;
 inline constexpr bool kSanitized = false;
 #endif
 
+// The job's pages, and the runs of it each test makes.
+inline constexpr int kPages = 250;
+inline constexpr int kRuns = 5;
+
 // Resident size of this process in MB.
 inline double resident_mb() {
   std::ifstream statm("/proc/self/statm");
@@ -38,18 +43,19 @@ inline double resident_mb() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Writes the job: `pages` A4 pages, each with 60 lines of text, 200 strokes and fills, 20
-// comments, a font and a 96 x 96 image that no other page shares; the pages job_grey_page
-// names are in black and grey alone. Some pages are turned, some cropped.
-// The pages of a PDF, read back; -1 when it cannot be read.
-inline int pages_of(const std::string& file) {
-  try {
-    QPDF pdf;
-    pdf.processFile(file.c_str());
-    return static_cast<int>(pdf.getAllPages().size());
-  } catch (const std::exception&) {
-    return -1;
-  }
+// Resident sizes as the reports print them.
+inline std::string figures(const std::vector<double>& mb) {
+  std::string out;
+  for (double v : mb) out += (out.empty() ? "" : ", ") + std::to_string(static_cast<int>(v + 0.5)) + " MB";
+  return out;
+}
+
+// Prints the resident size after each of the kRuns runs of `name`, and checks that none after
+// the first is more than 10 % above it.
+inline void expect_runs_keep_the_first_size(const char* name, const std::vector<double>& after) {
+  std::printf("%s: resident after each run: %s\n", name, figures(after).c_str());
+  for (int run = 1; run < kRuns; ++run)
+    EXPECT_LE(after[run], after[0] * 1.10) << name << ", run " << run + 1 << ": " << figures(after);
 }
 
 // Pages 3 and 4 of every four: whole leaves.
@@ -60,6 +66,9 @@ inline int job_grey_pages(int pages) {
   return grey;
 }
 
+// Writes the job: `pages` A4 pages, each with 60 lines of text, 200 strokes and fills, 20
+// comments, a font and a 96 x 96 image that no other page shares; the pages job_grey_page
+// names are in black and grey alone. Some pages are turned, some cropped.
 inline void write_large_job(const std::string& path, int pages) {
   QPDF pdf;
   pdf.emptyPDF();

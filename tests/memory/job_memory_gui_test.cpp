@@ -3,22 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QRadioButton>
-#include <cstdio>
 #include <functional>
 
 #include "job_memory.h"
 #include "support/gui/scripted_prompter.h"
+#include "support/pdf_inspector.h"
 #include "support/temp_dir.h"
 #include "tools/page/gui/page_window.h"
 #include "tools/pagetools/gui/rotate_window.h"
 #include "tools/pagetools/window_test_helpers.h"
 
 using namespace testsupport;
+using memtest::kPages;
+using memtest::kRuns;
 
 namespace {
-
-constexpr int kPages = 250;
-constexpr int kRuns = 5;
 
 class JobMemoryWindows : public ::testing::Test {
  protected:
@@ -38,12 +37,6 @@ class JobMemoryWindows : public ::testing::Test {
     pagetest::flush_deletes();
     EXPECT_TRUE(w.isNull());
     return memtest::resident_mb();
-  }
-
-  static std::string figures(const std::vector<double>& mb) {
-    std::string out;
-    for (double v : mb) out += (out.empty() ? "" : ", ") + std::to_string(static_cast<int>(v + 0.5)) + " MB";
-    return out;
   }
 
   TempDir dir;
@@ -77,11 +70,9 @@ TEST_F(JobMemoryWindows, ASessionOfOneLargeJobKeepsTheResidentSizeOfItsFirstRun)
       ui.clearRecords();
       after.push_back(c.run());
       EXPECT_EQ(ui.messages, std::vector<std::string>{c.message}) << c.name << ", run " << run + 1;
-      for (const auto& [name, pages] : c.outputs) EXPECT_EQ(memtest::pages_of(dir.file(name)), pages) << name;
+      for (const auto& [name, pages] : c.outputs) EXPECT_EQ(pageCount(dir.file(name)), pages) << name;
     }
-    std::printf("%s: resident after each run: %s\n", c.name, figures(after).c_str());
-    for (int run = 1; run < kRuns; ++run)
-      EXPECT_LE(after[run], after[0] * 1.10) << c.name << ", run " << run + 1 << ": " << figures(after);
+    memtest::expect_runs_keep_the_first_size(c.name, after);
   }
 }
 

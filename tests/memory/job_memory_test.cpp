@@ -3,23 +3,23 @@
 // resident size of the runs after it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 
+#include "bench_settings.h"
 #include "common/progress.h"
 #include "job_memory.h"
 #include "pdf/pdf_engine.h"
+#include "support/pdf_inspector.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 #include "tools/page/page_writer.h"
 #include "tools/pagetools/rotate_writer.h"
 
 using namespace testsupport;
+using memtest::kPages;
+using memtest::kRuns;
 
 namespace {
-
-constexpr int kPages = 250;
-constexpr int kRuns = 5;
 
 // The resident size after each of kRuns runs of `job`; each run must succeed.
 std::vector<double> resident_after_runs(const std::function<bool()>& job) {
@@ -29,12 +29,6 @@ std::vector<double> resident_after_runs(const std::function<bool()>& job) {
     after.push_back(memtest::resident_mb());
   }
   return after;
-}
-
-std::string figures(const std::vector<double>& mb) {
-  std::string out;
-  for (double v : mb) out += (out.empty() ? "" : ", ") + std::to_string(static_cast<int>(v + 0.5)) + " MB";
-  return out;
 }
 
 TEST(JobMemory, RunsOfOneLargeJobThroughTheWritersKeepNothingOfTheRunsBefore) {
@@ -51,36 +45,27 @@ TEST(JobMemory, RunsOfOneLargeJobThroughTheWritersKeepNothingOfTheRunsBefore) {
   const std::vector<Case> cases = {
       {"reverse order",
        [&] {
-         pageops::SelectSettings s;
-         s.input = in;
-         s.code = 'r';
          common::Path out;
-         return pageops::write_selected(s, engine, ui, Progress::none(), out) &&
-                memtest::pages_of(out.string()) == kPages;
+         return pageops::write_selected(bench::select_settings(in, 'r'), engine, ui, Progress::none(), out) &&
+                pageCount(out.string()) == kPages;
        }},
       {"rotate",
        [&] {
          pagetools::RotateSettings s;
          s.input = in;
          common::Path out;
-         return pagetools::write_rotated(s, engine, ui, Progress::none(), out) &&
-                memtest::pages_of(out.string()) == kPages;
+         return pagetools::write_rotated(s, engine, ui, Progress::none(), out) && pageCount(out.string()) == kPages;
        }},
       {"separation",
        [&] {
-         pageops::SeparationSettings s;
-         s.input = in;
          std::vector<common::Path> written;
-         return pageops::write_separated(s, engine, ui, Progress::none(), written) &&
-                memtest::pages_of(tmp.file("manual_Black.pdf")) == memtest::job_grey_pages(kPages) &&
-                memtest::pages_of(tmp.file("manual_Color.pdf")) == kPages - memtest::job_grey_pages(kPages);
+         return pageops::write_separated(bench::separation_settings(in), engine, ui, Progress::none(), written) &&
+                pageCount(tmp.file("manual_Black.pdf")) == memtest::job_grey_pages(kPages) &&
+                pageCount(tmp.file("manual_Color.pdf")) == kPages - memtest::job_grey_pages(kPages);
        }},
   };
   for (const Case& c : cases) {
-    const std::vector<double> after = resident_after_runs(c.run);
-    std::printf("%s: resident after each run: %s\n", c.name, figures(after).c_str());
-    for (int run = 1; run < kRuns; ++run)
-      EXPECT_LE(after[run], after[0] * 1.10) << c.name << ", run " << run + 1 << ": " << figures(after);
+    memtest::expect_runs_keep_the_first_size(c.name, resident_after_runs(c.run));
   }
   EXPECT_TRUE(ui.messages.empty()) << ui.lastMessage();
 }

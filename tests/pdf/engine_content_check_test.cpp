@@ -3,9 +3,7 @@
 // byte written is the same, whatever order a run imports pages in.
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <zlib.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,14 +14,6 @@ using namespace enginetest;
 
 namespace {
 
-std::string deflated(const std::string& text) {
-  std::string out(compressBound(text.size()), '\0');
-  uLongf size = out.size();
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 6);
-  out.resize(size);
-  return out;
-}
-
 // Vector content of about `bytes` bytes, drawn differently for each `seed`.
 std::string drawing(int seed, std::size_t bytes) {
   std::string s = "0 0 0 1 K 0.3 w\n";
@@ -31,12 +21,6 @@ std::string drawing(int seed, std::size_t bytes) {
     s += std::to_string((i * 7 + seed) % 590) + " " + std::to_string((i * 13 + seed * 3) % 830) + " m " +
          std::to_string((i * 11 + seed) % 590) + " " + std::to_string((i * 5 + seed) % 830) + " l S\n";
   return s;
-}
-
-QPDFObjectHandle flateStream(QPDF& pdf, const std::string& data) {
-  auto stream = QPDFObjectHandle::newStream(&pdf, data);
-  stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
-  return stream;
 }
 
 // A job of `pages` pages shaped as the check meets them: one stream a page, large enough to be
@@ -268,23 +252,14 @@ TEST(EngineContentCheck, PredictorRowsBeyondTheDataAreDamaged) {
       auto stream = QPDFObjectHandle::newStream(&pdf);
       if (c.parms[0] == '[') {
         // The same under ASCIIHex first: the predictor's parameters are the second filter's.
-        std::string hex;
-        for (unsigned char ch : c.data) {
-          char two[3];
-          std::snprintf(two, sizeof two, "%02x", ch);
-          hex += two;
-        }
-        stream.replaceStreamData(hex + ">", QPDFObjectHandle::parse("[/ASCIIHexDecode /FlateDecode]"),
+        stream.replaceStreamData(asciiHex(c.data), QPDFObjectHandle::parse("[/ASCIIHexDecode /FlateDecode]"),
                                  QPDFObjectHandle::parse(c.parms));
       } else {
         stream.replaceStreamData(c.data, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::parse(c.parms));
       }
       QPDFObjectHandle page = pdf.getAllPages().at(1);
       page.replaceKey("/Contents", stream);
-      QPDFWriter w(pdf, in.c_str());
-      w.setDecodeLevel(qpdf_dl_none);
-      w.setCompressStreams(false);
-      w.write();
+      writeAsGiven(pdf, in);
     }
     for (int kind = 0; kind < 3; ++kind) {
       SCOPED_TRACE(kind);

@@ -3,7 +3,6 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -48,14 +47,6 @@ Placed importShown(PdfEngine& engine, int page) {
   int t = engine.ImportPage(page);
   int r = engine.RotateTemplate(t, engine.GetInOrientation(page), false);
   return {r, engine.GetTemplWidth(r), engine.GetTemplHeight(r)};
-}
-
-// Writes `pdf` with its streams exactly as given: neither decoded nor compressed.
-void writeAsGiven(QPDF& pdf, const std::string& path) {
-  QPDFWriter w(pdf, path.c_str());
-  w.setCompressStreams(false);
-  w.setDecodeLevel(qpdf_dl_none);
-  w.write();
 }
 
 }  // namespace
@@ -795,22 +786,6 @@ TEST(EngineTemplates, PagesWithSeveralContentStreamsKeepAllTheirContent) {
 // A page's content streams are joined into one form as a reader reads them: a stream may end
 // without a line end, or inside a comment, and each may have its own filters.
 TEST(EngineTemplates, SeveralContentStreamsAreJoinedAsAReaderReadsThem) {
-  auto deflated = [](const std::string& text) {
-    std::string out(compressBound(text.size()), '\0');
-    uLongf size = out.size();
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 6);
-    out.resize(size);
-    return out;
-  };
-  auto hex = [](const std::string& text) {
-    std::string out;
-    char buf[3];
-    for (unsigned char ch : text) {
-      std::snprintf(buf, sizeof buf, "%02x", ch);
-      out += buf;
-    }
-    return out + ">";
-  };
   struct Part {
     std::string data;
     const char* filter;  // nullptr: none
@@ -830,7 +805,7 @@ TEST(EngineTemplates, SeveralContentStreamsAreJoinedAsAReaderReadsThem) {
       {"own filters",
        {{deflated(cyan), "/FlateDecode"},
         {magenta, nullptr},
-        {hex("0 0 0 1 k"), "/ASCIIHexDecode"},
+        {asciiHex("0 0 0 1 k"), "/ASCIIHexDecode"},
         {" 70 70 10 10 re f", nullptr}},
        3},
       {"compressed when joined",
@@ -937,13 +912,6 @@ TEST(EngineTemplates, OnePageOfALongDocumentCostsWhatOnePageCosts) {
 // as is content whose only fault is its checksum (it decodes in full, and viewers show it),
 // content cut short (the library takes what decodes) and bytes after the end of the data.
 TEST(EngineTemplates, CompressedContentIsCheckedWhole) {
-  auto deflated = [](const std::string& text) {
-    std::string out(compressBound(text.size()), '\0');
-    uLongf size = out.size();
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 6);
-    out.resize(size);
-    return out;
-  };
   std::string big;
   for (int i = 0; i < 20000; ++i) big += "0 0 m " + std::to_string(i % 500) + " 10 l S\n";  // decodes to ~360 KB
   const std::string good = deflated("0 0 1 rg 10 10 100 100 re f\n");
@@ -1011,13 +979,6 @@ TEST(EngineTemplates, CompressedContentIsCheckedWhole) {
 // refuses every page that draws it, however the page is imported, and one that decodes
 // still goes whole into a page that joins it with a stream of its own.
 TEST(EngineTemplates, ContentSharedBetweenPagesIsJudgedAlike) {
-  auto deflated = [](const std::string& text) {
-    std::string out(compressBound(text.size()), '\0');
-    uLongf size = out.size();
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 6);
-    out.resize(size);
-    return out;
-  };
   for (bool damaged : {false, true}) {
     SCOPED_TRACE(damaged ? "damaged" : "readable");
     TempDir dir;
@@ -1028,16 +989,11 @@ TEST(EngineTemplates, ContentSharedBetweenPagesIsJudgedAlike) {
       pdf.processFile(dir.file("base.pdf").c_str());
       std::string sharedData = deflated("0 0 0 1 k 10 10 20 20 re f\n");
       if (damaged) sharedData[sharedData.size() / 2] ^= 0x5a;
-      auto packed = [&](const std::string& data) {
-        auto stream = QPDFObjectHandle::newStream(&pdf, data);
-        stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
-        return stream;
-      };
-      auto shared = packed(sharedData);
+      auto shared = flateStream(pdf, sharedData);
       auto pages = pdf.getAllPages();
       pages.at(0).replaceKey("/Contents", shared);
-      pages.at(1).replaceKey("/Contents",
-                             QPDFObjectHandle::newArray({shared, packed(deflated("1 0 0 0 k 50 50 20 20 re f\n"))}));
+      pages.at(1).replaceKey("/Contents", QPDFObjectHandle::newArray(
+                                              {shared, flateStream(pdf, deflated("1 0 0 0 k 50 50 20 20 re f\n"))}));
       pages.at(2).replaceKey("/Contents", shared);
       QPDFWriter w(pdf, in.c_str());
       w.setDecodeLevel(qpdf_dl_none);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <zlib.h>
 
+#include <cstdio>
 #include <string>
 
 #include "support/fixtures.h"
@@ -29,6 +31,41 @@ inline InspectedPdf closeAndInspect(PdfEngine& engine, const std::string& path) 
   InspectedPdf pdf = inspectPdf(path);
   EXPECT_TRUE(pdf.ok) << pdf.error;
   return pdf;
+}
+
+// Writes `pdf` with its streams exactly as given: neither decoded nor compressed.
+inline void writeAsGiven(QPDF& pdf, const std::string& path) {
+  QPDFWriter w(pdf, path.c_str());
+  w.setCompressStreams(false);
+  w.setDecodeLevel(qpdf_dl_none);
+  w.write();
+}
+
+// `text` compressed as a Flate stream holds it.
+inline std::string deflated(const std::string& text) {
+  std::string out(compressBound(text.size()), '\0');
+  uLongf size = out.size();
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 6);
+  out.resize(size);
+  return out;
+}
+
+// `text` as ASCIIHex data, lower-case digits and the closing '>'.
+inline std::string asciiHex(const std::string& text) {
+  std::string out;
+  char buf[3];
+  for (unsigned char ch : text) {
+    std::snprintf(buf, sizeof buf, "%02x", ch);
+    out += buf;
+  }
+  return out + ">";
+}
+
+// A stream of `pdf` holding `data` as it is, marked as Flate.
+inline QPDFObjectHandle flateStream(QPDF& pdf, const std::string& data) {
+  auto stream = QPDFObjectHandle::newStream(&pdf, data);
+  stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+  return stream;
 }
 
 inline Matrix mat(double a, double b, double c, double d, double e, double f) { return {a, b, c, d, e, f}; }

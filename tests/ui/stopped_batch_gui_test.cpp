@@ -44,6 +44,12 @@ TEST_F(StoppedBatch, SaysWhatWasWrittenWhereItStoppedAndWhatWasNotTried) {
     std::vector<std::string> told;
     int pages;  // of each output (n-up: a sheet a page)
   };
+  // The blank-pages window, set to add one blank page at the start of each file.
+  const auto blank_pages = [] {
+    blank_page* b = blank_page_instance();
+    b->fblanks->setText("1");
+    return b;
+  };
   const std::vector<Case> cases = {
       {"n-up",
        [] { return ups_instance(); },
@@ -56,11 +62,7 @@ TEST_F(StoppedBatch, SaysWhatWasWrittenWhereItStoppedAndWhatWasNotTried) {
         "Not tried, as the batch stopped at b.pdf: c.pdf, d.pdf, e.pdf."},
        2},
       {"blank pages, stopped second",
-       [] {
-         blank_page* b = blank_page_instance();
-         b->fblanks->setText("1");
-         return b;
-       },
+       blank_pages,
        "_blank.pdf",
        2,
        makeNotPdf,
@@ -70,11 +72,7 @@ TEST_F(StoppedBatch, SaysWhatWasWrittenWhereItStoppedAndWhatWasNotTried) {
         "Not tried, as the batch stopped at b.pdf: c.pdf, d.pdf, e.pdf."},
        3},
       {"blank pages, stopped fourth",
-       [] {
-         blank_page* b = blank_page_instance();
-         b->fblanks->setText("1");
-         return b;
-       },
+       blank_pages,
        "_blank.pdf",
        4,
        [](const std::string& f) { makeEncrypted(f); },
@@ -85,11 +83,7 @@ TEST_F(StoppedBatch, SaysWhatWasWrittenWhereItStoppedAndWhatWasNotTried) {
         "Not tried, as the batch stopped at d.pdf: e.pdf."},
        3},
       {"blank pages, stopped first",
-       [] {
-         blank_page* b = blank_page_instance();
-         b->fblanks->setText("1");
-         return b;
-       },
+       blank_pages,
        "_blank.pdf",
        1,
        makeEmptyFile,

@@ -24,6 +24,7 @@
 #include "support/pdf_inspector.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
+#include "support/tool_outputs.h"
 #include "support/writers_corpus.h"
 #include "tools/add_text/stamp_writer.h"
 #include "tools/combine/combine_writer.h"
@@ -50,18 +51,6 @@ struct Tool {
   Write write;
   bool keepsBookmarks = false;  // copies pages whole, with the file's bookmarks
 };
-
-std::vector<std::string> one(bool ok, const common::Path& out) {
-  if (!ok) return {};
-  return {out.string()};
-}
-
-std::vector<std::string> several(bool ok, const std::vector<common::Path>& written) {
-  std::vector<std::string> files;
-  if (ok)
-    for (const auto& p : written) files.push_back(p.string());
-  return files;
-}
 
 Write ups_write(bool sixteen) {
   return [sixteen](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {

@@ -27,6 +27,7 @@
 #include "support/other_writers.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
+#include "support/tool_outputs.h"
 #include "support/writers_corpus.h"
 #include "tools/add_text/stamp_writer.h"
 #include "tools/combine/combine_writer.h"
@@ -327,16 +328,6 @@ struct Tool {
   Run run;
 };
 
-std::vector<std::string> one(bool ok, const common::Path& out) {
-  return ok ? std::vector<std::string>{out.string()} : std::vector<std::string>{};
-}
-std::vector<std::string> several(bool ok, const std::vector<common::Path>& written) {
-  std::vector<std::string> files;
-  if (ok)
-    for (const auto& p : written) files.push_back(p.string());
-  return files;
-}
-
 Run combined(combining::Operation op, std::function<void(combining::CombineSettings&)> set = {}) {
   return [op, set](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
     common::unit = "pt";
@@ -355,11 +346,8 @@ Run combined(combining::Operation op, std::function<void(combining::CombineSetti
 
 Run selected(char code) {
   return [code](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-    pageops::SelectSettings s;
-    s.input = in.first;
-    s.code = code;
     common::Path out;
-    return one(pageops::write_selected(s, pdf, ui, Progress::none(), out), out);
+    return one(pageops::write_selected(bench::select_settings(in.first, code), pdf, ui, Progress::none(), out), out);
   };
 }
 
@@ -393,11 +381,11 @@ const std::vector<Tool>& tools() {
       {"reverse", true, false, selected('r')},
       {"separation", true, false,
        [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         pageops::SeparationSettings s;
-         s.input = in.first;
          std::vector<common::Path> written;
          ui.defaultAnswer = true;
-         return several(pageops::write_separated(s, pdf, ui, Progress::none(), written), written);
+         return several(
+             pageops::write_separated(bench::separation_settings(in.first), pdf, ui, Progress::none(), written),
+             written);
        }},
       {"split_into_files", true, false,
        [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
@@ -467,14 +455,9 @@ const std::vector<Tool>& tools() {
        }},
       {"join", false, false,
        [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::unit = "mm";
-         common::default_font = "Helvetica";
-         joining::JoinSettings s;
-         s.input = in.first;
-         s.jpages = "2";
          common::Path out;
          std::string mess;
-         return one(joining::write_joined(s, pdf, ui, Progress::none(), out, mess), out);
+         return one(joining::write_joined(bench::join_settings(in.first), pdf, ui, Progress::none(), out, mess), out);
        }},
       {"flip", false, false,
        [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
@@ -492,14 +475,11 @@ const std::vector<Tool>& tools() {
        }},
       {"scale", false, false,
        [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         scaling::ScaleSettings s;
-         s.input = in.first;
-         s.percentage = true;
-         s.width = "50";
          scaling::Survey survey;
          common::Path out;
          ui.defaultAnswer = true;
-         return one(scaling::write_scaled(s, pdf, ui, Progress::none(), out, survey), out);
+         return one(scaling::write_scaled(bench::scale_settings(in.first), pdf, ui, Progress::none(), out, survey),
+                    out);
        }},
       {"resize", false, false,
        [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {

@@ -24,6 +24,7 @@
 #include "pdf/pdf_engine.h"
 #include "support/pdf_inspector.h"
 #include "support/temp_dir.h"
+#include "support/tool_outputs.h"
 #include "support/writers_corpus.h"
 #include "tools/add_text/gui/add_text_window.h"
 #include "tools/add_text/stamp_writer.h"
@@ -126,18 +127,6 @@ void expect_kept_whole(const InspectedPdf& in, const InspectedPdf& out, const st
   std::size_t fields = 0;
   for (int page : sources) fields += page == 1 ? in.fieldNames.size() : 0;  // the corpus's fields are on page 1
   EXPECT_EQ(out.fieldNames.size(), fields);
-}
-
-std::vector<std::string> one(bool ok, const common::Path& out) {
-  if (!ok) return {};
-  return {out.string()};
-}
-
-std::vector<std::string> several(bool ok, const std::vector<common::Path>& written) {
-  std::vector<std::string> files;
-  if (ok)
-    for (const auto& p : written) files.push_back(p.string());
-  return files;
 }
 
 // The page window with operation `index` chosen, as the operator leaves it.
