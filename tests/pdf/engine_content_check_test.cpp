@@ -245,10 +245,7 @@ TEST(EngineContentCheck, PredictorRowsBeyondTheDataAreDamaged) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string in = dir.file("in.pdf");
-    {
-      writeNumberedPdf(dir.file("base.pdf"), 2);
-      QPDF pdf;
-      pdf.processFile(dir.file("base.pdf").c_str());
+    writeSecondPageDrawing(dir.file("base.pdf"), in, [&](QPDF& pdf) {
       auto stream = QPDFObjectHandle::newStream(&pdf);
       if (c.parms[0] == '[') {
         // The same under ASCIIHex first: the predictor's parameters are the second filter's.
@@ -257,10 +254,8 @@ TEST(EngineContentCheck, PredictorRowsBeyondTheDataAreDamaged) {
       } else {
         stream.replaceStreamData(c.data, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::parse(c.parms));
       }
-      QPDFObjectHandle page = pdf.getAllPages().at(1);
-      page.replaceKey("/Contents", stream);
-      writeAsGiven(pdf, in);
-    }
+      return stream;
+    });
     for (int kind = 0; kind < 3; ++kind) {
       SCOPED_TRACE(kind);
       PdfEngine engine;

@@ -950,17 +950,12 @@ TEST(EngineTemplates, CompressedContentIsCheckedWhole) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string in = dir.file("in.pdf");
-    {
-      writeNumberedPdf(dir.file("base.pdf"), 2);
-      QPDF pdf;
-      pdf.processFile(dir.file("base.pdf").c_str());
+    writeSecondPageDrawing(dir.file("base.pdf"), in, [&](QPDF& pdf) {
       auto stream = QPDFObjectHandle::newStream(&pdf, c.data);
       auto filter = QPDFObjectHandle::newName("/FlateDecode");
       stream.getDict().replaceKey("/Filter", c.filterArray ? QPDFObjectHandle::newArray({filter}) : filter);
-      QPDFObjectHandle page = pdf.getAllPages().at(1);
-      page.replaceKey("/Contents", stream);
-      writeAsGiven(pdf, in);
-    }
+      return stream;
+    });
     PdfEngine engine;
     ASSERT_TRUE(engine.CreateNewPDF(""));
     ASSERT_GE(engine.OpenImportFile(in, 0, ""), 0);

@@ -61,6 +61,18 @@ inline std::string asciiHex(const std::string& text) {
   return out + ">";
 }
 
+// Writes `path`, streams as given: two numbered pages (made at `base`), the second drawing only
+// the stream `make(pdf)` returns.
+template <class Make>
+void writeSecondPageDrawing(const std::string& base, const std::string& path, Make make) {
+  writeNumberedPdf(base, 2);
+  QPDF pdf;
+  pdf.processFile(base.c_str());
+  QPDFObjectHandle page = pdf.getAllPages().at(1);
+  page.replaceKey("/Contents", make(pdf));
+  writeAsGiven(pdf, path);
+}
+
 // A stream of `pdf` holding `data` as it is, marked as Flate.
 inline QPDFObjectHandle flateStream(QPDF& pdf, const std::string& data) {
   auto stream = QPDFObjectHandle::newStream(&pdf, data);
