@@ -2,7 +2,7 @@
 // destinations and page labels of the pages that reach the output (the document's own entries
 // are pdf_engine_catalog.cpp's). Pages placed as templates
 // keep what their annotations show in print.
-#include "pdf/pdf_engine_impl.h"
+#include "pdf/engine/pdf_engine_impl.h"
 
 #include <qpdf/Constants.h>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>

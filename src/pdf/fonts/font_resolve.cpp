@@ -1,4 +1,4 @@
-#include "pdf/font_resolve.h"
+#include "pdf/fonts/font_resolve.h"
 
 #include <fontconfig/fontconfig.h>
 

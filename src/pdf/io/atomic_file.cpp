@@ -1,4 +1,4 @@
-#include "pdf/atomic_file.h"
+#include "pdf/io/atomic_file.h"
 
 #include <cerrno>
 #include <cstdio>

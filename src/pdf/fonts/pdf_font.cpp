@@ -1,4 +1,4 @@
-#include "pdf/pdf_font.h"
+#include "pdf/fonts/pdf_font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "pdf/font_resolve.h"
+#include "pdf/fonts/font_resolve.h"
 #include "pdf/utf8.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "pdf/font_module.h"
+#include "pdf/modules/font_module.h"
 
-#include "pdf/module_loader.h"
+#include "pdf/modules/module_loader.h"
 
 #include <cstdio>
 

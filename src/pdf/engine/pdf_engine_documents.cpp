@@ -1,9 +1,9 @@
-#include "pdf/pdf_engine_impl.h"
+#include "pdf/engine/pdf_engine_impl.h"
 
-#include "pdf/check_pool.h"
-#include "pdf/file_ending.h"
-#include "pdf/file_source.h"
-#include "pdf/freed_memory.h"
+#include "pdf/check/check_pool.h"
+#include "pdf/io/file_ending.h"
+#include "pdf/io/file_source.h"
+#include "pdf/engine/freed_memory.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Discard.hh>

@@ -2,7 +2,7 @@
 // information, XMP metadata, output intents, viewer settings, language, opening destination,
 // attachments and layers. Scripts and the tagged structure are left behind: neither can follow
 // a part of a document's pages.
-#include "pdf/pdf_engine_impl.h"
+#include "pdf/engine/pdf_engine_impl.h"
 
 namespace {
 

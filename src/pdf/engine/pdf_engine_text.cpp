@@ -1,5 +1,5 @@
-#include "pdf/pdf_engine_impl.h"
-#include "pdf/font_module.h"
+#include "pdf/engine/pdf_engine_impl.h"
+#include "pdf/modules/font_module.h"
 #include "pdf/utf8.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/render_module_path.h"
+#include "pdf/modules/module_path.h"
 
 #include <grp.h>
 #include <pwd.h>

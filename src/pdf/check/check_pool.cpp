@@ -1,4 +1,4 @@
-#include "pdf/check_pool.h"
+#include "pdf/check/check_pool.h"
 
 #include <sched.h>
 

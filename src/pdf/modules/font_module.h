@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/pdf_font.h"
+#include "pdf/fonts/pdf_font.h"
 
 namespace font_module {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/render_module_path.h"
+#include "pdf/modules/module_path.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/freed_memory.h"
+#include "pdf/engine/freed_memory.h"
 
 #ifdef PLIVANE_JEMALLOC
 #include <jemalloc/jemalloc.h>

@@ -1,4 +1,4 @@
-#include "pdf/object_copier.h"
+#include "pdf/engine/object_copier.h"
 
 #include <stdexcept>
 #include <string>

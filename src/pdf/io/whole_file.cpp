@@ -1,10 +1,10 @@
-#include "pdf/whole_file.h"
+#include "pdf/io/whole_file.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 
-#include "pdf/file_ending.h"
-#include "pdf/file_source.h"
+#include "pdf/io/file_ending.h"
+#include "pdf/io/file_source.h"
 
 namespace whole_file {
 

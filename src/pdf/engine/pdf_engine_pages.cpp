@@ -1,4 +1,4 @@
-#include "pdf/pdf_engine_impl.h"
+#include "pdf/engine/pdf_engine_impl.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // What the engine reads of shaped text itself: the font module shapes it (pdf_font.cpp).
-#include "pdf/pdf_font.h"
+#include "pdf/fonts/pdf_font.h"
 
 #include <algorithm>
 

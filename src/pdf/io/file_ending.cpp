@@ -1,4 +1,4 @@
-#include "pdf/file_ending.h"
+#include "pdf/io/file_ending.h"
 
 #include <algorithm>
 #include <cstdint>

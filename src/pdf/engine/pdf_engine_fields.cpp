@@ -3,7 +3,7 @@
 // each field of the chain, so a chain 20,000 levels deep took minutes to copy; the
 // renderer reads the whole tree too. Real forms nest a few levels. Templates draw what widgets
 // show without copying a field, and are not judged.
-#include "pdf/pdf_engine_impl.h"
+#include "pdf/engine/pdf_engine_impl.h"
 
 namespace {
 

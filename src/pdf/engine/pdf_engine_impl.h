@@ -4,8 +4,8 @@
 
 #include "pdf/pdf_engine.h"
 
-#include "pdf/object_copier.h"
-#include "pdf/pdf_font.h"
+#include "pdf/engine/object_copier.h"
+#include "pdf/fonts/pdf_font.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>

@@ -1,7 +1,7 @@
-#include "pdf/pdf_engine_impl.h"
+#include "pdf/engine/pdf_engine_impl.h"
 
-#include "pdf/atomic_file.h"
-#include "pdf/document_id.h"
+#include "pdf/io/atomic_file.h"
+#include "pdf/engine/document_id.h"
 
 #include <qpdf/QPDFSystemError.hh>
 #include <qpdf/Pipeline.hh>

@@ -1,6 +1,6 @@
-#include "pdf/module_loader.h"
+#include "pdf/modules/module_loader.h"
 
-#include "pdf/render_module_path.h"
+#include "pdf/modules/module_path.h"
 
 #include <dlfcn.h>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // Templates drawn by the caller: drawing is recorded into a form XObject while the page being
 // drawn waits, so that what many pages show alike is written once.
-#include "pdf/pdf_engine_impl.h"
+#include "pdf/engine/pdf_engine_impl.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pdf/file_source.h"
+#include "pdf/io/file_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // Rendering for the grey test, through the renderer module (render/pdf_render.cpp).
-#include "pdf/pdf_engine_impl.h"
+#include "pdf/engine/pdf_engine_impl.h"
 
-#include "pdf/module_loader.h"
+#include "pdf/modules/module_loader.h"
 
 #include <qpdf/QPDFWriter.hh>
 
