@@ -2,7 +2,7 @@
 // Threads that inflate content streams for the engine's check while the engine copies pages.
 // Only stored bytes reach them: reading a stream is the library's, on the engine's thread (QPDF
 // is not thread-safe), and so is every verdict that the library gives.
-#include "pdf/engine/pdf_engine_impl.h"
+#include "pdf/check/inflate_check.h"
 
 #include <condition_variable>
 #include <deque>
