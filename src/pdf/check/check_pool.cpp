@@ -1,3 +1,7 @@
+// Nothing of QPDF reaches the check's threads (the library is not thread-safe; they see only
+// stored bytes), and the compiler holds it: a QPDF header that this file's headers brought in
+// would fail here.
+#pragma GCC poison QPDF QPDFObjectHandle QPDF_DLL
 #include "pdf/check/check_pool.h"
 
 #include <sched.h>
