@@ -18,7 +18,7 @@ unsigned CheckPool::threadsForMachine() {
   if (sched_getaffinity(0, sizeof set, &set) == 0) n = static_cast<unsigned>(CPU_COUNT(&set));
   if (n == 0) n = std::thread::hardware_concurrency();
   // The engine's thread is one of them: it checks too, what no thread has started.
-  return n <= 1 ? 0 : std::min(n, 8u) - 1;
+  return n <= 1 ? 0 : std::min(n, kCheckersAtMost) - 1;
 }
 
 CheckPool::~CheckPool() {

@@ -43,9 +43,16 @@ class CheckPool {
   static constexpr std::size_t kWorthAThread = std::size_t{16} << 10;
   // Jobs queued for each thread awake before another is woken.
   static constexpr std::size_t kBatch = 4;
+  // Threads that check at most, the engine's own among them.
+  static constexpr unsigned kCheckersAtMost = 8;
+  // What the engine reads ahead for the threads: a few pages for each thread that checks (the
+  // engine's among them), and never much in memory.
+  static constexpr int kPagesAheadPerChecker = 4;
+  static constexpr std::size_t kStreamsQueuedPerChecker = 8;
+  static constexpr std::size_t kBytesQueuedAtMost = std::size_t{16} << 20;
 
   // The threads to start beside the engine's own: one fewer than the machine gives this process
-  // (its hardware threads, or those it is held to), at most eight in all; 0 when there is one.
+  // (its hardware threads, or those it is held to), at most kCheckersAtMost in all; 0 when there is one.
   static unsigned threadsForMachine();
 
   explicit CheckPool(unsigned threads) : count_(threads) {}

@@ -19,6 +19,11 @@ class InflateCheck {
  public:
   // The most data is decoded to in one piece: beyond, the library judges the stream.
   static constexpr std::size_t kLimit = std::size_t{1} << 26;
+  // The first room tried, per stored byte (content seldom inflates to more), and how much larger
+  // each next room is.
+  static constexpr std::size_t kRoomPerStoredByte = 4, kRoomGrowth = 4;
+  // Buffers above this are freed after a stream, not kept for the next.
+  static constexpr std::size_t kKeptBuffer = std::size_t{1} << 20;
   enum class Verdict { Whole, Refused, Larger };
   InflateCheck() : d_(libdeflate_alloc_decompressor()) {}
   ~InflateCheck() {
@@ -39,7 +44,8 @@ class InflateCheck {
   Verdict inflate(const unsigned char* data, std::size_t size, std::string* out, std::size_t limit) {
     Verdict verdict = Verdict::Larger;
     std::size_t decoded = 0;
-    for (std::size_t room = std::max<std::size_t>(size * 4, 1 << 16); d_ && room <= limit; room *= 4) {
+    for (std::size_t room = std::max<std::size_t>(size * kRoomPerStoredByte, 1 << 16); d_ && room <= limit;
+         room *= kRoomGrowth) {
       // Left as it comes: only the pages the data fills are ever touched.
       if (outSize_ < room) {
         out_.reset();
@@ -55,11 +61,11 @@ class InflateCheck {
     }
     if (!d_) verdict = Verdict::Refused;
     if (verdict == Verdict::Whole && out) out->append(reinterpret_cast<const char*>(out_.get()), decoded);
-    if (outSize_ > (std::size_t{1} << 20)) {
+    if (outSize_ > kKeptBuffer) {
       out_.reset();
       outSize_ = 0;
     }
-    if (in_.capacity() > (std::size_t{1} << 20)) std::vector<unsigned char>().swap(in_);
+    if (in_.capacity() > kKeptBuffer) std::vector<unsigned char>().swap(in_);
     return verdict;
   }
   // Frees the buffers kept from one stream to the next.

@@ -337,7 +337,9 @@ bool PdfEngine::Impl::flateDecodes(QPDFObjectHandle stream, std::string* out) {
 void PdfEngine::Impl::readAhead(ImportFile& imp, int pageNo) {
   if (!checkPool) {
     const unsigned threads =
-        checkThreads > 0 ? static_cast<unsigned>(std::min(checkThreads, 8) - 1) : CheckPool::threadsForMachine();
+        checkThreads > 0
+            ? static_cast<unsigned>(std::min(checkThreads, static_cast<int>(CheckPool::kCheckersAtMost)) - 1)
+            : CheckPool::threadsForMachine();
     if (threads == 0) return;
     checkPool = std::make_shared<CheckPool>(threads);
   }
@@ -345,8 +347,9 @@ void PdfEngine::Impl::readAhead(ImportFile& imp, int pageNo) {
   if (imp.readAhead.empty()) imp.readAhead.resize(imp.pages.size());
   // A few pages for each thread, and never much in memory: the pages are read as they come.
   const unsigned checkers = checkPool->threads() + 1;
-  const int pages = 4 * static_cast<int>(checkers);
-  const std::size_t streamsAtMost = 8 * checkers, bytesAtMost = std::size_t{16} << 20;
+  const int pages = CheckPool::kPagesAheadPerChecker * static_cast<int>(checkers);
+  const std::size_t streamsAtMost = CheckPool::kStreamsQueuedPerChecker * checkers,
+                    bytesAtMost = CheckPool::kBytesQueuedAtMost;
   try {
     for (int next : imp.ahead.next(pages, static_cast<int>(imp.pages.size()))) {
       if (imp.readable.count(next) || imp.readAhead[next - 1]) continue;
@@ -365,7 +368,8 @@ void PdfEngine::Impl::readAhead(ImportFile& imp, int pageNo) {
         // too large for a thread's room (its first try wants four times the stored bytes).
         QPDFObjectHandle length = dict.getKey("/Length");
         if (!length.isInteger() || length.getIntValue() < static_cast<long long>(CheckPool::kWorthAThread) ||
-            static_cast<unsigned long long>(length.getIntValue()) > CheckPool::kThreadRoom / 4)
+            static_cast<unsigned long long>(length.getIntValue()) >
+                CheckPool::kThreadRoom / InflateCheck::kRoomPerStoredByte)
           continue;
         auto job = std::make_shared<ContentJob>();
         job->raw.reserve(static_cast<std::size_t>(length.getIntValue()));
