@@ -59,16 +59,16 @@ void CheckPool::check(ContentJob& job, InflateCheck& with, std::size_t limit) {
     std::string* out = job.keep ? &job.data : nullptr;
     job.verdict = with.inflate(job.raw.data(), job.raw.size(), out, limit);
     // Larger than the most anyone decodes at once: the library judges it, as for the engine.
-    if (job.verdict == InflateCheck::Verdict::Larger && limit == InflateCheck::kLimit)
-      job.verdict = InflateCheck::Verdict::Refused;
-    job.kept = job.keep && job.verdict == InflateCheck::Verdict::Whole;
+    if (job.verdict == InflateCheck::Verdict::Undecided && limit == InflateCheck::kLimit)
+      job.verdict = InflateCheck::Verdict::AskLibrary;
+    job.kept = job.keep && job.verdict == InflateCheck::Verdict::Decoded;
     if (job.kept && job.data.size() > kKeptAtMost) {
       std::string().swap(job.data);
       job.kept = false;
     }
   } catch (const std::exception&) {
     // Out of memory here decides nothing: the engine's thread checks it again.
-    job.verdict = InflateCheck::Verdict::Larger;
+    job.verdict = InflateCheck::Verdict::Undecided;
     job.kept = false;
     std::string().swap(job.data);
   }

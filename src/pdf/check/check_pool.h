@@ -18,9 +18,9 @@ struct ContentJob {
   std::vector<unsigned char> raw;  // its stored bytes
   bool keep = false;               // what it decodes to is wanted (a page of several streams)
   // Filled in by whoever checks it; read once CheckPool::wait returned.
-  // Refused: the library judges it (it did not decode, or needs more than InflateCheck::kLimit);
-  // Larger: more than a thread holds, which decides nothing.
-  InflateCheck::Verdict verdict = InflateCheck::Verdict::Larger;
+  // AskLibrary: it did not decode, or needs more than InflateCheck::kLimit; Undecided: more than
+  // a thread holds.
+  InflateCheck::Verdict verdict = InflateCheck::Verdict::Undecided;
   bool kept = false;  // `data` holds what it decodes to
   std::string data;
 

@@ -24,7 +24,9 @@ class InflateCheck {
   static constexpr std::size_t kRoomPerStoredByte = 4, kRoomGrowth = 4;
   // Buffers above this are freed after a stream, not kept for the next.
   static constexpr std::size_t kKeptBuffer = std::size_t{1} << 20;
-  enum class Verdict { Whole, Refused, Larger };
+  // Decoded: the data decodes whole; AskLibrary: it does not, or needs more than kLimit, and the
+  // library's verdict stands; Undecided: it needs more room than the limit given.
+  enum class Verdict { Decoded, AskLibrary, Undecided };
   InflateCheck() : d_(libdeflate_alloc_decompressor()) {}
   ~InflateCheck() {
     if (d_) libdeflate_free_decompressor(d_);
@@ -36,13 +38,13 @@ class InflateCheck {
   // False when the data does not decode or decodes to more than we hold at once: the caller
   // then asks the library, whose verdict stands. With `out`, what it decodes to is added to it.
   bool operator()(const unsigned char* data, std::size_t size, std::string* out = nullptr) {
-    return inflate(data, size, out, kLimit) == Verdict::Whole;
+    return inflate(data, size, out, kLimit) == Verdict::Decoded;
   }
-  // The same with the room held to `limit` (at most kLimit): Larger when the data needs more,
-  // which decides nothing; with kLimit, anything but Whole is the operator()'s false. The rooms
+  // The same with the room held to `limit` (at most kLimit): Undecided when the data needs more;
+  // with kLimit, anything but Decoded is the operator()'s false. The rooms
   // tried are the same at every limit, so a verdict reached within a smaller one is the verdict.
   Verdict inflate(const unsigned char* data, std::size_t size, std::string* out, std::size_t limit) {
-    Verdict verdict = Verdict::Larger;
+    Verdict verdict = Verdict::Undecided;
     std::size_t decoded = 0;
     for (std::size_t room = std::max<std::size_t>(size * kRoomPerStoredByte, 1 << 16); d_ && room <= limit;
          room *= kRoomGrowth) {
@@ -55,12 +57,12 @@ class InflateCheck {
       std::size_t in = 0;
       auto rc = libdeflate_zlib_decompress_ex(d_, data, size, out_.get(), outSize_, &in, &decoded);
       if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) {
-        verdict = rc == LIBDEFLATE_SUCCESS ? Verdict::Whole : Verdict::Refused;
+        verdict = rc == LIBDEFLATE_SUCCESS ? Verdict::Decoded : Verdict::AskLibrary;
         break;
       }
     }
-    if (!d_) verdict = Verdict::Refused;
-    if (verdict == Verdict::Whole && out) out->append(reinterpret_cast<const char*>(out_.get()), decoded);
+    if (!d_) verdict = Verdict::AskLibrary;
+    if (verdict == Verdict::Decoded && out) out->append(reinterpret_cast<const char*>(out_.get()), decoded);
     if (outSize_ > kKeptBuffer) {
       out_.reset();
       outSize_ = 0;

@@ -10,7 +10,7 @@ namespace pdf_engine_detail {
 // Which pages a run is likely to check next, from the pages it checked so far: runs take pages
 // in steps (forward, backward, every other one), a booklet along two such lines at once (from
 // both ends of the book inwards). A page near a line's last one sets its step.
-class ReadAhead {
+class LikelyPages {
  public:
   void note(int page) {
     ++clock_;

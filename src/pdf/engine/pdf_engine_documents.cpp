@@ -291,12 +291,12 @@ bool PdfEngine::Impl::libraryDecodes(QPDFObjectHandle stream, std::string* out) 
 
 bool PdfEngine::Impl::jobDecodes(ContentJob& job, QPDFObjectHandle stream, std::string* out) {
   using Verdict = InflateCheck::Verdict;
-  if (job.verdict == Verdict::Whole && (!out || job.kept)) {
+  if (job.verdict == Verdict::Decoded && (!out || job.kept)) {
     if (out) *out += job.data;
     return true;
   }
   // What libdeflate refused, here or on a thread, the library judges, as in streamDecodes.
-  if (job.verdict == Verdict::Refused) return libraryDecodes(stream, out);
+  if (job.verdict == Verdict::AskLibrary) return libraryDecodes(stream, out);
   // Larger than a thread holds, or wanted for a join and not kept: decoded here from the bytes
   // read, as flateDecodes decodes them.
   return inflates(job.raw.data(), job.raw.size(), out) || libraryDecodes(stream, out);
@@ -343,16 +343,16 @@ void PdfEngine::Impl::readAhead(ImportFile& imp, int pageNo) {
     if (threads == 0) return;
     checkPool = std::make_shared<CheckPool>(threads);
   }
-  imp.ahead.note(pageNo);
-  if (imp.readAhead.empty()) imp.readAhead.resize(imp.pages.size());
+  imp.likelyPages.note(pageNo);
+  if (imp.pagesReadAhead.empty()) imp.pagesReadAhead.resize(imp.pages.size());
   // A few pages for each thread, and never much in memory: the pages are read as they come.
   const unsigned checkers = checkPool->threads() + 1;
   const int pages = CheckPool::kPagesAheadPerChecker * static_cast<int>(checkers);
   const std::size_t streamsAtMost = CheckPool::kStreamsQueuedPerChecker * checkers,
                     bytesAtMost = CheckPool::kBytesQueuedAtMost;
   try {
-    for (int next : imp.ahead.next(pages, static_cast<int>(imp.pages.size()))) {
-      if (imp.readable.count(next) || imp.readAhead[next - 1]) continue;
+    for (int next : imp.likelyPages.next(pages, static_cast<int>(imp.pages.size()))) {
+      if (imp.readable.count(next) || imp.pagesReadAhead[next - 1]) continue;
       std::vector<QPDFObjectHandle> streams = streamsOf(imp.pages[next - 1].getKey("/Contents"));
       // A page of several streams is joined from what the check decoded (makeTemplate).
       const bool several = streams.size() > 1;
@@ -379,7 +379,7 @@ void PdfEngine::Impl::readAhead(ImportFile& imp, int pageNo) {
         imp.checking.emplace(static_cast<int>(id), job);
         checkPool->add(std::move(job));
       }
-      imp.readAhead[next - 1] = true;
+      imp.pagesReadAhead[next - 1] = true;
     }
   } catch (const std::exception&) {
     // Reading ahead decides nothing: the page's own check meets whatever failed here.

@@ -161,8 +161,8 @@ struct ImportFile {
   // (readAhead): each is taken by the check of the first page that draws it.
   std::unordered_map<int, std::shared_ptr<ContentJob>> checking;
   std::size_t checkingBytes = 0;
-  ReadAhead ahead;
-  std::vector<bool> readAhead;  // by page: its streams were read ahead (made on first use)
+  LikelyPages likelyPages;
+  std::vector<bool> pagesReadAhead;  // by page: its streams were read ahead (made on first use)
   std::vector<QPDFObjectHandle> pages;
   std::vector<InPageAttributes> attributes;  // by page, made on first use
   std::map<int, int> templates;              // page -> template handle in the current output document
