@@ -412,7 +412,7 @@ void PdfEngine::Impl::keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long s
 namespace {
 
 // The passes that keep the document whole around the pages copied whole, one concern each.
-struct WholeDocument {
+struct DocumentPasses {
   QPDF& doc;
   ObjectCopier& copier;
   const std::vector<WholePage>& pages;
@@ -523,7 +523,7 @@ void PdfEngine::Impl::finishWhole() {
     return;
   }
   DestinationMap dests(wholePages, *doc, objectCopier());
-  WholeDocument whole{*doc, objectCopier(), wholePages, dests, {}};
+  DocumentPasses whole{*doc, objectCopier(), wholePages, dests, {}};
   for (const auto& w : wholePages)
     if (std::find(whole.sources.begin(), whole.sources.end(), w.src) == whole.sources.end())
       whole.sources.push_back(w.src);
