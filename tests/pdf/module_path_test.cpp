@@ -18,15 +18,15 @@ namespace {
 
 std::vector<std::string> places(const std::string& program, const std::string& tree) {
   std::vector<std::string> out;
-  for (const auto& p : render_module::candidates(program, "../lib/plivane/libplivane_render.so", tree,
-                                                 "/src/plivane/build/libplivane_render.so"))
+  for (const auto& p : module_path::candidates(program, "../lib/plivane/libplivane_render.so", tree,
+                                               "/src/plivane/build/libplivane_render.so"))
     out.push_back(p.string());
   return out;
 }
 
 }  // namespace
 
-TEST(RenderModulePath, BesideTheProgramThenTheBuildTreeOnlyForItsOwnPrograms) {
+TEST(ModulePath, BesideTheProgramThenTheBuildTreeOnlyForItsOwnPrograms) {
   const std::string tree = "/src/plivane/build";
   const std::string built = "/src/plivane/build/libplivane_render.so";
   struct Case {
@@ -77,12 +77,12 @@ TEST(RenderModulePath, BesideTheProgramThenTheBuildTreeOnlyForItsOwnPrograms) {
 
 // A module another user could change is not loaded: the file, or a folder anywhere above it
 // that is not sticky, writable by others, or either belonging to someone else.
-TEST(RenderModulePath, OnlyAModuleNoOtherUserCanChangeIsTrusted) {
+TEST(ModulePath, OnlyAModuleNoOtherUserCanChangeIsTrusted) {
   namespace fs = std::filesystem;
   testsupport::TempDir tmp;
   const fs::path base = fs::canonical(tmp.path());
   const unsigned me = ::geteuid();
-  if (std::string why = render_module::untrusted(base, me); !why.empty())
+  if (std::string why = module_path::untrusted(base, me); !why.empty())
     GTEST_SKIP() << "the test folder itself is open to others: " << why;
   // lib<n>/plivane/libplivane_render.so, each with its own permissions.
   struct Case {
@@ -108,7 +108,7 @@ TEST(RenderModulePath, OnlyAModuleNoOtherUserCanChangeIsTrusted) {
     fs::permissions(module, c.file);
     fs::permissions(folder, c.folder);
     fs::permissions(outer, c.outer);
-    EXPECT_EQ(render_module::untrusted(module, me).empty(), c.trusted) << c.what;
+    EXPECT_EQ(module_path::untrusted(module, me).empty(), c.trusted) << c.what;
     fs::permissions(outer, fs::perms(0755));
     fs::permissions(folder, fs::perms(0755));
   }
@@ -117,9 +117,9 @@ TEST(RenderModulePath, OnlyAModuleNoOtherUserCanChangeIsTrusted) {
     const fs::path theirs = base / "theirs.so";
     std::ofstream(theirs) << "x";
     ASSERT_EQ(::chown(theirs.c_str(), 12345, 12345), 0);
-    EXPECT_NE(render_module::untrusted(theirs, me), "");
+    EXPECT_NE(module_path::untrusted(theirs, me), "");
   }
-  EXPECT_NE(render_module::untrusted(base / "missing.so", me), "");
+  EXPECT_NE(module_path::untrusted(base / "missing.so", me), "");
 }
 
 namespace {
@@ -136,7 +136,7 @@ struct Machine {
   };
   std::map<unsigned, Account> accounts = {{0, {"root", 0}},       {1000, {"alice", 1000}}, {1001, {"bob", 100}},
                                           {1002, {"carol", 100}}, {1003, {"dave", 1003}},  {1004, {"erin", 1004}}};
-  std::map<unsigned, render_module::GroupDetails> groups = {
+  std::map<unsigned, module_path::GroupDetails> groups = {
       {0, {"root", {}}},
       {50, {"staff", {"bob"}}},
       {100, {"users", {}}},
@@ -146,17 +146,17 @@ struct Machine {
       {1005, {"render", {"alice"}}},
       {1006, {"print", {}}},
   };
-  std::map<std::string, render_module::FileDetails> files;
+  std::map<std::string, module_path::FileDetails> files;
   int scans = 0;  // how often every account was read
 
-  render_module::Lookups lookups() {
-    render_module::Lookups l;
-    l.file = [this](const std::filesystem::path& p) -> std::optional<render_module::FileDetails> {
+  module_path::Lookups lookups() {
+    module_path::Lookups l;
+    l.file = [this](const std::filesystem::path& p) -> std::optional<module_path::FileDetails> {
       const auto it = files.find(p.string());
       if (it == files.end()) return std::nullopt;
       return it->second;
     };
-    l.group = [this](unsigned gid) -> std::optional<render_module::GroupDetails> {
+    l.group = [this](unsigned gid) -> std::optional<module_path::GroupDetails> {
       const auto it = groups.find(gid);
       if (it == groups.end()) return std::nullopt;
       return it->second;
@@ -181,7 +181,7 @@ struct Machine {
 
 // Where each user has a group of their own, a place their group may write is still theirs
 // alone; a group that holds, or may be given, anyone else is not.
-TEST(RenderModulePath, AGroupMayWriteOnlyWhenItIsTheOwnersAlone) {
+TEST(ModulePath, AGroupMayWriteOnlyWhenItIsTheOwnersAlone) {
   const std::string lib = "/home/u/plivane/lib", module = lib + "/plivane/libplivane_render.so";
   struct Case {
     const char* what;
@@ -223,7 +223,7 @@ TEST(RenderModulePath, AGroupMayWriteOnlyWhenItIsTheOwnersAlone) {
       if (p == p.root_path()) break;
     }
     m.files[c.place] = {c.owner, c.group, c.mode};
-    EXPECT_EQ(render_module::untrusted(module, user, m.lookups()), c.why);
+    EXPECT_EQ(module_path::untrusted(module, user, m.lookups()), c.why);
     // Every account is read only for a place its group may write, and not for a sticky folder.
     const bool guarded = (c.mode & 01000) && c.place != module;
     if (!(c.mode & 020) || guarded) {
@@ -233,8 +233,8 @@ TEST(RenderModulePath, AGroupMayWriteOnlyWhenItIsTheOwnersAlone) {
 }
 
 // The system's own look-ups read this machine's accounts: root and its group exist everywhere.
-TEST(RenderModulePath, TheSystemLookupsReadTheAccounts) {
-  const render_module::Lookups& sys = render_module::system_lookups();
+TEST(ModulePath, TheSystemLookupsReadTheAccounts) {
+  const module_path::Lookups& sys = module_path::system_lookups();
   EXPECT_EQ(sys.account_name(0), std::optional<std::string>("root"));
   const auto group = sys.group(0);
   ASSERT_TRUE(group);

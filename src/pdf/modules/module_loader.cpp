@@ -18,7 +18,7 @@ void* open(const char* installed, const char* built, const char* const* entries,
   std::error_code tree_ec;
   fs::path tree = fs::weakly_canonical(PLIVANE_BUILD_TREE, tree_ec);
   if (tree_ec) tree.clear();
-  const auto places = render_module::candidates(ec ? fs::path() : program, installed, tree, built);
+  const auto places = module_path::candidates(ec ? fs::path() : program, installed, tree, built);
   if (places.empty()) error = "the program's own location is unknown";
   for (const fs::path& place : places) {
     // Only code that no other user can change is loaded: the place with its links resolved.
@@ -27,7 +27,7 @@ void* open(const char* installed, const char* built, const char* const* entries,
       if (error.empty()) error = place.string() + ": " + ec.message();
       continue;
     }
-    if (std::string why = render_module::untrusted(path, ::geteuid()); !why.empty()) {
+    if (std::string why = module_path::untrusted(path, ::geteuid()); !why.empty()) {
       error = why;
       continue;
     }

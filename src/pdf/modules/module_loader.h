@@ -6,7 +6,7 @@
 namespace module_loader {
 
 // The module installed at `installed` (relative to the program's folder), or for a program
-// built in the build tree at `built`, loaded when it is trusted (render_module::untrusted) and
+// built in the build tree at `built`, loaded when it is trusted (module_path::untrusted) and
 // exports every name in `entries` (a null-terminated list), whose addresses go into `found` in
 // the same order: its handle, or nullptr with why not in `error`, in the loader's words.
 void* open(const char* installed, const char* built, const char* const* entries, void** found, std::string& error);

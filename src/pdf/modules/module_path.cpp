@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace render_module {
+namespace module_path {
 
 namespace fs = std::filesystem;
 
@@ -139,4 +139,4 @@ std::string untrusted(const fs::path& path, unsigned user, const Lookups& system
   }
 }
 
-}  // namespace render_module
+}  // namespace module_path

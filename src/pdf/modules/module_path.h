@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace render_module {
+namespace module_path {
 
 // The files to load the module from, in order, for the running program `program` (as the
 // system reports it: absolute, links resolved): `installed`, a path relative to the program's
@@ -53,4 +53,4 @@ inline std::string untrusted(const std::filesystem::path& path, unsigned user) {
   return untrusted(path, user, system_lookups());
 }
 
-}  // namespace render_module
+}  // namespace module_path
