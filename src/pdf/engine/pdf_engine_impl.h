@@ -1,6 +1,9 @@
 #pragma once
 // Private state shared by the engine's source files (pdf_engine_*.cpp); nothing outside
 // src/pdf includes it. New operations go in a file of their own and reach the state here.
+// Helpers that hold none of it have headers of their own (numbers.h, pdf_objects.h,
+// deflater.h); the content check's threads get only InflateCheck and stored bytes
+// (check/check_pool.h), never an object of the library, which is not thread-safe.
 
 #include "pdf/pdf_engine.h"
 
