@@ -41,6 +41,8 @@
 
 namespace pdf_engine_detail {
 
+// ---- Walks of the page tree and of name trees, go-to actions ----------------------------
+
 // A page attribute, looked up through /Parent for the attributes the page tree passes down.
 inline QPDFObjectHandle pageAttribute(QPDFObjectHandle page, const std::string& key, bool inheritable) {
   for (int depth = 0; depth < 64 && page.isDictionary(); ++depth) {
