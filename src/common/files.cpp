@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "common/common.h"
-#include "pdf/atomic_file.h"
+#include "pdf/io/atomic_file.h"
 
 namespace common {
 

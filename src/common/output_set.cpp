@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "pdf/atomic_file.h"
+#include "pdf/io/atomic_file.h"
 
 namespace common {
 

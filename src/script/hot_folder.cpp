@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "pdf/atomic_file.h"
-#include "pdf/whole_file.h"
+#include "pdf/io/atomic_file.h"
+#include "pdf/io/whole_file.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 
 #include "common/common.h"
 #include "common/progress.h"
-#include "pdf/atomic_file.h"
+#include "pdf/io/atomic_file.h"
 #include "pdf/pdf_engine.h"
 #include "support/fixtures.h"
 #include "support/other_writers.h"

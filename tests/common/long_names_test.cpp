@@ -11,7 +11,7 @@
 
 #include "common/common.h"
 #include "common/output_set.h"
-#include "pdf/atomic_file.h"
+#include "pdf/io/atomic_file.h"
 #include "pdf/pdf_engine.h"
 #include "pdf/utf8.h"
 #include "support/temp_dir.h"

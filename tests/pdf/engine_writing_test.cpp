@@ -7,7 +7,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "pdf/document_id.h"
+#include "pdf/engine/document_id.h"
 
 #include "engine_test_helpers.h"
 #include "support/job_documents.h"

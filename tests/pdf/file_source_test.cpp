@@ -1,6 +1,6 @@
 // The windowed input file must read exactly as the library's own in-memory source does: the
 // parser relies on every seek, read, offset and end-of-line search.
-#include "pdf/file_source.h"
+#include "pdf/io/file_source.h"
 
 #include <gtest/gtest.h>
 #include <qpdf/Buffer.hh>

@@ -16,7 +16,7 @@
 
 #include "font_test_helpers.h"
 #include "pdf/pdf_engine.h"
-#include "pdf/pdf_font.h"
+#include "pdf/fonts/pdf_font.h"
 #include "support/pdf_inspector.h"
 #include "support/temp_dir.h"
 

@@ -9,7 +9,7 @@
 
 #include "damaged_fixtures.h"
 #include "engine_test_helpers.h"
-#include "pdf/object_copier.h"
+#include "pdf/engine/object_copier.h"
 #include "support/writers_corpus.h"
 
 using namespace enginetest;

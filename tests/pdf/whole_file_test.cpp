@@ -1,7 +1,7 @@
 // Whether a PDF has finished arriving: whole files of several writers are, every piece of a
 // copy that stopped part way is not (in the middle of an appended update too), nor is a file
 // the library would have to rebuild.
-#include "pdf/whole_file.h"
+#include "pdf/io/whole_file.h"
 
 #include <qpdf/QPDF.hh>
 
@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "pdf/file_ending.h"
+#include "pdf/io/file_ending.h"
 
 #include "support/fixtures.h"
 #include "support/job_documents.h"

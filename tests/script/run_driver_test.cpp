@@ -13,7 +13,7 @@
 
 #include "common/common.h"
 #include "common/step_params.h"
-#include "pdf/whole_file.h"
+#include "pdf/io/whole_file.h"
 #include "script/hot_jobs.h"
 #include "script/run_driver.h"
 #include "support/fixtures.h"

@@ -1,5 +1,5 @@
 // The font module's entry points (font_module.h), which the engine finds by name.
-#include "pdf/pdf_font.h"
+#include "pdf/fonts/pdf_font.h"
 
 extern "C" {
 

@@ -24,7 +24,7 @@
 #include "controls/get_input.h"
 #include "controls/help_windows.h"
 #include "controls/modal.h"
-#include "pdf/atomic_file.h"
+#include "pdf/io/atomic_file.h"
 #include "script/line_breaks.h"
 #include "script/script_format.h"
 #include "ui/module_host.h"

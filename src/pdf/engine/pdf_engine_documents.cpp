@@ -1,0 +1,801 @@
+#include "pdf/engine/pdf_engine_impl.h"
+
+#include "pdf/check/check_pool.h"
+#include "pdf/io/file_ending.h"
+#include "pdf/io/file_source.h"
+#include "pdf/engine/freed_memory.h"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Discard.hh>
+#include <qpdf/Pl_String.hh>
+#include <qpdf/QPDFExc.hh>
+
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "<file> is damaged (<what>)": what every refusal of a damaged file at open says.
+std::string damagedText(const std::string& file, const std::string& what) {
+  return file + " is damaged (" + what + ")";
+}
+
+// Whether `object` is a reference the library could not resolve: to an object the file does
+// not hold, or one it could not read. An explicit null is no reference.
+bool lost(QPDFObjectHandle object) { return object.isIndirect() && object.isNull(); }
+
+// The streams a page's /Contents lists: one, an array of them, or none.
+std::vector<QPDFObjectHandle> streamsOf(QPDFObjectHandle contents) {
+  if (contents.isStream()) return {contents};
+  if (contents.isArray()) return contents.getArrayAsVector();
+  return {};
+}
+
+// The fonts (Tf) and XObjects (Do) a content stream names.
+class NamesUsed : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  std::vector<std::string> fonts, xobjects;
+  void handleObject(QPDFObjectHandle object) override {
+    if (!object.isOperator()) {
+      if (operands_.size() < 8) operands_.push_back(object);
+      return;
+    }
+    const std::string op = object.getOperatorValue();
+    if (!operands_.empty() && operands_.front().isName()) {
+      if (op == "Tf") fonts.push_back(operands_.front().getName());
+      else if (op == "Do") xobjects.push_back(operands_.front().getName());
+    }
+    operands_.clear();
+  }
+  void handleEOF() override {}
+
+ private:
+  std::vector<QPDFObjectHandle> operands_;
+};
+
+// The first font, image or form that `content` draws with from `resources` (and those of the
+// forms it draws, each form once: `seen`) which the file does not hold, as "font /F1"; empty
+// when none is lost. The library leaves a key whose object is gone out of a dictionary's list,
+// so the names are taken from what the content uses.
+std::string lostResource(QPDFObjectHandle content, QPDFObjectHandle resources, std::set<QPDFObjGen>& seen) {
+  if (lost(resources)) return "resources";
+  NamesUsed used;
+  for (auto& stream : streamsOf(content)) {
+    if (!stream.isStream()) continue;
+    try {
+      stream.parseAsContents(&used);
+    } catch (const std::exception&) {
+      // What cannot be read is the content check's to refuse.
+    }
+  }
+  QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+  QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
+  if (!used.fonts.empty() && lost(fonts)) return "fonts";
+  if (!used.xobjects.empty() && lost(xobjects)) return "images and forms";
+  for (const auto& name : used.fonts)
+    if (fonts.isDictionary() && lost(fonts.getKey(name))) return "font " + name;
+  for (const auto& name : used.xobjects) {
+    if (!xobjects.isDictionary()) break;
+    QPDFObjectHandle item = xobjects.getKey(name);
+    if (lost(item)) return "image or form " + name;
+    if (!item.isStream() || !item.getDict().getKey("/Subtype").isNameAndEquals("/Form")) continue;
+    if (!seen.insert(item.getObjGen()).second) continue;
+    QPDFObjectHandle own = item.getDict().getKey("/Resources");
+    std::string what = lostResource(item, own.isNull() && !own.isIndirect() ? resources : own, seen);
+    if (!what.empty()) return what;
+  }
+  return {};
+}
+
+// What is damaged in `pdf`, read from `file` with `pages` listed, in the words of its refusal;
+// empty when nothing is. The objects pages refer to are looked at only when the library warned
+// (rebuilt the cross-reference or could not read an object): a file read cleanly costs nothing.
+std::string damageOf(const std::string& file, QPDF& pdf, std::vector<QPDFObjectHandle>& pages) {
+  using file_ending::Ending;
+  const Ending ending = file_ending::ending_of(file);
+  // The library reads the revision before the update, or rebuilds one from part of it.
+  if (ending == Ending::CutInUpdate) return damagedText(file, "cut inside an update");
+  const bool warned = pdf.anyWarnings();
+  if (warned) {
+    // A file cut short is rebuilt by the library from what is left; refuse it all the same.
+    if (ending == Ending::NoEnd) return damagedText(file, "incomplete file");
+    // So is the end of a file without its beginning (the rest of a job copied in two pieces):
+    // rebuilt, it still lists pages it no longer holds.
+    bool noHeader = false, rebuilt = false;
+    for (const auto& warning : pdf.getWarnings()) {
+      const std::string& what = warning.getMessageDetail();
+      noHeader = noHeader || what.find(file_ending::kNoHeaderWarning) != std::string::npos;
+      rebuilt = rebuilt || what.find(file_ending::kRebuildWarning) != std::string::npos;
+    }
+    if (noHeader && rebuilt && !file_ending::header_before_first_object(file))
+      return damagedText(file, "its beginning is missing");
+  }
+  // The library lists a page it cannot find as null: every writer would copy it as one.
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (!pages[i].isDictionary()) return damagedText(file, "page " + std::to_string(i + 1) + " is missing");
+  if (!warned) return {};
+  // A page whose content, fonts or images went with the damage would come out blank.
+  std::set<QPDFObjGen> seen;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const std::string page = "page " + std::to_string(i + 1) + "'s ";
+    QPDFObjectHandle contents = pages[i].getKey("/Contents");
+    bool contentLost = lost(contents);
+    if (contents.isArray())
+      for (const auto& item : contents.aitems()) contentLost = contentLost || lost(item);
+    if (contentLost) return damagedText(file, page + "content is missing");
+    if (!contents.isStream() && !contents.isArray()) continue;
+    const std::string what = lostResource(contents, pageAttribute(pages[i], "/Resources", true), seen);
+    if (!what.empty()) return damagedText(file, page + what + " is missing");
+  }
+  return {};
+}
+
+// Collects a stream's bytes as stored.
+class RawSink : public Pipeline {
+ public:
+  explicit RawSink(std::vector<unsigned char>& to) : Pipeline("raw", nullptr), to_(to) {}
+  void write(unsigned char const* data, size_t len) override { to_.insert(to_.end(), data, data + len); }
+  void finish() override {}
+
+ private:
+  std::vector<unsigned char>& to_;
+};
+
+// The longest row a predictor may ask the library to hold: it allocates rows of that size
+// before it decodes anything (a 12 KB file asked for half a gigabyte, twice).
+constexpr double kPredictorRowLimit = 64.0 * 1024 * 1024;
+
+// At most how many bytes one stored byte decodes to under a filter; 0 when unbounded.
+double expansion(const std::string& filter) {
+  if (filter == "/FlateDecode" || filter == "/Fl") return 1032;  // deflate's longest match per bit pair
+  if (filter == "/LZWDecode" || filter == "/LZW") return 4096;   // a code never stands for more
+  if (filter == "/RunLengthDecode" || filter == "/RL") return 64;
+  if (filter == "/ASCII85Decode" || filter == "/A85") return 4;  // "z" is four zeros
+  if (filter == "/ASCIIHexDecode" || filter == "/AHx") return 1;
+  return 0;
+}
+
+// Whether every predictor of the stream's filters asks for a row that the data can fill and
+// that is not beyond kPredictorRowLimit. The row is worked out in floating point: its factors
+// are each up to 2^31 and their product overflows any integer.
+bool predictorRowsFit(QPDFObjectHandle stream) {
+  QPDFObjectHandle dict = stream.getDict();
+  QPDFObjectHandle filters = dict.getKey("/Filter"), parms = dict.getKey("/DecodeParms");
+  if (parms.isNull()) return true;
+  std::vector<QPDFObjectHandle> chain = filters.isArray() ? filters.getArrayAsVector() : std::vector{filters};
+  QPDFObjectHandle length = dict.getKey("/Length");
+  // The most the data decodes to, step by step; unknown once a filter's output is unbounded.
+  double most = length.isInteger() && length.getIntValue() >= 0 ? static_cast<double>(length.getIntValue()) : -1;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const std::string filter = chain[i].isName() ? chain[i].getName() : "";
+    const double grows = expansion(filter);
+    most = most >= 0 && grows > 0 ? most * grows : -1;
+    QPDFObjectHandle p = parms.isArray() ? (i < static_cast<std::size_t>(parms.getArrayNItems())
+                                                ? parms.getArrayItem(static_cast<int>(i))
+                                                : QPDFObjectHandle::newNull())
+                                         : (i == 0 ? parms : QPDFObjectHandle::newNull());
+    if (!p.isDictionary() ||
+        (filter != "/FlateDecode" && filter != "/Fl" && filter != "/LZWDecode" && filter != "/LZW"))
+      continue;
+    auto value = [&](const char* key, double fallback) {
+      QPDFObjectHandle v = p.getKey(key);
+      return v.isInteger() ? static_cast<double>(v.getIntValue()) : fallback;
+    };
+    if (value("/Predictor", 1) < 2) continue;
+    const double row = value("/Columns", 1) * value("/Colors", 1) * value("/BitsPerComponent", 8) / 8;
+    if (row > kPredictorRowLimit || (most >= 0 && row > most)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+InPageAttributes& PdfEngine::Impl::inPage(ImportFile& imp, int pageNo) {
+  if (imp.attributes.empty()) imp.attributes.resize(imp.pages.size());
+  return imp.attributes[pageNo - 1];
+}
+
+const std::optional<PdfRect>& PdfEngine::Impl::inBox(ImportFile& imp, int pageNo, bool crop) {
+  auto& a = inPage(imp, pageNo);
+  const std::uint8_t bit = crop ? InPageAttributes::Crop : InPageAttributes::Media;
+  auto& box = crop ? a.crop : a.media;
+  if (!(a.read & bit)) {
+    box = rectOf(pageAttribute(imp.pages[pageNo - 1], crop ? "/CropBox" : "/MediaBox", true));
+    a.read |= bit;
+  }
+  return box;
+}
+
+int PdfEngine::Impl::inRotation(ImportFile& imp, int pageNo) {
+  auto& a = inPage(imp, pageNo);
+  if (!(a.read & InPageAttributes::Rotation)) {
+    auto rotate = pageAttribute(imp.pages[pageNo - 1], "/Rotate", true);
+    a.rotation = rotate.isNumber() ? viewerRotation(rotate.getNumericValue()) : 0;
+    a.read |= InPageAttributes::Rotation;
+  }
+  return a.rotation;
+}
+
+PdfRect PdfEngine::Impl::shownBox(ImportFile& imp, int pageNo) {
+  auto usable = [](const PdfRect& r) { return r.width() >= 1 && r.height() >= 1; };
+  const auto& crop = inBox(imp, pageNo, true);
+  const auto& media = inBox(imp, pageNo, false);
+  if (media && usable(*media)) {
+    if (!crop) return *media;
+    // Viewers show the crop box within the paper: a crop box larger than the media box, or
+    // off it, shows the media box or the part the two share.
+    const PdfRect shared{std::max(crop->Left, media->Left), std::max(crop->Bottom, media->Bottom),
+                         std::min(crop->Right, media->Right), std::min(crop->Top, media->Top)};
+    return usable(shared) ? shared : *media;
+  }
+  // Without paper to clip to, the crop box is all there is.
+  if (crop && usable(*crop)) return *crop;
+  // What readers show for a page without a usable box.
+  return PdfRect{0, 0, 612, 792};
+}
+
+bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* joined) {
+  if (!joined && imp.readable.count(pageNo)) return true;
+  std::vector<QPDFObjectHandle> streams = streamsOf(imp.pages[pageNo - 1].getKey("/Contents"));
+  auto damaged = [&] {
+    return fail(PdfError::DamagedContent,
+                "page " + std::to_string(pageNo) + " of " + imp.name + " has damaged content");
+  };
+  // Before anything of the page is decoded.
+  for (auto& stream : streams)
+    if (stream.isStream() && !predictorRowsFit(stream)) return damaged();
+  readAhead(imp, pageNo);
+  for (auto& stream : streams) {
+    if (!stream.isStream()) continue;
+    const auto id = static_cast<std::size_t>(stream.getObjectID());
+    if (!joined && id < imp.decodedStreams.size() && imp.decodedStreams[id]) continue;
+    // A stream ends a line: a comment at the end of one must not swallow the next.
+    if (joined && !joined->empty() && joined->back() != '\n' && joined->back() != '\r') *joined += '\n';
+    bool decodes;
+    auto job = imp.checking.find(static_cast<int>(id));
+    if (job != imp.checking.end()) {
+      const std::shared_ptr<ContentJob> taken = std::move(job->second);
+      imp.checking.erase(job);
+      imp.checkingBytes -= taken->raw.size();
+      checkPool->wait(*taken, inflates);
+      decodes = jobDecodes(*taken, stream, joined);
+    } else {
+      decodes = streamDecodes(stream, joined);
+    }
+    if (!decodes) return damaged();
+    if (id >= imp.decodedStreams.size()) imp.decodedStreams.resize(std::max(id + 1, imp.decodedStreams.size() * 2));
+    imp.decodedStreams[id] = true;
+  }
+  imp.readable.insert(pageNo);
+  return true;
+}
+
+bool PdfEngine::Impl::streamDecodes(QPDFObjectHandle stream, std::string* out) {
+  return flateDecodes(stream, out) || libraryDecodes(stream, out);
+}
+
+bool PdfEngine::Impl::libraryDecodes(QPDFObjectHandle stream, std::string* out) {
+  try {
+    if (out) {
+      Pl_String sink("content", nullptr, *out);
+      return stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true);
+    }
+    Pl_Discard sink;
+    return stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool PdfEngine::Impl::jobDecodes(ContentJob& job, QPDFObjectHandle stream, std::string* out) {
+  using Verdict = InflateCheck::Verdict;
+  if (job.verdict == Verdict::Decoded && (!out || job.kept)) {
+    if (out) *out += job.data;
+    return true;
+  }
+  // What libdeflate refused, here or on a thread, the library judges, as in streamDecodes.
+  if (job.verdict == Verdict::AskLibrary) return libraryDecodes(stream, out);
+  // Larger than a thread holds, or wanted for a join and not kept: decoded here from the bytes
+  // read, as flateDecodes decodes them.
+  return inflates(job.raw.data(), job.raw.size(), out) || libraryDecodes(stream, out);
+}
+
+namespace {
+
+// Whether a stream's only filter is /FlateDecode, without parameters: what flateDecodes takes.
+bool flateAlone(QPDFObjectHandle dict) {
+  auto filter = dict.getKey("/Filter");
+  if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
+  return filter.isNameAndEquals("/FlateDecode") && dict.getKey("/DecodeParms").isNull();
+}
+
+// Reads a stream's stored bytes into `raw`; false when the library cannot.
+bool readStored(QPDFObjectHandle stream, std::vector<unsigned char>& raw) {
+  RawSink sink(raw);
+  try {
+    bool filtered = false;
+    return stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_none, true, false);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool PdfEngine::Impl::flateDecodes(QPDFObjectHandle stream, std::string* out) {
+  if (!flateAlone(stream.getDict())) return false;
+  // The stored bytes go into the checker's own buffer: the library's copy grew a buffer for
+  // every stream and then copied it out again.
+  auto& raw = inflates.input();
+  raw.clear();
+  if (!readStored(stream, raw)) return false;
+  return inflates(raw.data(), raw.size(), out);
+}
+
+void PdfEngine::Impl::readAhead(ImportFile& imp, int pageNo) {
+  if (!checkPool) {
+    const unsigned threads =
+        checkThreads > 0
+            ? static_cast<unsigned>(std::min(checkThreads, static_cast<int>(CheckPool::kCheckersAtMost)) - 1)
+            : CheckPool::threadsForMachine();
+    if (threads == 0) return;
+    checkPool = std::make_shared<CheckPool>(threads);
+  }
+  imp.likelyPages.note(pageNo);
+  if (imp.pagesReadAhead.empty()) imp.pagesReadAhead.resize(imp.pages.size());
+  // A few pages for each thread, and never much in memory: the pages are read as they come.
+  const unsigned checkers = checkPool->threads() + 1;
+  const int pages = CheckPool::kPagesAheadPerChecker * static_cast<int>(checkers);
+  const std::size_t streamsAtMost = CheckPool::kStreamsQueuedPerChecker * checkers,
+                    bytesAtMost = CheckPool::kBytesQueuedAtMost;
+  try {
+    for (int next : imp.likelyPages.next(pages, static_cast<int>(imp.pages.size()))) {
+      if (imp.readable.count(next) || imp.pagesReadAhead[next - 1]) continue;
+      std::vector<QPDFObjectHandle> streams = streamsOf(imp.pages[next - 1].getKey("/Contents"));
+      // A page of several streams is joined from what the check decoded (makeTemplate).
+      const bool several = streams.size() > 1;
+      for (auto& stream : streams) {
+        if (imp.checking.size() >= streamsAtMost || imp.checkingBytes >= bytesAtMost) return;
+        if (!stream.isStream()) continue;
+        const auto id = static_cast<std::size_t>(stream.getObjectID());
+        if (id < imp.decodedStreams.size() && imp.decodedStreams[id]) continue;
+        if (imp.checking.count(static_cast<int>(id))) continue;
+        QPDFObjectHandle dict = stream.getDict();
+        if (!flateAlone(dict)) continue;
+        // A stream too small to be worth a thread is read when its page comes, and so is one
+        // too large for a thread's room (its first try wants four times the stored bytes).
+        QPDFObjectHandle length = dict.getKey("/Length");
+        if (!length.isInteger() || length.getIntValue() < static_cast<long long>(CheckPool::kWorthAThread) ||
+            static_cast<unsigned long long>(length.getIntValue()) >
+                CheckPool::kThreadRoom / InflateCheck::kRoomPerStoredByte)
+          continue;
+        auto job = std::make_shared<ContentJob>();
+        job->raw.reserve(static_cast<std::size_t>(length.getIntValue()));
+        if (!readStored(stream, job->raw)) continue;
+        job->keep = several;
+        imp.checkingBytes += job->raw.size();
+        imp.checking.emplace(static_cast<int>(id), job);
+        checkPool->add(std::move(job));
+      }
+      imp.pagesReadAhead[next - 1] = true;
+    }
+  } catch (const std::exception&) {
+    // Reading ahead decides nothing: the page's own check meets whatever failed here.
+  }
+}
+
+void PdfEngine::Impl::dropChecks(ImportFile& imp) {
+  if (checkPool && !imp.checking.empty()) {
+    std::vector<std::shared_ptr<ContentJob>> jobs;
+    for (auto& [id, job] : imp.checking) jobs.push_back(job);
+    checkPool->drop(jobs);
+  }
+  imp.checking.clear();
+  imp.checkingBytes = 0;
+}
+
+int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
+  auto cached = imp.templates.find(pageNo);
+  if (cached != imp.templates.end()) return cached->second;
+  QPDF& in = *imp.pdf;
+  QPDFObjectHandle src = imp.pages[pageNo - 1];
+  auto contents = src.getKey("/Contents");
+  if (contents.isArray() && contents.getArrayNItems() == 1) contents = contents.getArrayItem(0);
+  // A page's one content stream goes out as it is stored (never decoded). Several streams
+  // must be joined into one form: the check decodes them anyway, so the joined data is kept
+  // from it and compressed once, as our own content is.
+  const bool single = contents.isStream();
+  std::string joined;
+  if (!contentReadable(imp, pageNo, single ? nullptr : &joined)) return -1;
+
+  PdfRect box = shownBox(imp, pageNo);
+  // What the page's annotations show in print is drawn over its content by a form holding
+  // both, so the page's own stream still goes out as stored.
+  QPDFObjectHandle printedForms = QPDFObjectHandle::newDictionary();
+  const std::string printed = printedAnnotations(in, src, printedForms);
+  auto resources = pageAttribute(src, "/Resources", true);
+  auto group = src.getKey("/Group");
+
+  QPDFObjectHandle pageForm;  // the page's content as a form, in the output document
+  if (single) {
+    // The page's own stream becomes the form (this import file is our private copy), so
+    // its data is read once, straight from the file, when the output is written. A stream
+    // that already serves another page or went out as it was is copied instead.
+    const bool fresh =
+        contents.isIndirect() && !imp.copiedWhole.count(pageNo) && !imp.formStreams.count(contents.getObjGen());
+    QPDFObjectHandle form = fresh ? contents : contents.copyStream();
+    {
+      // /Type is optional for a form and, with the /Length the writer sets anyway, would be
+      // kept for every page until the output is written. The keys the output can share between
+      // forms are set on the copy. The output holds its own copy of the keys lent here; the
+      // input's stream goes back to what it was, so a long imposition does not keep every form
+      // dictionary twice, and a copy that fails leaves the input as later pages need it.
+      LentKeys lent(form.getDict());
+      for (const char* key : {"/Type", "/Subtype", "/BBox", "/Matrix"}) lent.remove(key);
+      lent.replace("/Resources", resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
+      if (group.isDictionary()) lent.replace("/Group", group);
+      else lent.remove("/Group");
+      pageForm = copyForeign(form);
+      lent.restore();
+    }
+    if (fresh) imp.formStreams.insert(contents.getObjGen());
+    // Filtered data goes out as stored: the writer would decode and re-encode content under
+    // filters such as LZW or ASCIIHex. Unfiltered data may still be compressed.
+    if (!pageForm.getDict().getKey("/Filter").isNull()) pageForm.setFilterOnWrite(false);
+    pageForm.getDict().removeKey("/Length");
+  } else {
+    pageForm = contentStream(joined);
+    auto dict = pageForm.getDict();
+    dict.replaceKey("/Resources",
+                    resources.isDictionary() ? copyForeign(resources) : QPDFObjectHandle::newDictionary());
+    if (group.isDictionary()) dict.replaceKey("/Group", copyForeign(group));
+  }
+
+  Template t;
+  noteSource(in, true);
+  auto dict = pageForm.getDict();
+  if (printed.empty()) {
+    t.form = pageForm;
+    dict.replaceKey("/Subtype", name("/Form"));
+    dict.replaceKey("/BBox", sharedRect(box));
+    // Identity when the box starts at the origin: no array at all.
+    if (box.Left != 0 || box.Bottom != 0)
+      dict.replaceKey("/Matrix", sharedNumbers({1, 0, 0, 1, -box.Left, -box.Bottom}));
+    auto filter = dict.getKey("/Filter");
+    if (filter.isName()) dict.replaceKey("/Filter", name(filter.getName()));
+  } else {
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    dict.replaceKey("/BBox", rectArray(box));
+    t.form = contentStream("q /PlvPage Do Q\n" + printed);
+    auto outer = t.form.getDict();
+    outer.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    outer.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    outer.replaceKey("/BBox", rectArray(box));
+    if (box.Left != 0 || box.Bottom != 0) outer.replaceKey("/Matrix", numbers({1, 0, 0, 1, -box.Left, -box.Bottom}));
+    auto xobjects = copyForeign(printedForms);
+    xobjects.replaceKey("/PlvPage", pageForm);
+    auto res = QPDFObjectHandle::newDictionary();
+    res.replaceKey("/XObject", xobjects);
+    outer.replaceKey("/Resources", res);
+  }
+  t.width = box.width();
+  t.height = box.height();
+  templates.push_back(t);
+  int handle = static_cast<int>(templates.size()) - 1;
+  imp.templates[pageNo] = handle;
+  return handle;
+}
+
+QPDFObjectHandle PdfEngine::Impl::wholePageCopy(ImportFile& imp, int pageNo) {
+  QPDFObjectHandle src = imp.pages[pageNo - 1];
+  QPDF& in = *imp.pdf;
+  // Boxes and the like a page takes from the page tree go on the page first, as they would
+  // if the library were handed the page to add.
+  in.pushInheritedAttributesToPage();
+  // The first copy is the library's: it copies the page with everything it refers to.
+  if (imp.copiedWhole.insert(pageNo).second) return copySharingBoxes(src);
+  // The library would give a page already in the output a shallow copy of the output page:
+  // its content array (with whatever was drawn on the first copy since) and its annotations
+  // would serve both. This copy is made from the input page instead; streams and resources it
+  // refers to are the ones already copied, and only the page and its annotations are new.
+  QPDFObjectHandle copy = src.shallowCopy();
+  copy.removeKey("/Parent");
+  QPDFObjectHandle annots = src.getKey("/Annots");
+  if (annots.isArray()) {
+    std::map<QPDFObjGen, QPDFObjectHandle> fresh;
+    std::vector<QPDFObjectHandle> items;
+    for (QPDFObjectHandle annot : annots.aitems()) {
+      if (annot.isDictionary()) {
+        QPDFObjectHandle made = in.makeIndirectObject(annot.shallowCopy());
+        if (annot.isIndirect()) fresh.emplace(annot.getObjGen(), made);
+        annot = made;
+      }
+      items.push_back(annot);
+    }
+    // A comment and its pop-up, or a reply and its comment, point at each other's copies.
+    for (auto& annot : items) {
+      if (!annot.isDictionary()) continue;
+      for (const char* key : {"/Popup", "/Parent", "/IRT"}) {
+        QPDFObjectHandle target = annot.getKey(key);
+        if (!target.isIndirect()) continue;
+        auto found = fresh.find(target.getObjGen());
+        if (found != fresh.end()) annot.replaceKey(key, found->second);
+      }
+    }
+    copy.replaceKey("/Annots", QPDFObjectHandle::newArray(items));
+  }
+  return copySharingBoxes(in.makeIndirectObject(copy));
+}
+
+PdfEngine::PdfEngine() : d(std::make_unique<Impl>()) {}
+PdfEngine::~PdfEngine() {
+  d->dropDocument();
+  d->closeAllImports();
+}
+
+// ---- Output document -------------------------------------------------------------------
+
+bool PdfEngine::CreateNewPDF(const std::string& file) {
+  ENGINE_TRY
+  d->dropDocument();
+  d->memory.clear();
+  d->doc = std::make_unique<QPDF>();
+  d->doc->setSuppressWarnings(true);
+  d->doc->emptyPDF();
+  d->file = file;
+  for (auto& [h, imp] : d->imports) d->noteVersion(*imp.pdf);
+  return true;
+  ENGINE_CATCH(false)
+}
+
+void PdfEngine::FreePDF() {
+  d->dropDocument();
+  d->closeAllImports();
+  std::string().swap(d->memory);
+  d->inflates.release();
+  d->deflater.release();
+  // The job's documents are closed: nothing of it stays for the next.
+  freed_memory::release();
+}
+
+void PdfEngine::Abandon() { FreePDF(); }
+
+bool PdfEngine::HasDocument() const { return d->doc != nullptr; }
+
+const std::string& PdfEngine::MemoryBuffer() const { return d->memory; }
+
+PdfError PdfEngine::LastErrorCode() const { return d->error; }
+std::string PdfEngine::LastError() const { return d->errorText; }
+
+// ---- Import files ------------------------------------------------------------------------
+
+void PdfEngine::SetImportFlags(std::uint32_t flags) { d->importFlags = flags; }
+void PdfEngine::SetImportFlags2(std::uint32_t flags) { d->importFlags2 = flags; }
+void PdfEngine::SetUseGlobalImpFiles(bool global) { d->globalImports = global; }
+
+void PdfEngine::SetContentCheckThreads(int threads) {
+  d->stopChecks();
+  d->checkThreads = threads;
+}
+
+int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::string& password) {
+  ENGINE_TRY(void) pwdType;
+  if (!d->globalImports && d->current >= 0) d->closeImport(d->current);
+  d->current = -1;
+  std::error_code ec;
+  if (file.empty() || !fs::is_regular_file(file, ec)) {
+    d->fail(PdfError::FileNotFound, "file not found: " + file);
+    return -1;
+  }
+  auto source = WindowedFileSource::open(file);
+  if (!source) {
+    d->fail(PdfError::FileNotFound, "cannot read " + file);
+    return -1;
+  }
+  auto pdf = std::make_unique<QPDF>();
+  pdf->setSuppressWarnings(true);
+  std::vector<QPDFObjectHandle> pages;
+  try {
+    pdf->processInputSource(source, password.empty() ? nullptr : password.c_str());
+    pages = pdf->getAllPages();
+  } catch (const QPDFExc& e) {
+    if (e.getErrorCode() == qpdf_e_password) {
+      d->fail(PdfError::Encrypted, file + " needs a password");
+    } else {
+      logLibraryError(file, e.what());
+      d->fail(PdfError::NotPdf, file + " is not a PDF or is damaged");
+    }
+    return -1;
+  } catch (const std::bad_alloc&) {
+    d->fail(PdfError::OutOfMemory, kOutOfMemory);
+    return -1;
+  } catch (const std::exception& e) {
+    logLibraryError(file, e.what());
+    d->fail(PdfError::NotPdf, file + " is not a PDF or is damaged");
+    return -1;
+  }
+  if (const std::string damage = damageOf(file, *pdf, pages); !damage.empty()) {
+    d->fail(PdfError::NotPdf, damage);
+    return -1;
+  }
+  if (pages.empty()) {
+    d->fail(PdfError::NoPages, file + " has no pages");
+    return -1;
+  }
+  int handle = d->nextHandle++;
+  ImportFile imp;
+  imp.pdf = std::move(pdf);
+  imp.path = file;
+  imp.name = fs::path(file).filename().string();
+  imp.pages = std::move(pages);
+  if (d->doc) d->noteVersion(*imp.pdf);
+  d->imports[handle] = std::move(imp);
+  d->current = handle;
+  return handle;
+  ENGINE_CATCH(-1)
+}
+
+bool PdfEngine::ReOpenImportFile(int handle) {
+  if (!d->imports.count(handle)) return d->fail(PdfError::BadHandle, "unknown import file");
+  d->current = handle;
+  return true;
+}
+
+bool PdfEngine::CloseImportFile() {
+  if (d->current < 0) return d->fail(PdfError::NoImportFile, "no import file");
+  d->closeImport(d->current);
+  return true;
+}
+
+bool PdfEngine::CloseImportFileEx(int handle) {
+  if (!d->imports.count(handle)) return d->fail(PdfError::BadHandle, "unknown import file");
+  d->closeImport(handle);
+  return true;
+}
+
+int PdfEngine::GetInPageCount() {
+  auto* imp = d->needImport();
+  if (!imp) return -1;
+  return static_cast<int>(imp->pages.size());
+}
+
+std::optional<PdfRect> PdfEngine::GetInBBox(int page, Box box) {
+  ENGINE_TRY
+  auto* imp = d->currentImport();
+  const char* key = boxKey(box);
+  if (!imp) {
+    d->fail(PdfError::NoImportFile, "no import file");
+    return std::nullopt;
+  }
+  if (page < 1 || page > static_cast<int>(imp->pages.size()) || !key) {
+    d->fail(PdfError::BadPage, "no such page or box");
+    return std::nullopt;
+  }
+  // Only the media and crop boxes pass down the page tree.
+  if (box == MediaBox || box == CropBox) return d->inBox(*imp, page, box == CropBox);
+  return rectOf(pageAttribute(imp->pages[page - 1], key, false));
+  ENGINE_CATCH(std::nullopt)
+}
+
+int PdfEngine::GetInOrientation(int page) {
+  ENGINE_TRY
+  auto* imp = d->needImportPage(page);
+  if (!imp) return 0;
+  return d->inRotation(*imp, page);
+  ENGINE_CATCH(0)
+}
+
+std::optional<PdfRect> PdfEngine::GetInShownBox(int page) {
+  ENGINE_TRY
+  auto* imp = d->needImportPage(page);
+  if (!imp) return std::nullopt;
+  return Impl::shownBox(*imp, page);
+  ENGINE_CATCH(std::nullopt)
+}
+
+bool PdfEngine::GetInShownSize(int page, double& width, double& height) {
+  width = height = 0;
+  ENGINE_TRY
+  auto* imp = d->needImportPage(page);
+  if (!imp) return false;
+  PdfRect box = Impl::shownBox(*imp, page);
+  width = box.width();
+  height = box.height();
+  if (d->inRotation(*imp, page) % 180 == 90) std::swap(width, height);
+  return true;
+  ENGINE_CATCH(false)
+}
+
+// ---- Templates ---------------------------------------------------------------------------
+
+int PdfEngine::ImportPage(int page) {
+  ENGINE_TRY
+  if (!d->needDoc()) return -1;
+  auto* imp = d->needImportPage(page);
+  if (!imp) return -1;
+  return d->makeTemplate(*imp, page);
+  ENGINE_CATCH(-1)
+}
+
+int PdfEngine::RotateTemplate(int tmpl, int degrees, bool rotateCoords) {
+  (void)rotateCoords;
+  if (tmpl < 0 || tmpl >= static_cast<int>(d->templates.size())) {
+    d->fail(PdfError::BadHandle, "unknown template");
+    return -1;
+  }
+  // Turning a turned template turns the page further.
+  int rotation = normaliseRotation(static_cast<long long>(d->templates[tmpl].rotation) + degrees);
+  Template& base = d->templates[tmpl];
+  if (rotation == base.rotation) return tmpl;
+  auto found = base.turned.find(rotation);
+  if (found != base.turned.end()) return found->second;
+  Template turned = base;
+  turned.rotation = rotation;
+  turned.turned.clear();
+  d->templates.push_back(turned);
+  int handle = static_cast<int>(d->templates.size()) - 1;
+  d->templates[tmpl].turned[rotation] = handle;
+  return handle;
+}
+
+double PdfEngine::GetTemplWidth(int tmpl) const {
+  if (tmpl < 0 || tmpl >= static_cast<int>(d->templates.size())) {
+    d->fail(PdfError::BadHandle, "unknown template");
+    return -1;
+  }
+  const auto& t = d->templates[tmpl];
+  return t.rotation % 180 ? t.height : t.width;
+}
+
+double PdfEngine::GetTemplHeight(int tmpl) const {
+  if (tmpl < 0 || tmpl >= static_cast<int>(d->templates.size())) {
+    d->fail(PdfError::BadHandle, "unknown template");
+    return -1;
+  }
+  const auto& t = d->templates[tmpl];
+  return t.rotation % 180 ? t.width : t.height;
+}
+
+// ---- Whole-page import -----------------------------------------------------------------
+
+int PdfEngine::ImportPDFFile(int destPage, double scaleX, double scaleY) {
+  (void)scaleX;
+  (void)scaleY;
+  ENGINE_TRY
+  if (!d->needDoc()) return -1;
+  auto* imp = d->needImport();
+  if (!imp || !d->fieldsReadable(*imp)) return -1;
+  for (int p = 1; p <= static_cast<int>(imp->pages.size()); ++p)
+    if (!d->contentReadable(*imp, p)) return -1;
+  d->flushPage(true);
+  std::vector<QPDFObjectHandle> existing = d->doc->getAllPages();
+  std::size_t dest = destPage < 1 ? 0 : static_cast<std::size_t>(destPage - 1);
+  if (dest > existing.size()) dest = existing.size();
+  const int count = static_cast<int>(imp->pages.size());
+  for (int p = 1; p <= count; ++p) {
+    QPDFObjectHandle page = d->wholePageCopy(*imp, p);
+    if (dest < existing.size()) d->doc->addPageAt(page, true, existing[dest]);
+    else d->doc->addPage(page, false);
+  }
+  const auto& now = d->doc->getAllPages();
+  for (int p = 1; p <= count; ++p) d->keepWhole(*imp->pdf, imp->pages[p - 1], p - 1, now[dest + p - 1]);
+  return count;
+  ENGINE_CATCH(-1)
+}
+
+int PdfEngine::ImportPDFPage(int page, double scaleX, double scaleY) {
+  (void)scaleX;
+  (void)scaleY;
+  ENGINE_TRY
+  if (!d->needDoc()) return -1;
+  auto* imp = d->needImportPage(page);
+  if (!imp || !d->fieldsReadable(*imp)) return -1;
+  if (!d->contentReadable(*imp, page)) return -1;
+  d->flushPage(true);
+  d->doc->addPage(d->wholePageCopy(*imp, page), false);
+  d->keepWhole(*imp->pdf, imp->pages[page - 1], page - 1, d->doc->getAllPages().back());
+  return static_cast<int>(d->doc->getAllPages().size());
+  ENGINE_CATCH(-1)
+}

@@ -1,0 +1,153 @@
+#pragma once
+// Small PDF objects the engine reads and makes without the parser: numbers, boxes, name
+// trees, and keys lent out while the library copies a dictionary.
+
+#include "pdf/pdf_engine.h"
+
+#include "pdf/engine/numbers.h"
+#include "pdf/engine/object_copier.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pdf_engine_detail {
+
+// A number's value; a real's text is read without the library's locale-aware conversion,
+// which showed in every page's box lookups.
+inline double numericValue(QPDFObjectHandle item) {
+  if (!item.isReal()) return item.getNumericValue();
+  const std::string text = item.getRealValue();
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() ? value : item.getNumericValue();
+}
+
+// A box of four numbers. A coordinate of 2^31 or more is no page size anything can be laid out
+// or written at (damaged files hold such values): the box then counts as unreadable.
+inline std::optional<PdfRect> rectOf(QPDFObjectHandle box) {
+  if (!box.isArray() || box.getArrayNItems() != 4) return std::nullopt;
+  double v[4];
+  for (int i = 0; i < 4; ++i) {
+    auto item = box.getArrayItem(i);
+    if (!item.isNumber()) return std::nullopt;
+    v[i] = numericValue(item);
+    if (!std::isfinite(v[i]) || std::fabs(v[i]) >= 2147483648.0) return std::nullopt;
+  }
+  PdfRect r;
+  r.Left = std::min(v[0], v[2]);
+  r.Right = std::max(v[0], v[2]);
+  r.Bottom = std::min(v[1], v[3]);
+  r.Top = std::max(v[1], v[3]);
+  return r;
+}
+
+// A PDF number as content streams write it, without going through the parser; the output's
+// shared object of that value when `shared` is given. A whole number beyond a 64-bit integer
+// (a damaged file's destination, say) is the same value written as a real.
+inline QPDFObjectHandle number(double v, ObjectCopier* shared = nullptr) {
+  std::string text;
+  appendNum(text, v);
+  if (text.find('.') == std::string::npos) {
+    long long whole = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);
+    if (ec == std::errc() && end == text.data() + text.size())
+      return shared ? shared->integer(whole) : QPDFObjectHandle::newInteger(whole);
+    text += ".0";
+  }
+  return shared ? shared->real(text) : QPDFObjectHandle::newReal(text);
+}
+
+// A PDF number array without going through the parser (it shows in large impositions).
+inline QPDFObjectHandle numbers(std::initializer_list<double> values) {
+  std::vector<QPDFObjectHandle> items;
+  items.reserve(values.size());
+  for (double v : values) items.push_back(number(v));
+  return QPDFObjectHandle::newArray(items);
+}
+
+inline QPDFObjectHandle rectArray(const PdfRect& r) { return numbers({r.Left, r.Bottom, r.Right, r.Top}); }
+
+// `entries` written as `doc`'s name tree `key` (/Dests, /EmbeddedFiles) of one node, in the
+// catalog's /Names (made when missing).
+inline void putNameTree(QPDF& doc, const char* key, const std::map<std::string, QPDFObjectHandle>& entries) {
+  std::vector<QPDFObjectHandle> items;
+  for (const auto& [name, value] : entries) {
+    items.push_back(QPDFObjectHandle::newString(name));
+    items.push_back(value);
+  }
+  QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
+  tree.replaceKey("/Names", QPDFObjectHandle::newArray(items));
+  QPDFObjectHandle root = doc.getRoot();
+  QPDFObjectHandle names = root.getKey("/Names");
+  if (!names.isDictionary()) {
+    names = QPDFObjectHandle::newDictionary();
+    root.replaceKey("/Names", names);
+  }
+  names.replaceKey(key, doc.makeIndirectObject(tree));
+}
+
+// Keys of an input dictionary changed while the library copies it (taken off, or set to what
+// the copy needs), put back as they were however the copy ends: the input serves every later
+// page of the run.
+class LentKeys {
+ public:
+  explicit LentKeys(QPDFObjectHandle dict) : dict_(dict) {}
+  ~LentKeys() {
+    // Put back after a throw; should that fail too (out of memory), nothing more can be done.
+    try {
+      restore();
+    } catch (...) {
+    }
+  }
+  LentKeys(const LentKeys&) = delete;
+  LentKeys& operator=(const LentKeys&) = delete;
+  void remove(const std::string& key) {
+    if (!dict_.hasKey(key)) return;
+    keep(key);
+    dict_.removeKey(key);
+  }
+  void replace(const std::string& key, QPDFObjectHandle value) {
+    keep(key);
+    dict_.replaceKey(key, value);
+  }
+  // The dictionary as it was.
+  void restore() {
+    while (!before_.empty()) {
+      auto& [key, value] = before_.back();
+      if (value.isInitialized()) dict_.replaceKey(key, value);
+      else dict_.removeKey(key);
+      before_.pop_back();
+    }
+  }
+
+ private:
+  // What `key` held before the first change (an uninitialised handle: nothing).
+  void keep(const std::string& key) {
+    for (const auto& [lent, value] : before_)
+      if (lent == key) return;
+    before_.emplace_back(key, dict_.hasKey(key) ? dict_.getKey(key) : QPDFObjectHandle());
+  }
+  QPDFObjectHandle dict_;
+  std::vector<std::pair<std::string, QPDFObjectHandle>> before_;
+};
+
+inline const char* boxKey(int box) {
+  switch (box) {
+    case PdfEngine::ArtBox: return "/ArtBox";
+    case PdfEngine::BleedBox: return "/BleedBox";
+    case PdfEngine::CropBox: return "/CropBox";
+    case PdfEngine::TrimBox: return "/TrimBox";
+    case PdfEngine::MediaBox: return "/MediaBox";
+    default: return nullptr;
+  }
+}
+
+}  // namespace pdf_engine_detail

@@ -1,0 +1,30 @@
+#include "pdf/io/whole_file.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+
+#include "pdf/io/file_ending.h"
+#include "pdf/io/file_source.h"
+
+namespace whole_file {
+
+bool is_whole(const std::string& file) {
+  if (!file_ending::ends_as_a_revision(file)) return false;
+  auto source = WindowedFileSource::open(file);
+  if (!source) return false;
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  // Repair would rebuild a cross-reference out of half a file and call it good.
+  pdf.setAttemptRecovery(false);
+  try {
+    pdf.processInputSource(source);
+  } catch (const QPDFExc& e) {
+    // The password is asked for once the cross-reference has been read.
+    return e.getErrorCode() == qpdf_e_password && !pdf.anyWarnings();
+  } catch (const std::exception&) {
+    return false;
+  }
+  return !pdf.anyWarnings();
+}
+
+}  // namespace whole_file
