@@ -600,7 +600,6 @@ void PdfEngine::Impl::finishWhole() {
     if (!sourceOrder.empty()) keepDocumentEntries({});
     return;
   }
-  leaveOutUnusedResources();
   DestinationMap dests(wholePages, *doc, objectCopier());
   WholeDocument whole{*doc, objectCopier(), wholePages, dests, {}};
   for (const auto& w : wholePages)
@@ -611,6 +610,7 @@ void PdfEngine::Impl::finishWhole() {
   whole.namedDestinations();
   whole.pageLabels();
   keepDocumentEntries([&](QPDF* src, QPDFObjectHandle dest) { return dests.settle(src, dest); });
+  leaveOutUnusedResources();
 }
 
 namespace {
