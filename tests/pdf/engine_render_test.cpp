@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "engine_test_helpers.h"
@@ -373,4 +374,56 @@ TEST(EngineRender, GreyVerdictIsWhatThePageShows) {
     EXPECT_EQ(verdict, isGray(engine.RenderPagePicture(page), 0) ? 1 : 0) << "not what the page shows";
   }
   engine.FreePDF();
+}
+
+namespace {
+
+// Whether this process maps a file under `folder` (the renderer maps its copy of an input,
+// unlinked once opened, until it closes it).
+bool mapsUnder(const std::string& folder) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(folder) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+// The renderer holds the whole input: it is closed as soon as every page has its verdict, and
+// a verdict asked for again is the one given.
+TEST(EngineRender, TheRendererClosesOnceEveryPageIsJudged) {
+  TempDir dir;
+  const std::string in = dir.file("colour.pdf");
+  {
+    QPDF pdf;
+    pdf.emptyPDF();
+    for (const char* colour : {"1 0 0 rg", "0.5 g", "0 0 1 rg"}) {
+      QPDFObjectHandle page =
+          pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] /Resources << >> >>"));
+      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, std::string(colour) + " 20 20 160 160 re f\n"));
+      pdf.addPage(page, false);
+    }
+    QPDFWriter w(pdf, in.c_str());
+    w.write();
+  }
+  const std::string scratch = dir.file("tmp");
+  std::filesystem::create_directory(scratch);
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string restore = oldTmp ? oldTmp : "";
+  ::setenv("TMPDIR", scratch.c_str(), 1);
+  PdfEngine engine;
+  ASSERT_GE(engine.OpenImportFile(in), 0);
+  EXPECT_EQ(engine.GetInPageGray(1), 0);
+  EXPECT_EQ(engine.GetInPageGray(3), 0);
+  const bool whileJudging = mapsUnder(scratch);
+  EXPECT_EQ(engine.GetInPageGray(2), 1);
+  const bool judged = mapsUnder(scratch);
+  // Asked again: the same verdicts, and the renderer stays closed.
+  EXPECT_EQ(engine.GetInPageGray(1), 0);
+  EXPECT_EQ(engine.GetInPageGray(2), 1);
+  EXPECT_FALSE(mapsUnder(scratch));
+  if (oldTmp) ::setenv("TMPDIR", restore.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  EXPECT_TRUE(whileJudging);
+  EXPECT_FALSE(judged);
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -1030,4 +1031,243 @@ TEST(EngineWholeContents, ContentsThatAreNotStreamsAreLeftOut) {
       EXPECT_TRUE(after.rgb == before.rgb);
     }
   }
+}
+
+namespace {
+
+// Three pages of a form whose widgets share appearances: on every page a text field shows
+// stream A, which is also its icon (/MK /I), and a button shows stream B. Two streams in all.
+void writeSharedAppearances(TempDir& dir, const std::string& path) {
+  writeEditedNumbered(dir, path, 3, [](QPDF& pdf, std::vector<QPDFObjectHandle>& pages) {
+    auto appearance = [&](const std::string& content) {
+      QPDFObjectHandle s = QPDFObjectHandle::newStream(&pdf, content);
+      s.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+      s.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+      s.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 100 20]"));
+      return s;
+    };
+    QPDFObjectHandle a = appearance("0 0 1 rg 0 0 100 20 re f\n");
+    QPDFObjectHandle b = appearance("1 0 0 rg 0 0 100 20 re f\n");
+    QPDFObjectHandle fields = QPDFObjectHandle::newArray();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const std::string n = std::to_string(i + 1);
+      QPDFObjectHandle text = pdf.makeIndirectObject(
+          QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /Rect [50 700 150 720] /T (text" + n +
+                                  ") /V (value " + n + ") >>"));
+      text.replaceKey("/AP", QPDFObjectHandle::parse("<< >>"));
+      text.getKey("/AP").replaceKey("/N", a);
+      text.replaceKey("/MK", QPDFObjectHandle::parse("<< >>"));
+      text.getKey("/MK").replaceKey("/I", a);
+      QPDFObjectHandle button = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+          "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /F 4 /Rect [50 650 150 670] /T (button" + n + ") >>"));
+      button.replaceKey("/AP", QPDFObjectHandle::parse("<< >>"));
+      button.getKey("/AP").replaceKey("/N", b);
+      for (auto w : {text, button}) {
+        w.replaceKey("/P", pages[i]);
+        fields.appendItem(w);
+      }
+      pages[i].replaceKey("/Annots", QPDFObjectHandle::newArray({text, button}));
+    }
+    QPDFObjectHandle form = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    form.replaceKey("/Fields", fields);
+    form.replaceKey("/DA", QPDFObjectHandle::newString("/Helv 0 Tf 0 g"));
+    pdf.getRoot().replaceKey("/AcroForm", form);
+  });
+}
+
+// Per page, each widget's field name, value and the object numbers of its /AP /N and /MK /I
+// (0 for none), read back.
+struct WidgetRead {
+  std::string name, value;
+  int normal = 0, icon = 0, annot = 0;
+};
+std::vector<std::vector<WidgetRead>> readWidgets(const std::string& path) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+  std::vector<std::vector<WidgetRead>> out;
+  for (auto page : pdf.getAllPages()) {
+    auto& row = out.emplace_back();
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    if (!annots.isArray()) continue;
+    for (auto a : annots.aitems()) {
+      WidgetRead w;
+      w.annot = a.getObjectID();
+      if (a.getKey("/T").isString()) w.name = a.getKey("/T").getUTF8Value();
+      if (a.getKey("/V").isString()) w.value = a.getKey("/V").getUTF8Value();
+      QPDFObjectHandle n = a.getKey("/AP").getKey("/N");
+      if (n.isStream()) w.normal = n.getObjectID();
+      QPDFObjectHandle i = a.getKey("/MK").getKey("/I");
+      if (i.isStream()) w.icon = i.getObjectID();
+      row.push_back(w);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Widgets sharing appearances in the input share them in the output, however the pages are
+// ordered or copied again; each copy of a page still has annotations and fields of its own.
+TEST(EngineWholeForms, WidgetsKeepTheirAppearancesShared) {
+  TempDir dir;
+  const std::string in = dir.file("form.pdf");
+  writeSharedAppearances(dir, in);
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(in), 0);
+  // Reversed, then the last page again.
+  for (int page : {3, 2, 1, 3}) ASSERT_GE(engine.ImportPDFPage(page), 1);
+  InspectedPdf inspected = closeAndInspect(engine, dir.file("out.pdf"));
+  std::string report;
+  EXPECT_TRUE(qpdfCheck(dir.file("out.pdf"), &report)) << report;
+  auto pages = readWidgets(dir.file("out.pdf"));
+  ASSERT_EQ(pages.size(), 4u);
+  std::set<int> streams, annots;
+  const std::vector<int> from = {3, 2, 1, 3};
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    SCOPED_TRACE(p + 1);
+    ASSERT_EQ(pages[p].size(), 2u);
+    const WidgetRead& text = pages[p][0];
+    const WidgetRead& button = pages[p][1];
+    // The field's value stays; a copy of a page brings a field renamed apart.
+    EXPECT_EQ(text.value, "value " + std::to_string(from[p]));
+    EXPECT_EQ(text.name.rfind("text" + std::to_string(from[p]), 0), 0u) << text.name;
+    ASSERT_NE(text.normal, 0);
+    ASSERT_NE(button.normal, 0);
+    EXPECT_EQ(text.icon, text.normal);
+    streams.insert({text.normal, button.normal});
+    EXPECT_TRUE(annots.insert(text.annot).second);
+    EXPECT_TRUE(annots.insert(button.annot).second);
+  }
+  // As in the input: two appearance streams.
+  EXPECT_EQ(streams.size(), 2u);
+  EXPECT_EQ(inspected.fieldNames.size(), 8u);
+  // They show as before on every page.
+  for (int p = 1; p <= 4; ++p) {
+    SCOPED_TRACE(p);
+    RenderedPage got = renderPage(dir.file("out.pdf"), p, 36), want = renderPage(in, from[p - 1], 36);
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(got.rgb, want.rgb);
+  }
+}
+
+namespace {
+
+// Four pages sharing one resource dictionary: /F1 and /GS1 drawn on odd pages, /F2 and the
+// image /Im1 on even ones, /Unused by none; a fifth with a dictionary of its own listing a font
+// it does not use. With `unreadable`, page 3 also draws a form, drawing with
+// the shared dictionary, whose data is under a filter no reader knows.
+void writeSharedResources(const std::string& path, bool unreadable) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  auto font = [&](const char* base) {
+    return pdf.makeIndirectObject(QPDFObjectHandle::parse(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") +
+                                                          base + " /Encoding /WinAnsiEncoding >>"));
+  };
+  QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, std::string(3, '\x80'));
+  image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+  for (const char* k : {"/Width", "/Height", "/BitsPerComponent"})
+    image.getDict().replaceKey(k, QPDFObjectHandle::newInteger(k[1] == 'B' ? 8 : 1));
+  image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
+  QPDFObjectHandle shared = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Font << >> /XObject << >> /ExtGState << /GS1 << /ca 0.5 >> >> >>"));
+  shared.getKey("/Font").replaceKey("/F1", font("Helvetica"));
+  shared.getKey("/Font").replaceKey("/F2", font("Courier"));
+  shared.getKey("/Font").replaceKey("/Unused", font("Times-Roman"));
+  shared.getKey("/XObject").replaceKey("/Im1", image);
+  if (unreadable) {
+    QPDFObjectHandle form = QPDFObjectHandle::newStream(&pdf, "garbled");
+    form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 10 10]"));
+    form.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/NoSuchDecode"));
+    shared.getKey("/XObject").replaceKey("/Fm1", form);
+  }
+  QPDFObjectHandle own = QPDFObjectHandle::parse("<< /Font << >> >>");
+  own.getKey("/Font").replaceKey("/F1", font("Helvetica-Bold"));
+  own.getKey("/Font").replaceKey("/F9", font("Symbol"));
+  QPDFPageDocumentHelper helper(pdf);
+  for (int n = 1; n <= 5; ++n) {
+    std::string content =
+        n == 5 || n % 2
+            ? "q /GS1 gs BT /F1 24 Tf 72 700 Td (Page " + std::to_string(n) + ") Tj ET Q\n"
+            : "BT /F2 24 Tf 72 700 Td (Page " + std::to_string(n) + ") Tj ET q 100 0 0 100 72 500 cm /Im1 Do Q\n";
+    if (unreadable && n == 3) content += "/Fm1 Do\n";
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, content);
+    QPDFObjectHandle page =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>"));
+    page.replaceKey("/Contents", stream);
+    page.replaceKey("/Resources", n == 5 ? own : shared);
+    helper.addPage(QPDFPageObjectHelper(page), false);
+  }
+  QPDFWriter w(pdf, path.c_str());
+  w.setStaticID(true);
+  w.write();
+}
+
+// The names listed under `kind` in page `page`'s resources, read back.
+std::set<std::string> resourceNames(const std::string& path, int page, const std::string& kind) {
+  QPDF pdf;
+  pdf.processFile(path.c_str());
+  std::set<std::string> names;
+  QPDFObjectHandle p = pdf.getAllPages().at(page - 1);
+  QPDFObjectHandle listed = p.getKey("/Resources").getKey(kind);
+  if (listed.isDictionary())
+    for (const auto& key : listed.getKeys()) names.insert(key);
+  return names;
+}
+
+}  // namespace
+
+// Odd pages of a file whose pages share one resource dictionary leave out what only the even
+// ones drew with; a page's own dictionary stays as it was, and a dictionary shared with a page
+// whose content cannot be read keeps everything.
+TEST(EngineWholeResources, PagesLeftOutTakeWhatOnlyTheyUsed) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    bool unreadable;
+    std::set<std::string> fonts, xobjects;
+  };
+  const std::vector<Case> cases = {
+      {"readable", false, {"/F1"}, {}},
+      {"page 3 unreadable", true, {"/F1", "/F2", "/Unused"}, {"/Fm1", "/Im1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = dir.file(std::string(c.name) + ".pdf");
+    const std::string out = dir.file(std::string(c.name) + "-odd.pdf");
+    writeSharedResources(in, c.unreadable);
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(out));
+    ASSERT_GE(engine.OpenImportFile(in), 0);
+    for (int page : {1, 3, 5}) ASSERT_GE(engine.ImportPDFPage(page), 1);
+    ASSERT_TRUE(engine.CloseFile());
+    engine.FreePDF();
+    std::string report;
+    EXPECT_TRUE(qpdfCheck(out, &report)) << report;
+    for (int page : {1, 2}) {
+      EXPECT_EQ(resourceNames(out, page, "/Font"), c.fonts);
+      EXPECT_EQ(resourceNames(out, page, "/XObject"), c.xobjects);
+      EXPECT_EQ(resourceNames(out, page, "/ExtGState"), (std::set<std::string>{"/GS1"}));
+    }
+    EXPECT_EQ(resourceNames(out, 3, "/Font"), (std::set<std::string>{"/F1", "/F9"}));
+    // What the kept pages show is as before.
+    if (!c.unreadable) {
+      for (int page : {1, 3}) {
+        RenderedPage got = renderPage(out, page == 1 ? 1 : 3, 36), want = renderPage(in, page == 1 ? 1 : 5, 36);
+        ASSERT_TRUE(got.ok());
+        EXPECT_EQ(got.rgb, want.rgb);
+      }
+    }
+  }
+  // Every page kept: the dictionary is not shared with a page left out, and stays whole.
+  const std::string in = dir.file("readable.pdf");
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("all.pdf")));
+  ASSERT_GE(engine.OpenImportFile(in), 0);
+  for (int page : {4, 3, 2, 1}) ASSERT_GE(engine.ImportPDFPage(page), 1);
+  ASSERT_TRUE(engine.CloseFile());
+  EXPECT_EQ(resourceNames(dir.file("all.pdf"), 1, "/Font"), (std::set<std::string>{"/F1", "/F2", "/Unused"}));
 }

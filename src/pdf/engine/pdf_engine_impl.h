@@ -178,6 +178,10 @@ struct ImportFile {
   // The file opened for rendering, on the first grey test; `unrenderable` once that failed.
   std::unique_ptr<RenderDoc> renderer;
   bool unrenderable = false;
+  // Each page's grey verdict once given (-1: not yet); the renderer is closed once every page
+  // has one.
+  std::vector<signed char> greyVerdicts;
+  std::size_t greyJudged = 0;
   // Whether its form fields nest too deep to be read (pdf_engine_fields.cpp), once judged.
   bool fieldsJudged = false, fieldsTooDeep = false;
 };
@@ -604,6 +608,12 @@ struct PdfEngine::Impl {
   // After input page `srcPage` (0-based `srcIndex` of `src`) was copied as `outPage`: its form
   // fields join the output's form, its links are noted for settling.
   void keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long srcIndex, QPDFObjectHandle outPage);
+  // Of resource dictionaries that pages left out shared with pages copied whole, what no page
+  // of the output draws with is left out (pdf_engine_resources.cpp).
+  void leaveOutUnusedResources();
+  // The form fields of `srcPage`'s widgets join the output's form on its copy `outPage`, each
+  // copy of the page with annotations of its own and the streams they show shared.
+  void joinFields(QPDF& src, QPDFObjectHandle srcPage, QPDFObjectHandle outPage, QPDFAcroFormDocumentHelper& srcForm);
   // Before writing, the document around its pages, a pass each: link destinations, bookmarks,
   // named destinations and page labels of the pages copied whole, pointing at the output pages
   // (destinations to pages not copied dropped), then the document's own entries.

@@ -585,7 +585,17 @@ int PdfEngine::GetInPageGray(int page) {
     d->fail(PdfError::Other, renderModuleError());
     return -1;
   }
-  if (GreyProof::page(imp->pages[page - 1], imp->pdf->getRoot().getKey("/AcroForm"))) return 1;
+  if (imp->greyVerdicts.empty()) imp->greyVerdicts.assign(imp->pages.size(), -1);
+  signed char& known = imp->greyVerdicts[page - 1];
+  if (known >= 0) return known;
+  // The renderer holds the whole file: it goes as soon as the last page is judged, not when
+  // the job's outputs are written.
+  auto judged = [&](int verdict) {
+    known = static_cast<signed char>(verdict);
+    if (++imp->greyJudged == imp->greyVerdicts.size()) imp->renderer.reset();
+    return verdict;
+  };
+  if (GreyProof::page(imp->pages[page - 1], imp->pdf->getRoot().getKey("/AcroForm"))) return judged(1);
   if (!imp->renderer && !imp->unrenderable) {
     // The renderer reads the whole file: its pages pass the check first, so it never meets
     // content the engine refuses (a predictor row of gigabytes it would allocate).
@@ -596,7 +606,10 @@ int PdfEngine::GetInPageGray(int page) {
     imp->unrenderable = !imp->renderer;
   }
   const int verdict = imp->renderer ? renderModule()->pageGrey(imp->renderer->doc, page - 1) : -1;
-  if (verdict < 0) d->fail(PdfError::Other, "page could not be rendered");
-  return verdict;
+  if (verdict < 0) {
+    d->fail(PdfError::Other, "page could not be rendered");
+    return verdict;
+  }
+  return judged(verdict);
   ENGINE_CATCH(-1)
 }

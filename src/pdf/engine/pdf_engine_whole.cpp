@@ -371,6 +371,84 @@ QPDFAcroFormDocumentHelper& PdfEngine::Impl::formsOf(QPDF& src) {
   return *h;
 }
 
+namespace {
+
+// Whether merging `src`'s form resources into the output's renames one of them apart: the
+// library then rewrites the appearances that use it, each in a copy of its own. Told from
+// what both forms hold before the merge; a value that may not be the one already merged
+// counts as renamed.
+bool fieldResourcesClash(QPDF& out, QPDF& src) {
+  QPDFObjectHandle outDr = out.getRoot().getKey("/AcroForm").getKey("/DR");
+  QPDFObjectHandle srcDr = src.getRoot().getKey("/AcroForm").getKey("/DR");
+  if (!outDr.isDictionary() || !srcDr.isDictionary()) return false;
+  for (auto [type, from] : srcDr.ditems()) {
+    QPDFObjectHandle into = outDr.getKey(type);
+    if (!from.isDictionary() || !into.isDictionary()) continue;
+    for (auto [key, value] : from.ditems()) {
+      if (!into.hasKey(key)) continue;
+      if (!value.isIndirect() || !into.getKey(key).isSameObjectAs(out.copyForeignObject(value))) return true;
+    }
+  }
+  return false;
+}
+
+// A widget's appearance dictionary for another annotation: the dictionaries its own, the
+// streams shared.
+QPDFObjectHandle appearancesFor(QPDFObjectHandle ap) {
+  if (ap.isIndirect() || !ap.isDictionary()) return ap;
+  QPDFObjectHandle made = QPDFObjectHandle::newDictionary();
+  for (auto [key, value] : ap.ditems())
+    made.replaceKey(key, value.isDictionary() && !value.isIndirect() ? value.shallowCopy() : value);
+  return made;
+}
+
+}  // namespace
+
+void PdfEngine::Impl::joinFields(QPDF& src, QPDFObjectHandle srcPage, QPDFObjectHandle outPage,
+                                 QPDFAcroFormDocumentHelper& srcForm) {
+  // The library's helper gives every annotation it copies a copy of each appearance stream, of
+  // the copy it already made: a widget's /AP and /MK /I, one stream in the input, came apart,
+  // and widgets sharing an appearance each had their own. It copies nothing it does not find:
+  // the appearances are off the annotations it starts from while it works, and its copies get
+  // them back, the streams shared as in the input. Only where it renames form resources apart
+  // are its rewritten copies kept.
+  QPDFObjectHandle inAnnots = srcPage.getKey("/Annots");
+  if (!inAnnots.isArray() || fieldResourcesClash(*doc, src)) {
+    outForms->fixCopiedAnnotations(outPage, srcPage, srcForm);
+    return;
+  }
+  // Per item of the input's annotations that the helper copies (it leaves out streams): where
+  // its appearances were taken from, and what they were.
+  struct Lent {
+    std::unique_ptr<LentKeys> keys;
+    QPDFObjectHandle ap;
+  };
+  std::vector<Lent> lent;
+  for (int i = 0; i < inAnnots.getArrayNItems(); ++i) {
+    QPDFObjectHandle in = inAnnots.getArrayItem(i);
+    if (in.isStream()) continue;
+    // The helper starts from the output's copy of the annotation (the page's first copy's,
+    // whichever copy this is); one written in the page itself it copies anew, as it did.
+    Lent item;
+    QPDFObjectHandle from = in.isIndirect() ? doc->copyForeignObject(in) : QPDFObjectHandle();
+    if (from.isInitialized() && from.isDictionary() && from.hasKey("/AP")) {
+      item.ap = from.getKey("/AP");
+      item.keys = std::make_unique<LentKeys>(from);
+      item.keys->remove("/AP");
+    }
+    lent.push_back(std::move(item));
+  }
+  outForms->fixCopiedAnnotations(outPage, srcPage, srcForm);
+  for (auto& item : lent)
+    if (item.keys) item.keys->restore();
+  QPDFObjectHandle made = outPage.getKey("/Annots");
+  if (!made.isArray() || made.getArrayNItems() != static_cast<int>(lent.size())) return;
+  for (int i = 0; i < made.getArrayNItems(); ++i) {
+    QPDFObjectHandle annot = made.getArrayItem(i);
+    if (lent[i].ap.isInitialized() && annot.isDictionary()) annot.replaceKey("/AP", appearancesFor(lent[i].ap));
+  }
+}
+
 void PdfEngine::Impl::keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long srcIndex, QPDFObjectHandle outPage) {
   wholePages.push_back({&src, srcPage.getObjGen(), srcIndex, outPage});
   // Its boxes stay as they are, a missing or unusable media box included: readers show the copy
@@ -387,7 +465,7 @@ void PdfEngine::Impl::keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long s
     if (!outForms) outForms = std::make_unique<QPDFAcroFormDocumentHelper>(*doc);
     // The fields join the output's form; copies of one page (or two files) bringing fields of
     // one name get names of their own.
-    outForms->fixCopiedAnnotations(outPage, srcPage, srcAfdh);
+    joinFields(src, srcPage, outPage, srcAfdh);
     QPDFObjectHandle inForm = src.getRoot().getKey("/AcroForm");
     QPDFObjectHandle outForm = doc->getRoot().getKey("/AcroForm");
     if (outForm.isDictionary() && inForm.getKey("/DA").isString() && !outForm.hasKey("/DA"))
@@ -532,6 +610,7 @@ void PdfEngine::Impl::finishWhole() {
   whole.namedDestinations();
   whole.pageLabels();
   keepDocumentEntries([&](QPDF* src, QPDFObjectHandle dest) { return dests.settle(src, dest); });
+  leaveOutUnusedResources();
 }
 
 namespace {
