@@ -76,6 +76,7 @@ void CheckPool::checkHere(std::unique_lock<std::mutex>& lock, ContentJob& job, I
   check(job, here, InflateCheck::kLimit);
   lock.lock();
   job.state = ContentJob::State::Done;
+  ++checks_;
 }
 
 void CheckPool::wait(ContentJob& job, InflateCheck& here) {
@@ -108,6 +109,16 @@ void CheckPool::drop(const std::vector<std::shared_ptr<ContentJob>>& jobs) {
   }
 }
 
+std::size_t CheckPool::queued() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queue_.size();
+}
+
+std::size_t CheckPool::checks() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return checks_;
+}
+
 void CheckPool::work() {
   InflateCheck mine;
   std::unique_lock<std::mutex> lock(mutex_);
@@ -127,6 +138,8 @@ void CheckPool::work() {
     check(*job, mine, kThreadRoom);
     lock.lock();
     job->state = ContentJob::State::Done;
+    ++checks_;
+    ++onThreads_;
     if (job->awaited) done_.notify_all();
   }
 }
