@@ -33,9 +33,9 @@ int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const co
 // message says in plain words what went wrong.
 bool close_output(PdfEngine& pdf, Prompter& ui, const common::Path& output);
 
-// One output made from one input's pages, as the page tools make it: the output named from the
-// input with `suffix`, `unchanged` false until the output is written, and the output document
-// abandoned should the writer return before close.
+// One output made from one input's pages, as the tools that edit a file make it: the output
+// named from the input with `suffix`, `unchanged` false until the output is written, and the
+// output document abandoned should the writer return before close.
 class OutputOfInput {
  public:
   OutputOfInput(PdfEngine& pdf, Prompter& ui, const common::Path& input, const std::string& suffix,
