@@ -239,6 +239,8 @@ std::string unify_line_ends(const std::string& text);
 StringList split_lines(const std::string& text);  // "" gives one empty line
 // Every field between separators, empty ones included ("" gives one empty field).
 StringList split(const std::string& text, char sep);
+// The names one after another, `separator` between each two: "a.pdf, b.pdf".
+std::string joined(const StringList& names, const std::string& separator = ", ");
 // Every `from` in `text` (exact case) replaced by `to`, left to right.
 std::string replace_all(std::string text, const std::string& from, const std::string& to);
 // A colour text ("c m y k", fields cut at single blanks) as four numbers; a missing or

@@ -144,9 +144,8 @@ bool OutputSet::commit(std::string& why) {
   std::error_code ec;
   fs::remove_all(old, ec);  // never follows a link
   if (ec || fs::exists(entry(old))) {
-    std::string names;
-    for (const std::string& n : aside) names += (names.empty() ? "" : ", ") + n;
-    why = "The earlier " + names + " could not be removed completely; what is left of it is in " + old.string() + ".";
+    why = "The earlier " + joined(aside) + " could not be removed completely; what is left of it is in " +
+          old.string() + ".";
   }
   fs::remove_all(staging_, ec);
   staging_.clear();

@@ -83,6 +83,25 @@ bool close_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {
   return true;
 }
 
+OutputOfInput::OutputOfInput(PdfEngine& pdf, Prompter& ui, const common::Path& input, const std::string& suffix,
+                             common::Path& output, bool* unchanged)
+    : pdf_(pdf), ui_(ui), input_(input), output_(output = output_path(input, suffix)), unchanged_(unchanged) {
+  if (unchanged_) *unchanged_ = false;
+}
+
+int OutputOfInput::open() {
+  const int n = open_input(pdf_, ui_, input_, output_);
+  if (n >= 1) guard_.emplace(pdf_);
+  return n;
+}
+
+bool OutputOfInput::close(bool same) {
+  if (guard_) guard_->commit();
+  if (!close_output(pdf_, ui_, output_)) return false;
+  if (unchanged_) *unchanged_ = same;
+  return true;
+}
+
 bool can_replace(Prompter& ui, const common::Path& output) {
   namespace fs = std::filesystem;
   std::error_code ec;

@@ -4,6 +4,7 @@
 // selections, page membership and page sizes.
 #include <array>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,6 +32,27 @@ int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const co
 // Writes the output and releases the engine; false after a message naming the output. The
 // message says in plain words what went wrong.
 bool close_output(PdfEngine& pdf, Prompter& ui, const common::Path& output);
+
+// One output made from one input's pages, as the tools that edit a file make it: the output
+// named from the input with `suffix`, `unchanged` false until the output is written, and the
+// output document abandoned should the writer return before close.
+class OutputOfInput {
+ public:
+  OutputOfInput(PdfEngine& pdf, Prompter& ui, const common::Path& input, const std::string& suffix,
+                common::Path& output, bool* unchanged);
+  // open_input for the output: the input's page count, or 0 after its message.
+  int open();
+  // Writes the output (close_output); `same`: no page of it was changed. False after a message.
+  bool close(bool same);
+
+ private:
+  PdfEngine& pdf_;
+  Prompter& ui_;
+  const common::Path input_;
+  const common::Path output_;
+  bool* unchanged_;
+  std::optional<PdfDocumentGuard> guard_;
+};
 
 // Reports an engine failure while the output was being built and abandons the document.
 bool fail_output(PdfEngine& pdf, Prompter& ui, const common::Path& output);

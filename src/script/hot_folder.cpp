@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "pdf/io/atomic_file.h"
 #include "pdf/io/whole_file.h"
+#include "pdf/numbered_name.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +50,7 @@ int rename_new(const common::Path& from, const common::Path& to) {
 common::Path place(const common::Path& from, const common::Path& folder, const std::string& name, int first,
                    bool renumber, int& err) {
   for (int n = first;; ++n) {
-    const common::Path to = folder / numbered(name, n);
+    const common::Path to = folder / numbered_name(name, n);
     err = rename_new(from, to);
     if (err == 0) return to;
     if (err != EEXIST || !renumber) return {};
@@ -83,12 +85,17 @@ common::Path stage_copy(const common::Path& from, const common::Path& folder, co
   return stage;
 }
 
+// How much of a job's stem its folder's name keeps: room is left for any number a folder can
+// take, " (n)", within the longest name a folder can have.
+constexpr std::size_t kFolderBaseBytes = 200;
+static_assert(kFolderBaseBytes + sizeof(" (2147483647)") - 1 <= NAME_MAX);
+
 // The name a job's folder in "hot_temp" is made from: the job's stem, short enough to be
 // numbered.
 std::string folder_base(const std::string& name) {
   std::string base = fs::path(name).stem().string();
   if (base.empty()) base = name;
-  std::size_t cut = std::min<std::size_t>(base.size(), 200);
+  std::size_t cut = std::min<std::size_t>(base.size(), kFolderBaseBytes);
   // Never inside a character: a continuation byte (10xxxxxx) is not cut from its lead.
   while (cut > 0 && cut < base.size() && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
   base.resize(cut);
@@ -100,13 +107,13 @@ std::string folder_base(const std::string& name) {
 common::Path job_folder(const common::Path& temp, const std::string& name) {
   const std::string base = folder_base(name);
   for (int n = 1;; ++n) {
-    const common::Path folder = temp / numbered(base, n);
+    const common::Path folder = temp / numbered_name(base, n);
     if (::mkdir(folder.c_str(), 0777) == 0) return folder;
     if (errno != EEXIST) return {};
   }
 }
 
-// Whether `name` is numbered(base, n) for some n.
+// Whether `name` is numbered_name(base, n) for some n.
 bool numbered_from(const std::string& name, const std::string& base, const std::string& ext = "") {
   if (name == base + ext) return true;
   const std::string start = base + " (";
@@ -146,14 +153,22 @@ void remove_job_folder(const Job& job) {
   fs::remove(folder, ec);  // only when empty
 }
 
-// Removes what a job's run left beside it in its folder (never the job).
-void clear_beside(const Job& job) {
+// What is in a job's folder beside the job, and the job too with `with_job`.
+std::vector<common::Path> in_job_folder(const Job& job, bool with_job) {
   std::error_code ec;
-  std::vector<common::Path> written;
+  std::vector<common::Path> found;
   for (fs::directory_iterator it(job.file.parent_path(), ec), end; !ec && it != end; it.increment(ec))
-    if (it->path() != job.file) written.push_back(it->path());
-  for (const common::Path& p : written) fs::remove_all(p, ec);  // never follows a link
+    if (with_job || it->path() != job.file) found.push_back(it->path());
+  return found;
 }
+
+void remove_all_of(const std::vector<common::Path>& paths) {
+  std::error_code ec;
+  for (const common::Path& p : paths) fs::remove_all(p, ec);  // never follows a link
+}
+
+// Removes what a job's run left beside it in its folder (never the job).
+void clear_beside(const Job& job) { remove_all_of(in_job_folder(job, false)); }
 
 bool changed(const Job& job) {
   const std::optional<Stamp> now = stamp_of(job.file);
@@ -167,7 +182,7 @@ common::PathList move_out(const Folders& folders, const common::PathList& result
   auto all_free = [&](int n) {
     std::error_code ec;
     for (const common::Path& r : results)
-      if (fs::exists(fs::symlink_status(folders.output / numbered(r.filename().string(), n), ec))) return false;
+      if (fs::exists(fs::symlink_status(folders.output / numbered_name(r.filename().string(), n), ec))) return false;
     return true;
   };
   int first = 1;
@@ -178,12 +193,6 @@ common::PathList move_out(const Folders& folders, const common::PathList& result
       stayed.push_back(r);
     else went.push_back(to.filename().string());
   return stayed;
-}
-
-std::string joined(const std::vector<std::string>& names) {
-  std::string all;
-  for (const std::string& n : names) all += (all.empty() ? "" : ", ") + n;
-  return all;
 }
 
 // Where a job that did not go through is, as it is told; `it` names the job.
@@ -198,15 +207,47 @@ std::string where(const Job& job, const std::string& it) {
 void remove_written(const Folders& folders, const Job& job, bool with_job) {
   std::error_code ec;
   const common::Path folder = job.file.parent_path();
-  std::vector<common::Path> written;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (with_job || it->path() != job.file) written.push_back(it->path());
+  std::vector<common::Path> written = in_job_folder(job, with_job);
   for (fs::directory_iterator it(folders.temp, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!job.temp_before.count(name) && it->path() != folder) written.push_back(it->path());
   }
   if (with_job) written.push_back(folder);
-  for (const common::Path& p : written) fs::remove_all(p, ec);  // never follows a link
+  remove_all_of(written);
+}
+
+// The job in a job folder a stopped watch left: the file the folder's name was made from, not
+// what its run wrote, which is named otherwise. Nothing when there is none.
+std::optional<common::Path> job_in(const common::Path& folder) {
+  std::error_code ec;
+  std::vector<common::Path> jobs;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code e;
+    if (!name.empty() && name[0] != '.' && fs::is_regular_file(fs::symlink_status(it->path(), e)) &&
+        numbered_from(folder.filename().string(), folder_base(name)))
+      jobs.push_back(it->path());
+  }
+  if (jobs.empty()) return std::nullopt;
+  return *std::min_element(jobs.begin(), jobs.end());
+}
+
+// A job's copy in "hot1_ok": the latest of its name that has its bytes. Empty when there is none.
+common::Path copy_of(const Folders& folders, const Job& job) {
+  const fs::path as(job.arrived_as);
+  std::error_code ec;
+  int latest = 0;
+  common::Path copy;
+  for (fs::directory_iterator it(folders.ok, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!numbered_from(name, as.stem().string(), as.extension().string())) continue;
+    const int n = name == job.arrived_as ? 1 : std::stoi(name.substr(as.stem().string().size() + 2));
+    if (n > latest && same_bytes(it->path(), job.file)) {
+      latest = n;
+      copy = it->path();
+    }
+  }
+  return copy;
 }
 
 }  // namespace
@@ -222,18 +263,9 @@ std::string waits_to_go_back(const Folders& folders, const Job& job) {
          " and goes back into " + folders.input.string() + " once no file there is named " + job.arrived_as + ".";
 }
 
-std::string numbered(const std::string& name, int n) {
-  if (n <= 1) return name;
-  const fs::path p(name);
-  return p.stem().string() + " (" + std::to_string(n) + ")" + p.extension().string();
-}
-
 std::vector<std::string> Watch::to_tell() { return std::exchange(to_tell_, {}); }
 
-void Watch::pick_up_after_restart(const Folders& folders) {
-  // Copies a stopped watch was making: into "hot1_ok", and into "hot1_out" or "hot1_in" from
-  // another file system.
-  for (const common::Path& f : {folders.ok, folders.output, folders.input}) clear_unfinished(f);
+std::vector<common::Path> Watch::stopped_watch_folders(const Folders& folders) const {
   std::error_code ec;
   std::vector<common::Path> subfolders;
   for (fs::directory_iterator it(folders.temp, ec), end; !ec && it != end; it.increment(ec)) {
@@ -246,51 +278,42 @@ void Watch::pick_up_after_restart(const Folders& folders) {
       subfolders.push_back(it->path());
   }
   std::sort(subfolders.begin(), subfolders.end());
-  for (const common::Path& folder : subfolders) {
-    // The job in a job folder is the file its name was made from; what its run wrote is named
-    // otherwise.
-    std::vector<common::Path> jobs;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      std::error_code e;
-      if (!name.empty() && name[0] != '.' && fs::is_regular_file(fs::symlink_status(it->path(), e)) &&
-          numbered_from(folder.filename().string(), folder_base(name)))
-        jobs.push_back(it->path());
-    }
-    if (jobs.empty()) {
+  return subfolders;
+}
+
+void Watch::pick_up_after_restart(const Folders& folders) {
+  // Copies a stopped watch was making: into "hot1_ok", and into "hot1_out" or "hot1_in" from
+  // another file system.
+  for (const common::Path& f : {folders.ok, folders.output, folders.input}) clear_unfinished(f);
+  for (const common::Path& folder : stopped_watch_folders(folders)) {
+    const std::optional<common::Path> file = job_in(folder);
+    if (!file) {
       clear_unfinished(folder);
+      std::error_code ec;
       fs::remove(folder, ec);  // an empty job folder; anything else stays
       continue;
     }
-    std::sort(jobs.begin(), jobs.end());
     Job job;
-    job.file = jobs.front();
+    job.file = *file;
     job.arrived_as = job.file.filename().string();
     job.taken = stamp_of(job.file).value_or(Stamp{});
-    // Its copy in "hot1_ok" is the latest of its name that has its bytes.
-    const fs::path as(job.arrived_as);
-    int latest = 0;
-    for (fs::directory_iterator it(folders.ok, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (!numbered_from(name, as.stem().string(), as.extension().string())) continue;
-      const int n = name == job.arrived_as ? 1 : std::stoi(name.substr(as.stem().string().size() + 2));
-      if (n > latest && same_bytes(it->path(), job.file)) {
-        latest = n;
-        job.copy = it->path();
-      }
-    }
+    job.copy = copy_of(folders, job);
     restarted_.push_back(job);
   }
+  tell_restarted(folders);
+}
+
+void Watch::tell_restarted(const Folders& folders) {
   std::vector<std::string> back, waiting;
   put_back_after_restart(folders, &back);
   if (!back.empty())
     to_tell_.push_back("The hot-folder watch had not finished these jobs when it stopped, and put them back into " +
-                       folders.input.string() + " to be run again: " + joined(back) + ".");
+                       folders.input.string() + " to be run again: " + common::joined(back) + ".");
   for (const Job& job : restarted_) waiting.push_back(job.arrived_as + " (at " + job.file.string() + ")");
   if (!waiting.empty())
     to_tell_.push_back("The hot-folder watch had not finished these jobs when it stopped; they go back into " +
                        folders.input.string() +
-                       " to be run again once no file there has their name: " + joined(waiting) + ".");
+                       " to be run again once no file there has their name: " + common::joined(waiting) + ".");
 }
 
 void Watch::put_back_after_restart(const Folders& folders, std::vector<std::string>* back) {
@@ -347,12 +370,12 @@ void Watch::look_at_left(const Folders& folders) {
       if (left.results.empty()) {
         fs::remove_all(job.file.parent_path(), ec);  // the job, as it was taken, and its folder
         to_tell_.push_back("The results of the hot-folder job " + job.arrived_as + " are now in " +
-                           folders.output.string() + ": " + joined(went) + ".");
+                           folders.output.string() + ": " + common::joined(went) + ".");
         continue;
       }
       if (!went.empty())
         to_tell_.push_back("Of the results of the hot-folder job " + job.arrived_as + ", these are now in " +
-                           folders.output.string() + ": " + joined(went) + ".");
+                           folders.output.string() + ": " + common::joined(went) + ".");
       still.push_back(left);
       continue;
     }
@@ -366,7 +389,7 @@ void Watch::look_at_left(const Folders& folders) {
   left_ = std::move(still);
 }
 
-std::optional<common::Path> Watch::ready_job(const Folders& folders) {
+std::optional<common::Path> Watch::look(const Folders& folders) {
   if (!looked_) pick_up_after_restart(folders);
   else put_back_after_restart(folders);
   looked_ = true;
@@ -505,11 +528,6 @@ Finish Watch::finish(const Folders& folders, const Job& job, const common::PathL
     return Finish{Finished::changed, back.how == Change::waits ? back.tell : ""};
   }
   const std::string name = job.arrived_as;
-  if (results.empty()) {
-    leave(job, {});
-    return Finish{Finished::stuck, "Unable to move the result of " + name + " into " + folders.output.string() + ". " +
-                                       where(job, "The job")};
-  }
   std::vector<std::string> went;
   const common::PathList stayed = move_out(folders, results, went);
   if (stayed.empty()) {
@@ -517,7 +535,7 @@ Finish Watch::finish(const Folders& folders, const Job& job, const common::PathL
     std::erase_if(left_, [&](const Left& l) { return l.job.file == job.file; });
     if (!job.told_before) return Finish{Finished::out, ""};
     return Finish{Finished::out, "The hot-folder job " + name + " was processed once whole; its results are in " +
-                                     folders.output.string() + ": " + joined(went) + "."};
+                                     folders.output.string() + ": " + common::joined(went) + "."};
   }
   leave(job, stayed);
   const std::string again = " Every look tries again.";
@@ -526,7 +544,7 @@ Finish Watch::finish(const Folders& folders, const Job& job, const common::PathL
                                        where(job, "The job") + again};
   std::vector<std::string> names;
   for (const common::Path& r : stayed) names.push_back(r.filename().string());
-  return Finish{Finished::stuck, "Unable to move " + joined(names) + ", of the results of " + name + ", into " +
+  return Finish{Finished::stuck, "Unable to move " + common::joined(names) + ", of the results of " + name + ", into " +
                                      folders.output.string() + ": " + (stayed.size() == 1 ? "it stays" : "they stay") +
                                      " in " + job.file.parent_path().string() + ". " + where(job, "The job") + again};
 }
@@ -564,12 +582,6 @@ Change Watch::go_back_if_changed(const Folders& folders, const Job& job, bool to
   // What was copied of it is no job of its own: its next take replaces it.
   returned_[job.arrived_as] = Returned{job.copy, told};
   return Change::back;
-}
-
-Back Watch::put_back_if_changed(const Folders& folders, const Job& job) {
-  const Change how = go_back_if_changed(folders, job, job.told_before);
-  if (how == Change::back) std::erase_if(left_, [&](const Left& l) { return l.job.file == job.file; });
-  return Back{how, how == Change::waits ? waits_to_go_back(folders, job) : ""};
 }
 
 }  // namespace hot_folder

@@ -53,10 +53,6 @@ struct Job {
   bool told_before = false;
 };
 
-// Where a job or a result goes in `folder` when `name` is taken there by an earlier one:
-// `name` itself for 1, else "<stem> (n)<ext>".
-std::string numbered(const std::string& name, int n);
-
 // What take did, and what the operator is told of it (`tell`, empty when nothing).
 enum class Took {
   taken,          // `job` is in its folder in "hot_temp", its copy in "hot1_ok"
@@ -73,7 +69,7 @@ struct Taken {
 enum class Finished {
   out,      // its results are in "hot1_out"; the job and what its run wrote are gone
   changed,  // it changed since it was taken: nothing went out, what its run wrote is gone,
-            // and it goes back into "hot1_in" (put_back_if_changed)
+            // and it goes back into "hot1_in" as fail puts it back
   stuck,    // a result could not be moved: the job stays with it, and every look tries again
 };
 struct Finish {
@@ -81,7 +77,7 @@ struct Finish {
   std::string tell;
 };
 
-// What fail and put_back_if_changed found.
+// What fail found.
 enum class Change {
   none,   // the job is as it was taken (or the operator removed it)
   back,   // it had changed, and is back in "hot1_in"
@@ -108,7 +104,7 @@ class Watch {
   // "hot_temp", are cleared, nothing else. Each look then tries again the results of stuck
   // jobs, puts back the jobs left in "hot_temp" that have changed since, and forgets what it
   // knew of names no longer in "hot1_in". What there is to tell of all this waits in to_tell().
-  std::optional<common::Path> ready_job(const Folders& folders);
+  std::optional<common::Path> look(const Folders& folders);
 
   // What the looks since the last call found to tell the operator, a text each.
   std::vector<std::string> to_tell();
@@ -116,13 +112,14 @@ class Watch {
   // Makes the job a folder of its own in "hot_temp", copies the job into "hot1_ok" and moves it
   // into that folder under its own name. The copy takes the job's name or, when an earlier
   // job's file has that name there, the first free numbered one: nothing there is replaced,
-  // except the copy of a job that went back (put_back_if_changed, a restart).
+  // except the copy of a job that went back (changed, or left by a restart).
   // When it cannot, the job stays in "hot1_in": it is offered again kRetryLooks looks later or
   // once it has settled after a change (a name too long to be numbered only after a change).
   Taken take(const Folders& folders, const common::Path& file);
 
   // Unless the job has changed since it was taken (then it is handled as fail does): moves the
-  // results into "hot1_out" (a folder whole) under their own names or, when an earlier job's
+  // results (at least one: a run that went through leaves its entry, or the outputs a step wrote
+  // for it) into "hot1_out" (a folder whole) under their own names or, when an earlier job's
   // result has one of them, all under the first number free for every one, then removes the
   // job's folder and whatever else appeared in "hot_temp" since the job came, nothing more.
   // A result that could not be moved leaves the job where it is, with what was not moved,
@@ -130,15 +127,12 @@ class Watch {
   Finish finish(const Folders& folders, const Job& job, const common::PathList& results);
 
   // A job whose run failed, `why` saying how: what its run wrote is removed and, unless it had
-  // changed since it was taken (then it goes back as put_back_if_changed puts it), it stays in
-  // its folder in "hot_temp" (its copy is in "hot1_ok"). Every later look checks it, and puts
-  // it back should it change. A job the operator removed during its run leaves no folder.
+  // changed since it was taken, it stays in its folder in "hot_temp" (its copy is in
+  // "hot1_ok"). Every later look checks it, and puts it back should it change. A job that has
+  // changed since it was taken was still arriving: it goes back into "hot1_in" under the name
+  // it came with, never replacing a file there, to be taken again whole; its next take
+  // replaces its copy. A job the operator removed during its run leaves no folder.
   Back fail(const Folders& folders, const Job& job, const std::string& why);
-
-  // A job that has changed in "hot_temp" since it was taken was still arriving: it goes back
-  // into "hot1_in" under the name it came with, never replacing a file there, to be taken
-  // again whole; its next take replaces its copy.
-  Back put_back_if_changed(const Folders& folders, const Job& job);
 
  private:
   struct Seen {
@@ -166,6 +160,10 @@ class Watch {
     bool told = false;  // what became of it before was told
   };
   void pick_up_after_restart(const Folders& folders);
+  // The job folders in "hot_temp" a stopped watch left, in name order.
+  std::vector<common::Path> stopped_watch_folders(const Folders& folders) const;
+  // Puts back the jobs a stopped watch left and tells what became of them all.
+  void tell_restarted(const Folders& folders);
   // Puts back the jobs a stopped watch left whose names are free in "hot1_in"; their names go
   // to `back` when given, else what became of each is told.
   void put_back_after_restart(const Folders& folders, std::vector<std::string>* back = nullptr);
@@ -188,8 +186,8 @@ class Watch {
 std::string waits_to_go_back(const Folders& folders, const Job& job);
 
 // Moves a file or a whole folder, across file systems too, into `folder` under
-// numbered(name, n) for the first n from `first` that is free there, never replacing anything;
-// with `renumber` off under numbered(name, first) only. Where it went, or empty.
+// numbered_name(name, n) for the first n from `first` that is free there, never replacing
+// anything; with `renumber` off under numbered_name(name, first) only. Where it went, or empty.
 common::Path move_in(const common::Path& from, const common::Path& folder, const std::string& name, int first = 1,
                      bool renumber = true);
 

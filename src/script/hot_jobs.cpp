@@ -15,7 +15,7 @@ void Jobs::hot_action() {
   if (driver_.running() || !common::script_mode.empty()) return;
   // A job waits until a script is chosen whose file is there.
   if (!driver_.script_chosen()) return;
-  const std::optional<common::Path> ready = watch_.ready_job(folders_);
+  const std::optional<common::Path> ready = watch_.look(folders_);
   for (const std::string& text : watch_.to_tell()) host_.tell(text);
   if (!ready) return;
   host_.stop_watch();

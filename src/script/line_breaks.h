@@ -9,7 +9,9 @@ namespace line_breaks {
 // Text to a one-line script value.
 enum class ToBars {
   // WAIT messages and the editor's rewrite: each LF and each CR becomes "|", then each "||"
-  // (left to right) becomes "|"; empty lines between breaks are lost, as older scripts expect.
+  // (left to right) becomes "|", as older scripts expect. A break of one character loses the
+  // empty lines between breaks; the rewrite maps the description's stored CR LF breaks, so a
+  // blank line (CR LF CR LF) comes out as "||".
   collapse,
   // Recording and export: each line break of any platform (CR LF, a lone LF from a Qt text
   // widget, a lone CR) becomes one "|", so blank lines survive and the value stays one line.

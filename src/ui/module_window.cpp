@@ -394,22 +394,15 @@ void ModuleWindow::run() {
 
 // ---------------------------------------------------------------------------------------------
 std::string ModuleWindow::result_message(int written, const std::string& last_output) const {
-  auto list = [](const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
-    return out;
-  };
   std::vector<std::string> parts;
   if (written > 0) parts.push_back(written == 1 ? one_file_message(last_output) : several_files_message(written));
   // A batch that stopped names what it wrote; the tool's own count does not.
-  if (!not_tried_.empty() && written > 1) parts.push_back("Written: " + list(written_) + ".");
-  if (!failed_.empty()) parts.push_back("Not processed (see the messages before): " + list(failed_) + ".");
+  if (stopped_ && written > 1) parts.push_back("Written: " + common::joined(written_) + ".");
+  if (!failed_.empty()) parts.push_back("Not processed (see the messages before): " + common::joined(failed_) + ".");
   if (!not_tried_.empty())
-    parts.push_back("Not tried, as the batch stopped at " + failed_.back() + ": " + list(not_tried_) + ".");
+    parts.push_back("Not tried, as the batch stopped at " + stopped_at_ + ": " + common::joined(not_tried_) + ".");
   for (const std::string& note : unchanged_) parts.push_back(note);
-  std::string text;
-  for (const std::string& part : parts) text += (text.empty() ? "" : "\n\n") + part;
-  return text;
+  return common::joined(parts, "\n\n");
 }
 
 bool ModuleWindow::refuses_recording() {
@@ -491,6 +484,8 @@ void ModuleWindow::start_run() {
   failed_.clear();
   written_.clear();
   not_tried_.clear();
+  stopped_ = false;
+  stopped_at_.clear();
   unchanged_.clear();
   failed_entries_.clear();
 }
@@ -527,6 +522,8 @@ void ModuleWindow::do_action() {
     } else if (stops_on_failure() && common::script_mode.empty()) {
       reset_controls();
       // The files after it are not tried; the operator learns which were written and which not.
+      stopped_ = true;
+      stopped_at_ = entry_name(i);
       for (std::size_t j = i + 1; j < common::input_files.size(); ++j) not_tried_.push_back(entry_name(j));
       if (written > 0 || !not_tried_.empty())
         prompter().message(result_message(written, written_out.filename().string()));

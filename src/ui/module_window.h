@@ -211,6 +211,8 @@ class ModuleWindow : public QDialog {
   std::vector<std::string> failed_;          // names of the files not written
   std::vector<std::string> written_;         // names of the outputs written
   std::vector<std::string> not_tried_;       // names of the files after the one a batch stopped at
+  bool stopped_ = false;                     // the batch stopped at a file it could not write
+  std::string stopped_at_;                   // that file's name
   std::vector<std::size_t> failed_entries_;  // their places in the batch
   std::vector<std::string> unchanged_;       // notes on outputs their selection left unchanged
   bool opened_ = false;

@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "engine_test_helpers.h"
+#include "pdf/check/check_pool.h"
 
 using namespace enginetest;
+using pdf_engine_detail::CheckPool;
+using pdf_engine_detail::ContentJob;
+using pdf_engine_detail::InflateCheck;
 
 namespace {
 
@@ -25,10 +29,11 @@ std::string drawing(int seed, std::size_t bytes) {
 
 // A job of `pages` pages shaped as the check meets them: one stream a page, large enough to be
 // inflated on a thread, two on every third (the second too small for one; joined for a
-// template), one stream shared by pages 5 and 6, a stream whose only fault is its checksum (the
-// library takes it), one page that decodes to 9 MB (more than a thread holds) and a two-stream
-// page whose join is over 1 MB. `damage(page)` says which page has a stream that does not decode
-// (its last stream).
+// template), one stream shared by pages 5 and 6, a stream large enough for a thread whose only
+// fault is its checksum (libdeflate refuses it, the library takes it), one page that decodes to
+// 9 MB (more than a thread holds) and a two-stream page whose first stream decodes to more than
+// a join keeps. `damage(page)` says which page has a stream that does not decode (its last
+// stream).
 void writeJob(const std::string& path, int pages, const std::function<bool(int)>& damage) {
   TempDir dir;
   writeNumberedPdf(dir.file("base.pdf"), pages);
@@ -43,14 +48,14 @@ void writeJob(const std::string& path, int pages, const std::function<bool(int)>
       static const std::string large = deflated(drawing(p, 9 << 20));
       streams.push_back(flateStream(pdf, large));
     } else if (p == 10) {
-      streams.push_back(flateStream(pdf, deflated(drawing(p, 800000))));
+      streams.push_back(flateStream(pdf, deflated(drawing(p, CheckPool::kKeptAtMost + 200000))));
       streams.push_back(flateStream(pdf, deflated(drawing(p + 1, 600000))));
     } else {
       streams.push_back(flateStream(pdf, deflated(drawing(p, 60000))));
       if (p % 3 == 0) streams.push_back(flateStream(pdf, deflated(drawing(-p, 5000))));
     }
     if (p == 4) {
-      std::string sum = deflated(drawing(p, 3000));
+      std::string sum = deflated(drawing(-p, 60000));
       sum.back() ^= 0x01;
       streams.push_back(flateStream(pdf, sum));
     }
@@ -149,6 +154,7 @@ TEST(EngineContentCheck, ThreadsRefuseAndWriteWhatTheEngineAloneDoes) {
     SCOPED_TRACE(file.name);
     const std::string in = dir.file(file.name);
     writeJob(in, kPages, file.damage);
+    const std::size_t before = CheckPool::checkedOnThreads();
     for (const auto& [how, order] : orders(kPages)) {
       SCOPED_TRACE(how);
       for (bool whole : {false, true}) {
@@ -161,6 +167,8 @@ TEST(EngineContentCheck, ThreadsRefuseAndWriteWhatTheEngineAloneDoes) {
         }
       }
     }
+    // The threads took their share: the comparison is not of the engine's thread with itself.
+    EXPECT_GT(CheckPool::checkedOnThreads(), before);
     // A whole file at once: every page is checked before any is copied.
     for (int threads : {1, 4}) {
       PdfEngine engine;
@@ -271,4 +279,67 @@ TEST(EngineContentCheck, PredictorRowsBeyondTheDataAreDamaged) {
       }
     }
   }
+}
+
+// A page checked once, copied whole, and then placed: the form it becomes draws every stream
+// of the page, one after the other, with threads reading ahead or not.
+TEST(EngineContentCheck, APageCheckedBeforeItIsPlacedDrawsAllItsStreams) {
+  TempDir dir;
+  const std::string in = dir.file("in.pdf");
+  const std::string first = drawing(1, 60000), second = drawing(2, 5000);
+  writeSecondPageDrawing(dir.file("base.pdf"), in, [&](QPDF& pdf) {
+    return QPDFObjectHandle::newArray(
+        std::vector<QPDFObjectHandle>{flateStream(pdf, deflated(first)), flateStream(pdf, deflated(second))});
+  });
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    PdfEngine engine;
+    engine.SetContentCheckThreads(threads);
+    ASSERT_TRUE(engine.CreateNewPDF(""));
+    ASSERT_GE(engine.OpenImportFile(in), 0);
+    ASSERT_GE(engine.ImportPDFPage(2), 1) << engine.LastError();
+    const int form = engine.ImportPage(2);
+    ASSERT_GE(form, 0) << engine.LastError();
+    ASSERT_TRUE(engine.Append());
+    ASSERT_TRUE(engine.PlaceTemplateEx(form, 0, 0, engine.GetTemplWidth(form), engine.GetTemplHeight(form)));
+    ASSERT_TRUE(engine.CloseFile()) << engine.LastError();
+    const std::string written = engine.MemoryBuffer();
+    QPDF out;
+    out.processMemoryFile("out.pdf", written.data(), written.size());
+    std::vector<QPDFObjectHandle> pages = out.getAllPages();
+    ASSERT_EQ(pages.size(), 2u);
+    std::string drawn;
+    for (auto [name, xobject] : pages[1].getKey("/Resources").getKey("/XObject").ditems()) {
+      if (!xobject.isStream()) continue;
+      const std::shared_ptr<Buffer> data = xobject.getStreamData(qpdf_dl_generalized);
+      drawn.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    }
+    EXPECT_NE(drawn.find(first + second), std::string::npos) << drawn.size() << " bytes drawn";
+  }
+}
+
+// The pool checks each job once: one the engine's thread waits for before any thread took it
+// leaves the queue as the engine's thread checks it.
+TEST(EngineContentCheck, AJobWaitedForIsCheckedOnceAndLeavesTheQueue) {
+  const std::string text = drawing(3, 60000), stored = deflated(text);
+  std::vector<std::shared_ptr<ContentJob>> jobs;
+  CheckPool pool(0);  // no threads: every job is checked by the one waiting for it
+  for (int i = 0; i < 3; ++i) {
+    auto job = std::make_shared<ContentJob>();
+    job->raw.assign(stored.begin(), stored.end());
+    job->keep = true;
+    jobs.push_back(job);
+    pool.add(job);
+  }
+  InflateCheck here;
+  for (std::size_t i : {0u, 2u, 1u}) {
+    pool.wait(*jobs[i], here);
+    EXPECT_TRUE(jobs[i]->kept);
+    EXPECT_TRUE(jobs[i]->data == text) << jobs[i]->data.size();
+  }
+  EXPECT_EQ(pool.queued(), 0u);
+  EXPECT_EQ(pool.checks(), 3u);
+  for (const auto& job : jobs) pool.wait(*job, here);  // checked already: nothing is done again
+  EXPECT_EQ(pool.checks(), 3u);
+  EXPECT_TRUE(jobs[0]->data == text);
 }

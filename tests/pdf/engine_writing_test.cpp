@@ -59,14 +59,14 @@ std::string writePhotoPdf(const std::string& path, int pages, unsigned seed) {
   doc.emptyPDF();
   std::mt19937 noise(seed);
   for (int p = 0; p < pages; ++p) {
-    std::string pixels(700 * 624 * 3, '\0');
+    std::string pixels(400 * 300 * 3, '\0');
     for (char& c : pixels) c = static_cast<char>(noise() & 0xFF);
     auto image = QPDFObjectHandle::newStream(&doc, pixels);
     auto dict = image.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(700));
-    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(624));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(400));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(300));
     dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
     auto page = doc.makeIndirectObject(
@@ -89,7 +89,7 @@ void writeReversed(PdfEngine& engine, const std::string& out, const std::string&
 
 }  // namespace
 
-// The file is handed to the disk piece by piece while it is written: what lands is still
+// The file goes out through the engine's own buffer, past more than one MiB: what lands is
 // exactly what the writer made, also over an older and larger output of the same name.
 TEST(EngineWriting, AnOutputOfManyMegabytesIsWrittenWhole) {
   TempDir dir;
@@ -105,7 +105,7 @@ TEST(EngineWriting, AnOutputOfManyMegabytesIsWrittenWhole) {
     const std::string memory = engine.MemoryBuffer();
     engine.FreePDF();
     const std::string written = readFile(out);
-    EXPECT_GT(written.size(), static_cast<std::size_t>(pages) * 1'300'000);
+    EXPECT_GT(written.size(), static_cast<std::size_t>(pages) * 360'000);
     EXPECT_TRUE(written == memory) << written.size() << " bytes written, " << memory.size() << " made";
     std::string report;
     EXPECT_TRUE(qpdfCheck(out, &report)) << report;

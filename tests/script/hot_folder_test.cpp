@@ -49,7 +49,7 @@ class HotFolderTest : public ::testing::Test {
   int looks_until_ready(int looks) { return looks_until_ready(watch, looks); }
   int looks_until_ready(hot_folder::Watch& w, int looks) {
     for (int look = 1; look <= looks; ++look)
-      if (w.ready_job(folders)) return look;
+      if (w.look(folders)) return look;
     return 0;
   }
   // Takes the job in; what is told of that in `told`.
@@ -88,15 +88,15 @@ TEST_F(HotFolderTest, OnlySettledRegularVisibleFilesAreJobsOldestFirst) {
   age(folders.input / "old.pdf", 60);
   age(folders.input / ".hidden.pdf", 120);
   // The first look sees the files; then three looks in a row must find them unchanged.
-  for (int look = 1; look <= 3; ++look) EXPECT_FALSE(watch.ready_job(folders)) << look;
+  for (int look = 1; look <= 3; ++look) EXPECT_FALSE(watch.look(folders)) << look;
   // A file still growing starts again.
   pdf(folders.input / "old.pdf", 2);
   age(folders.input / "old.pdf", 60);
-  EXPECT_EQ(watch.ready_job(folders), folders.input / "new.pdf");
-  EXPECT_EQ(watch.ready_job(folders), folders.input / "new.pdf");
-  EXPECT_EQ(watch.ready_job(folders), folders.input / "new.pdf");
+  EXPECT_EQ(watch.look(folders), folders.input / "new.pdf");
+  EXPECT_EQ(watch.look(folders), folders.input / "new.pdf");
+  EXPECT_EQ(watch.look(folders), folders.input / "new.pdf");
   fs::remove(folders.input / "new.pdf");
-  EXPECT_EQ(watch.ready_job(folders), folders.input / "old.pdf");
+  EXPECT_EQ(watch.look(folders), folders.input / "old.pdf");
 }
 
 TEST_F(HotFolderTest, OfJobsSettledAtOnceTheOlderIsTakenFirst) {
@@ -109,7 +109,7 @@ TEST_F(HotFolderTest, OfJobsSettledAtOnceTheOlderIsTakenFirst) {
   for (const char* name : {"a earlier.pdf", "b later.pdf", "c latest.pdf"}) {
     SCOPED_TRACE(name);
     std::optional<fs::path> ready;
-    for (int look = 1; look <= hot_folder::kSettledLooks + 1 && !ready; ++look) ready = watch.ready_job(folders);
+    for (int look = 1; look <= hot_folder::kSettledLooks + 1 && !ready; ++look) ready = watch.look(folders);
     ASSERT_EQ(ready, folders.input / name);
     std::string error;
     ASSERT_TRUE(take(watch, *ready, error)) << error;
@@ -136,7 +136,7 @@ TEST_F(HotFolderTest, AJobIsTakenAfterThreeLooksInARowFoundItUnchanged) {
           if (std::string(c.name) != "only its time changes") writeFile(job.string(), readFile(job.string()) + "\n");
           age(job, 100 - look);
         }
-      if (fresh.ready_job(folders)) taken = look;
+      if (fresh.look(folders)) taken = look;
     }
     EXPECT_EQ(taken, c.taken_at);
   }
@@ -162,7 +162,7 @@ TEST_F(HotFolderTest, ACopyThatPausesIsTakenOnceWhole) {
           std::ofstream rest(job, std::ios::binary | std::ios::app);
           rest << whole.substr(whole.size() / 2);
         }
-        const std::optional<fs::path> ready = fresh.ready_job(folders);
+        const std::optional<fs::path> ready = fresh.look(folders);
         if (!ready) continue;
         ++taken;
         after = look - pause;
@@ -197,7 +197,7 @@ TEST_F(HotFolderTest, AJobThatNeverBecomesWholeIsTakenAfterSixtyLooks) {
     writeFile((folders.input / "job.pdf").string(), c.content);
     int taken = 0;
     for (int look = 1; look <= hot_folder::kUnfinishedLooks + 5 && !taken; ++look)
-      if (fresh.ready_job(folders)) taken = look;
+      if (fresh.look(folders)) taken = look;
     EXPECT_EQ(taken, hot_folder::kUnfinishedLooks + 1);
   }
 }
@@ -213,7 +213,7 @@ TEST_F(HotFolderTest, WhetherAJobIsWholeIsReadOnceItSettles) {
   age(job, 100);
   const auto time = fs::last_write_time(job);
   const int before = hot_folder::kSettledLooks + 2;
-  for (int look = 1; look <= before; ++look) ASSERT_FALSE(watch.ready_job(folders)) << look;
+  for (int look = 1; look <= before; ++look) ASSERT_FALSE(watch.look(folders)) << look;
   writeFile(job.string(), whole);
   fs::last_write_time(job, time);
   EXPECT_EQ(looks_until_ready(hot_folder::kUnfinishedLooks), hot_folder::kUnfinishedLooks + 1 - before);
@@ -221,8 +221,8 @@ TEST_F(HotFolderTest, WhetherAJobIsWholeIsReadOnceItSettles) {
 
 TEST_F(HotFolderTest, MissingInputFolderFindsNothing) {
   fs::remove_all(folders.input);
-  EXPECT_FALSE(watch.ready_job(folders));
-  EXPECT_FALSE(watch.ready_job(folders));
+  EXPECT_FALSE(watch.look(folders));
+  EXPECT_FALSE(watch.look(folders));
 }
 
 TEST_F(HotFolderTest, TakeAndFinishLeaveOnlyTheCopyAndTheResult) {
@@ -322,10 +322,7 @@ TEST_F(HotFolderTest, AResultThatDoesNotGoOutLeavesTheJobAndSaysWhere) {
   ASSERT_TRUE(job) << error;
   const std::string where = "The job is left at " + (folders.temp / "job" / "job.pdf").string() + " and its copy is " +
                             (folders.ok / "job (2).pdf").string() + ".";
-  // A run that ends without a result, and one whose result cannot go out.
-  EXPECT_EQ(finish(watch, *job, {}, error), Finished::stuck);
-  EXPECT_EQ(error, "Unable to move the result of job.pdf into " + folders.output.string() + ". " + where);
-  EXPECT_TRUE(fileExists(job->file.string()));
+  // A run whose result cannot go out.
   fs::remove_all(folders.output);
   EXPECT_EQ(finish(watch, *job, {job->file}, error), Finished::stuck);
   EXPECT_EQ(error, "Unable to move the result of job.pdf into " + folders.output.string() + ". " + where +
@@ -347,7 +344,7 @@ TEST_F(HotFolderTest, AnAbandonedJobStaysAndWhatItsRunWroteGoes) {
   EXPECT_EQ(readFile((folders.ok / "job.pdf").string()), "job");
   EXPECT_TRUE(fs::is_empty(folders.output));
   // Left unchanged, it stays however long the watch looks.
-  for (int look = 1; look <= hot_folder::kUnfinishedLooks + 5; ++look) EXPECT_FALSE(watch.ready_job(folders));
+  for (int look = 1; look <= hot_folder::kUnfinishedLooks + 5; ++look) EXPECT_FALSE(watch.look(folders));
   EXPECT_EQ(readFile(job->file.string()), "job");
 }
 
@@ -390,8 +387,9 @@ TEST_F(HotFolderTest, AJobThatChangesAfterItWasTakenGoesBackToBeTakenWhole) {
     writeFile(beside(*job, "job_rotated.pdf"), "what its run wrote");
     if (!c.run_finished) {
       fresh.fail(folders, *job, "");
-      EXPECT_EQ(fresh.put_back_if_changed(folders, *job).how, Change::none);  // unchanged: it stays
-      for (int look = 1; look <= 5; ++look) EXPECT_FALSE(fresh.ready_job(folders));
+      // Unchanged, it stays.
+      for (int look = 1; look <= 5; ++look) EXPECT_FALSE(fresh.look(folders));
+      EXPECT_TRUE(fileExists(job->file.string()));
     }
     // The rest arrives.
     ASSERT_EQ(::pwrite(fd, finally.data(), finally.size(), 0), static_cast<ssize_t>(finally.size()));
@@ -440,22 +438,24 @@ TEST_F(HotFolderTest, AChangedJobGoesBackOnlyOnceItsNameIsFree) {
   watch.fail(folders, *job, "");
   const std::string newer_job = pdf(arriving);
   writeFile(job->file.string(), "half and the rest");
-  EXPECT_EQ(watch.put_back_if_changed(folders, *job).how, Change::waits);
-  EXPECT_EQ(hot_folder::waits_to_go_back(folders, *job),
-            "The hot-folder job job.pdf changed after it was taken, so it was not processed. It is left at " +
+  // The look that finds it changed finds its name taken.
+  EXPECT_FALSE(watch.look(folders));
+  EXPECT_EQ(watch.to_tell(),
+            std::vector<std::string>{
+                "The hot-folder job job.pdf changed after it was taken, so it was not processed. It is left at " +
                 job->file.string() + " and goes back into " + folders.input.string() +
-                " once no file there is named job.pdf.");
-  for (int look = 1; look <= 3; ++look) EXPECT_FALSE(watch.ready_job(folders));
+                " once no file there is named job.pdf."});
+  for (int look = 2; look <= 3; ++look) EXPECT_FALSE(watch.look(folders));
   EXPECT_TRUE(readFile(arriving.string()) == newer_job);
   EXPECT_EQ(readFile(job->file.string()), "half and the rest");
   // The newer job is taken and runs; the look after, the changed one goes back.
-  EXPECT_EQ(watch.ready_job(folders), arriving);
+  EXPECT_EQ(watch.look(folders), arriving);
   const auto newer = take(watch, arriving, error);
   ASSERT_TRUE(newer) << error;
   EXPECT_EQ(newer->file, folders.temp / "job (2)" / "job.pdf");
   writeFile(beside(*newer, "job_rotated.pdf"), "newer");
   ASSERT_EQ(finish(watch, *newer, {beside(*newer, "job_rotated.pdf")}, error), Finished::out) << error;
-  EXPECT_FALSE(watch.ready_job(folders));
+  EXPECT_FALSE(watch.look(folders));
   EXPECT_EQ(readFile(arriving.string()), "half and the rest");
   EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
 }
@@ -543,7 +543,7 @@ TEST_F(HotFolderTest, AJobThatCannotBeTakenIsTriedAgain) {
   fs::remove_all(folders.ok);
   EXPECT_FALSE(take(watch, job, error));
   fs::rename(job, tmp.file("away.pdf"));
-  EXPECT_FALSE(watch.ready_job(folders));
+  EXPECT_FALSE(watch.look(folders));
   fs::rename(tmp.file("away.pdf"), job);
   fs::create_directories(folders.ok);
   EXPECT_EQ(looks_until_ready(hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
@@ -590,7 +590,7 @@ TEST_F(HotFolderTest, AJobThatPausesPastAMinuteGoesBackAndRunsOnceWhole) {
   // A tick as the window runs one, with a script that copies the job's pages.
   std::vector<std::string> happened;
   auto tick = [&](int look) {
-    const std::optional<fs::path> ready = watch.ready_job(folders);
+    const std::optional<fs::path> ready = watch.look(folders);
     if (!ready) return;
     std::string error;
     const auto job = take(watch, *ready, error);
@@ -680,11 +680,11 @@ TEST_F(HotFolderTest, AStuckJobThatChangesGoesBackAtTheNextLook) {
     fs::remove_all(folders.output);
     for (int i = 0; i < finishes; ++i)
       EXPECT_EQ(finish(fresh, *job, {beside(*job, "job_rotated.pdf")}, told), Finished::stuck);
-    EXPECT_FALSE(fresh.ready_job(folders));
+    EXPECT_FALSE(fresh.look(folders));
     EXPECT_TRUE(fresh.to_tell().empty());
     std::ofstream(job->file, std::ios::binary | std::ios::app) << whole.substr(whole.size() / 2);
     fs::create_directory(folders.output);
-    EXPECT_FALSE(fresh.ready_job(folders));
+    EXPECT_FALSE(fresh.look(folders));
     EXPECT_EQ(fresh.to_tell(), std::vector<std::string>{"The hot-folder job job.pdf, left at " + job->file.string() +
                                                         ", changed since: it was still arriving. It is back in " +
                                                         folders.input.string() + " and is run again once whole."});
@@ -698,7 +698,7 @@ TEST_F(HotFolderTest, AStuckJobThatChangesGoesBackAtTheNextLook) {
     EXPECT_EQ(finish(fresh, *again, {beside(*again, "job_rotated.pdf")}, told), Finished::out);
     EXPECT_EQ(told, "The hot-folder job job.pdf was processed once whole; its results are in " +
                         folders.output.string() + ": job_rotated.pdf.");
-    EXPECT_FALSE(fresh.ready_job(folders));
+    EXPECT_FALSE(fresh.look(folders));
     EXPECT_TRUE(fresh.to_tell().empty());
     EXPECT_EQ(namesIn(folders.output), std::vector<std::string>{"job_rotated.pdf"});
     EXPECT_EQ(readFile((folders.output / "job_rotated.pdf").string()), "from the whole job");

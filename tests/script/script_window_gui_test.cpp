@@ -221,7 +221,7 @@ TEST_F(ScriptWindowTest, EditorRemovesMovesAndRewrites) {
   w->modify_script->click();
   EXPECT_EQ(prompter.lastQuestion(), "Modify existing script ?");
   EXPECT_EQ(readFile(dataFile("scripts/ed.sts")),
-            "description~one|two\nsave\nrotate\nr~1\ninfo\nhi\nrecall\ncontinue\nnext|2\n");
+            "description~one||two\nsave\nrotate\nr~1\ninfo\nhi\nrecall\ncontinue\nnext|2\n");
   EXPECT_EQ(w->seq_name.back(), "continue");
   EXPECT_FALSE(w->modify_script->isEnabled());
 
@@ -231,6 +231,27 @@ TEST_F(ScriptWindowTest, EditorRemovesMovesAndRewrites) {
   prompter.answer(false);
   w->modify_script->click();
   EXPECT_EQ(w->seq_name, (common::StringList{"save", "rotate", "info", "recall", "continue"}));
+}
+
+// A description goes through the rewrite as it was stored: each line break is CR LF, and each
+// "||" the bars make of them one "|", so a blank line stays.
+TEST_F(ScriptWindowTest, TheRewriteKeepsTheDescriptionsLines) {
+  struct Case {
+    const char* stored;
+    const char* shown;
+  };
+  const Case cases[] = {{"one|two", "one\ntwo"}, {"one||two", "one\n\ntwo"}, {"a|||b|c", "a\n\n\nb\nc"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const std::string name = "d" + std::to_string(&c - cases);
+    addScript(name, std::string("description~") + c.stored + "\nsave\n");
+    EXPECT_EQ(w->description->toPlainText().toStdString(), c.shown);
+    prompter.answer(true);
+    w->modify_script->setEnabled(true);
+    w->modify_script->click();
+    EXPECT_EQ(readFile(dataFile("scripts/" + name + ".sts")), std::string("description~") + c.stored + "\nsave\n");
+    EXPECT_EQ(w->description->toPlainText().toStdString(), c.shown);
+  }
 }
 
 TEST_F(ScriptWindowTest, FilesToProcessAndTheExecuteCaption) {

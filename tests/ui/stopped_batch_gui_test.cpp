@@ -82,6 +82,16 @@ TEST_F(StoppedBatch, SaysWhatWasWrittenWhereItStoppedAndWhatWasNotTried) {
         "Not processed (see the messages before): d.pdf.\n\n"
         "Not tried, as the batch stopped at d.pdf: e.pdf."},
        3},
+      {"blank pages, stopped at the last",
+       blank_pages,
+       "_blank.pdf",
+       5,
+       makeNotPdf,
+       {"Unable to open e.pdf : the file is not a PDF or is damaged.",
+        "4 files created with blank pages.\n\n"
+        "Written: a_blank.pdf, b_blank.pdf, c_blank.pdf, d_blank.pdf.\n\n"
+        "Not processed (see the messages before): e.pdf."},
+       3},
       {"blank pages, stopped first",
        blank_pages,
        "_blank.pdf",

@@ -87,17 +87,26 @@ void draw_plate_description(PdfEngine& pdf, const SingleCopyJob& job, const Shee
 }  // namespace
 
 std::string description_text(const std::string& text, const std::string& file_name, long long side, long long sides) {
-  // Placeholders are recognised in any letter case: written the one way first.
+  // Each placeholder in any letter case, one after the other, so that what an earlier one put
+  // in (a file named "[DATE].pdf") is replaced by the later ones.
+  const std::pair<std::string, std::string> values[] = {
+      {"[filename]", file_name},
+      {"[date]", common::today_dmy()},
+      {"[page]", std::to_string(side)},
+      {"[pageof]", std::to_string(side) + " of " + std::to_string(sides)},
+      {"[stack]", "1"},
+      {"[stackpage]", ""}};
   std::string out = text;
-  for (const char* name : {"[filename]", "[date]", "[pageof]", "[page]", "[stackpage]", "[stack]"}) {
-    const std::string key = name;
-    for (std::size_t at = 0; at + key.size() <= out.size(); ++at) {
-      if (common::equals_ci(out.substr(at, key.size()), key)) out.replace(at, key.size(), key);
+  for (const auto& [key, value] : values) {
+    for (std::size_t at = 0; at + key.size() <= out.size();) {
+      if (!common::equals_ci(out.substr(at, key.size()), key)) {
+        ++at;
+        continue;
+      }
+      out.replace(at, key.size(), value);
+      at += value.size();
     }
   }
-  out = imposition::expand_placeholders(out, file_name, side, sides);
-  out = common::replace_all(out, "[stack]", "1");
-  out = common::replace_all(out, "[stackpage]", "");
   return out;
 }
 

@@ -111,7 +111,8 @@ std::string scale_copy(const UpsJob& j, double& w, double& h) {
 
 namespace {
 
-std::string grid_of(const UpsJob& j, double w, double h, StepLayout& L) {
+// `turn_typed`: the grid's counts stay as they came, its pages turned.
+std::string grid_of(const UpsJob& j, double w, double h, bool turn_typed, StepLayout& L) {
   L = StepLayout{};
   L.ogx = length_pt(j.xg);
   L.ogy = length_pt(j.yg);
@@ -130,14 +131,16 @@ std::string grid_of(const UpsJob& j, double w, double h, StepLayout& L) {
     L.rocol = fit_count(cx, L.ogy, h);
     L.rorow = fit_count(cy, L.ogx, w);
   }
-  if (L.rocol * L.rorow <= L.ocol * L.orow) {
+  if (!turn_typed && L.rocol * L.rorow <= L.ocol * L.orow) {
     L.pmode = "p";
     L.cw = w;
     L.ch = h;
   } else {
     L.pmode = "l";
-    L.ocol = L.rocol;
-    L.orow = L.rorow;
+    if (!turn_typed) {
+      L.ocol = L.rocol;
+      L.orow = L.rorow;
+    }
     std::swap(L.ogx, L.ogy);
     L.cw = h;
     L.ch = w;
@@ -219,8 +222,10 @@ std::string grid_of(const UpsJob& j, double w, double h, StepLayout& L) {
 
 }  // namespace
 
-std::string layout_step(const UpsJob& j, double w, double h, StepLayout& L) {
-  if (std::string refusal = grid_of(j, w, h, L); !refusal.empty()) return refusal;
+namespace {
+
+std::string placed_step(const UpsJob& j, double w, double h, bool turn_typed, StepLayout& L) {
+  if (std::string refusal = grid_of(j, w, h, turn_typed, L); !refusal.empty()) return refusal;
   const double room = room_of(j);
   // A back mirrors its front about the sheet's centre line, so the front decides for both.
   const imposition::CellBlock grid{L.plm, L.pbm, run_length(L.ocol, L.cw, L.ogx), run_length(L.orow, L.ch, L.ogy)};
@@ -231,6 +236,22 @@ std::string layout_step(const UpsJob& j, double w, double h, StepLayout& L) {
     if (!imposition::on_sheet(extra, room, j.osx, j.osy)) return imposition::kSheetTooSmall;
   }
   return {};
+}
+
+}  // namespace
+
+std::string layout_step(const UpsJob& j, double w, double h, StepLayout& L) {
+  const std::string refusal = placed_step(j, w, h, false, L);
+  // Rotate turns the pages of a grid that does not fit upright, when the same grid of turned
+  // pages fits, though it gives no more cells than the grid turned pages would fill.
+  if (refusal == imposition::kSheetTooSmall && j.auto_rotate && L.pmode == "p") {
+    StepLayout turned;
+    if (placed_step(j, w, h, true, turned).empty()) {
+      L = turned;
+      return {};
+    }
+  }
+  return refusal;
 }
 
 void store(UpsJob& j, const StepLayout& L) {

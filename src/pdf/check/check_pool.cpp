@@ -80,6 +80,7 @@ void CheckPool::checkHere(std::unique_lock<std::mutex>& lock, ContentJob& job, I
   check(job, here, InflateCheck::kLimit);
   lock.lock();
   job.state = ContentJob::State::Done;
+  ++checks_;
 }
 
 void CheckPool::wait(ContentJob& job, InflateCheck& here) {
@@ -112,6 +113,16 @@ void CheckPool::drop(const std::vector<std::shared_ptr<ContentJob>>& jobs) {
   }
 }
 
+std::size_t CheckPool::queued() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queue_.size();
+}
+
+std::size_t CheckPool::checks() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return checks_;
+}
+
 void CheckPool::work() {
   InflateCheck mine;
   std::unique_lock<std::mutex> lock(mutex_);
@@ -131,6 +142,8 @@ void CheckPool::work() {
     check(*job, mine, kThreadRoom);
     lock.lock();
     job->state = ContentJob::State::Done;
+    ++checks_;
+    ++onThreads_;
     if (job->awaited) done_.notify_all();
   }
 }

@@ -4,6 +4,7 @@
 // is not thread-safe), and so is every verdict that the library gives.
 #include "pdf/check/inflate_check.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -71,6 +72,12 @@ class CheckPool {
   // Takes back the jobs of `jobs` that no thread has started (their file is closed).
   void drop(const std::vector<std::shared_ptr<ContentJob>>& jobs);
 
+  // What the tests see of the pool: the jobs on its queue, the checks it made (a job is
+  // checked once), and the checks every pool's threads made in this process.
+  std::size_t queued() const;
+  std::size_t checks() const;
+  static std::size_t checkedOnThreads() { return onThreads_.load(); }
+
  private:
   void work();
   static void check(ContentJob& job, InflateCheck& with, std::size_t limit);
@@ -78,13 +85,15 @@ class CheckPool {
   void checkHere(std::unique_lock<std::mutex>& lock, ContentJob& job, InflateCheck& here);
 
   unsigned count_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable queued_, done_;
   std::deque<std::shared_ptr<ContentJob>> queue_;
   std::vector<std::thread> threads_;
   unsigned idle_ = 0;   // threads waiting for work, not yet woken
   unsigned woken_ = 0;  // threads woken by add that have not yet run
   bool stopping_ = false;
+  std::size_t checks_ = 0;
+  static inline std::atomic<std::size_t> onThreads_{0};
 };
 
 }  // namespace pdf_engine_detail

@@ -3,6 +3,7 @@
 // attachments and layers. Scripts and the tagged structure are left behind: neither can follow
 // a part of a document's pages.
 #include "pdf/engine/pdf_engine_impl.h"
+#include "pdf/numbered_name.h"
 
 namespace {
 
@@ -184,14 +185,6 @@ class LayerMerge {
   std::vector<Layers>& inputs_;
 };
 
-// `name` with " (n)" before its extension, as a file manager names a second file of a name.
-std::string numbered(const std::string& name, int n) {
-  const std::string mark = " (" + std::to_string(n) + ")";
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0 || name.find('/', dot) != std::string::npos) return name + mark;
-  return name.substr(0, dot) + mark + name.substr(dot);
-}
-
 // Runs `keep`, the copy of one entry. One the library cannot read is left out and said in the
 // log: what a document says of itself never costs the output. Running out of memory still does.
 template <class Keep>
@@ -305,11 +298,11 @@ void PdfEngine::Impl::keepDocumentEntries(const std::function<QPDFObjectHandle(Q
         // Renamed as the reader shows it, its file name with it.
         const std::string shown = QPDFObjectHandle::newString(key).getUTF8Value();
         int n = 2;
-        while (attached.count(name = QPDFObjectHandle::newUnicodeString(numbered(shown, n)).getStringValue())) ++n;
+        while (attached.count(name = QPDFObjectHandle::newUnicodeString(numbered_name(shown, n)).getStringValue())) ++n;
         for (const char* fileKey : {"/UF", "/F"}) {
           QPDFObjectHandle shownAs = copied.getKey(fileKey);
           if (shownAs.isString())
-            copied.replaceKey(fileKey, QPDFObjectHandle::newUnicodeString(numbered(shownAs.getUTF8Value(), n)));
+            copied.replaceKey(fileKey, QPDFObjectHandle::newUnicodeString(numbered_name(shownAs.getUTF8Value(), n)));
         }
       }
       attached.emplace(name, copied);

@@ -830,7 +830,9 @@ void script::modify_script_Action() {
     c_script->clear();
     no_files->clear();
   }
-  const std::string text = description->toPlainText().toStdString();
+  // The area shows each line break of the stored description (CR LF) as a line feed; the
+  // rewrite maps the stored form, so a blank line (CR LF CR LF) stays one ("||").
+  const std::string text = common::replace_all(description->toPlainText().toStdString(), "\n", "\r\n");
   std::string line;
   if (!common::equals_ci(text, kNoDescription)) line = "description~" + line_breaks::to_bars(text, ToBars::collapse);
   if (!common::write_file_atomic(common::script_file, script_format::render(line, steps_of(seq_name, seq_params))))

@@ -226,7 +226,9 @@ class Stamper {
     else if (!is_none(fill) && !is_none(stroke)) check(pdf_.SetTextDrawMode(2));
   }
 
-  // One graphics state per distinct pair of opacities, reused on every page.
+  // One graphics state per distinct pair of opacities, reused on every line and page, not one
+  // made for each line: states of the same values draw alike, and a long stamped job would
+  // otherwise carry thousands of identical objects.
   void opacity() {
     const PdfExtGState gs{common::val(s_.fill_opacity) / 100, common::val(s_.stroke_opacity) / 100};
     const auto key = std::make_pair(gs.FillAlpha, gs.StrokeAlpha);
@@ -319,6 +321,8 @@ class Stamper {
                          static_cast<double>(sh.colour1),
                          static_cast<double>(sh.colour2),
                          sh.extend ? 1.0 : 0.0};
+      // A shading of the same values is made once and reused, for the same reason as the
+      // graphics states: it paints alike wherever it is applied.
       auto it = shadings_.find(key);
       if (it == shadings_.end()) {
         const int h = s_.linear ? pdf_.CreateAxialShading(sh.x0, sh.y0, sh.x1, sh.y1, 1.0, sh.colour1, sh.colour2,

@@ -36,12 +36,10 @@ bool add_blanks(PdfEngine& pdf, Progress& progress, long long count, double w, d
 
 bool write_blank_pages(const BlankPageSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                        common::Path& output, bool* unchanged) {
-  if (unchanged) *unchanged = false;
-  output = writer::output_path(s.input, "_blank.pdf");
+  OutputOfInput out(pdf, ui, s.input, "_blank.pdf", output, unchanged);
   if (writer::refuse(ui, blank_page_settings_error(s))) return false;
-  const int n = open_input(pdf, ui, s.input, output);
+  const int n = out.open();
   if (n < 1) return false;
-  PdfDocumentGuard guard(pdf);
 
   const long long group = count_of(s.vpage);
   if (common::val(s.vpage) > 0 && group != 0 && n % group > 0) {
@@ -90,11 +88,9 @@ bool write_blank_pages(const BlankPageSettings& s, PdfEngine& pdf, Prompter& ui,
   }
   if (!add_blanks(pdf, progress, lblanks, w, h)) return fail_output(pdf, ui, output);
 
-  guard.commit();
-  if (!close_output(pdf, ui, output)) return false;
-  // Blanks were asked for after listed pages, but the list named none of this file's pages.
-  if (unchanged) *unchanged = blanks == 0 && ablanks > 0;
-  return true;
+  // Unchanged: blanks were asked for after listed pages, but the list named none of this file's
+  // pages.
+  return out.close(blanks == 0 && ablanks > 0);
 }
 
 }  // namespace pagetools

@@ -38,12 +38,10 @@ bool copy_page(PdfEngine& pdf, int p, bool unsized, int& tmpl) {
 
 bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress,
                       common::Path& output, bool* unchanged) {
-  if (unchanged) *unchanged = false;
-  output = writer::output_path(s.input, "_duplicated.pdf");
+  OutputOfInput out(pdf, ui, s.input, "_duplicated.pdf", output, unchanged);
   if (writer::refuse(ui, duplicate_settings_error(s))) return false;
-  const int n = open_input(pdf, ui, s.input, output);
+  const int n = out.open();
   if (n < 1) return false;
-  PdfDocumentGuard guard(pdf);
 
   const bool every = s.page_list.empty();
   const ListedPages set(every || !s.pages ? std::string() : s.pages(n));
@@ -108,9 +106,7 @@ bool write_duplicated(const DuplicateSettings& s, PdfEngine& pdf, Prompter& ui, 
     progress.caption("Writing page wise duplicated PDF");
   }
 
-  guard.commit();
-  if (!close_output(pdf, ui, output)) return false;
-  if (unchanged) *unchanged = !any;
+  if (!out.close(!any)) return false;
   note.tell(ui, s.input);
   return true;
 }

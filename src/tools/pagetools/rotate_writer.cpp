@@ -14,11 +14,9 @@ bool chosen(bool all_pages, const ListedPages& set, int page) { return all_pages
 
 bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
                    bool* unchanged) {
-  if (unchanged) *unchanged = false;
-  output = writer::output_path(s.input, "_rotated.pdf");
-  const int n = open_input(pdf, ui, s.input, output);
+  OutputOfInput out(pdf, ui, s.input, "_rotated.pdf", output, unchanged);
+  const int n = out.open();
   if (n < 1) return false;
-  PdfDocumentGuard guard(pdf);
   const ListedPages set(s.all_pages || !s.pages ? std::string() : s.pages(n));
 
   progress.setMaximum(n);
@@ -51,20 +49,16 @@ bool write_rotated(const RotateSettings& s, PdfEngine& pdf, Prompter& ui, Progre
   }
 
   progress.caption("Writing rotated PDF");
-  guard.commit();
-  if (!close_output(pdf, ui, output)) return false;
-  if (unchanged) *unchanged = turned == 0 && unsized.empty();
+  if (!out.close(turned == 0 && unsized.empty())) return false;
   unsized.tell(ui, s.input);
   return true;
 }
 
 bool write_flipped(const FlipSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
                    bool* unchanged) {
-  if (unchanged) *unchanged = false;
-  output = writer::output_path(s.input, "_flipped.pdf");
-  const int n = open_input(pdf, ui, s.input, output);
+  OutputOfInput out(pdf, ui, s.input, "_flipped.pdf", output, unchanged);
+  const int n = out.open();
   if (n < 1) return false;
-  PdfDocumentGuard guard(pdf);
   const ListedPages set(s.all_pages || !s.pages ? std::string() : s.pages(n));
 
   progress.setMaximum(n);
@@ -103,9 +97,7 @@ bool write_flipped(const FlipSettings& s, PdfEngine& pdf, Prompter& ui, Progress
   }
 
   progress.caption("Writing Flipped PDF");
-  guard.commit();
-  if (!close_output(pdf, ui, output)) return false;
-  if (unchanged) *unchanged = flipped == 0 && unsized.empty();
+  if (!out.close(flipped == 0 && unsized.empty())) return false;
   unsized.tell(ui, s.input);
   return true;
 }

@@ -114,12 +114,10 @@ std::string set_size_settings_error(const SetSizeSettings& s) {
 // ---------------------------------------------------------------------------------------------
 bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
                    bool* unchanged) {
-  if (unchanged) *unchanged = false;
-  output = output_path(s.input, "_resized.pdf");
+  OutputOfInput out(pdf, ui, s.input, "_resized.pdf", output, unchanged);
   if (writer::refuse(ui, margin_settings_error(s))) return false;
-  const int n = open_input(pdf, ui, s.input, output);
+  const int n = out.open();
   if (n < 1) return false;
-  PdfDocumentGuard guard(pdf);
   const std::string name = file_name(s.input);
 
   const double T0 = common::signed_length_pt(s.top), B0 = common::signed_length_pt(s.bottom),
@@ -192,9 +190,7 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
     progress.yield();
   }
 
-  guard.commit();
-  if (!close_output(pdf, ui, output)) return false;
-  if (unchanged) *unchanged = !s.choice.all_pages && !selects_any(set, n);
+  if (!out.close(!s.choice.all_pages && !selects_any(set, n))) return false;
   unsized.tell(ui, s.input);
   return true;
 }
@@ -202,13 +198,11 @@ bool write_margins(const MarginSettings& s, PdfEngine& pdf, Prompter& ui, Progre
 // ---------------------------------------------------------------------------------------------
 bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
                     Survey& survey, bool* unchanged) {
-  if (unchanged) *unchanged = false;
-  output = output_path(s.input, "_resized.pdf");
+  OutputOfInput out(pdf, ui, s.input, "_resized.pdf", output, unchanged);
   if (writer::refuse(ui, set_size_settings_error(s))) return false;
   progress.caption("Reading PDF");
-  const int n = open_input(pdf, ui, s.input, output);
+  const int n = out.open();
   if (n < 1) return false;
-  PdfDocumentGuard guard(pdf);
 
   std::vector<double> ws(n + 1), hs(n + 1);
   std::vector<bool> unsized_page(n + 1);
@@ -267,9 +261,7 @@ bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Prog
   }
 
   progress.caption("Writing resized PDF");
-  guard.commit();
-  if (!close_output(pdf, ui, output)) return false;
-  if (unchanged) *unchanged = !s.choice.all_pages && !selects_any(set, n);
+  if (!out.close(!s.choice.all_pages && !selects_any(set, n))) return false;
   unsized.tell(ui, s.input);
   return true;
 }
@@ -277,11 +269,9 @@ bool write_set_size(const SetSizeSettings& s, PdfEngine& pdf, Prompter& ui, Prog
 // ---------------------------------------------------------------------------------------------
 bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
                  bool* unchanged) {
-  if (unchanged) *unchanged = false;
-  output = output_path(s.input, "_bleed.pdf");
-  const int n = open_input(pdf, ui, s.input, output);
+  OutputOfInput out(pdf, ui, s.input, "_bleed.pdf", output, unchanged);
+  const int n = out.open();
   if (n < 1) return false;
-  PdfDocumentGuard guard(pdf);
   const std::string name = file_name(s.input);
   const double T = common::signed_length_pt(s.top), R = common::signed_length_pt(s.right),
                B = common::signed_length_pt(s.bottom), L = common::signed_length_pt(s.left);
@@ -325,9 +315,7 @@ bool write_bleed(const BleedSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   }
 
   progress.caption("Writing PDF with Bleed");
-  guard.commit();
-  if (!close_output(pdf, ui, output)) return false;
-  if (unchanged) *unchanged = !s.choice.all_pages && !selects_any(set, n);
+  if (!out.close(!s.choice.all_pages && !selects_any(set, n))) return false;
   unsized.tell(ui, s.input);
   return true;
 }

@@ -110,12 +110,10 @@ Placement place_page(double w, double h, const Target& t, const ScaleSettings& s
 
 bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
                   Survey& survey, bool* unchanged) {
-  if (unchanged) *unchanged = false;
-  output = output_path(s.input, "_scaled.pdf");
+  OutputOfInput out(pdf, ui, s.input, "_scaled.pdf", output, unchanged);
   if (writer::refuse(ui, scale_settings_error(s))) return false;
-  const int n = open_input(pdf, ui, s.input, output);
+  const int n = out.open();
   if (n < 1) return false;
-  PdfDocumentGuard guard(pdf);
   const std::string name = file_name(s.input);
 
   std::vector<double> ws(n + 1), hs(n + 1);
@@ -220,9 +218,7 @@ bool write_scaled(const ScaleSettings& s, PdfEngine& pdf, Prompter& ui, Progress
   }
 
   progress.caption("Writing scaled PDF");
-  guard.commit();
-  if (!close_output(pdf, ui, output)) return false;
-  if (unchanged) *unchanged = !s.all_pages && !selects_any(set, n);
+  if (!out.close(!s.all_pages && !selects_any(set, n))) return false;
   degenerate.tell(ui, s.input);
   return true;
 }

@@ -142,12 +142,10 @@ bool place(PdfEngine& pdf, int tmpl, double width, double height, double m, doub
 
 bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress& progress, common::Path& output,
                  bool* unchanged) {
-  if (unchanged) *unchanged = false;
-  output = output_path(s.input, "_split.pdf");
+  OutputOfInput out(pdf, ui, s.input, "_split.pdf", output, unchanged);
   if (writer::refuse(ui, settings_refusal(s))) return false;
-  const int n = open_input(pdf, ui, s.input, output);
+  const int n = out.open();
   if (n < 1) return false;
-  PdfDocumentGuard guard(pdf);
   const double m = common::length_pt(s.margin);
   const std::string set = s.all_pages || !s.pages ? std::string() : s.pages(n);
   const ListedPages chosen(set);
@@ -241,9 +239,7 @@ bool write_split(const SplitSettings& s, PdfEngine& pdf, Prompter& ui, Progress&
   }
 
   progress.caption("Writing split PDF");
-  guard.commit();
-  if (!close_output(pdf, ui, output)) return false;
-  if (unchanged) *unchanged = !s.all_pages && split_pages == 0;
+  if (!out.close(!s.all_pages && split_pages == 0)) return false;
   return true;
 }
 

@@ -638,6 +638,9 @@ TEST_F(SingleCopyWriter, RefusalsLeaveAnEarlierOutputAlone) {
 TEST(SingleCopyDescriptions, StackPlaceholdersReadAsOneOutput) {
   EXPECT_EQ(description_text("[filename] [pageof] stack [stack][stackpage].", "a.pdf", 3, 8), "a.pdf 3 of 8 stack 1.");
   EXPECT_EQ(description_text("[FileName] [PAGEOF] [Page] [Stack][STACKPAGE]", "a.pdf", 3, 8), "a.pdf 3 of 8 3 1");
+  // What the file name brings in is replaced by the placeholders after it, in any letter case.
+  EXPECT_EQ(description_text("[filename]", "[DATE] [Page] [StackPage].pdf", 3, 8), common::today_dmy() + " 3 .pdf");
+  EXPECT_EQ(description_text("[FILENAME]", "[filename].pdf", 3, 8), "[filename].pdf");
 }
 
 }  // namespace

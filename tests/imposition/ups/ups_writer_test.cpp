@@ -120,6 +120,40 @@ TEST_F(UpsWriter, StepAndRepeatFillsEachSheetWithOnePage) {
   EXPECT_EQ(ups::result_message(UpsJob{}, 3), "3 files imposed.");
 }
 
+// Two A4 pages one above the other do not fit a 310 x 450 mm sheet upright (594 mm); turned,
+// 297 x 420 mm, they do, and Rotate turns them though the turned grid holds no more cells.
+TEST_F(UpsWriter, RotateTurnsATypedGridThatFitsOnlyTurned) {
+  writePdf(input, {makePage(595.28, 841.89)});
+  for (const bool rotate : {false, true}) {
+    SCOPED_TRACE(rotate);
+    common::unit = "mm";
+    UpsJob j;
+    j.pdf_in = input;
+    j.sh_wd = j.prt_wd = "310";
+    j.sh_ht = j.prt_ht = "450";
+    j.rows = "2";
+    j.columns = "1";
+    j.auto_rotate = rotate;
+    if (!rotate) {
+      run(j, false);
+      EXPECT_EQ(ui.lastMessage(), "Sheet size is small.");
+      continue;
+    }
+    auto out = run(j);
+    ASSERT_EQ(out.pageCount(), 1);
+    const InspectedPage& sheet = out.pages[0];
+    EXPECT_TRUE(near_box(sheet.media, 0, 0, 878.74, 1275.59)) << sheet.media.right << " " << sheet.media.top;
+    ASSERT_EQ(forms(sheet).size(), 2u);
+    // Centred: 18.43 pt either side of the 841.89 pt wide cells, 42.52 pt below and above.
+    for (const double y : {42.52, 637.80}) {
+      const PlacedXObject* f = at(sheet, 18.43, y);
+      ASSERT_NE(f, nullptr) << y;
+      EXPECT_TRUE(near_box(f->pageBox, 18.43, y, 860.32, y + 595.28));
+      EXPECT_NEAR(std::abs(f->matrix.b), 1, 0.001);  // turned a quarter
+    }
+  }
+}
+
 TEST_F(UpsWriter, CopiesTurnHeadToHeadAndOnFlippedBacks) {
   writePdf(input, {makePage(200, 300), makePage(200, 300)});
   // Turns read from the placed matrix: 0 (a 1), 90 (b 1), 180 (a -1), 270 (b -1).

@@ -28,7 +28,9 @@ inline void swap_sides(QLineEdit* sh_wd, QLineEdit* sh_ht, QLineEdit* prt_wd, QL
   sh_wd->selectAll();
 }
 
-// The refusal of a sheet or print area without a size; empty when every size is given.
+// The refusal of a sheet or print area without a size; empty when every size is given. A
+// negative size is refused too, not only 0: no sheet has a negative side, and one would give
+// the output page a box turned inside out, which readers show empty or refuse.
 inline std::string missing_size(std::initializer_list<const QLineEdit*> sizes) {
   for (const QLineEdit* f : sizes)
     if (!(common::val(f->text().toStdString()) > 0)) return "Please specify Sheet size and Print area";

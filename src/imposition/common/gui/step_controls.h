@@ -1,6 +1,8 @@
 #pragma once
 // A window's script step as one table of its controls in line order: the line it writes and
-// the items it reads back come from the same rows, so they cannot drift apart.
+// the items it reads back come from the same rows, so they cannot drift apart. A window whose
+// job is read from its controls keeps one table of rows (key, control, the job's member) for
+// the step and the job alike.
 // Header-only: the imposition windows' libraries link no library of this folder.
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,6 +54,51 @@ inline void apply(const Control& c, const step_params::Item& item) {
     case Control::Text: static_cast<QLineEdit*>(c.widget)->setText(QString::fromStdString(item.value)); break;
   }
   c.widget->repaint();
+}
+
+// A control of a window whose job is read from its controls: the step's key (nullptr for a
+// control the step does not hold) and the job's member it fills, none for one the job does not
+// read or reads its own way. A check fills a flag, a text field a text, a popup its text or its
+// row. `full`: a check counts as on only when fully ticked (not indeterminate).
+template <class Job>
+struct Row {
+  Row(const char* k, Control::Kind c, QWidget* w) : key(k), kind(c), widget(w) {}
+  Row(const char* k, Control::Kind c, QWidget* w, bool Job::*m, bool f = false)
+      : key(k), kind(c), widget(w), flag(m), full(f) {}
+  Row(const char* k, Control::Kind c, QWidget* w, std::string Job::*m) : key(k), kind(c), widget(w), text(m) {}
+  Row(const char* k, Control::Kind c, QWidget* w, int Job::*m) : key(k), kind(c), widget(w), index(m) {}
+  const char* key;
+  Control::Kind kind;
+  QWidget* widget;
+  bool Job::*flag = nullptr;
+  std::string Job::*text = nullptr;
+  int Job::*index = nullptr;
+  bool full = false;
+};
+
+// The step's controls: the rows with a key, in their order.
+template <class Job>
+std::vector<Control> step(const std::vector<Row<Job>>& rows) {
+  std::vector<Control> out;
+  for (const Row<Job>& r : rows)
+    if (r.key) out.push_back({r.key, r.kind, r.widget});
+  return out;
+}
+
+// Fills the job's members from the rows' controls.
+template <class Job>
+void fill(const std::vector<Row<Job>>& rows, Job& job) {
+  for (const Row<Job>& r : rows) {
+    if (r.flag) {
+      const auto* box = static_cast<const QCheckBox*>(r.widget);
+      job.*r.flag = r.full ? box->checkState() == Qt::Checked : box->isChecked();
+    } else if (r.text) {
+      job.*r.text = r.kind == Control::Popup ? static_cast<const QComboBox*>(r.widget)->currentText().toStdString()
+                                             : static_cast<const QLineEdit*>(r.widget)->text().toStdString();
+    } else if (r.index) {
+      job.*r.index = static_cast<const QComboBox*>(r.widget)->currentIndex();
+    }
+  }
 }
 
 }  // namespace step_controls

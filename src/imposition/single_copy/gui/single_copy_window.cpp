@@ -335,59 +335,10 @@ QDialog* single_copy::help_window() { return help_single_instance(); }
 
 singlecopy::SingleCopyJob single_copy::job() const {
   singlecopy::SingleCopyJob j;
+  step_controls::fill(controls(), j);
   j.pdf_in = pdf_in;
-  j.auto_ = auto_->isChecked();
-  j.sh_wd = s(sh_wd->text());
-  j.sh_ht = s(sh_ht->text());
-  j.prt_wd = s(prt_wd->text());
-  j.prt_ht = s(prt_ht->text());
-  j.columns = s(columns->text());
-  j.rows = s(rows->text());
-  j.fit_to_page = fit_to_page->isChecked();
-  j.fit_page = fit_page->isChecked();
-  j.no_pg = s(no_pg->text());
-  j.scale_x = s(scale_x->text());
-  j.scale_y = s(scale_y->text());
-  j.percent = percent->isChecked();
-  j.auto_rotate = auto_rotate->isChecked();
   j.auto_rotate_caption = s(auto_rotate->text());
-  j.xg = s(xg->text());
-  j.yg = s(yg->text());
-  j.left_margin = s(left_margin->text());
-  j.bottom_margin = s(bottom_margin->text());
-  j.centre_page = centre_page->isChecked();
-  j.equal_margins = equal_margins->isChecked();
-  j.repeat = s(repeat->currentText());
-  j.duplex = duplex->isChecked();
-  j.flip_back = flip_back->isChecked();
-  j.cut_stack = cut_stack->isChecked();
-  j.cut_marks = cut_marks->isChecked();
-  j.inner = inner->isChecked();
-  j.bleed = s(bleed->text());
-  j.bleed_length = s(bleed_length->text());
-  j.bleed_offset = s(bleed_offset->text());
-  j.fold_h = s(fold_h->text());
-  j.fold_v = s(fold_v->text());
-  j.cut_mark_color = s(cut_mark_color->text());
-  j.sheet_outline = sheet_outline->isChecked();
-  j.sheet_centre = sheet_centre->isChecked();
-  j.side_lay = side_lay->isChecked();
-  j.r_mark = r_mark->isChecked();
-  j.r_offset = s(r_offset->text());
-  j.top_strip = top_strip->isChecked();
-  j.opa = opa->isChecked();
-  j.lmark = lmark->isChecked();
-  j.opa_dia = s(opa_dia->text());
-  j.s_margin = s(s_margin->text());
-  j.t_margin = s(t_margin->text());
-  j.w_margin = s(w_margin->text());
-  j.job_color_picker = s(job_color_picker->currentText());
-  j.job_color = s(job_color->text());
-  j.job_desc = s(job_desc->text());
-  j.job_desc_size = s(job_desc_size->text());
   j.job_location = job_location->currentIndex() == 0 ? 0 : 1;
-  j.plate_desc = s(plate_desc->text());
-  j.plate_desc_size = s(plate_desc_size->text());
   j.plate = plate_names->currentIndex() > 0;
   j.pl_x = pl_x;
   j.pl_y = pl_y;
@@ -684,67 +635,71 @@ void single_copy::load_units() {
 // ---------------------------------------------------------------------------------------------
 // Script step.
 
-// The 52 items of the step, in line order.
-std::vector<step_controls::Control> single_copy::step_items() const {
+// The window's controls: the step's 52 items in line order, then those only the job reads.
+std::vector<step_controls::Row<singlecopy::SingleCopyJob>> single_copy::controls() const {
   using C = step_controls::Control;
+  using J = singlecopy::SingleCopyJob;
   return {{"plate_names", C::Popup, plate_names},
           {"set_names", C::Popup, set_names},
           {"unit", C::Popup, unit},
-          {"auto", C::Check, auto_},
-          {"sh_wd", C::Text, sh_wd},
-          {"sh_ht", C::Text, sh_ht},
-          {"prt_wd", C::Text, prt_wd},
-          {"prt_ht", C::Text, prt_ht},
-          {"bleed", C::Text, bleed},
-          {"fold_h", C::Text, fold_h},
-          {"fold_v", C::Text, fold_v},
-          {"bleed_length", C::Text, bleed_length},
-          {"bleed_offset", C::Text, bleed_offset},
+          {"auto", C::Check, auto_, &J::auto_},
+          {"sh_wd", C::Text, sh_wd, &J::sh_wd},
+          {"sh_ht", C::Text, sh_ht, &J::sh_ht},
+          {"prt_wd", C::Text, prt_wd, &J::prt_wd},
+          {"prt_ht", C::Text, prt_ht, &J::prt_ht},
+          {"bleed", C::Text, bleed, &J::bleed},
+          {"fold_h", C::Text, fold_h, &J::fold_h},
+          {"fold_v", C::Text, fold_v, &J::fold_v},
+          {"bleed_length", C::Text, bleed_length, &J::bleed_length},
+          {"bleed_offset", C::Text, bleed_offset, &J::bleed_offset},
           {"cut_color_picker", C::Popup, cut_color_picker},
-          {"cut_mark_color", C::Text, cut_mark_color},
-          {"job_color_picker", C::Popup, job_color_picker},
-          {"job_color", C::Text, job_color},
-          {"rows", C::Text, rows},
-          {"columns", C::Text, columns},
-          {"fit_page", C::Check, fit_page},
-          {"fit_to_page", C::Check, fit_to_page},
-          {"no_pg", C::Text, no_pg},
-          {"centre_page", C::Check, centre_page},
-          {"equal_margins", C::Check, equal_margins},
-          {"scale_x", C::Text, scale_x},
-          {"scale_y", C::Text, scale_y},
-          {"percent", C::Check, percent},
-          {"xg", C::Text, xg},
-          {"yg", C::Text, yg},
-          {"left_margin", C::Text, left_margin},
-          {"bottom_margin", C::Text, bottom_margin},
-          {"r_mark", C::Check, r_mark},
-          {"r_offset", C::Text, r_offset},
-          {"top_strip", C::Check, top_strip},
-          {"plate_desc", C::Text, plate_desc},
-          {"plate_desc_size", C::Text, plate_desc_size},
-          {"job_desc", C::Text, job_desc},
-          {"job_desc_size", C::Text, job_desc_size},
+          {"cut_mark_color", C::Text, cut_mark_color, &J::cut_mark_color},
+          {"job_color_picker", C::Popup, job_color_picker, &J::job_color_picker},
+          {"job_color", C::Text, job_color, &J::job_color},
+          {"rows", C::Text, rows, &J::rows},
+          {"columns", C::Text, columns, &J::columns},
+          {"fit_page", C::Check, fit_page, &J::fit_page},
+          {"fit_to_page", C::Check, fit_to_page, &J::fit_to_page},
+          {"no_pg", C::Text, no_pg, &J::no_pg},
+          {"centre_page", C::Check, centre_page, &J::centre_page},
+          {"equal_margins", C::Check, equal_margins, &J::equal_margins},
+          {"scale_x", C::Text, scale_x, &J::scale_x},
+          {"scale_y", C::Text, scale_y, &J::scale_y},
+          {"percent", C::Check, percent, &J::percent},
+          {"xg", C::Text, xg, &J::xg},
+          {"yg", C::Text, yg, &J::yg},
+          {"left_margin", C::Text, left_margin, &J::left_margin},
+          {"bottom_margin", C::Text, bottom_margin, &J::bottom_margin},
+          {"r_mark", C::Check, r_mark, &J::r_mark},
+          {"r_offset", C::Text, r_offset, &J::r_offset},
+          {"top_strip", C::Check, top_strip, &J::top_strip},
+          {"plate_desc", C::Text, plate_desc, &J::plate_desc},
+          {"plate_desc_size", C::Text, plate_desc_size, &J::plate_desc_size},
+          {"job_desc", C::Text, job_desc, &J::job_desc},
+          {"job_desc_size", C::Text, job_desc_size, &J::job_desc_size},
           {"job_location", C::Popup, job_location},
-          {"repeat", C::Popup, repeat},
-          {"flip_back", C::Check, flip_back},
-          {"auto_rotate", C::Check, auto_rotate},
-          {"duplex", C::Check, duplex},
-          {"cut_marks", C::Check, cut_marks},
-          {"inner", C::Check, inner},
-          {"opa", C::Check, opa},
-          {"lmark", C::Check, lmark},
-          {"s_margin", C::Text, s_margin},
-          {"t_margin", C::Text, t_margin},
-          {"w_margin", C::Text, w_margin},
-          {"side_lay", C::Check, side_lay},
-          {"sheet_outline", C::Check, sheet_outline}};
+          {"repeat", C::Popup, repeat, &J::repeat},
+          {"flip_back", C::Check, flip_back, &J::flip_back},
+          {"auto_rotate", C::Check, auto_rotate, &J::auto_rotate},
+          {"duplex", C::Check, duplex, &J::duplex},
+          {"cut_marks", C::Check, cut_marks, &J::cut_marks},
+          {"inner", C::Check, inner, &J::inner},
+          {"opa", C::Check, opa, &J::opa},
+          {"lmark", C::Check, lmark, &J::lmark},
+          {"s_margin", C::Text, s_margin, &J::s_margin},
+          {"t_margin", C::Text, t_margin, &J::t_margin},
+          {"w_margin", C::Text, w_margin, &J::w_margin},
+          {"side_lay", C::Check, side_lay, &J::side_lay},
+          {"sheet_outline", C::Check, sheet_outline, &J::sheet_outline},
+          {nullptr, C::Check, cut_stack, &J::cut_stack},
+          {nullptr, C::Check, sheet_centre, &J::sheet_centre},
+          {nullptr, C::Text, opa_dia, &J::opa_dia}};
 }
 
-std::string single_copy::script_params() const { return step_controls::line(step_items()); }
+std::string single_copy::script_params() const { return step_controls::line(step_controls::step(controls())); }
 
 void single_copy::apply_script_item(const step_params::Item& item) {
-  const std::vector<step_controls::Control> items = step_items();
+  const std::vector<step_controls::Control> items = step_controls::step(controls());
   const step_controls::Control* c = step_controls::find(items, item);
   if (!c) return;
   if (c->widget == auto_) {

@@ -190,7 +190,9 @@ class single_copy : public ModuleWindow {
   // The size check of a drop, a click and the batch run; false after its message.
   bool sizes_given();
   void apply_pending_auto();
-  std::vector<step_controls::Control> step_items() const;
+  // The window's controls, a row each: the step's line and its replay, and the job, are read
+  // from them.
+  std::vector<step_controls::Row<singlecopy::SingleCopyJob>> controls() const;
   std::array<QLabel*, 12> unit_labels_{};
   int pending_auto_ = -1;  // a replayed "auto" item, applied once rows and columns are in
 };

@@ -594,58 +594,7 @@ std::string ups_window::settings_error() {
 
 ups::UpsJob ups_window::job_from_controls() const {
   ups::UpsJob j = job;
-  j.auto_ = auto_->isChecked();
-  j.sh_wd = text(sh_wd);
-  j.sh_ht = text(sh_ht);
-  j.prt_wd = text(prt_wd);
-  j.prt_ht = text(prt_ht);
-  j.columns = text(columns);
-  j.rows = text(rows);
-  j.xg = text(xg);
-  j.yg = text(yg);
-  j.left_margin = text(left_margin);
-  j.bottom_margin = text(bottom_margin);
-  j.fit_page = fit_page->isChecked();
-  j.scale_x = text(scale_x);
-  j.scale_y = text(scale_y);
-  j.percent = percent->isChecked();
-  j.auto_rotate = on(auto_rotate);
-  j.mixed = mixed->isChecked();
-  j.centre_page = on(centre_page);
-  j.equal_margins = on(equal_margins);
-  j.turn = turn->isChecked();
-  j.tumble = tumble->isChecked();
-  j.duplex = duplex->isChecked();
-  j.head = head->isChecked();
-  j.flip_back = flip_back->isChecked();
-  j.fill_blanks = fill_blanks->isChecked();
-  j.cut_marks = cut_marks->isChecked();
-  j.bleed = text(bleed);
-  j.bleed_length = text(bleed_length);
-  j.bleed_offset = text(bleed_offset);
-  j.fold_h = text(fold_h);
-  j.fold_v = text(fold_v);
-  j.inner = on(inner);
-  j.cut_mark_color = text(cut_mark_color);
-  j.job_color_picker = job_color_picker->currentText().toStdString();
-  j.job_color = text(job_color);
-  j.sheet_outline = sheet_outline->isChecked();
-  j.sheet_centre = sheet_centre->isChecked();
-  j.r_mark = r_mark->isChecked();
-  j.r_offset = text(r_offset);
-  j.top_strip = top_strip->isChecked();
-  j.side_lay = side_lay->isChecked();
-  j.opa = opa->isChecked();
-  j.lmark = lmark->isChecked();
-  j.opa_dia = text(opa_dia);
-  j.s_margin = text(s_margin);
-  j.t_margin = text(t_margin);
-  j.w_margin = text(w_margin);
-  j.job_desc = text(job_desc);
-  j.job_desc_size = text(job_desc_size);
-  j.plate_desc = text(plate_desc);
-  j.plate_desc_size = text(plate_desc_size);
-  j.plate_index = plate_names->currentIndex();
+  step_controls::fill(controls(), j);
   return j;
 }
 
@@ -685,64 +634,68 @@ std::string ups_window::several_files_message(int count) const { return ups::res
 // The script step.
 
 // The step's items in line order.
-std::vector<step_controls::Control> ups_window::step_items() const {
+// The window's controls: the step's items in line order, then those only the job reads.
+std::vector<step_controls::Row<ups::UpsJob>> ups_window::controls() const {
   using C = step_controls::Control;
-  return {{"plate_names", C::Popup, plate_names},
+  using J = ups::UpsJob;
+  return {{"plate_names", C::Popup, plate_names, &J::plate_index},
           {"set_names", C::Popup, set_names},
           {"unit", C::Popup, unit},
-          {"auto", C::Check, auto_},
-          {"sh_wd", C::Text, sh_wd},
-          {"sh_ht", C::Text, sh_ht},
-          {"prt_wd", C::Text, prt_wd},
-          {"prt_ht", C::Text, prt_ht},
-          {"bleed", C::Text, bleed},
-          {"fold_h", C::Text, fold_h},
-          {"fold_v", C::Text, fold_v},
-          {"bleed_length", C::Text, bleed_length},
-          {"bleed_offset", C::Text, bleed_offset},
+          {"auto", C::Check, auto_, &J::auto_},
+          {"sh_wd", C::Text, sh_wd, &J::sh_wd},
+          {"sh_ht", C::Text, sh_ht, &J::sh_ht},
+          {"prt_wd", C::Text, prt_wd, &J::prt_wd},
+          {"prt_ht", C::Text, prt_ht, &J::prt_ht},
+          {"bleed", C::Text, bleed, &J::bleed},
+          {"fold_h", C::Text, fold_h, &J::fold_h},
+          {"fold_v", C::Text, fold_v, &J::fold_v},
+          {"bleed_length", C::Text, bleed_length, &J::bleed_length},
+          {"bleed_offset", C::Text, bleed_offset, &J::bleed_offset},
           {"cut_color_picker", C::Popup, cut_color_picker},
-          {"cut_mark_color", C::Text, cut_mark_color},
-          {"job_color_picker", C::Popup, job_color_picker},
-          {"job_color", C::Text, job_color},
-          {"rows", C::Text, rows},
-          {"columns", C::Text, columns},
-          {"fit_page", C::Check, fit_page},
-          {"centre_page", C::Check, centre_page},
-          {"equal_margins", C::Check, equal_margins},
-          {"scale_x", C::Text, scale_x},
-          {"scale_y", C::Text, scale_y},
-          {"percent", C::Check, percent},
-          {"xg", C::Text, xg},
-          {"yg", C::Text, yg},
-          {"left_margin", C::Text, left_margin},
-          {"bottom_margin", C::Text, bottom_margin},
-          {"r_mark", C::Check, r_mark},
-          {"r_offset", C::Text, r_offset},
-          {"top_strip", C::Check, top_strip},
-          {"plate_desc", C::Text, plate_desc},
-          {"plate_desc_size", C::Text, plate_desc_size},
-          {"job_desc", C::Text, job_desc},
-          {"job_desc_size", C::Text, job_desc_size},
-          {"mixed", C::Check, mixed},
-          {"flip_back", C::Check, flip_back},
-          {"auto_rotate", C::Check, auto_rotate},
-          {"duplex", C::Check, duplex},
-          {"head", C::Check, head},
-          {"turn", C::Check, turn},
-          {"tumble", C::Check, tumble},
-          {"fill_blanks", C::Check, fill_blanks},
-          {"cut_marks", C::Check, cut_marks},
-          {"inner", C::Check, inner},
-          {"opa", C::Check, opa},
-          {"lmark", C::Check, lmark},
-          {"s_margin", C::Text, s_margin},
-          {"t_margin", C::Text, t_margin},
-          {"w_margin", C::Text, w_margin},
-          {"side_lay", C::Check, side_lay},
-          {"sheet_outline", C::Check, sheet_outline}};
+          {"cut_mark_color", C::Text, cut_mark_color, &J::cut_mark_color},
+          {"job_color_picker", C::Popup, job_color_picker, &J::job_color_picker},
+          {"job_color", C::Text, job_color, &J::job_color},
+          {"rows", C::Text, rows, &J::rows},
+          {"columns", C::Text, columns, &J::columns},
+          {"fit_page", C::Check, fit_page, &J::fit_page},
+          {"centre_page", C::Check, centre_page, &J::centre_page, true},
+          {"equal_margins", C::Check, equal_margins, &J::equal_margins, true},
+          {"scale_x", C::Text, scale_x, &J::scale_x},
+          {"scale_y", C::Text, scale_y, &J::scale_y},
+          {"percent", C::Check, percent, &J::percent},
+          {"xg", C::Text, xg, &J::xg},
+          {"yg", C::Text, yg, &J::yg},
+          {"left_margin", C::Text, left_margin, &J::left_margin},
+          {"bottom_margin", C::Text, bottom_margin, &J::bottom_margin},
+          {"r_mark", C::Check, r_mark, &J::r_mark},
+          {"r_offset", C::Text, r_offset, &J::r_offset},
+          {"top_strip", C::Check, top_strip, &J::top_strip},
+          {"plate_desc", C::Text, plate_desc, &J::plate_desc},
+          {"plate_desc_size", C::Text, plate_desc_size, &J::plate_desc_size},
+          {"job_desc", C::Text, job_desc, &J::job_desc},
+          {"job_desc_size", C::Text, job_desc_size, &J::job_desc_size},
+          {"mixed", C::Check, mixed, &J::mixed},
+          {"flip_back", C::Check, flip_back, &J::flip_back},
+          {"auto_rotate", C::Check, auto_rotate, &J::auto_rotate, true},
+          {"duplex", C::Check, duplex, &J::duplex},
+          {"head", C::Check, head, &J::head},
+          {"turn", C::Check, turn, &J::turn},
+          {"tumble", C::Check, tumble, &J::tumble},
+          {"fill_blanks", C::Check, fill_blanks, &J::fill_blanks},
+          {"cut_marks", C::Check, cut_marks, &J::cut_marks},
+          {"inner", C::Check, inner, &J::inner, true},
+          {"opa", C::Check, opa, &J::opa},
+          {"lmark", C::Check, lmark, &J::lmark},
+          {"s_margin", C::Text, s_margin, &J::s_margin},
+          {"t_margin", C::Text, t_margin, &J::t_margin},
+          {"w_margin", C::Text, w_margin, &J::w_margin},
+          {"side_lay", C::Check, side_lay, &J::side_lay},
+          {"sheet_outline", C::Check, sheet_outline, &J::sheet_outline},
+          {nullptr, C::Check, sheet_centre, &J::sheet_centre},
+          {nullptr, C::Text, opa_dia, &J::opa_dia}};
 }
 
-std::string ups_window::script_params() const { return step_controls::line(step_items()); }
+std::string ups_window::script_params() const { return step_controls::line(step_controls::step(controls())); }
 
 void ups_window::apply_script_item(const step_params::Item& item) {
   // Gathered while the frame reads the line; applied together once it has been read.
@@ -788,6 +741,6 @@ void ups_window::replay(std::vector<step_params::Item> items) {
 }
 
 void ups_window::apply_item(const step_params::Item& item) {
-  const std::vector<step_controls::Control> items = step_items();
+  const std::vector<step_controls::Control> items = step_controls::step(controls());
   if (const step_controls::Control* c = step_controls::find(items, item)) step_controls::apply(*c, item);
 }

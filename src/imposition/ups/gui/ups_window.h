@@ -205,7 +205,9 @@ class ups_window : public ModuleWindow {
   std::string size_refusal() const;
   void reset_idle();
   void apply_item(const step_params::Item& item);
-  std::vector<step_controls::Control> step_items() const;
+  // The window's controls, a row each: the step's line and its replay, and the job, are read
+  // from them.
+  std::vector<step_controls::Row<ups::UpsJob>> controls() const;
   void replay(std::vector<step_params::Item> items);
 
   std::vector<UnitLabel*> unit_labels_;

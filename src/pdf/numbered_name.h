@@ -1,0 +1,7 @@
+#pragma once
+// The name a file manager gives a second file of a name.
+#include <string>
+
+// `name` itself for `n` of 1 or less, else `name` with " (n)" before its extension:
+// "a (2).pdf", "a.tar (2).gz", ".hidden (2)", "notes (2)"; "." and ".." have no extension.
+std::string numbered_name(const std::string& name, int n);
