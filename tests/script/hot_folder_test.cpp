@@ -330,8 +330,7 @@ TEST_F(HotFolderTest, AResultThatDoesNotGoOutLeavesTheJobAndSaysWhere) {
   fs::remove_all(folders.output);
   EXPECT_EQ(finish(watch, *job, {job->file}, error), Finished::stuck);
   EXPECT_EQ(error, "Unable to move the result of job.pdf into " + folders.output.string() +
-                       ": the folder does not exist. " + where +
-                       " Every look tries again.");
+                       ": the folder does not exist. " + where + " Every look tries again.");
   EXPECT_TRUE(fileExists(job->file.string()));
   EXPECT_EQ(readFile((folders.ok / "job.pdf").string()), "an earlier job");
 }
@@ -495,8 +494,8 @@ TEST_F(HotFolderTest, AResultThatCannotGoOutStaysWithTheJob) {
   writeFile((folders.output / colour).string(), "theirs");
   EXPECT_EQ(finish(watch, *job, {beside(*job, "job_Black.pdf"), beside(*job, colour)}, error), Finished::stuck);
   EXPECT_EQ(error, "Unable to move " + colour + ", of the results of job.pdf, into " + folders.output.string() +
-                       " (the name is too long): it stays in " + (folders.temp / "job").string() + ". The job is left at " +
-                       (folders.temp / "job" / "job.pdf").string() + " and its copy is " +
+                       " (the name is too long): it stays in " + (folders.temp / "job").string() +
+                       ". The job is left at " + (folders.temp / "job" / "job.pdf").string() + " and its copy is " +
                        (folders.ok / "job.pdf").string() + ". Every look tries again.");
   EXPECT_EQ(namesIn(folders.temp), (std::vector<std::string>{"job", "keep.txt"}));
   EXPECT_EQ(namesIn(folders.temp / "job"), (std::vector<std::string>{colour, "job.pdf"}));
@@ -512,8 +511,8 @@ TEST_F(HotFolderTest, AJobThatCannotBeTakenIsTriedAgain) {
   pdf(job);
   fs::remove_all(folders.ok);
   const std::string refused = "Unable to copy job.pdf into " + folders.ok.string() +
-                              ": the folder does not exist. It stays in " +
-                              folders.input.string() + " and is tried again in a minute.";
+                              ": the folder does not exist. It stays in " + folders.input.string() +
+                              " and is tried again in a minute.";
   ASSERT_EQ(looks_until_ready(hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
   std::string error;
   EXPECT_FALSE(take(watch, job, error));
@@ -728,10 +727,9 @@ TEST_F(HotFolderTest, AJobFolderThatCannotBeMadeIsRefusedAtOnce) {
       },
       20);
   ASSERT_TRUE(run.finished) << run.why;
-  EXPECT_EQ(run.lines,
-            std::vector<std::string>{"Unable to move " + name + " into " + deep.temp.string() +
-                                     ": the name is too long. It stays in " +
-                                     folders.input.string() + " and is tried again in a minute."});
+  EXPECT_EQ(run.lines, std::vector<std::string>{"Unable to move " + name + " into " + deep.temp.string() +
+                                                ": the name is too long. It stays in " + folders.input.string() +
+                                                " and is tried again in a minute."});
   EXPECT_TRUE(fileExists(job.string()));
   EXPECT_TRUE(namesIn(folders.ok).empty());
   EXPECT_TRUE(namesIn(deep.temp).empty());
@@ -744,17 +742,24 @@ TEST_F(HotFolderTest, AJobFolderThatCannotBeMadeIsRefusedAtOnce) {
 // replaces that copy and no other.
 TEST_F(HotFolderTest, AWatchStartedAgainClearsWhatKilledWritesLeftAndKnowsTheJobsCopyByItsBytes) {
   const std::string job_bytes = pdf(folders.input / "job.pdf", 2);
+  pdf(folders.input / "waits.pdf", 1);
   std::string error;
-  fs::path job_folder;
+  fs::path job_folder, waiting_folder;
   {
     hot_folder::Watch stopped;
     const auto job = take(stopped, folders.input / "job.pdf", error);
     ASSERT_TRUE(job) << error;
     job_folder = job->file.parent_path();
+    const auto waits = take(stopped, folders.input / "waits.pdf", error);
+    ASSERT_TRUE(waits) << error;
+    waiting_folder = waits->file.parent_path();
   }
-  // A later copy of that name in "hot1_ok", of another job.
+  // A later copy of that name in "hot1_ok", of another job; a newer job of the other name,
+  // which keeps that one in its folder.
   writeFile((folders.ok / "job (2).pdf").string(), "another job of that name");
-  const std::vector<fs::path> places = {folders.ok, folders.output, folders.input, folders.temp, job_folder};
+  pdf(folders.input / "waits.pdf", 3);
+  const std::vector<fs::path> places = {folders.ok,   folders.output, folders.input,
+                                        folders.temp, job_folder,     waiting_folder};
   const std::vector<std::string> alike = {".job_rotated.pdf.backup", ".job_rotated.pdf.plivane-K1l2D",
                                           ".job_rotated.pdf.K1l2D3"};
   for (const fs::path& f : places) {
@@ -786,7 +791,7 @@ TEST_F(HotFolderTest, AWatchStartedAgainClearsWhatKilledWritesLeftAndKnowsTheJob
   EXPECT_EQ(again->copy, folders.ok / "job.pdf");
   EXPECT_EQ(namesIn(folders.ok),
             (std::vector<std::string>{".job_rotated.pdf.K1l2D3", ".job_rotated.pdf.backup",
-                                      ".job_rotated.pdf.plivane-K1l2D", "job (2).pdf", "job.pdf"}));
+                                      ".job_rotated.pdf.plivane-K1l2D", "job (2).pdf", "job.pdf", "waits.pdf"}));
   EXPECT_TRUE(readFile((folders.ok / "job.pdf").string()) == job_bytes);
   EXPECT_EQ(readFile((folders.ok / "job (2).pdf").string()), "another job of that name");
 }
