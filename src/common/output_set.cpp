@@ -23,16 +23,13 @@ namespace {
 // set. Its descriptor, locked, goes to `lock` and marks a run still using it. Empty, with `err` set, when none could be
 // made.
 Path hidden_folder(const Path& folder, const std::string& member, int& lock, int& err) {
-  std::string pattern = (folder / atomic_file::temporary_pattern(member)).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!::mkdtemp(name.data())) {
+  std::string name = (folder / atomic_file::temporary_pattern(member)).string();
+  lock = atomic_file::make_locked(name, atomic_file::Leftover::Folder);
+  if (lock < 0) {
     err = errno;
     return {};
   }
-  lock = ::open(name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (lock >= 0) ::flock(lock, LOCK_EX | LOCK_NB);
-  return Path(name.data());
+  return Path(name);
 }
 
 void unlock(int& fd) {
@@ -82,7 +79,7 @@ bool OutputSet::begin(std::string& why) {
       why = "Unable to write in " + folder_.string() + " : " + atomic_file::reason(ENAMETOOLONG) + ".";
       return false;
     }
-  atomic_file::clear_leftovers(folder_.string(), members_.front().name, atomic_file::Leftover::Folder);
+  atomic_file::clear_unfinished(folder_.string());
   int err = 0;
   staging_ = hidden_folder(folder_, members_.front().name, lock_, err);
   if (staging_.empty()) {

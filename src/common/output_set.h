@@ -27,10 +27,11 @@ class OutputSet {
   OutputSet& operator=(const OutputSet&) = delete;
 
   // Makes the staging folder (".<first member>.plivane-XXXXXX" beside the set, shortened as
-  // temporary files' names are: atomic_file::temporary_pattern), first removing such folders
-  // that runs of this set left when they were killed; hidden entries without the mark stay. False with `why` in plain
-  // words, also when a member's name is too long for the folder or taken by something of the other kind (a folder where
-  // a file goes, or the reverse), which is never deleted.
+  // temporary files' names are: atomic_file::temporary_pattern), first removing what killed
+  // writes left in the set's folder (atomic_file::clear_unfinished); hidden entries without the
+  // mark stay. False with `why` in plain words, also when a member's name is too long for the
+  // folder or taken by something of the other kind (a folder where a file goes, or the
+  // reverse), which is never deleted.
   bool begin(std::string& why);
   // Where the new member `name` is written until the commit.
   Path staged(const std::string& name) const;

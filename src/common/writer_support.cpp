@@ -52,13 +52,7 @@ int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const co
     return 0;
   }
   if (pdf.OpenImportFile(input.string(), 0, "") < 0) {
-    switch (pdf.LastErrorCode()) {
-      case PdfError::FileNotFound: ui.message("Unable to open " + name + " : the file cannot be found or read."); break;
-      case PdfError::Encrypted: ui.message("Unable to open " + name + " : the PDF is password protected."); break;
-      case PdfError::NoPages: ui.message("Unable to open " + name + " : the PDF has no pages."); break;
-      case PdfError::OutOfMemory: ui.message("Unable to open " + name + " : " + reason(pdf)); break;
-      default: ui.message("Unable to open " + name + " : the file is not a PDF or is damaged."); break;
-    }
+    ui.message("Unable to open " + name + " : " + open_failure(pdf.LastErrorCode(), pdf.LastError()));
     pdf.Abandon();
     return 0;
   }
@@ -69,6 +63,19 @@ int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const co
     return 0;
   }
   return n;
+}
+
+std::string open_failure(PdfError code, const std::string& text) {
+  switch (code) {
+    case PdfError::None: return {};
+    case PdfError::FileNotFound: return "the file cannot be found or read.";
+    case PdfError::Encrypted: return "the PDF is password protected.";
+    case PdfError::NoPages: return "the PDF has no pages.";
+    // The engine's words, which say what the system said.
+    case PdfError::OutOfMemory:
+    case PdfError::ReadFailed: return text.empty() || text.back() == '.' ? text : text + ".";
+    default: return "the file is not a PDF or is damaged.";
+  }
 }
 
 bool fail_output(PdfEngine& pdf, Prompter& ui, const common::Path& output) {

@@ -29,6 +29,10 @@ bool refuse(Prompter& ui, const std::string& refusal);
 // password-protected or without pages (the output document is then abandoned).
 int open_input(PdfEngine& pdf, Prompter& ui, const common::Path& input, const common::Path& output);
 
+// Why an input did not open, as the end of "Unable to open <name> : ", from the engine's
+// LastErrorCode and LastError: the one wording of every failure to open an input.
+std::string open_failure(PdfError code, const std::string& text);
+
 // Writes the output and releases the engine; false after a message naming the output. The
 // message says in plain words what went wrong.
 bool close_output(PdfEngine& pdf, Prompter& ui, const common::Path& output);

@@ -72,6 +72,7 @@ enum class PdfError {
   FontNotFound,    // SetFont could not resolve the font
   DamagedContent,  // an input page's content cannot be read (its stream does not decode)
   OutOfMemory,     // the machine ran out of memory
+  ReadFailed,      // an input could not be read from the disk (the system failed, or the file shrank)
   Other,
 };
 

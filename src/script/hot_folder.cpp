@@ -57,28 +57,48 @@ common::Path place(const common::Path& from, const common::Path& folder, const s
   }
 }
 
+// The lock on a copy being made: held until the copy has its name or is gone, so that no
+// clearing of killed writes' leftovers takes it for one.
+struct StageLock {
+  int fd = -1;
+  StageLock() = default;
+  StageLock(const StageLock&) = delete;
+  StageLock& operator=(const StageLock&) = delete;
+  ~StageLock() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 // A copy of `from` (a file, or a folder whole) in `folder` under a hidden name that is the
-// program's alone, so that no file of the operator's is ever replaced by it. Empty when it
-// could not be made.
-common::Path stage_copy(const common::Path& from, const common::Path& folder, const std::string& name) {
-  const std::string pattern = (folder / atomic_file::temporary_pattern(name)).string();
-  std::vector<char> made(pattern.begin(), pattern.end());
-  made.push_back('\0');
+// program's alone, so that no file of the operator's is ever replaced by it. Empty, with `why`
+// in plain words, when it could not be made.
+common::Path stage_copy(const common::Path& from, const common::Path& folder, const std::string& name, StageLock& lock,
+                        std::string& why) {
   std::error_code ec;
   const fs::file_status st = fs::symlink_status(from, ec);
-  if (fs::is_directory(st)) {
-    if (!::mkdtemp(made.data())) return {};
-  } else {
-    const int fd = ::mkstemp(made.data());
-    if (fd < 0) return {};
+  const bool whole_folder = fs::is_directory(st);
+  if (!whole_folder) {
+    // What cannot be read is told as that, not as a fault of the folder it goes to.
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      why = atomic_file::read_reason(errno);
+      return {};
+    }
     ::close(fd);
   }
-  const common::Path stage(made.data());
-  if (fs::is_directory(st)) fs::copy(from, stage, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  std::string made = (folder / atomic_file::temporary_pattern(name)).string();
+  lock.fd = atomic_file::make_locked(made, whole_folder ? atomic_file::Leftover::Folder : atomic_file::Leftover::File);
+  if (lock.fd < 0) {
+    why = atomic_file::reason(errno);
+    return {};
+  }
+  const common::Path stage(made);
+  if (whole_folder) fs::copy(from, stage, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
   else fs::copy_file(from, stage, fs::copy_options::overwrite_existing, ec);
   // mkstemp and mkdtemp make it private; it takes the original's permissions.
   if (!ec) fs::permissions(stage, st.permissions(), ec);
   if (ec) {
+    why = atomic_file::reason(ec.value());
     fs::remove_all(stage, ec);
     return {};
   }
@@ -140,10 +160,7 @@ bool same_bytes(const common::Path& a, const common::Path& b) {
 }
 
 // What a write that never finished left in `folder`: only the program's marked names.
-void clear_unfinished(const common::Path& folder) {
-  atomic_file::clear_leftovers(folder.string(), "", atomic_file::Leftover::File);
-  atomic_file::clear_leftovers(folder.string(), "", atomic_file::Leftover::Folder);
-}
+void clear_unfinished(const common::Path& folder) { atomic_file::clear_unfinished(folder.string()); }
 
 // A job's folder once the job has left it: removed when nothing but unfinished writes is in it.
 void remove_job_folder(const Job& job) {
@@ -177,8 +194,9 @@ bool changed(const Job& job) {
 
 // Moves a job's results into "hot1_out", all under the first number free for every one, so that
 // a black and a colour file stay a pair. What could not be moved; `went` gets the names the
-// others took.
-common::PathList move_out(const Folders& folders, const common::PathList& results, std::vector<std::string>& went) {
+// others took, `why` the reason the first that stayed did.
+common::PathList move_out(const Folders& folders, const common::PathList& results, std::vector<std::string>& went,
+                          std::string& why) {
   auto all_free = [&](int n) {
     std::error_code ec;
     for (const common::Path& r : results)
@@ -188,10 +206,16 @@ common::PathList move_out(const Folders& folders, const common::PathList& result
   int first = 1;
   while (!all_free(first)) ++first;
   common::PathList stayed;
-  for (const common::Path& r : results)
-    if (const common::Path to = move_in(r, folders.output, r.filename().string(), first); to.empty())
-      stayed.push_back(r);
-    else went.push_back(to.filename().string());
+  for (const common::Path& r : results) {
+    std::string not_moved;
+    const common::Path to = move_in(r, folders.output, r.filename().string(), first, true, &not_moved);
+    if (!to.empty()) {
+      went.push_back(to.filename().string());
+      continue;
+    }
+    stayed.push_back(r);
+    if (why.empty()) why = not_moved;
+  }
   return stayed;
 }
 
@@ -283,12 +307,12 @@ std::vector<common::Path> Watch::stopped_watch_folders(const Folders& folders) c
 
 void Watch::pick_up_after_restart(const Folders& folders) {
   // Copies a stopped watch was making: into "hot1_ok", and into "hot1_out" or "hot1_in" from
-  // another file system.
-  for (const common::Path& f : {folders.ok, folders.output, folders.input}) clear_unfinished(f);
+  // another file system; and what killed writes left in "hot_temp".
+  for (const common::Path& f : {folders.ok, folders.output, folders.input, folders.temp}) clear_unfinished(f);
   for (const common::Path& folder : stopped_watch_folders(folders)) {
+    clear_unfinished(folder);  // a run's writes the stop cut short
     const std::optional<common::Path> file = job_in(folder);
     if (!file) {
-      clear_unfinished(folder);
       std::error_code ec;
       fs::remove(folder, ec);  // an empty job folder; anything else stays
       continue;
@@ -366,7 +390,8 @@ void Watch::look_at_left(const Folders& folders) {
     std::erase_if(left.results, [&](const common::Path& r) { return !fs::exists(fs::symlink_status(r, ec)); });
     if (!left.results.empty()) {
       std::vector<std::string> went;
-      left.results = move_out(folders, left.results, went);
+      std::string why;
+      left.results = move_out(folders, left.results, went, why);
       if (left.results.empty()) {
         fs::remove_all(job.file.parent_path(), ec);  // the job, as it was taken, and its folder
         to_tell_.push_back("The results of the hot-folder job " + job.arrived_as + " are now in " +
@@ -431,18 +456,25 @@ std::optional<common::Path> Watch::look(const Folders& folders) {
 }
 
 common::Path move_in(const common::Path& from, const common::Path& folder, const std::string& name, int first,
-                     bool renumber) {
+                     bool renumber, std::string* why) {
   int err = 0;
+  std::string not_copied;
+  auto could_not = [&](const std::string& reason) {
+    if (why) *why = reason;
+    return common::Path();
+  };
   common::Path to = place(from, folder, name, first, renumber, err);
-  if (!to.empty() || err != EXDEV) return to;
+  if (!to.empty()) return to;
+  if (err != EXDEV) return could_not(atomic_file::reason(err));
   // Another file system: a copy goes in beside the target first, whole, then takes its name.
-  const common::Path stage = stage_copy(from, folder, name);
-  if (stage.empty()) return {};
+  StageLock lock;
+  const common::Path stage = stage_copy(from, folder, name, lock, not_copied);
+  if (stage.empty()) return could_not(not_copied);
   to = place(stage, folder, name, first, renumber, err);
   std::error_code ec;
   if (to.empty()) {
     fs::remove_all(stage, ec);
-    return {};
+    return could_not(atomic_file::reason(err));
   }
   fs::remove_all(from, ec);  // never follows a link
   return to;
@@ -460,28 +492,38 @@ Taken Watch::refuse(const common::Path& file, const std::string& why, bool until
 Taken Watch::take(const Folders& folders, const common::Path& file) {
   const std::string name = file.filename().string();
   const std::string stays = " It stays in " + folders.input.string() + " and is tried again ";
-  const std::string cannot_move =
-      "Unable to move " + name + " into " + folders.temp.string() + "." + stays + in_looks(kRetryLooks) + ".";
+  auto cannot_move = [&](const std::string& why) {
+    return refuse(file,
+                  "Unable to move " + name + " into " + folders.temp.string() + ": " + why + "." + stays +
+                      in_looks(kRetryLooks) + ".",
+                  false);
+  };
   std::error_code ec;
   Job job;
   job.arrived_as = name;
   for (fs::directory_iterator it(folders.temp, ec), end; !ec && it != end; it.increment(ec))
     job.temp_before.insert(it->path().filename().string());
-  if (ec) return refuse(file, cannot_move, false);
+  if (ec) return cannot_move(atomic_file::reason(ec.value()));
   const common::Path folder = job_folder(folders.temp, name);
-  if (folder.empty()) return refuse(file, cannot_move, false);
+  if (folder.empty()) return cannot_move(atomic_file::reason(errno));
   // The copy first: a job never leaves the input folder without one. It never replaces an
   // earlier job's copy, only what this job left of itself when it went back.
   int err = 0;
-  const common::Path stage = stage_copy(file, folders.ok, name);
+  std::string not_copied;
+  StageLock lock;
+  const common::Path stage = stage_copy(file, folders.ok, name, lock, not_copied);
   const auto own = returned_.find(name);
   if (!stage.empty()) {
     if (own != returned_.end()) {
       if (fs::rename(stage, own->second.copy, ec), !ec) job.copy = own->second.copy;
+      else err = ec.value();
     } else {
       job.copy = place(stage, folders.ok, name, 1, true, err);
     }
-    if (job.copy.empty()) fs::remove(stage, ec);
+    if (job.copy.empty()) {
+      not_copied = atomic_file::reason(err);
+      fs::remove(stage, ec);
+    }
   }
   if (job.copy.empty()) {
     fs::remove(folder, ec);
@@ -492,16 +534,18 @@ Taken Watch::take(const Folders& folders, const common::Path& file) {
                         "once it has changed.",
                     true);
     return refuse(file,
-                  "Unable to copy " + name + " into " + folders.ok.string() + "." + stays + in_looks(kRetryLooks) + ".",
+                  "Unable to copy " + name + " into " + folders.ok.string() + ": " + not_copied + "." + stays +
+                      in_looks(kRetryLooks) + ".",
                   false);
   }
   job.told_before = own != returned_.end() && own->second.told;
-  job.file = move_in(file, folder, name);
+  std::string not_moved;
+  job.file = move_in(file, folder, name, 1, true, &not_moved);
   if (job.file.empty()) {
     fs::remove(folder, ec);
     // Its copy is no job of its own: the next take replaces it.
     returned_[name] = Returned{job.copy, job.told_before};
-    return refuse(file, cannot_move, false);
+    return cannot_move(not_moved);
   }
   // Taken after the move: a copy across file systems has a time of its own.
   job.taken = stamp_of(job.file).value_or(Stamp{});
@@ -529,7 +573,8 @@ Finish Watch::finish(const Folders& folders, const Job& job, const common::PathL
   }
   const std::string name = job.arrived_as;
   std::vector<std::string> went;
-  const common::PathList stayed = move_out(folders, results, went);
+  std::string why;
+  const common::PathList stayed = move_out(folders, results, went, why);
   if (stayed.empty()) {
     remove_written(folders, job, true);
     std::erase_if(left_, [&](const Left& l) { return l.job.file == job.file; });
@@ -540,13 +585,14 @@ Finish Watch::finish(const Folders& folders, const Job& job, const common::PathL
   leave(job, stayed);
   const std::string again = " Every look tries again.";
   if (results.size() == 1)
-    return Finish{Finished::stuck, "Unable to move the result of " + name + " into " + folders.output.string() + ". " +
-                                       where(job, "The job") + again};
+    return Finish{Finished::stuck, "Unable to move the result of " + name + " into " + folders.output.string() + ": " +
+                                       why + ". " + where(job, "The job") + again};
   std::vector<std::string> names;
   for (const common::Path& r : stayed) names.push_back(r.filename().string());
   return Finish{Finished::stuck, "Unable to move " + common::joined(names) + ", of the results of " + name + ", into " +
-                                     folders.output.string() + ": " + (stayed.size() == 1 ? "it stays" : "they stay") +
-                                     " in " + job.file.parent_path().string() + ". " + where(job, "The job") + again};
+                                     folders.output.string() + " (" + why +
+                                     "): " + (stayed.size() == 1 ? "it stays" : "they stay") + " in " +
+                                     job.file.parent_path().string() + ". " + where(job, "The job") + again};
 }
 
 Back Watch::fail(const Folders& folders, const Job& job, const std::string& why) {

@@ -186,9 +186,10 @@ class Watch {
 std::string waits_to_go_back(const Folders& folders, const Job& job);
 
 // Moves a file or a whole folder, across file systems too, into `folder` under
-// numbered_name(name, n) for the first n from `first` that is free there, never replacing
-// anything; with `renumber` off under numbered_name(name, first) only. Where it went, or empty.
+// numbered_name(name, n) for the first n from `first` that is free there, never replacing anything;
+// with `renumber` off under numbered_name(name, first) only. Where it went, or empty with `why` (when
+// given) the reason in plain words.
 common::Path move_in(const common::Path& from, const common::Path& folder, const std::string& name, int first = 1,
-                     bool renumber = true);
+                     bool renumber = true, std::string* why = nullptr);
 
 }  // namespace hot_folder

@@ -57,22 +57,21 @@ TEST(AtomicWrite, FailureLeavesOldFileAlone) {
   EXPECT_EQ(content, "kept");
 }
 
-// A write killed half-way leaves ".<name>.XXXXXX" beside its target; the next write of that
-// target clears exactly such files, and only those no write still holds.
-TEST(AtomicWrite, LeftoversOfTheTargetAreClearedByItsNextWrite) {
+// A write killed half-way leaves ".<name>.plivane-XXXXXX" beside its target; the next write in
+// that folder clears exactly such files and folders, of any target, and only those no write
+// still holds.
+TEST(AtomicWrite, LeftoversInTheFolderAreClearedByItsNextWrite) {
   TempDir dir;
   const std::string target = dir.file("pref.txt");
-  const std::vector<std::string> leftovers = {".pref.txt.plivane-AbC123", ".pref.txt.plivane-000000",
-                                              ".pref.txt.plivane-zzzzzz"};
+  const std::vector<std::string> leftovers = {".pref.txt.plivane-AbC123",  ".pref.txt.plivane-000000",
+                                              ".pref.txt.plivane-zzzzzz",  ".other.txt.plivane-AbC123",
+                                              "..pref.txt.plivane-AbC123", ".pref.tx.plivane-AbC123"};
   const std::vector<std::string> others = {
       ".pref.txt.plivane-AbC12",
       ".pref.txt.plivane-AbC1234",
       ".pref.txt.plivane-AbC-12",
       ".pref.txt.plivane-AbC123.bak",
       "pref.txt.plivane-AbC123",
-      ".other.txt.plivane-AbC123",
-      ".pref.tx.plivane-AbC123",
-      "..pref.txt.plivane-AbC123",
       ".pref.txt.plivane-held12",  // a write of the same file still going on elsewhere
       // An operator's hidden files, of the shape without the mark.
       ".pref.txt.AbC123",
@@ -91,7 +90,7 @@ TEST(AtomicWrite, LeftoversOfTheTargetAreClearedByItsNextWrite) {
   ::close(held);
   const std::vector<std::string> names = testsupport::namesIn(dir.path());
   std::set<std::string> want(others.begin(), others.end());
-  want.insert({"pref.txt", ".pref.txt.plivane-Dir123", "outside.txt", ".pref.txt.plivane-Lnk123"});
+  want.insert({"pref.txt", "outside.txt", ".pref.txt.plivane-Lnk123"});
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), want);
   EXPECT_EQ(testsupport::readFile(target), "new\n");
   EXPECT_EQ(testsupport::readFile(dir.file("outside.txt")), "keep");

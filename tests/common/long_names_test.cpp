@@ -99,8 +99,9 @@ TEST(LongNames, ANameOverTheLimitIsRefusedBeforeAnythingIsWritten) {
 }
 
 // Two outputs whose names differ only past the part a temporary name keeps, as a black and
-// a colour file of a long job name do.
-TEST(LongNames, LeftoversOfALongNameAreClearedAndNoOtherTargetsAre) {
+// a colour file of a long job name do: their temporary names differ, and what killed writes of
+// either left is cleared, but not what a write going on holds.
+TEST(LongNames, LeftoversOfLongNamesAreClearedButNotWhatAWriteHolds) {
   TempDir dir;
   const std::string job = name_of(240, "\xe2\x82\xac", 1, "");
   const std::string black = job + "_Black.pdf", colour = job + "_Color.pdf";
@@ -108,19 +109,17 @@ TEST(LongNames, LeftoversOfALongNameAreClearedAndNoOtherTargetsAre) {
   EXPECT_FALSE(atomic_file::is_temporary(temporary(colour), black));
 
   writeFile(dir.file("outside.pdf"), "not ours");
-  const std::vector<std::string> cleared = {temporary(black), temporary(black, "zz9YY8")};
+  const std::vector<std::string> cleared = {temporary(black), temporary(black, "zz9YY8"), temporary(colour)};
   const std::vector<std::string> kept = {
-      temporary(colour),                                        // another target's
-      temporary(black, "held12"),                               // a write still going on
+      temporary(colour, "held12"),                              // a write still going on
       temporary(black, "Lnk123"),                               // a link
-      "." + black.substr(0, 222) + ".plivane-AbC123",           // the name cut, without the hash
       temporary(black).substr(0, temporary(black).size() - 1),  // too few letters
   };
   for (const auto& n : cleared) writeFile(dir.file(n), "half");
   for (std::size_t i = 0; i < kept.size(); ++i)
-    if (i != 2) writeFile(dir.file(kept[i]), "keep");
-  fs::create_symlink(dir.file("outside.pdf"), dir.file(kept[2]));
-  const int held = ::open(dir.file(kept[1]).c_str(), O_RDONLY);
+    if (i != 1) writeFile(dir.file(kept[i]), "keep");
+  fs::create_symlink(dir.file("outside.pdf"), dir.file(kept[1]));
+  const int held = ::open(dir.file(kept[0]).c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
@@ -141,7 +140,7 @@ TEST(LongNames, AnOutputSetOfLongNamesIsStagedAndReplacedWithinTheLimit) {
     const std::string job = name_of(bytes - 10, "\xc3\xa9", bytes % 2, "");
     const std::vector<common::OutputSet::Member> pair = {{job + "_Black.pdf"}, {job + "_Color.pdf"}};
     ASSERT_EQ(pair[0].name.size(), bytes);
-    // What a killed run of this set left, and one of a set named alike in its start.
+    // What a killed run of this set left, and one of a set named alike in its start: both go.
     const std::string leftover = temporary(pair[0].name, "a1B2c3");
     const std::string alike = temporary(name_of(bytes, "\xc3\xa9", bytes % 2, "_Other.pdf"), "a1B2c3");
     ASSERT_NE(leftover, alike);
@@ -158,7 +157,7 @@ TEST(LongNames, AnOutputSetOfLongNamesIsStagedAndReplacedWithinTheLimit) {
       ASSERT_TRUE(set.commit(why)) << why;
       EXPECT_EQ(why, "");
     }
-    EXPECT_EQ(namesIn(d), (std::vector<std::string>{alike, pair[0].name}));
+    EXPECT_EQ(namesIn(d), (std::vector<std::string>{pair[0].name}));
     EXPECT_EQ(readFile(d + "/" + pair[0].name), "black 1");
     fs::remove_all(d);
     dir.subdir("jobs");

@@ -157,7 +157,7 @@ TEST(OutputSet, ACommitThatCannotMoveTheOldSetPutsEverythingBack) {
   EXPECT_EQ(readFile(d + "/job_Color.pdf"), "old colour");
 }
 
-TEST(OutputSet, WhatAKilledRunLeftIsClearedAtTheNextWriteOfTheSet) {
+TEST(OutputSet, WhatKilledRunsLeftIsClearedAtTheNextWriteOfASet) {
   TempDir dir;
   const std::string d = dir.subdir("jobs");
   const std::string elsewhere = dir.subdir("elsewhere");
@@ -168,16 +168,18 @@ TEST(OutputSet, WhatAKilledRunLeftIsClearedAtTheNextWriteOfTheSet) {
   writeFile(d + "/.job_Black.pdf.plivane-a1B2c3/job_Color.pdf", "half written");
   fs::create_directory_symlink(elsewhere, d + "/.job_Black.pdf.plivane-a1B2c3/linked");
   dir.subdir("jobs/.job_Black.pdf.plivane-Zz9Yy8");
-  // Names that only look alike (an operator's own hidden folders among them), a link and a
-  // file of the leftover's shape stay.
-  const std::vector<std::string> kept = {".job_Black.pdf.plivane-abc",    ".job_Black.pdf.plivane-a1B2c3d",
-                                         ".job_Color.pdf.plivane-a1B2c3", ".other.pdf.plivane-a1B2c3",
-                                         ".job_Black.pdf.a1B2c3",         ".job_Black.pdf.photos",
+  // Names that only look alike (an operator's own hidden folders among them) and a link of the
+  // leftover's shape stay.
+  const std::vector<std::string> kept = {".job_Black.pdf.plivane-abc", ".job_Black.pdf.plivane-a1B2c3d",
+                                         ".job_Black.pdf.a1B2c3", ".job_Black.pdf.photos",
                                          ".job_Black.pdf.plivane-Q1w2E3"};
+  // Those of other sets and a killed write of another file go too.
+  dir.subdir("jobs/.job_Color.pdf.plivane-a1B2c3");
+  dir.subdir("jobs/.other.pdf.plivane-a1B2c3");
   for (std::size_t i = 0; i + 1 < kept.size(); ++i) dir.subdir("jobs/" + kept[i]);
   writeFile(d + "/.job_Black.pdf.photos/holiday.jpg", "mine");
   fs::create_directory_symlink(elsewhere, d + "/" + kept.back());
-  writeFile(d + "/.job_Black.pdf.plivane-F1l2E3", "a file");
+  writeFile(d + "/.job_Black.pdf.plivane-F1l2E3", "a killed write of one file");
 
   common::OutputSet set(d, kPair);
   std::string why;
@@ -186,7 +188,6 @@ TEST(OutputSet, WhatAKilledRunLeftIsClearedAtTheNextWriteOfTheSet) {
   ASSERT_TRUE(set.commit(why)) << why;
 
   std::vector<std::string> expected = kept;
-  expected.push_back(".job_Black.pdf.plivane-F1l2E3");
   expected.push_back("job_Color.pdf");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(namesIn(d), expected);

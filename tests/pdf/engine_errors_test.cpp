@@ -896,3 +896,45 @@ TEST(EngineErrors, ALibraryFailureWhileWritingGoesToTheLog) {
     EXPECT_GT(failures, 3);
   }
 }
+
+// A library failure wherever it comes while a file is opened, in the library's reading or in
+// the engine's own look at a file the library had to mend, is told as a failure to open that
+// file, never as one of writing; the engine then opens the file once the failure is gone.
+TEST(EngineErrors, ALibraryFailureWhileOpeningSaysTheFileDidNotOpen) {
+  TempDir dir;
+  const std::string in = writeNumberedPdf(dir.file("job.pdf"), 2);
+  // Its cross-reference is where it says it is not: the library rebuilds it, and the engine
+  // then looks at every page.
+  std::string bytes = readFile(in);
+  const std::size_t at = bytes.rfind("startxref");
+  ASSERT_NE(at, std::string::npos);
+  bytes = bytes.substr(0, at) + "startxref\n17\n%%EOF\n";
+  writeFile(in, bytes);
+  PdfEngine engine;
+  int failures = 0;
+  for (long failAt = 1;; ++failAt) {
+    SCOPED_TRACE(failAt);
+    testing::internal::CaptureStderr();
+    int opened = -1;
+    {
+#if defined(__SANITIZE_ADDRESS__)
+      __lsan::ScopedDisabler libraryLosses;
+#endif
+      failAllocation(failAt, true);
+      opened = engine.OpenImportFile(in);
+    }
+    const bool failed = allocated();
+    testing::internal::GetCapturedStderr();
+    if (!failed) {
+      EXPECT_GE(opened, 0) << engine.LastError();
+      break;
+    }
+    if (opened >= 0) continue;  // the library took the failure for a damaged object and read on
+    ++failures;
+    // Damaged, or with its page tree lost to the failure: either way it did not open.
+    EXPECT_TRUE(engine.LastErrorCode() == PdfError::NotPdf || engine.LastErrorCode() == PdfError::NoPages)
+        << engine.LastError();
+    EXPECT_EQ(engine.LastError().rfind(in + " ", 0), 0u) << engine.LastError();
+  }
+  EXPECT_GT(failures, 0);
+}

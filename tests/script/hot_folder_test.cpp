@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -325,8 +326,8 @@ TEST_F(HotFolderTest, AResultThatDoesNotGoOutLeavesTheJobAndSaysWhere) {
   // A run whose result cannot go out.
   fs::remove_all(folders.output);
   EXPECT_EQ(finish(watch, *job, {job->file}, error), Finished::stuck);
-  EXPECT_EQ(error, "Unable to move the result of job.pdf into " + folders.output.string() + ". " + where +
-                       " Every look tries again.");
+  EXPECT_EQ(error, "Unable to move the result of job.pdf into " + folders.output.string() +
+                       ": the folder does not exist. " + where + " Every look tries again.");
   EXPECT_TRUE(fileExists(job->file.string()));
   EXPECT_EQ(readFile((folders.ok / "job.pdf").string()), "an earlier job");
 }
@@ -493,8 +494,8 @@ TEST_F(HotFolderTest, AResultThatCannotGoOutStaysWithTheJob) {
   writeFile((folders.output / colour).string(), "theirs");
   EXPECT_EQ(finish(watch, *job, {beside(*job, "job_Black.pdf"), beside(*job, colour)}, error), Finished::stuck);
   EXPECT_EQ(error, "Unable to move " + colour + ", of the results of job.pdf, into " + folders.output.string() +
-                       ": it stays in " + (folders.temp / "job").string() + ". The job is left at " +
-                       (folders.temp / "job" / "job.pdf").string() + " and its copy is " +
+                       " (the name is too long): it stays in " + (folders.temp / "job").string() +
+                       ". The job is left at " + (folders.temp / "job" / "job.pdf").string() + " and its copy is " +
                        (folders.ok / "job.pdf").string() + ". Every look tries again.");
   EXPECT_EQ(namesIn(folders.temp), (std::vector<std::string>{"job", "keep.txt"}));
   EXPECT_EQ(namesIn(folders.temp / "job"), (std::vector<std::string>{colour, "job.pdf"}));
@@ -509,8 +510,9 @@ TEST_F(HotFolderTest, AJobThatCannotBeTakenIsTriedAgain) {
   const fs::path job = folders.input / "job.pdf";
   pdf(job);
   fs::remove_all(folders.ok);
-  const std::string refused = "Unable to copy job.pdf into " + folders.ok.string() + ". It stays in " +
-                              folders.input.string() + " and is tried again in a minute.";
+  const std::string refused = "Unable to copy job.pdf into " + folders.ok.string() +
+                              ": the folder does not exist. It stays in " + folders.input.string() +
+                              " and is tried again in a minute.";
   ASSERT_EQ(looks_until_ready(hot_folder::kSettledLooks + 1), hot_folder::kSettledLooks + 1);
   std::string error;
   EXPECT_FALSE(take(watch, job, error));
@@ -725,10 +727,71 @@ TEST_F(HotFolderTest, AJobFolderThatCannotBeMadeIsRefusedAtOnce) {
       },
       20);
   ASSERT_TRUE(run.finished) << run.why;
-  EXPECT_EQ(run.lines,
-            std::vector<std::string>{"Unable to move " + name + " into " + deep.temp.string() + ". It stays in " +
-                                     folders.input.string() + " and is tried again in a minute."});
+  EXPECT_EQ(run.lines, std::vector<std::string>{"Unable to move " + name + " into " + deep.temp.string() +
+                                                ": the name is too long. It stays in " + folders.input.string() +
+                                                " and is tried again in a minute."});
   EXPECT_TRUE(fileExists(job.string()));
   EXPECT_TRUE(namesIn(folders.ok).empty());
   EXPECT_TRUE(namesIn(deep.temp).empty());
+}
+
+// A watch stopped mid-job, and writes killed in its folders. The next watch's first look clears
+// what those left in every folder of the watch ("hot_temp" and its job folders too), of any
+// name and of both kinds, but nothing a write still going on holds and nothing only alike; and
+// it knows the job's copy in "hot1_ok" by its bytes, not its name: the next take of the job
+// replaces that copy and no other.
+TEST_F(HotFolderTest, AWatchStartedAgainClearsWhatKilledWritesLeftAndKnowsTheJobsCopyByItsBytes) {
+  const std::string job_bytes = pdf(folders.input / "job.pdf", 2);
+  pdf(folders.input / "waits.pdf", 1);
+  std::string error;
+  fs::path job_folder, waiting_folder;
+  {
+    hot_folder::Watch stopped;
+    const auto job = take(stopped, folders.input / "job.pdf", error);
+    ASSERT_TRUE(job) << error;
+    job_folder = job->file.parent_path();
+    const auto waits = take(stopped, folders.input / "waits.pdf", error);
+    ASSERT_TRUE(waits) << error;
+    waiting_folder = waits->file.parent_path();
+  }
+  // A later copy of that name in "hot1_ok", of another job; a newer job of the other name,
+  // which keeps that one in its folder.
+  writeFile((folders.ok / "job (2).pdf").string(), "another job of that name");
+  pdf(folders.input / "waits.pdf", 3);
+  const std::vector<fs::path> places = {folders.ok,   folders.output, folders.input,
+                                        folders.temp, job_folder,     waiting_folder};
+  const std::vector<std::string> alike = {".job_rotated.pdf.backup", ".job_rotated.pdf.plivane-K1l2D",
+                                          ".job_rotated.pdf.K1l2D3"};
+  for (const fs::path& f : places) {
+    writeFile((f / ".job_rotated.pdf.plivane-K1l2D3").string(), "half written");
+    fs::create_directory(f / ".job_Black.pdf.plivane-F0l2D3");
+    writeFile((f / ".job_Black.pdf.plivane-F0l2D3" / "job_Color.pdf").string(), "half written");
+    for (const std::string& n : alike) writeFile((f / n).string(), "mine");
+  }
+  const fs::path held = folders.output / ".held.pdf.plivane-H0l2D3";
+  writeFile(held.string(), "being written");
+  const int lock = ::open(held.c_str(), O_RDONLY);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  hot_folder::Watch fresh;
+  EXPECT_FALSE(fresh.ready_job(folders));
+  ::close(lock);
+  for (const fs::path& f : places) {
+    SCOPED_TRACE(f.string());
+    std::error_code ec;
+    EXPECT_FALSE(fs::exists(f / ".job_rotated.pdf.plivane-K1l2D3", ec));
+    EXPECT_FALSE(fs::exists(f / ".job_Black.pdf.plivane-F0l2D3", ec));
+    for (const std::string& n : alike) EXPECT_EQ(readFile((f / n).string()), "mine") << n;
+  }
+  EXPECT_EQ(readFile(held.string()), "being written");
+
+  ASSERT_GT(looks_until_ready(fresh, hot_folder::kSettledLooks + 1), 0);
+  const auto again = take(fresh, folders.input / "job.pdf", error);
+  ASSERT_TRUE(again) << error;
+  EXPECT_EQ(again->copy, folders.ok / "job.pdf");
+  EXPECT_EQ(namesIn(folders.ok),
+            (std::vector<std::string>{".job_rotated.pdf.K1l2D3", ".job_rotated.pdf.backup",
+                                      ".job_rotated.pdf.plivane-K1l2D", "job (2).pdf", "job.pdf", "waits.pdf"}));
+  EXPECT_TRUE(readFile((folders.ok / "job.pdf").string()) == job_bytes);
+  EXPECT_EQ(readFile((folders.ok / "job (2).pdf").string()), "another job of that name");
 }

@@ -2,8 +2,6 @@
 // write their outputs beside their inputs, and the hot-folder job handling over real folders.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "script/hot_jobs.h"
 #include "script/run_driver.h"
 #include "support/fixtures.h"
+#include "support/obey_permissions.h"
 #include "support/pdf_update.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
@@ -287,9 +286,10 @@ class HotJobsTest : public RunDriverTest {
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, allowed);
   }
-  std::string stuck(const std::string& job) {
+  std::string stuck(const std::string& job, const std::string& why) {
     const std::string stem = fs::path(job).stem().string();
-    return "Unable to move the result of " + job + " into " + folders.output.string() + ". The job is left at " +
+    return "Unable to move the result of " + job + " into " + folders.output.string() + ": " + why +
+           ". The job is left at " +
            (folders.temp / stem / job).string() + " and its copy is " + (folders.ok / job).string() +
            ". Every look tries again.";
   }
@@ -299,29 +299,7 @@ class HotJobsTest : public RunDriverTest {
   hot_jobs::Jobs jobs{host, driver, folders};
 };
 
-// Root writes into a folder whatever its permissions say; while one of these lives, the thread
-// writes only where they let it (its power to override them is set aside, then taken up again).
-class ObeyPermissions {
- public:
-  ObeyPermissions() {
-    header_.version = _LINUX_CAPABILITY_VERSION_3;
-    if (::geteuid() != 0 || ::syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-    lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-    lowered[0].effective &= ~(1u << CAP_DAC_READ_SEARCH);
-    set_aside_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-  }
-  ~ObeyPermissions() {
-    if (set_aside_) ::syscall(SYS_capset, &header_, saved_);
-  }
-  ObeyPermissions(const ObeyPermissions&) = delete;
-  ObeyPermissions& operator=(const ObeyPermissions&) = delete;
-
- private:
-  __user_cap_header_struct header_{};
-  __user_cap_data_struct saved_[2]{};
-  bool set_aside_ = false;
-};
+using testsupport::ObeyPermissions;
 
 TEST_F(HotJobsTest, AJobWaitsWhileAScriptIsRecordedAndRunsAloneAfter) {
   script("turn", "rotate\nr\ncontinue\nthen|\n");
@@ -504,14 +482,17 @@ TEST_F(HotJobsTest, ResultsThatCouldNotGoOutGoOnceTheOutputFolderIsBack) {
     const char* name;
     std::function<void()> make, mend;
     bool read_only;
+    const char* why;  // as told
   };
   const std::vector<Outage> outages = {
-      {"removed", [&] { fs::remove_all(out); }, [&] { fs::create_directory(out); }, false},
+      {"removed", [&] { fs::remove_all(out); }, [&] { fs::create_directory(out); }, false,
+       "the folder does not exist"},
       {"read-only",
        [&] { fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace); },
-       [&] { fs::permissions(out, fs::perms::owner_all, fs::perm_options::replace); }, true},
+       [&] { fs::permissions(out, fs::perms::owner_all, fs::perm_options::replace); }, true,
+       "no permission to write in that folder"},
       {"replaced by a file", [&] { fs::remove_all(out), writeFile(out.string(), "not a folder"); },
-       [&] { fs::remove(out), fs::create_directory(out); }, false}};
+       [&] { fs::remove(out), fs::create_directory(out); }, false, "the folder does not exist"}};
   for (const Outage& o : outages) {
     SCOPED_TRACE(o.name);
     empty_folders();
@@ -526,7 +507,7 @@ TEST_F(HotJobsTest, ResultsThatCouldNotGoOutGoOnceTheOutputFolderIsBack) {
     const std::string b = send("b.pdf");
     look();
     look(5);
-    EXPECT_EQ(host.told, (common::StringList{stuck("a.pdf"), stuck("b.pdf")}));
+    EXPECT_EQ(host.told, (common::StringList{stuck("a.pdf", o.why), stuck("b.pdf", o.why)}));
     EXPECT_EQ(in(folders.temp), (std::vector<std::string>{"a", "b", "keep.txt"}));
     EXPECT_EQ(in(folders.temp / "a"), (std::vector<std::string>{"a.pdf", "a_rotate.pdf"}));
     obey.reset();
@@ -645,7 +626,8 @@ TEST_F(HotJobsTest, AJobRefusedAgainAndAgainIsToldOnce) {
   fs::remove_all(folders.ok);
   const std::string job = send("job.pdf");
   look(hot_folder::kSettledLooks + 1 + 3 * hot_folder::kRetryLooks);
-  EXPECT_EQ(host.told, common::StringList{"Unable to copy job.pdf into " + folders.ok.string() + ". It stays in " +
+  EXPECT_EQ(host.told, common::StringList{"Unable to copy job.pdf into " + folders.ok.string() +
+                                          ": the folder does not exist. It stays in " +
                                           folders.input.string() + " and is tried again in a minute."});
   EXPECT_TRUE(tools.done.empty());
   fs::create_directories(folders.ok);

@@ -584,39 +584,35 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
   ENGINE_TRY(void) pwdType;
   if (!d->globalImports && d->current >= 0) d->closeImport(d->current);
   d->current = -1;
+  const std::string name = fs::path(file).filename().string();
+  auto failed = [&](const Failure& f) {
+    d->fail(f.code, f.text);
+    return -1;
+  };
   std::error_code ec;
+  if (!file.empty() && fs::is_directory(file, ec)) return failed(describeReadFailure(Step::Opening, {name, EISDIR}));
   if (file.empty() || !fs::is_regular_file(file, ec)) {
     d->fail(PdfError::FileNotFound, "file not found: " + file);
     return -1;
   }
   auto source = WindowedFileSource::open(file);
-  if (!source) {
-    d->fail(PdfError::FileNotFound, "cannot read " + file);
-    return -1;
-  }
+  if (!source) return failed(describeReadFailure(Step::Opening, {name, errno}));
   auto pdf = std::make_unique<QPDF>();
   pdf->setSuppressWarnings(true);
   std::vector<QPDFObjectHandle> pages;
+  // Whatever fails while the file is opened, in the library or in the engine's own look at it,
+  // is told as a failure to open it. A read the system failed is told as that, not as damage,
+  // also where the library took it for damage and went on.
+  std::string damage;
   try {
     pdf->processInputSource(source, password.empty() ? nullptr : password.c_str());
     pages = pdf->getAllPages();
-  } catch (const QPDFExc& e) {
-    if (e.getErrorCode() == qpdf_e_password) {
-      d->fail(PdfError::Encrypted, file + " needs a password");
-    } else {
-      logLibraryError(file, e.what());
-      d->fail(PdfError::NotPdf, file + " is not a PDF or is damaged");
-    }
-    return -1;
-  } catch (const std::bad_alloc&) {
-    d->fail(PdfError::OutOfMemory, kOutOfMemory);
-    return -1;
+    damage = damageOf(file, *pdf, pages);
   } catch (const std::exception& e) {
-    logLibraryError(file, e.what());
-    d->fail(PdfError::NotPdf, file + " is not a PDF or is damaged");
-    return -1;
+    return failed(describeFailure(Step::Opening, e, file, {name, source->readError()}));
   }
-  if (const std::string damage = damageOf(file, *pdf, pages); !damage.empty()) {
+  if (source->readError()) return failed(describeReadFailure(Step::Opening, {name, source->readError()}));
+  if (!damage.empty()) {
     d->fail(PdfError::NotPdf, damage);
     return -1;
   }
@@ -627,14 +623,15 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
   int handle = d->nextHandle++;
   ImportFile imp;
   imp.pdf = std::move(pdf);
+  imp.source = std::move(source);
   imp.path = file;
-  imp.name = fs::path(file).filename().string();
+  imp.name = name;
   imp.pages = std::move(pages);
   if (d->doc) d->noteVersion(*imp.pdf);
   d->imports[handle] = std::move(imp);
   d->current = handle;
   return handle;
-  ENGINE_CATCH(-1)
+  OPENING_CATCH(file)
 }
 
 bool PdfEngine::ReOpenImportFile(int handle) {

@@ -14,11 +14,14 @@
 #include "pdf/engine/pdf_objects.h"
 #include "pdf/check/inflate_check.h"
 #include "pdf/check/likely_pages.h"
+#include "pdf/io/atomic_file.h"
+#include "pdf/io/file_source.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFSystemError.hh>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -110,6 +113,66 @@ inline void logLibraryError(const std::string& file, const char* what) {
   std::fprintf(stderr, "plivane: %s: %s\n", file.c_str(), what);
 }
 
+// What the engine was doing when the library failed, which the operator is told with the
+// cause: opening an input, reading an open input (its pages, while placing or checking them),
+// making the output document with no input involved, or writing the output.
+enum class Step { Opening, Reading, Making, Writing };
+
+// A read of an input that failed at the system (WindowedFileSource::readError): the library
+// takes it for damage and goes on, so its own exception never tells it.
+struct ReadFailure {
+  std::string name;  // the input's file name
+  int error = 0;     // errno, or atomic_file::kShrank; 0 for none
+};
+
+struct Failure {
+  PdfError code;
+  std::string text;
+};
+
+// The words for a read of an input the system failed: at the opening the file is the one the
+// operator is told of; later the message names the output, and these the input.
+inline Failure describeReadFailure(Step step, const ReadFailure& read) {
+  const std::string cause = "(" + atomic_file::read_reason(read.error) + ")";
+  return {PdfError::ReadFailed,
+          step == Step::Opening ? "the file could not be read " + cause : read.name + " could not be read " + cause};
+}
+
+// The one mapping from a library exception to the code and the words the operator reads:
+// running out of memory says so at every step; a system error says what the system said (for
+// an input, read_reason; for the output, atomic_file::reason), anything else what the step
+// could not do, the library's own words going to the log after `file`'s name. `file` is the
+// input opened or read, or the output written ("" for one in memory).
+inline Failure describeFailure(Step step, const std::exception& e, const std::string& file,
+                               const ReadFailure& read = {}) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return {PdfError::OutOfMemory, kOutOfMemory};
+  const auto* exc = dynamic_cast<const QPDFExc*>(&e);
+  const auto* sys = dynamic_cast<const QPDFSystemError*>(&e);
+  int readError = read.error;
+  if (step != Step::Writing && !readError) {
+    if (sys) readError = sys->getErrno();
+    else if (exc && exc->getErrorCode() == qpdf_e_system) readError = EIO;
+  }
+  if (readError) return describeReadFailure(step, {read.error ? read.name : file, readError});
+  switch (step) {
+    case Step::Opening:
+      if (exc && exc->getErrorCode() == qpdf_e_password) return {PdfError::Encrypted, file + " needs a password"};
+      logLibraryError(file, e.what());
+      return {PdfError::NotPdf, file + " is not a PDF or is damaged"};
+    case Step::Reading:
+      logLibraryError(file, e.what());
+      return {PdfError::Other, "part of an input PDF cannot be read"};
+    case Step::Making:
+      logLibraryError("the output document", e.what());
+      return {PdfError::Other, "the PDF library failed while writing it"};
+    case Step::Writing:
+      if (sys) return {PdfError::WriteFailed, atomic_file::reason(sys->getErrno())};
+      logLibraryError(file.empty() ? std::string("the output document") : file, e.what());
+      return {PdfError::WriteFailed, "the file could not be written"};
+  }
+  return {PdfError::Other, "the file could not be written"};
+}
+
 // The data of our own content streams, handed to the writer when it asks: in a library
 // buffer each small stream cost several hundred bytes more than its data, and long
 // impositions hold thousands of them until the file is written.
@@ -156,6 +219,7 @@ struct ContentJob;
 
 struct ImportFile {
   std::unique_ptr<QPDF> pdf;
+  std::shared_ptr<WindowedFileSource> source;  // what the library reads it through
   std::string path;
   std::string name;        // the file's name, for messages
   std::set<int> readable;  // pages whose content was found to decode
@@ -269,6 +333,7 @@ struct PdfEngine::Impl {
   // Import files. Closed ones stay alive while the output document may still read from them.
   std::map<int, ImportFile> imports;
   std::vector<std::unique_ptr<QPDF>> retired;
+  std::vector<std::pair<std::string, std::shared_ptr<WindowedFileSource>>> retiredSources;  // theirs, by name
   std::unique_ptr<ObjectCopier> copier;  // of the current output document
   int current = -1;
   int nextHandle = 0;
@@ -442,6 +507,14 @@ struct PdfEngine::Impl {
   mutable PdfError error = PdfError::None;
   mutable std::string errorText;
   bool fail(PdfError code, std::string text) const {
+    // What an input's page shows once a read of it failed at the system is that failure, not
+    // damage of the file (the library takes the one for the other).
+    if (code == PdfError::DamagedContent || code == PdfError::Other)
+      if (const ReadFailure read = readFailure(); read.error) {
+        Failure f = describeReadFailure(Step::Reading, read);
+        code = f.code;
+        text = std::move(f.text);
+      }
     error = code;
     errorText = std::move(text);
     return false;
@@ -452,16 +525,24 @@ struct PdfEngine::Impl {
     return it == imports.end() ? nullptr : &it->second;
   }
 
-  // An exception out of the library. Running out of memory says so; anything else is almost
-  // always an input object that cannot be read: the operator gets plain words, and the
-  // library's own text goes to the log with the file's name, so a damaged input can be
-  // diagnosed. Without an input file the library failed on the output alone.
+  // An exception out of the library inside an operation (describeFailure): almost always an
+  // input object that cannot be read while an input is current; without one the library failed
+  // on the output alone.
   bool libraryFailure(const std::exception& e) {
-    if (dynamic_cast<const std::bad_alloc*>(&e)) return fail(PdfError::OutOfMemory, kOutOfMemory);
     const ImportFile* imp = currentImport();
-    logLibraryError(imp ? imp->name : std::string("the output document"), e.what());
-    return fail(PdfError::Other,
-                imp ? "part of an input PDF cannot be read" : "the PDF library failed while writing it");
+    const Failure f = imp ? describeFailure(Step::Reading, e, imp->name, readFailure())
+                          : describeFailure(Step::Making, e, "", readFailure());
+    return fail(f.code, f.text);
+  }
+
+  // The first input of the run (open, or closed while the output document lives) whose reading
+  // failed at the system; error 0 when none.
+  ReadFailure readFailure() const {
+    for (const auto& [handle, imp] : imports)
+      if (imp.source && imp.source->readError()) return {imp.name, imp.source->readError()};
+    for (const auto& [name, source] : retiredSources)
+      if (source->readError()) return {name, source->readError()};
+    return {};
   }
 
   // The current import file, or nullptr with NoImportFile.
@@ -511,7 +592,10 @@ struct PdfEngine::Impl {
     auto it = imports.find(handle);
     if (it == imports.end()) return;
     dropChecks(it->second);
-    if (doc) retired.push_back(std::move(it->second.pdf));
+    if (doc) {
+      retired.push_back(std::move(it->second.pdf));
+      if (it->second.source) retiredSources.emplace_back(it->second.name, std::move(it->second.source));
+    }
     imports.erase(it);
     if (current == handle) current = -1;
   }
@@ -536,6 +620,7 @@ struct PdfEngine::Impl {
     sharedContent.clear();
     recentContent.clear();
     retired.clear();
+    retiredSources.clear();
     templates.clear();
     extGStates.clear();
     shadings.clear();
@@ -559,6 +644,7 @@ struct PdfEngine::Impl {
     stopChecks();
     imports.clear();
     retired.clear();
+    retiredSources.clear();
     current = -1;
   }
 
@@ -720,4 +806,13 @@ struct PdfEngine::Impl {
   catch (const std::exception& e) { \
     d->libraryFailure(e);           \
     return value;                   \
+  }
+// OpenImportFile's: whatever failed, the file did not open.
+#define OPENING_CATCH(file)                                          \
+  }                                                                  \
+  catch (const std::exception& e) {                                  \
+    d->current = -1;                                                 \
+    const Failure failure = describeFailure(Step::Opening, e, file); \
+    d->fail(failure.code, failure.text);                             \
+    return -1;                                                       \
   }

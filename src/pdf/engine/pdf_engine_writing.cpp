@@ -21,15 +21,6 @@
 
 namespace {
 
-// Why writing failed, in words an operator can act on rather than the library's text, which
-// goes to the log with the output's name.
-std::string writeFailure(const std::exception& e, const std::string& file) {
-  if (auto* sys = dynamic_cast<const QPDFSystemError*>(&e)) return atomic_file::reason(sys->getErrno());
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return kOutOfMemory;
-  logLibraryError(file.empty() ? std::string("the output document") : file, e.what());
-  return "the file could not be written";
-}
-
 // The document ID. The writer's own deterministic ID is an MD5 of the output, which took a
 // quarter of a run that copies pages; the file is written with the writer's fixed placeholder
 // ID instead, and that is replaced in place by a hash of every byte written, so the same
@@ -214,11 +205,16 @@ void PdfEngine::SetWriteProgress(std::function<void(int percent)> report) { d->w
 bool PdfEngine::CloseFile() {
   if (!d->needDoc()) return false;
   WriteReport report(d->writeProgress);
-  // Running out of memory is said as every operation says it.
-  auto failed = [&](const std::string& why) {
-    d->fail(why == kOutOfMemory ? PdfError::OutOfMemory : PdfError::WriteFailed, why);
+  auto failed = [&](const Failure& f) {
+    d->fail(f.code, f.text);
     d->dropDocument();
     return false;
+  };
+  // The library reads the inputs' streams as it writes them, and takes a read the system
+  // failed for damage: the output would lack what could not be read.
+  auto unread = [&]() -> std::optional<Failure> {
+    if (const ReadFailure read = d->readFailure(); read.error) return describeReadFailure(Step::Writing, read);
+    return std::nullopt;
   };
   try {
     d->flushPage(true);
@@ -250,27 +246,33 @@ bool PdfEngine::CloseFile() {
         d->memory.clear();
         throw;
       }
+      if (const auto f = unread()) {
+        d->memory.clear();
+        return failed(*f);
+      }
     } else {
       // Written beside the target and renamed over it, so a failure leaves no partial file
       // and an old output as it was.
       std::string why;
+      std::optional<Failure> filling;
       bool ok = atomic_file::replace(
           d->file,
           [&](int fd, std::string& reason) {
             try {
               FdOutput out(fd);
               write(out);
+              filling = unread();
             } catch (const std::exception& e) {
-              reason = writeFailure(e, d->file);
-              return false;
+              filling = describeFailure(Step::Writing, e, d->file, d->readFailure());
             }
-            return true;
+            if (filling) reason = filling->text;
+            return !filling;
           },
           why);
-      if (!ok) return failed(why);
+      if (!ok) return failed(filling ? *filling : Failure{PdfError::WriteFailed, why});
     }
   } catch (const std::exception& e) {
-    return failed(writeFailure(e, d->file));
+    return failed(describeFailure(Step::Writing, e, d->file, d->readFailure()));
   }
   d->dropDocument();
   return true;

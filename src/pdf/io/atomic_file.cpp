@@ -25,7 +25,22 @@ std::string reason(int error_number) {
     case ENOTDIR: return "the folder does not exist";
     case EISDIR: return "a folder has that name";
     case ENAMETOOLONG: return "the name is too long";
+    case EIO: return "the disk reported an error";
     default: return "the file could not be written";
+  }
+}
+
+std::string read_reason(int error_number) {
+  switch (error_number) {
+    case kShrank: return "the file became shorter while it was read";
+    case EIO: return "the disk reported a read error";
+    case EACCES:
+    case EPERM: return "no permission to read it";
+    case ENOENT:
+    case ENOTDIR: return "the file cannot be found";
+    case EISDIR: return "it is a folder";
+    case ENOMEM: return "there is not enough memory";
+    default: return "the file could not be read";
   }
 }
 
@@ -68,6 +83,46 @@ bool is_temporary(std::string_view file_name, std::string_view target_name) {
   return true;
 }
 
+void clear_unfinished(const std::string& dir) {
+  clear_leftovers(dir, "", Leftover::File);
+  clear_leftovers(dir, "", Leftover::Folder);
+}
+
+int make_locked(std::string& pattern, Leftover kind) {
+  // A write clearing leftovers may take the new entry for one between its making and its lock:
+  // then it is gone, or about to go, and another is made.
+  for (int attempt = 0;; ++attempt) {
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = -1;
+    if (kind == Leftover::File) {
+      fd = ::mkostemp(name.data(), O_CLOEXEC);
+    } else if (::mkdtemp(name.data())) {
+      fd = ::open(name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) {
+        const int err = errno;
+        ::rmdir(name.data());
+        errno = err;
+      }
+    }
+    if (fd < 0) return -1;
+    // A folder that takes no locks at all still gets its file, unmarked as before.
+    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat held {
+    }, named{};
+    if (!taken && ::fstat(fd, &held) == 0 && ::lstat(name.data(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      pattern.assign(name.data());
+      return fd;
+    }
+    ::close(fd);
+    if (attempt == 100) {
+      errno = EAGAIN;
+      return -1;
+    }
+  }
+}
+
 void clear_leftovers(const std::string& dir, const std::string& target_name, Leftover kind) {
   DIR* folder = ::opendir(dir.c_str());
   if (!folder) return;
@@ -106,17 +161,14 @@ bool replace(const std::string& target, const Fill& fill, std::string& why) {
     why = reason(ENAMETOOLONG);
     return false;
   }
-  clear_leftovers(dir.string(), path.filename().string(), Leftover::File);
-  std::string tmpl = (dir / temporary_pattern(path.filename().string())).string();
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
+  clear_unfinished(dir.string());
+  std::string name = (dir / temporary_pattern(path.filename().string())).string();
+  // Locked until the file is renamed or removed: the mark of a write still going on.
+  int fd = make_locked(name, Leftover::File);
   if (fd < 0) {
     why = reason(errno);
     return false;
   }
-  // Held until the file is renamed or removed: the mark of a write still going on.
-  ::flock(fd, LOCK_EX | LOCK_NB);
   bool ok = false;
   try {
     ok = fill(fd, why);
@@ -137,8 +189,8 @@ bool replace(const std::string& target, const Fill& fill, std::string& why) {
   }
   if (ok && ::fsync(fd) != 0) failed(errno);
   // Renamed or removed before it is closed, so the lock lasts as long as the temporary name.
-  if (ok && std::rename(name.data(), target.c_str()) != 0) failed(errno);
-  if (!ok) ::unlink(name.data());
+  if (ok && std::rename(name.c_str(), target.c_str()) != 0) failed(errno);
+  if (!ok) ::unlink(name.c_str());
   const bool renamed = ok;
   if (::close(fd) != 0 && !renamed) failed(errno);
   return ok;

@@ -14,13 +14,18 @@ namespace atomic_file {
 using Fill = std::function<bool(int fd, std::string& why)>;
 
 // True when `target` now holds what `fill` wrote. Otherwise false with `why` in plain words
-// ("the disk is full", "no permission to write in that folder", ...). Temporary files of
-// earlier writes of `target` that never finished (the program was killed) are removed first.
-// A target whose name is over kNameMax bytes is refused ("the name is too long").
+// ("the disk is full", "no permission to write in that folder", ...). What writes in the
+// target's folder that never finished (the program was killed) left is removed first
+// (clear_unfinished). A target whose name is over kNameMax bytes is refused ("the name is too
+// long").
 bool replace(const std::string& target, const Fill& fill, std::string& why);
 
 // The reason for a failed file operation with this errno value, in plain words.
 std::string reason(int error_number);
+
+// The reason a file could not be read, in plain words: for this errno value, or kShrank.
+constexpr int kShrank = -1;  // the file became shorter while it was read
+std::string read_reason(int error_number);
 
 // The longest file name a folder takes, in bytes.
 constexpr std::size_t kNameMax = 255;
@@ -43,5 +48,14 @@ bool is_temporary(std::string_view file_name, std::string_view target_name = {})
 // lock. Links and entries of the other kind stay.
 enum class Leftover { File, Folder };
 void clear_leftovers(const std::string& dir, const std::string& target_name, Leftover kind);
+
+// What writes in `dir` that never finished left, of any target and of both kinds: every entry
+// with the program's mark that no write still going on holds.
+void clear_unfinished(const std::string& dir);
+
+// Makes a new entry of the kind given from `pattern` (ending in XXXXXX, which it replaces, as
+// mkstemp does) and locks it: the descriptor returned holds the lock, the mark of a write
+// still going on, until it is closed. -1 with errno set when none could be made.
+int make_locked(std::string& pattern, Leftover kind);
 
 }  // namespace atomic_file

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+
+#include "pdf/io/atomic_file.h"
 
 namespace {
 // The window's room. A window is filled from where a read missed it: a small part at first,
@@ -44,8 +47,13 @@ std::size_t WindowedFileSource::readAt(char* out, std::size_t length, qpdf_offse
   while (done < length) {
     ssize_t got = ::pread(fd_, out + done, length - done, offset + static_cast<qpdf_offset_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw std::runtime_error(name_ + ": read failed: " + std::strerror(errno));
-    if (got == 0) break;  // the file shrank under us
+    if (got <= 0) {
+      // Callers never read past the size the file had: no bytes is the file shrinking under us.
+      const int err = got < 0 ? errno : atomic_file::kShrank;
+      if (!readError_) readError_ = err;
+      throw std::runtime_error(
+          name_ + ": read failed: " + (got < 0 ? std::string(std::strerror(err)) : "the file became shorter"));
+    }
     done += static_cast<std::size_t>(got);
   }
   bytesRead_ += static_cast<long long>(done);

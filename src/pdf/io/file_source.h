@@ -27,6 +27,10 @@ class WindowedFileSource : public InputSource {
 
   // Bytes read from the file so far.
   long long bytesRead() const { return bytesRead_; }
+  // The first read that failed: its errno, atomic_file::kShrank when the file became shorter
+  // than it was when opened, 0 when none did. The library takes a failed read for damage and
+  // carries on, so the engine asks here for the cause.
+  int readError() const { return readError_; }
 
  private:
   WindowedFileSource(int fd, qpdf_offset_t size, std::string name);
@@ -44,4 +48,5 @@ class WindowedFileSource : public InputSource {
   qpdf_offset_t windowLen_ = 0;
   std::size_t fillSize_;
   long long bytesRead_ = 0;
+  int readError_ = 0;
 };

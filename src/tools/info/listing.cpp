@@ -103,7 +103,7 @@ int count_pages(PdfEngine& pdf, const common::Path& file, std::string& reason) {
   reason.clear();
   pdf.SetUseGlobalImpFiles(false);
   if (pdf.OpenImportFile(file.string(), 0, "") < 0) {
-    reason = unreadable_reason(pdf.LastErrorCode());
+    reason = unreadable_reason(pdf.LastErrorCode(), pdf.LastError());
     return 0;
   }
   const int n = pdf.GetInPageCount();

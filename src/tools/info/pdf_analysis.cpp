@@ -24,16 +24,7 @@ std::vector<std::string> box_row(const char* name, int page, const PdfRect& r) {
 
 }  // namespace
 
-std::string unreadable_reason(PdfError error) {
-  switch (error) {
-    case PdfError::None: return {};
-    case PdfError::FileNotFound: return "the file cannot be found or read.";
-    case PdfError::Encrypted: return "the PDF is password protected.";
-    case PdfError::NoPages: return "the PDF has no pages.";
-    case PdfError::OutOfMemory: return "there is not enough memory.";
-    default: return "the file is not a PDF or is damaged.";
-  }
-}
+std::string unreadable_reason(PdfError error, const std::string& text) { return writer::open_failure(error, text); }
 
 bool analyze_pdf(PdfEngine& pdf, const common::Path& file, PdfAnalysis& out, std::string& reason) {
   out = PdfAnalysis();
@@ -43,7 +34,8 @@ bool analyze_pdf(PdfEngine& pdf, const common::Path& file, PdfAnalysis& out, std
   pdf.SetUseGlobalImpFiles(true);
   int pc = 0;
   if (pdf.OpenImportFile(file.string(), 0, "") < 0 || (pc = pdf.GetInPageCount()) < 1) {
-    reason = unreadable_reason(pdf.LastErrorCode() == PdfError::None ? PdfError::NoPages : pdf.LastErrorCode());
+    reason = pdf.LastErrorCode() == PdfError::None ? unreadable_reason(PdfError::NoPages)
+                                                   : unreadable_reason(pdf.LastErrorCode(), pdf.LastError());
     pdf.FreePDF();
     return false;
   }

@@ -26,8 +26,9 @@ struct PdfAnalysis {
   bool diff_rot = false;   // a page's rotation differs from page 1's
 };
 
-// Why a PDF cannot be read, in plain words ("" for PdfError::None).
-std::string unreadable_reason(PdfError error);
+// Why a PDF cannot be read, in plain words ("" for PdfError::None), from the engine's code and
+// its words (writer::open_failure).
+std::string unreadable_reason(PdfError error, const std::string& text = "");
 
 // Analyses `file` through `pdf` into `out` (every earlier result replaced). False with a
 // plain-words reason when the file cannot be read; `out` is then empty (pc 0). The engine is
