@@ -774,7 +774,7 @@ TEST_F(HotFolderTest, AWatchStartedAgainClearsWhatKilledWritesLeftAndKnowsTheJob
   ASSERT_GE(lock, 0);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   hot_folder::Watch fresh;
-  EXPECT_FALSE(fresh.ready_job(folders));
+  EXPECT_FALSE(fresh.look(folders));
   ::close(lock);
   for (const fs::path& f : places) {
     SCOPED_TRACE(f.string());
