@@ -175,14 +175,26 @@ TEST(FileEnding, EveryFileEndsOneOfFourWays) {
       cases.push_back({name + ", cut at that mark", m.bytes.substr(0, m.mark_at + 5), Ending::CutInUpdate});
       cases.push_back({name + ", cut after that mark", m.bytes.substr(0, m.mark_at + 105), Ending::CutInUpdate});
     }
-    // The start of an update across the edge of a read piece: the object header, the line end
-    // before it, and its number on either side.
-    for (std::size_t before : {1, 2, 4, 7, 9, 10}) {
-      const std::size_t lines = 3 * kReadPiece - whole.size() % kReadPiece - before;
-      cases.push_back(
-          {"an update cut after white space, its header " + std::to_string(before) + " bytes before a piece's end",
-           whole + std::string(lines, '\n') + "13 0 obj\n<< /Producer (an update) >>\nendobj\n", Ending::CutInUpdate});
-    }
+    // An update after white space, each of its keywords across the edge of a read piece: whole,
+    // and cut right after that keyword.
+    for (const std::string keyword : {" obj", "xref", "trailer", "startxref", "%%EOF"})
+      for (std::size_t before : {1, 3, 5}) {
+        const std::size_t target = (whole.size() / kReadPiece + 3) * kReadPiece - before;
+        Updated spaced = withUpdate(whole);
+        // The update's numbers may take a digit more or less as it moves.
+        std::ptrdiff_t lines = 0;
+        for (int round = 0; round < 8 && spaced.bytes.find(keyword, spaced.update_at) != target; ++round) {
+          lines += std::ptrdiff_t(target) - std::ptrdiff_t(spaced.bytes.find(keyword, spaced.update_at));
+          spaced = withUpdate(whole, 0, MarkIn::Nowhere, std::size_t(std::max<std::ptrdiff_t>(lines, 0)));
+        }
+        ASSERT_EQ(spaced.bytes.find(keyword, spaced.update_at), target) << keyword;
+        const std::string name = "an update whose " + keyword + " ends " + std::to_string(keyword.size() - before) +
+                                 " bytes into a read piece";
+        cases.push_back({name, spaced.bytes, Ending::Revision});
+        if (keyword != "%%EOF")
+          cases.push_back(
+              {name + ", cut after it", spaced.bytes.substr(0, target + keyword.size()), Ending::CutInUpdate});
+      }
     // The mark just inside, across and just outside the edge of the last 64 KiB.
     for (std::size_t junk : {65530, 65531, 65533, 65536, 65540, 140000})
       cases.push_back(

@@ -11,7 +11,7 @@
 
 namespace testsupport {
 
-Updated withUpdate(const std::string& pdf, std::size_t page_content, MarkIn in) {
+Updated withUpdate(const std::string& pdf, std::size_t page_content, MarkIn in, std::size_t gap) {
   if ((in == MarkIn::Stream || in == MarkIn::EmbeddedEnd) && page_content == 0)
     throw std::runtime_error("a mark in a stream needs a page");
   QPDF q;
@@ -26,6 +26,7 @@ Updated withUpdate(const std::string& pdf, std::size_t page_content, MarkIn in) 
 
   Updated u{pdf, pdf.size(), std::string::npos};
   if (u.bytes.back() != '\n' && u.bytes.back() != '\r') u.bytes += '\n';
+  u.bytes += std::string(gap, '\n');
   // The objects the update holds, by number, and where each begins.
   struct Written {
     long long number, generation;

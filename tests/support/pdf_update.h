@@ -22,7 +22,9 @@ enum class MarkIn { Nowhere, Comment, String, Stream, EmbeddedEnd };
 // `page_content` > 0 also a new last page drawing a grey square, its content stream padded to
 // that many bytes (the page tree's root rewritten to list it). Throws std::runtime_error when
 // `pdf` cannot be read.
-Updated withUpdate(const std::string& pdf, std::size_t page_content = 0, MarkIn mark = MarkIn::Nowhere);
+// `gap` line ends stand between the file and its update.
+Updated withUpdate(const std::string& pdf, std::size_t page_content = 0, MarkIn mark = MarkIn::Nowhere,
+                   std::size_t gap = 0);
 
 // `pdf`, a file whose cross-reference is a stream (QPDF's with object streams), as a hybrid
 // file: a cross-reference table of the objects stored on their own after it, whose trailer
