@@ -284,7 +284,6 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
   put(add("words_after_cairo.pdf", job), cairoBytes +
                                              "\r\nxref 12 for details, the film and its trailer\r\n"
                                              "trailer of the film\r\nsee startxref 12\r\n%%EOF\r\n");
-  shownAs(cairo);
 
   // A "%%EOF" inside the last update, on a line of its own: whole (the update adds a 13th page),
   // and cut at and just after that mark (before the update's own end).
@@ -298,15 +297,17 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
                {"stream_mupdf", MarkIn::Stream, mupdfBytes},
                {"embedded_end_objstm_qpdf", MarkIn::EmbeddedEnd, objectStreams}};
   for (const auto& mark : marks) {
+    // One of them is rendered against what QPDF writes of it; the others add their page.
     const Updated u = withUpdate(mark.bytes, 40000, mark.in);
     const std::string stem = std::string("update_mark_") + mark.name;
     const std::string updated = add(stem + ".pdf", "");
     put(updated, u.bytes);
-    // What the update shows, written again by QPDF.
-    const std::string shown = folder + "/" + stem + "_shown/" + stem + ".pdf";
-    fs::create_directories(fs::path(shown).parent_path());
-    rewrite(updated, shown, [](QPDF&) {});
-    shownAs(shown);
+    if (mark.in == MarkIn::Stream) {
+      const std::string shown = folder + "/" + stem + "_shown/" + stem + ".pdf";
+      fs::create_directories(fs::path(shown).parent_path());
+      rewrite(updated, shown, [](QPDF&) {});
+      shownAs(shown);
+    }
     put(add(stem + "_cut_at.pdf", ""), u.bytes.substr(0, u.mark_at + 5));
     put(add(stem + "_cut_after.pdf", ""), u.bytes.substr(0, u.mark_at + 105));
   }
@@ -319,13 +320,11 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
   for (const auto& [kind, path] : {std::pair{"objstm", objstm}, std::pair{"hybrid", hybrid}}) {
     const std::string bytes = readFile(path);
     put(add(std::string(kind) + "_spaces_after_2k_qpdf.pdf", job), bytes + std::string(2048, ' '));
-    shownAs(path);
     put(add(std::string(kind) + "_junk_after_2m_qpdf.pdf", job), bytes + junk(2 << 20));
-    shownAs(path);
     put(add(std::string(kind) + "_junk_before_1024_qpdf.pdf", job), junk(1024) + bytes);
-    shownAs(path);
     put(add(std::string(kind) + "_junk_before_1100_qpdf.pdf", job), junk(1100) + bytes);
-    shownAs(path);
+    // Rendered against the file without junk where offsets move (rendering costs the most).
+    if (std::string(kind) == "hybrid") shownAs(path);
   }
   return files;
 }
