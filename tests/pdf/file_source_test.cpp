@@ -28,55 +28,59 @@ std::string randomText(std::size_t size, unsigned seed) {
   return s;
 }
 
+// The whole file, and a part of it read as if it were the whole (junk before and after cut off).
 TEST(WindowedFileSource, ReadsAsTheInMemorySourceDoes) {
   TempDir dir;
   // Larger than several windows, so reads cross window edges and run past the end.
-  const std::string text = randomText(300 * 1024 + 17, 7);
+  const std::string all = randomText(300 * 1024 + 17, 7);
   const std::string file = dir.file("data.bin");
-  std::ofstream(file, std::ios::binary) << text;
+  std::ofstream(file, std::ios::binary) << all;
+  for (const auto& [begin, end] : {std::pair<qpdf_offset_t, qpdf_offset_t>{0, -1}, {1100, 250 * 1024 + 3}}) {
+    SCOPED_TRACE(begin);
+    const std::string text = end < 0 ? all : all.substr(std::size_t(begin), std::size_t(end - begin));
+    auto ours = WindowedFileSource::open(file, begin, end);
+    ASSERT_TRUE(ours);
+    BufferInputSource ref(
+        "ref", new Buffer(reinterpret_cast<unsigned char*>(const_cast<char*>(text.data())), text.size()), true);
 
-  auto ours = WindowedFileSource::open(file);
-  ASSERT_TRUE(ours);
-  BufferInputSource ref(
-      "ref", new Buffer(reinterpret_cast<unsigned char*>(const_cast<char*>(text.data())), text.size()), true);
-
-  std::mt19937 gen(11);
-  std::vector<char> a(200 * 1024), b(200 * 1024);
-  for (int step = 0; step < 20000; ++step) {
-    switch (gen() % 6) {
-      case 0: {
-        qpdf_offset_t to = gen() % (text.size() + 100);
-        ours->seek(to, SEEK_SET);
-        ref.seek(to, SEEK_SET);
-        break;
+    std::mt19937 gen(11);
+    std::vector<char> a(200 * 1024), b(200 * 1024);
+    for (int step = 0; step < 20000; ++step) {
+      switch (gen() % 6) {
+        case 0: {
+          qpdf_offset_t to = gen() % (text.size() + 100);
+          ours->seek(to, SEEK_SET);
+          ref.seek(to, SEEK_SET);
+          break;
+        }
+        case 1: {
+          qpdf_offset_t back = -static_cast<qpdf_offset_t>(gen() % 1000);
+          ours->seek(back, SEEK_END);
+          ref.seek(back, SEEK_END);
+          break;
+        }
+        case 2: {
+          // Mostly short reads, sometimes one larger than the window.
+          std::size_t n = gen() % 8 == 0 ? gen() % a.size() : gen() % 300;
+          ASSERT_EQ(ours->read(a.data(), n), ref.read(b.data(), n)) << "step " << step;
+          ASSERT_EQ(0, std::memcmp(a.data(), b.data(), n)) << "step " << step;
+          break;
+        }
+        case 3: ASSERT_EQ(ours->findAndSkipNextEOL(), ref.findAndSkipNextEOL()) << "step " << step; break;
+        case 4:
+          ours->unreadCh('x');
+          ref.unreadCh('x');
+          break;
+        case 5: {
+          qpdf_offset_t by = static_cast<qpdf_offset_t>(gen() % 2000) - 1000;
+          if (ref.tell() + by < 0) by = 0;
+          ours->seek(by, SEEK_CUR);
+          ref.seek(by, SEEK_CUR);
+          break;
+        }
       }
-      case 1: {
-        qpdf_offset_t back = -static_cast<qpdf_offset_t>(gen() % 1000);
-        ours->seek(back, SEEK_END);
-        ref.seek(back, SEEK_END);
-        break;
-      }
-      case 2: {
-        // Mostly short reads, sometimes one larger than the window.
-        std::size_t n = gen() % 8 == 0 ? gen() % a.size() : gen() % 300;
-        ASSERT_EQ(ours->read(a.data(), n), ref.read(b.data(), n)) << "step " << step;
-        ASSERT_EQ(0, std::memcmp(a.data(), b.data(), n)) << "step " << step;
-        break;
-      }
-      case 3: ASSERT_EQ(ours->findAndSkipNextEOL(), ref.findAndSkipNextEOL()) << "step " << step; break;
-      case 4:
-        ours->unreadCh('x');
-        ref.unreadCh('x');
-        break;
-      case 5: {
-        qpdf_offset_t by = static_cast<qpdf_offset_t>(gen() % 2000) - 1000;
-        if (ref.tell() + by < 0) by = 0;
-        ours->seek(by, SEEK_CUR);
-        ref.seek(by, SEEK_CUR);
-        break;
-      }
+      ASSERT_EQ(ours->tell(), ref.tell()) << "step " << step;
     }
-    ASSERT_EQ(ours->tell(), ref.tell()) << "step " << step;
   }
 }
 

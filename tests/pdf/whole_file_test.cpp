@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "pdf/io/file_ending.h"
+#include "pdf/io/file_source.h"
 
 #include "support/fixtures.h"
 #include "support/job_documents.h"
@@ -18,6 +19,7 @@
 #include "support/temp_dir.h"
 
 using namespace testsupport;
+using file_ending::kReadPiece;
 
 namespace {
 
@@ -65,6 +67,8 @@ TEST(WholeFile, WholeFilesAreAndEveryPieceOfOneIsNot) {
        },
        false},
       {"white space after it", [](const std::string& d) { return d + std::string("\0\0\r\n \t\f", 7); }, true},
+      // Read from its header on, as the engine reads it.
+      {"1,100 bytes of junk before it", [](const std::string& d) { return std::string(1100, 'J') + d; }, true},
       // A mail client's part boundary: what the file is part of may still be arriving.
       {"a mail boundary after it", [](const std::string& d) { return d + "\r\n--=_part_1--\r\n"; }, false},
   };
@@ -145,7 +149,52 @@ TEST(FileEnding, EveryFileEndsOneOfFourWays) {
         {"cut in the middle", whole.substr(0, whole.size() / 2), Ending::NoEnd},
         {"linearized", linear.whole, Ending::Revision},
         {"linearized, cut after its first page", linear.first_page, Ending::CutInUpdate},
+        // Words after the end: keywords that do not stand as file syntax.
+        {"a note naming xref after it", whole + "\r\nsee xref 12 for details\r\n", Ending::JunkAfterEnd},
+        {"a line of words starting with xref after it", whole + "\r\nxref 12 for details\r\n", Ending::JunkAfterEnd},
+        {"a line starting with an object's name after it", whole + "\r\n12 0 obj was sent twice\r\n",
+         Ending::JunkAfterEnd},
+        {"a line ending in trailer after it", whole + "\r\nthe film and its trailer\r\n", Ending::JunkAfterEnd},
+        {"a line starting with trailer after it", whole + "\r\ntrailer of the film\r\n", Ending::JunkAfterEnd},
+        {"a note naming startxref and an end mark after it", whole + "\r\nsee startxref 12\r\n%%EOF\r\n",
+         Ending::JunkAfterEnd},
+        // An update cut right at or just after its first object header.
+        {"its update cut right after obj", u.bytes.substr(0, u.bytes.find(" obj", u.update_at) + 4),
+         Ending::CutInUpdate},
+        {"its update cut inside its first object header", u.bytes.substr(0, u.bytes.find(" obj", u.update_at) + 2),
+         Ending::CutInUpdate},
     };
+    // A "%%EOF" inside the update (a comment, a string, a stream, an embedded file's end):
+    // whole, the file is its update; cut at or after that mark, it is cut inside it.
+    for (const auto& [where, mark] :
+         {std::pair{"a comment", MarkIn::Comment}, std::pair{"a string", MarkIn::String},
+          std::pair{"a stream", MarkIn::Stream}, std::pair{"an embedded file's end", MarkIn::EmbeddedEnd}}) {
+      const Updated m = withUpdate(whole, 40000, mark);
+      const std::string name = std::string("its update with a %%EOF in ") + where;
+      cases.push_back({name, m.bytes, Ending::Revision});
+      cases.push_back({name + ", cut at that mark", m.bytes.substr(0, m.mark_at + 5), Ending::CutInUpdate});
+      cases.push_back({name + ", cut after that mark", m.bytes.substr(0, m.mark_at + 105), Ending::CutInUpdate});
+    }
+    // An update after white space, each of its keywords across the edge of a read piece: whole,
+    // and cut right after that keyword.
+    for (const std::string keyword : {" obj", "xref", "trailer", "startxref", "%%EOF"})
+      for (std::size_t before : {1, 3, 5}) {
+        const std::size_t target = (whole.size() / kReadPiece + 3) * kReadPiece - before;
+        Updated spaced = withUpdate(whole);
+        // The update's numbers may take a digit more or less as it moves.
+        std::ptrdiff_t lines = 0;
+        for (int round = 0; round < 8 && spaced.bytes.find(keyword, spaced.update_at) != target; ++round) {
+          lines += std::ptrdiff_t(target) - std::ptrdiff_t(spaced.bytes.find(keyword, spaced.update_at));
+          spaced = withUpdate(whole, 0, MarkIn::Nowhere, std::size_t(std::max<std::ptrdiff_t>(lines, 0)));
+        }
+        ASSERT_EQ(spaced.bytes.find(keyword, spaced.update_at), target) << keyword;
+        const std::string name = "an update whose " + keyword + " ends " + std::to_string(keyword.size() - before) +
+                                 " bytes into a read piece";
+        cases.push_back({name, spaced.bytes, Ending::Revision});
+        if (keyword != "%%EOF")
+          cases.push_back(
+              {name + ", cut after it", spaced.bytes.substr(0, target + keyword.size()), Ending::CutInUpdate});
+      }
     // The mark just inside, across and just outside the edge of the last 64 KiB.
     for (std::size_t junk : {65530, 65531, 65533, 65536, 65540, 140000})
       cases.push_back(
@@ -161,6 +210,39 @@ TEST(FileEnding, EveryFileEndsOneOfFourWays) {
   makeEmptyFile(dir.file("empty.pdf"));
   EXPECT_EQ(file_ending::ending_of(dir.file("empty.pdf")), Ending::NoEnd);
   EXPECT_EQ(file_ending::ending_of(dir.file("missing.pdf")), Ending::NoEnd);
+}
+
+// The library reads a file from its header to its last revision's end: junk before and after
+// them costs no rebuild, which a file whose objects are in object streams would not survive.
+TEST(FileEnding, TheLibraryReadsFromTheHeaderToTheLastRevisionsEnd) {
+  TempDir dir;
+  const std::string streams = readFile(writeJobPdf(dir.file("streams.pdf"), {"A", 6, JobAll}));
+  ASSERT_NE(streams.find("/ObjStm"), std::string::npos);
+  for (const auto& [kind, whole] : {std::pair{"object streams", streams}, std::pair{"hybrid", hybridOf(streams)}}) {
+    struct Case {
+      std::string name;
+      std::size_t before, after;
+      char junk;
+    };
+    for (const Case& c :
+         {Case{"as written", 0, 0, ' '}, Case{"2 KB of spaces after it", 0, 2048, ' '},
+          Case{"2 MB of junk after it", 0, 2 << 20, 'J'}, Case{"1,024 bytes before it", 1024, 0, 'J'},
+          Case{"1,100 bytes before it", 1100, 0, 'J'}, Case{"1,100 bytes before and 2 KB after it", 1100, 2048, 'J'}}) {
+      SCOPED_TRACE(std::string(kind) + ", " + c.name);
+      const std::string file = dir.file("junk.pdf");
+      ASSERT_TRUE(writeFile(file, std::string(c.before, 'J') + whole + std::string(c.after, c.junk)));
+      const file_ending::Reading reading = file_ending::reading_of(file);
+      EXPECT_EQ(reading.begin, c.before);
+      EXPECT_EQ(reading.end, c.before + whole.size());
+      EXPECT_EQ(int(reading.ending),
+                int(c.after == 0 ? file_ending::Ending::Revision : file_ending::Ending::JunkAfterEnd));
+      QPDF q;
+      q.setSuppressWarnings(true);
+      q.processInputSource(WindowedFileSource::open(file, qpdf_offset_t(reading.begin), qpdf_offset_t(reading.end)));
+      EXPECT_FALSE(q.anyWarnings());
+      EXPECT_EQ(q.getAllPages().size(), 6u);
+    }
+  }
 }
 
 // The engine tells a file whose beginning is missing by the library's warnings: it words them

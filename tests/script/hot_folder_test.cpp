@@ -184,15 +184,19 @@ TEST_F(HotFolderTest, ACopyThatPausesIsTakenOnceWhole) {
 TEST_F(HotFolderTest, AJobThatNeverBecomesWholeIsTakenAfterSixtyLooks) {
   const std::string whole = pdf(tmp.file("whole.pdf"), 3);
   const testsupport::Updated updated = testsupport::withUpdate(whole);
+  // Its last bytes end as a revision does, but that end is an embedded file's, in a stream.
+  const testsupport::Updated embedding = testsupport::withUpdate(whole, 3000, testsupport::MarkIn::EmbeddedEnd);
   struct Case {
     const char* name;
     std::string content;
   };
-  for (const Case& c : {Case{"half a PDF", whole.substr(0, whole.size() / 2)}, Case{"no PDF", "a letter"},
-                        Case{"a second half", whole.substr(whole.size() / 2)},
-                        // The first revision's end and cross-reference still read clean.
-                        Case{"cut 60 bytes into an update", updated.bytes.substr(0, updated.update_at + 60)},
-                        Case{"a mail boundary after its end", whole + "\r\n--=_part_1--\r\n"}}) {
+  for (const Case& c :
+       {Case{"half a PDF", whole.substr(0, whole.size() / 2)}, Case{"no PDF", "a letter"},
+        Case{"a second half", whole.substr(whole.size() / 2)},
+        // The first revision's end and cross-reference still read clean.
+        Case{"cut 60 bytes into an update", updated.bytes.substr(0, updated.update_at + 60)},
+        Case{"cut after an embedded file's end in an update", embedding.bytes.substr(0, embedding.mark_at + 6)},
+        Case{"a mail boundary after its end", whole + "\r\n--=_part_1--\r\n"}}) {
     SCOPED_TRACE(c.name);
     hot_folder::Watch fresh;
     writeFile((folders.input / "job.pdf").string(), c.content);
@@ -201,6 +205,13 @@ TEST_F(HotFolderTest, AJobThatNeverBecomesWholeIsTakenAfterSixtyLooks) {
       if (fresh.look(folders)) taken = look;
     EXPECT_EQ(taken, hot_folder::kUnfinishedLooks + 1);
   }
+}
+
+// Junk before the header (a mail gateway's lines) keeps no whole job waiting.
+TEST_F(HotFolderTest, AJobWithJunkBeforeItsHeaderIsTakenOnceSettled) {
+  const std::string whole = pdf(tmp.file("whole.pdf"), 2);
+  writeFile((folders.input / "job.pdf").string(), std::string(1100, 'J') + whole);
+  EXPECT_EQ(looks_until_ready(hot_folder::kSettledLooks + 5), hot_folder::kSettledLooks + 1);
 }
 
 // Whether a job is whole is read when it settles, not at every look: a file whose bytes change

@@ -276,6 +276,56 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
   put(add("junk_after_70k_gs.pdf", job), original + gatewayText(70000));
   put(add("zeros_after_128k_cairo.pdf", job), cairoBytes + std::string(128 * 1024, '\0'));
   put(add("boundary_after_mupdf.pdf", job), mupdfBytes + "\r\n--=_part_1_boundary--\r\n");
+
+  // Words after whole files' ends, keywords among them where no reader takes them as syntax.
+  auto shownAs = [&](const std::string& shown) { files.back().shows_as = shown; };
+  put(add("words_after_gs.pdf", job), original + "\r\nsee xref 12 for details\r\n12 0 obj was sent twice\r\n");
+  shownAs(job);
+  put(add("words_after_cairo.pdf", job), cairoBytes +
+                                             "\r\nxref 12 for details, the film and its trailer\r\n"
+                                             "trailer of the film\r\nsee startxref 12\r\n%%EOF\r\n");
+
+  // A "%%EOF" inside the last update, on a line of its own: whole (the update adds a 13th page),
+  // and cut at and just after that mark (before the update's own end).
+  const std::string objectStreams = writtenByQpdf(job, [](QPDFWriter& w) { w.setObjectStreamMode(qpdf_o_generate); });
+  const struct {
+    const char* name;
+    MarkIn in;
+    const std::string& bytes;
+  } marks[] = {{"comment_gs", MarkIn::Comment, original},
+               {"string_cairo", MarkIn::String, cairoBytes},
+               {"stream_mupdf", MarkIn::Stream, mupdfBytes},
+               {"embedded_end_objstm_qpdf", MarkIn::EmbeddedEnd, objectStreams}};
+  for (const auto& mark : marks) {
+    // One of them is rendered against what QPDF writes of it; the others add their page.
+    const Updated u = withUpdate(mark.bytes, 40000, mark.in);
+    const std::string stem = std::string("update_mark_") + mark.name;
+    const std::string updated = add(stem + ".pdf", "");
+    put(updated, u.bytes);
+    if (mark.in == MarkIn::Stream) {
+      const std::string shown = folder + "/" + stem + "_shown/" + stem + ".pdf";
+      fs::create_directories(fs::path(shown).parent_path());
+      rewrite(updated, shown, [](QPDF&) {});
+      shownAs(shown);
+    }
+    put(add(stem + "_cut_at.pdf", ""), u.bytes.substr(0, u.mark_at + 5));
+    put(add(stem + "_cut_after.pdf", ""), u.bytes.substr(0, u.mark_at + 105));
+  }
+
+  // Junk before and after files whose objects are in object streams, with a cross-reference
+  // stream or a hybrid one: the library alone rebuilds neither.
+  const std::string objstm = folder + "/objstm_job.pdf", hybrid = folder + "/hybrid_job.pdf";
+  put(objstm, objectStreams);
+  put(hybrid, hybridOf(objectStreams));
+  for (const auto& [kind, path] : {std::pair{"objstm", objstm}, std::pair{"hybrid", hybrid}}) {
+    const std::string bytes = readFile(path);
+    put(add(std::string(kind) + "_spaces_after_2k_qpdf.pdf", job), bytes + std::string(2048, ' '));
+    put(add(std::string(kind) + "_junk_after_2m_qpdf.pdf", job), bytes + junk(2 << 20));
+    put(add(std::string(kind) + "_junk_before_1024_qpdf.pdf", job), junk(1024) + bytes);
+    put(add(std::string(kind) + "_junk_before_1100_qpdf.pdf", job), junk(1100) + bytes);
+    // Rendered against the file without junk where offsets move (rendering costs the most).
+    if (std::string(kind) == "hybrid") shownAs(path);
+  }
   return files;
 }
 

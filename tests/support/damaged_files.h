@@ -51,6 +51,17 @@ struct DamagedFile {
 //   linearized_cut_qpdf.pdf  linearized by QPDF, cut after its first-page section
 //   junk_after_500_qpdf.pdf, junk_after_70k_gs.pdf, zeros_after_128k_cairo.pdf,
 //   boundary_after_mupdf.pdf  junk, zero padding and a mail boundary after whole files
+//   words_after_gs.pdf, words_after_cairo.pdf  words after whole files, "xref", "N G obj",
+//                         "trailer", "startxref" and "%%EOF" among them
+//   update_mark_comment_gs.pdf, update_mark_string_cairo.pdf, update_mark_stream_mupdf.pdf,
+//   update_mark_embedded_end_objstm_qpdf.pdf  an update adding a 13th page, with a "%%EOF" of
+//                         its own in a comment, a string, the page's content, or an embedded
+//                         file's end in that content; each also cut at that mark (…_cut_at.pdf)
+//                         and 100 bytes after it (…_cut_after.pdf)
+//   objstm_*_qpdf.pdf, hybrid_*_qpdf.pdf  the job with object streams (QPDF's), and as a hybrid
+//                         file: 2 KB of spaces or 2 MB of junk after it (spaces_after_2k,
+//                         junk_after_2m), 1,024 or 1,100 bytes of junk before it
+//                         (junk_before_1024, junk_before_1100)
 std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string* why);
 
 // A job of `pages` pages from Ghostscript's pdfwrite, each with a line of text ("Page n") and

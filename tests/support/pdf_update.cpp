@@ -4,12 +4,16 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <cstdio>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
 namespace testsupport {
 
-Updated withUpdate(const std::string& pdf, std::size_t page_content) {
+Updated withUpdate(const std::string& pdf, std::size_t page_content, MarkIn in, std::size_t gap) {
+  if ((in == MarkIn::Stream || in == MarkIn::EmbeddedEnd) && page_content == 0)
+    throw std::runtime_error("a mark in a stream needs a page");
   QPDF q;
   q.processMemoryFile("original", pdf.data(), pdf.size());
   QPDFObjectHandle trailer = q.getTrailer();
@@ -20,8 +24,9 @@ Updated withUpdate(const std::string& pdf, std::size_t page_content) {
   const long long prev = std::stoll(pdf.substr(mark + 9));
   auto ref = [](long long n, long long g = 0) { return std::to_string(n) + " " + std::to_string(g) + " R"; };
 
-  Updated u{pdf, pdf.size()};
+  Updated u{pdf, pdf.size(), std::string::npos};
   if (u.bytes.back() != '\n' && u.bytes.back() != '\r') u.bytes += '\n';
+  u.bytes += std::string(gap, '\n');
   // The objects the update holds, by number, and where each begins.
   struct Written {
     long long number, generation;
@@ -32,11 +37,16 @@ Updated withUpdate(const std::string& pdf, std::size_t page_content) {
     objects.push_back({n, g, u.bytes.size()});
     u.bytes += std::to_string(n) + " " + std::to_string(g) + " obj\n" + body + "\nendobj\n";
   };
-  object(number, "<< /Title (" + std::string(120, 'u') + ") /Producer (an update) >>");
+  const std::string inTitle = in == MarkIn::String ? "\n%%EOF\n" : "";
+  object(number, "<< /Title (" + std::string(120, 'u') + inTitle + ") /Producer (an update) >>");
+  if (in == MarkIn::Comment) u.bytes += "% saved by an editor\n%%EOF\n";
   long long size = number + 1;
   if (page_content > 0) {
     QPDFObjectHandle tree = q.getRoot().getKey("/Pages");
     std::string content = "0.5 g 100 100 300 300 re f\n";
+    if (in == MarkIn::Stream) content += "%%EOF\n";
+    // The end of a file the content carries along: its offset leads nowhere in this one.
+    if (in == MarkIn::EmbeddedEnd) content += "% trailer\n% << /Size 3 >>\nstartxref\n9\n%%EOF\n";
     while (content.size() < page_content) content += "% padding that an editor's content may hold\n";
     content.resize(page_content, '\n');
     object(number + 1, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
@@ -64,7 +74,41 @@ Updated withUpdate(const std::string& pdf, std::size_t page_content) {
   u.bytes += "trailer\n<< /Size " + std::to_string(size) + " /Root " + ref(root.getObj(), root.getGen()) + " /Info " +
              ref(number) + " /Prev " + std::to_string(prev) + " >>\nstartxref\n" + std::to_string(xref_at) +
              "\n%%EOF\n";
+  if (in != MarkIn::Nowhere) u.mark_at = u.bytes.find("%%EOF", u.update_at);
   return u;
+}
+
+std::string hybridOf(const std::string& pdf) {
+  QPDF q;
+  q.processMemoryFile("streams", pdf.data(), pdf.size());
+  const std::size_t mark = pdf.rfind("startxref");
+  if (mark == std::string::npos) throw std::runtime_error("no startxref");
+  const long long stream_at = std::stoll(pdf.substr(mark + 9));
+  if (pdf.compare(static_cast<std::size_t>(stream_at), 4, "xref") == 0)
+    throw std::runtime_error("a cross-reference table, not a stream");
+  // The objects stored on their own, by number; those in object streams the stream lists.
+  std::map<int, long long> alone;
+  for (const auto& [og, entry] : q.getXRefTable())
+    if (entry.getType() == 1) alone[og.getObj()] = entry.getOffset();
+  std::string bytes = pdf.substr(0, mark);
+  const std::size_t table_at = bytes.size();
+  bytes += "xref\n0 1\n0000000000 65535 f \n";
+  for (auto run = alone.begin(); run != alone.end();) {
+    auto end = run;
+    while (std::next(end) != alone.end() && std::next(end)->first == end->first + 1) ++end;
+    ++end;
+    bytes += std::to_string(run->first) + " " + std::to_string(std::distance(run, end)) + "\n";
+    for (; run != end; ++run) {
+      char entry[32];
+      std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", run->second);
+      bytes += entry;
+    }
+  }
+  QPDFObjectHandle trailer = q.getTrailer();
+  bytes += "trailer\n<< /Size " + std::to_string(trailer.getKey("/Size").getIntValue()) + " /Root " +
+           trailer.getKey("/Root").unparse() + " /XRefStm " + std::to_string(stream_at) + " >>\nstartxref\n" +
+           std::to_string(table_at) + "\n%%EOF\n";
+  return bytes;
 }
 
 Linearized linearized(const std::string& pdf) {

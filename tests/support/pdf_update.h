@@ -9,13 +9,28 @@ namespace testsupport {
 struct Updated {
   std::string bytes;      // the file with its update
   std::size_t update_at;  // where the update begins (the end of the file it was appended to)
+  std::size_t mark_at;    // where the "%%EOF" inside the update begins (MarkIn), else npos
 };
+
+// Where an update holds a "%%EOF" of its own, on a line of its own, before its end: nowhere, a
+// comment between its objects, its info dictionary's title (a string), its new page's content
+// (a stream), or an embedded file's end ("startxref", an offset of that file, "%%EOF") in that
+// content. The last two need a new page.
+enum class MarkIn { Nowhere, Comment, String, Stream, EmbeddedEnd };
 
 // `pdf` (a whole, unencrypted PDF) with an update appended: a new info dictionary, or with
 // `page_content` > 0 also a new last page drawing a grey square, its content stream padded to
 // that many bytes (the page tree's root rewritten to list it). Throws std::runtime_error when
 // `pdf` cannot be read.
-Updated withUpdate(const std::string& pdf, std::size_t page_content = 0);
+// `gap` line ends stand between the file and its update.
+Updated withUpdate(const std::string& pdf, std::size_t page_content = 0, MarkIn mark = MarkIn::Nowhere,
+                   std::size_t gap = 0);
+
+// `pdf`, a file whose cross-reference is a stream (QPDF's with object streams), as a hybrid
+// file: a cross-reference table of the objects stored on their own after it, whose trailer
+// points to the stream for the rest (/XRefStm), as writers that stay readable by old readers
+// write them. Throws std::runtime_error when `pdf` has no such stream.
+std::string hybridOf(const std::string& pdf);
 
 // The file `pdf` (a path) linearized by QPDF: whole, and cut where its first-page section ends
 // (its /E), as a download stopped after the first page leaves it. Throws std::runtime_error

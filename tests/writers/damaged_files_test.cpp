@@ -219,6 +219,9 @@ Expected expected(const DamagedFile& file, const Tool& tool) {
                                                 "update_cut_startxref_mupdf.pdf",
                                                 "linearized_cut_qpdf.pdf"};
   if (refused.count(file.name)) return {Verdict::Refused, {}};
+  // Cut at or after a "%%EOF" inside the update.
+  if (file.name.rfind("update_mark_", 0) == 0 && file.name.find("_cut_") != std::string::npos)
+    return {Verdict::Refused, {}};
   if (file.name == "outline_kids_loop.pdf")
     return {tool.keepsBookmarks ? Verdict::Written : Verdict::Either, {"Before", "A", "A1", "A2", "After"}};
   if (file.name == "outline_self_loop.pdf")
@@ -379,6 +382,35 @@ TEST(DamagedFileShapes, EachHoldsItsDamage) {
   }
   // The updates and junk hold what they are named for: read whole, the update adds a page.
   EXPECT_EQ(pageCount(damaged("update_whole_gs.pdf").path), 13);
+  for (const char* mark : {"comment_gs", "string_cairo", "stream_mupdf", "embedded_end_objstm_qpdf"}) {
+    SCOPED_TRACE(mark);
+    const std::string stem = std::string("update_mark_") + mark;
+    EXPECT_EQ(pageCount(damaged(stem + ".pdf").path), 13);
+    const std::string whole = readFile(damaged(stem + ".pdf").path);
+    // The update's own mark ends the file; the one inside it ends each cut.
+    for (const char* cut : {"_cut_at.pdf", "_cut_after.pdf"}) {
+      const std::string bytes = readFile(damaged(stem + cut).path);
+      const std::size_t inside = bytes.rfind("%%EOF");
+      EXPECT_EQ(whole.compare(0, bytes.size(), bytes), 0) << cut;
+      EXPECT_LT(bytes.size() - inside, 200u) << cut;
+      EXPECT_NE(whole.find("%%EOF", inside + 5), std::string::npos) << cut;
+    }
+  }
+  // Read whole by the library alone, the object-stream and hybrid files with junk around them
+  // are rebuilt (which fails for the object streams).
+  for (const char* kind : {"objstm", "hybrid"})
+    for (const char* junk : {"spaces_after_2k", "junk_after_2m", "junk_before_1024", "junk_before_1100"}) {
+      const std::string name = std::string(kind) + "_" + junk + "_qpdf.pdf";
+      SCOPED_TRACE(name);
+      QPDF q;
+      q.setSuppressWarnings(true);
+      if (std::string(kind) == "objstm") {
+        EXPECT_ANY_THROW(q.processFile(damaged(name).path.c_str()));
+      } else {
+        q.processFile(damaged(name).path.c_str());
+        EXPECT_TRUE(q.anyWarnings());
+      }
+    }
   for (const char* name : {"update_cut_60_gs.pdf", "update_cut_half_gs.pdf", "update_cut_xref_cairo.pdf",
                            "update_cut_startxref_mupdf.pdf", "linearized_cut_qpdf.pdf"}) {
     SCOPED_TRACE(name);

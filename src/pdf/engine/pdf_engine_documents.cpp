@@ -595,7 +595,11 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
     d->fail(PdfError::FileNotFound, "file not found: " + file);
     return -1;
   }
-  auto source = WindowedFileSource::open(file);
+  // The library reads from the header to the last revision's end: junk before or after them
+  // costs it no rebuild, which it cannot make of a file whose objects are in object streams.
+  const file_ending::Reading reading = file_ending::reading_of(file);
+  auto source = WindowedFileSource::open(file, static_cast<qpdf_offset_t>(reading.begin),
+                                         static_cast<qpdf_offset_t>(reading.end));
   if (!source) return failed(describeReadFailure(Step::Opening, {name, errno}));
   auto pdf = std::make_unique<QPDF>();
   pdf->setSuppressWarnings(true);

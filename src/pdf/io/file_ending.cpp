@@ -1,34 +1,19 @@
 #include "pdf/io/file_ending.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <fstream>
-#include <vector>
+#include <optional>
 
 namespace file_ending {
 
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_delimiter(char c) { return std::string_view("()<>[]{}/%").find(c) != std::string_view::npos; }
+bool is_eol(char c) { return c == '\n' || c == '\r'; }
 
 // Bytes that may follow a keyword: white space, a delimiter that starts an object, or a comment.
 bool ends_keyword(char c) { return is_white(c) || c == '<' || c == '[' || c == '/' || c == '(' || c == '%'; }
-
-// Whether "N G obj" ends at `at` (the index past "obj"): white space or a delimiter after it,
-// then backwards white space, digits, white space, digits. An "obj" at the end of `text` counts
-// only when `text` is the end of the file (`last`); otherwise the next piece decides.
-bool object_header(const std::string& text, std::size_t at, bool last) {
-  if (at < 3 || text.compare(at - 3, 3, "obj") != 0) return false;
-  if (at == text.size() ? !last : !ends_keyword(text[at])) return false;
-  std::size_t i = at - 3;
-  for (int number = 0; number < 2; ++number) {
-    std::size_t spaces = 0, digits = 0;
-    while (i > 0 && is_white(text[i - 1])) --i, ++spaces;
-    while (i > 0 && is_digit(text[i - 1])) --i, ++digits;
-    if (spaces == 0 || digits == 0) return false;
-  }
-  return true;
-}
 
 // `bytes` bytes of `in` from `at`; shorter when the file is.
 std::string read_at(std::ifstream& in, std::uint64_t at, std::size_t bytes) {
@@ -38,6 +23,323 @@ std::string read_at(std::ifstream& in, std::uint64_t at, std::size_t bytes) {
   in.read(text.data(), static_cast<std::streamsize>(bytes));
   text.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
   return text;
+}
+
+// The file's bytes by offset, read a piece at a time (with a little of the pieces on either
+// side, so that looking about a word at a piece's edge reads no piece again).
+class Bytes {
+ public:
+  Bytes(std::ifstream& in, std::uint64_t size) : in_(in), size_(size) {}
+  std::uint64_t size() const { return size_; }
+  // The byte at `at` (< size()); NUL for one the file no longer holds.
+  char operator[](std::uint64_t at) {
+    if (at < start_ || at - start_ >= window_.size()) load(at);
+    return at >= start_ && at - start_ < window_.size() ? window_[at - start_] : '\0';
+  }
+  bool matches(std::uint64_t at, std::string_view word) {
+    if (at > size_ || size_ - at < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+      if ((*this)[at + i] != word[i]) return false;
+    return true;
+  }
+  // Past the white space from `at`.
+  std::uint64_t skip_white(std::uint64_t at) {
+    while (at < size_ && is_white((*this)[at])) ++at;
+    return at;
+  }
+  // Past the digits from `at`, their value in `value` (saturated).
+  std::uint64_t skip_digits(std::uint64_t at, std::uint64_t* value = nullptr) {
+    std::uint64_t v = 0;
+    for (char c; at < size_ && is_digit(c = (*this)[at]); ++at)
+      v = v > (UINT64_MAX - 9) / 10 ? UINT64_MAX : v * 10 + (c - '0');
+    if (value) *value = v;
+    return at;
+  }
+
+ private:
+  static constexpr std::uint64_t kAround = 256;
+  void load(std::uint64_t at) {
+    const std::uint64_t piece = at / kReadPiece * kReadPiece;
+    start_ = piece > kAround ? piece - kAround : 0;
+    window_ = read_at(
+        in_, start_,
+        static_cast<std::size_t>(std::min<std::uint64_t>(size_ - std::min(size_, start_), kReadPiece + 2 * kAround)));
+  }
+  std::ifstream& in_;
+  std::uint64_t size_;
+  std::uint64_t start_ = 0;
+  std::string window_;
+};
+
+// Whether `at` begins a line: only spaces and tabs between it and a line end, or `from` (where
+// the reading began, just past a revision's end or at the header).
+bool line_start(Bytes& b, std::uint64_t at, std::uint64_t from) {
+  while (at > from && (b[at - 1] == ' ' || b[at - 1] == '\t')) --at;
+  return at == from || is_eol(b[at - 1]);
+}
+
+// Whether an object starts at `at`, past white space: a delimiter that opens one, a number, a
+// name, or true, false or null. The end of the file counts: the cut came there.
+bool object_starts(Bytes& b, std::uint64_t at) {
+  at = b.skip_white(at);
+  if (at == b.size()) return true;
+  const char c = b[at];
+  if (c == '<' || c == '[' || c == '(' || c == '/' || c == '+' || c == '-' || c == '.' || is_digit(c)) return true;
+  for (std::string_view word : {"true", "false", "null"})
+    if (b.matches(at, word)) {
+      const std::uint64_t after = at + word.size();
+      return after == b.size() || is_white(b[after]) || is_delimiter(b[after]);
+    }
+  return false;
+}
+
+// An object header "N G obj" at the start of a line at `at`, followed by an object: where it
+// ends, or 0 when there is none. A file that ends within the header after its first number
+// ends there too: the cut came inside it.
+std::uint64_t object_header(Bytes& b, std::uint64_t at, std::uint64_t from) {
+  if (!line_start(b, at, from)) return 0;
+  std::uint64_t i = at;
+  for (int number = 0; number < 2; ++number) {
+    const std::uint64_t digits = b.skip_digits(i);
+    if (digits == i) return 0;
+    i = b.skip_white(digits);
+    if (i == b.size()) return number == 0 && i == digits ? 0 : i;
+    if (i == digits) return 0;
+  }
+  constexpr std::string_view kObj = "obj";
+  for (std::size_t k = 0; k < kObj.size(); ++k, ++i) {
+    if (i == b.size()) return i;
+    if (b[i] != kObj[k]) return 0;
+  }
+  if (i < b.size() && !ends_keyword(b[i])) return 0;
+  return object_starts(b, i) ? i : 0;
+}
+
+// "xref" at the start of a line at `at`, followed by a subsection line ("N M"), or by the end
+// of the file somewhere in it.
+bool xref_section(Bytes& b, std::uint64_t at, std::uint64_t from) {
+  if (!b.matches(at, "xref") || !line_start(b, at, from)) return false;
+  std::uint64_t i = at + 4;
+  if (i == b.size()) return true;
+  if (!is_white(b[i])) return false;
+  for (int number = 0; number < 2; ++number) {
+    const std::uint64_t start = b.skip_white(i);
+    if (start == b.size()) return true;
+    const std::uint64_t digits = b.skip_digits(start);
+    if (digits == start) return false;
+    if (digits == b.size()) return true;
+    if (number == 0 && !is_white(b[digits])) return false;
+    i = digits;
+  }
+  return true;
+}
+
+// "trailer" at the start of a line at `at`, followed by "<<" or by the end of the file.
+bool trailer(Bytes& b, std::uint64_t at, std::uint64_t from) {
+  if (!b.matches(at, "trailer") || !line_start(b, at, from)) return false;
+  const std::uint64_t i = b.skip_white(at + 7);
+  return i == b.size() || (b[i] == '<' && (i + 1 == b.size() || b[i + 1] == '<'));
+}
+
+// What stands at a "startxref" at `at`.
+struct Startxref {
+  enum { None, Cut, Offset, End } what = None;  // Offset: complete, with no mark after it
+  std::uint64_t offset = 0;                     // the offset it gives
+  std::uint64_t after = 0;                      // past its offset's line, or past its "%%EOF" and that line's end
+};
+
+// Whether "%%EOF" at `at` may end a revision by what follows it: nothing, white space, or
+// the first digit of an object header.
+bool mark_ends(Bytes& b, std::uint64_t at) {
+  const std::uint64_t after = at + 5;
+  return after == b.size() || is_white(b[after]) || is_digit(b[after]);
+}
+
+// Past the mark at `at` and the end of its line.
+std::uint64_t past_mark(Bytes& b, std::uint64_t at) {
+  std::uint64_t i = at + 5;
+  if (i < b.size() && b[i] == '\r') ++i;
+  if (i < b.size() && b[i] == '\n') ++i;
+  return i;
+}
+
+Startxref startxref(Bytes& b, std::uint64_t at) {
+  Startxref s;
+  if (!b.matches(at, "startxref")) return s;
+  if (at > 0 && !is_white(b[at - 1]) && !is_delimiter(b[at - 1])) return s;
+  std::uint64_t i = at + 9;
+  if (i < b.size() && !is_white(b[i])) return s;
+  i = b.skip_white(i);
+  const std::uint64_t digits = b.skip_digits(i, &s.offset);
+  if (digits == b.size() || i == b.size()) return s.what = Startxref::Cut, s;
+  if (digits == i || !is_eol(b[digits])) return s;
+  // The rest of the offset's line, and the mark: the end of the file within them is a mark cut.
+  std::uint64_t j = b.skip_white(digits);
+  s.what = Startxref::Offset;
+  s.after = j;
+  if (j < b.size() && b.matches(j, "%%EOF") && mark_ends(b, j)) {
+    s.what = Startxref::End;
+    s.after = past_mark(b, j);
+  } else if (b.size() - j < 5) {
+    bool prefix = true;
+    for (std::uint64_t k = j; k < b.size(); ++k) prefix = prefix && b[k] == "%%EOF"[k - j];
+    if (prefix) s.after = b.size();
+  }
+  return s;
+}
+
+// The last "startxref", offset and "%%EOF" of the file whose mark may end a revision, found
+// backwards from its end: the "startxref" there, or nothing.
+std::optional<std::uint64_t> last_end(Bytes& b) {
+  for (std::uint64_t at = b.size() < 5 ? 0 : b.size() - 4; at-- > 0;) {
+    if (b[at] != '%' || !b.matches(at, "%%EOF") || !mark_ends(b, at)) continue;
+    // Backwards from the mark: white space, the offset's digits, white space, "startxref".
+    std::uint64_t i = at;
+    auto back = [&](auto keep) {
+      const std::uint64_t from = i;
+      while (i > 0 && keep(b[i - 1])) --i;
+      return from - i;
+    };
+    if (back(is_white) == 0 || back(is_digit) == 0 || back(is_white) == 0 || i < 9) continue;
+    if (startxref(b, i - 9).what == Startxref::End) return i - 9;
+  }
+  return std::nullopt;
+}
+
+// Whether a cross-reference (a table, or a stream's object header) begins at `at`, past white
+// space: where a reader that follows a "startxref" offset goes.
+bool cross_reference_at(Bytes& b, std::uint64_t at) {
+  if (at >= b.size()) return false;
+  at = b.skip_white(at);
+  if (b.matches(at, "xref")) return true;
+  std::uint64_t i = at;
+  for (int number = 0; number < 2; ++number) {
+    const std::uint64_t digits = b.skip_digits(i);
+    if (digits == i) return false;
+    i = b.skip_white(digits);
+    if (i == digits) return false;
+  }
+  return b.matches(i, "obj");
+}
+
+// The file read forwards from `from`, a point outside any object, as a reader rebuilding it
+// would: where the last revision ends after it, and whether the syntax of an update follows.
+struct Scan {
+  std::optional<std::uint64_t> end;  // past the last revision's end
+  bool update_after = false;         // an update's syntax after it, with no end of its own
+};
+
+// A length the file does not give directly.
+constexpr std::uint64_t kNoLength = UINT64_MAX;
+
+// After "stream" at `at`: past the stream's data and its "endstream", or the end of the file
+// when the stream is cut. `length` is its direct /Length, or kNoLength.
+std::uint64_t past_stream(Bytes& b, std::uint64_t at, std::uint64_t length) {
+  std::uint64_t data = at + 6;
+  if (data < b.size() && b[data] == '\r') ++data;
+  if (data < b.size() && b[data] == '\n') ++data;
+  if (length != kNoLength) {
+    if (length >= b.size() - data) return b.size();
+    const std::uint64_t end = b.skip_white(data + length);
+    if (b.matches(end, "endstream")) return end + 9;
+  }
+  // A length that is a reference, or a wrong one: the first "endstream" after the data's start.
+  for (std::uint64_t i = data; i < b.size(); ++i)
+    if (b[i] == 'e' && b.matches(i, "endstream")) return i + 9;
+  return b.size();
+}
+
+// The direct value of a "/Length" key at `at`, or kNoLength.
+std::uint64_t direct_length(Bytes& b, std::uint64_t at) {
+  if (!b.matches(at, "/Length")) return kNoLength;
+  std::uint64_t i = at + 7;
+  if (i < b.size() && !is_white(b[i]) && !is_delimiter(b[i])) return kNoLength;  // /Length1
+  i = b.skip_white(i);
+  std::uint64_t value = 0;
+  const std::uint64_t digits = b.skip_digits(i, &value);
+  if (digits == i) return kNoLength;
+  // "N G R" is a reference.
+  const std::uint64_t generation = b.skip_white(digits);
+  const std::uint64_t r = b.skip_white(b.skip_digits(generation));
+  if (generation > digits && r > generation && b.matches(r, "R")) return kNoLength;
+  return value;
+}
+
+Scan scan(Bytes& b, std::uint64_t from, std::optional<std::uint64_t> end) {
+  Scan s{end, false};
+  bool inObject = false;
+  std::uint64_t length = kNoLength;
+  for (std::uint64_t at = from; at < b.size();) {
+    const char c = b[at];
+    // An update's structure: at the top, or mending an object that lacks its "endobj".
+    if (is_digit(c) && (at == from || !is_digit(b[at - 1]))) {
+      if (const std::uint64_t header = object_header(b, at, from)) {
+        s.update_after = true;
+        inObject = true;
+        length = kNoLength;
+        at = header;
+        continue;
+      }
+    } else if (c == 'x' && xref_section(b, at, from)) {
+      s.update_after = true;
+      inObject = false;
+      at += 4;
+      continue;
+    } else if (c == 't' && trailer(b, at, from)) {
+      s.update_after = true;
+      inObject = false;
+      at += 7;
+      continue;
+    } else if (c == 's' && (!inObject || line_start(b, at, from))) {
+      const Startxref x = startxref(b, at);
+      // An end counts where it ends an update; one in junk after an end is junk.
+      if ((x.what == Startxref::End || (x.what == Startxref::Offset && x.after > at)) && s.update_after) {
+        s.end = x.after;
+        s.update_after = false;
+        inObject = false;
+        at = x.after;
+        continue;
+      }
+    }
+    if (inObject) {
+      if (c == '/' && b.matches(at, "/Length")) {
+        length = direct_length(b, at);
+      } else if (c == 's' && b.matches(at, "stream") && at > 0 && (is_white(b[at - 1]) || b[at - 1] == '>') &&
+                 at + 6 < b.size() && is_eol(b[at + 6])) {
+        at = past_stream(b, at, length);
+        continue;
+      } else if (c == 'e' && b.matches(at, "endobj")) {
+        inObject = false;
+        at += 6;
+        continue;
+      }
+    }
+    ++at;
+  }
+  return s;
+}
+
+// Where the first "%PDF-" of the file begins, if it comes before the file's first object
+// header (however far in).
+std::optional<std::uint64_t> header_at(Bytes& b) {
+  for (std::uint64_t at = 0; at < b.size(); ++at) {
+    const char c = b[at];
+    if (c == '%' && b.matches(at, "%PDF-")) return at;
+    if (c != 'o' || !b.matches(at, "obj")) continue;
+    // "N G obj", with white space or a delimiter after it (or the end of the file).
+    const std::uint64_t after = at + 3;
+    if (after < b.size() && !ends_keyword(b[after])) continue;
+    std::uint64_t i = at;
+    bool header = true;
+    for (int number = 0; number < 2 && header; ++number) {
+      std::uint64_t spaces = 0, digits = 0;
+      while (i > 0 && is_white(b[i - 1])) --i, ++spaces;
+      while (i > 0 && is_digit(b[i - 1])) --i, ++digits;
+      header = spaces > 0 && digits > 0;
+    }
+    if (header) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 // The tail rule of a revision's end: "startxref", its offset and "%%EOF", each on a line of
@@ -58,78 +360,6 @@ bool tail_ends_a_revision(const std::string& tail) {
   if (skip(is_white) == 0) return false;
   constexpr std::string_view kStartxref = "startxref";
   return at >= kStartxref.size() && tail.compare(at - kStartxref.size(), kStartxref.size(), kStartxref) == 0;
-}
-
-// Where the last "%%EOF" of the file (of `size` bytes) begins, read backwards piece by piece.
-bool last_end_mark(std::ifstream& in, std::uint64_t size, std::uint64_t& found) {
-  constexpr std::string_view kMark = "%%EOF";
-  std::uint64_t to = size;
-  while (to > 0) {
-    const std::uint64_t from = to > kReadPiece ? to - kReadPiece : 0;
-    // The piece runs on into the one after it, so that a mark across the two is whole.
-    const std::size_t bytes = static_cast<std::size_t>(std::min<std::uint64_t>(size, to + kMark.size() - 1) - from);
-    const std::string piece = read_at(in, from, bytes);
-    const std::size_t at = piece.rfind(kMark);
-    if (at != std::string::npos) {
-      found = from + at;
-      return true;
-    }
-    to = from;
-  }
-  return false;
-}
-
-// Whether the bytes of the file from `from` on hold the start of an update (an object header,
-// "xref" or "trailer") with no complete "startxref" offset after it.
-bool update_cut(std::ifstream& in, std::uint64_t from, std::uint64_t size) {
-  // Each piece is read with the end of the one before, so that no keyword is cut apart; a
-  // keyword met twice in the overlap only sets the same position again.
-  constexpr std::size_t kKept = 256;
-  std::int64_t lastUpdate = -1, lastStartxref = -1;
-  std::uint64_t base = from;  // where `text` begins in the file
-  std::string text;
-  for (std::uint64_t next = from; next < size;) {
-    const std::size_t bytes = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, size - next));
-    const std::string piece = read_at(in, next, bytes);
-    if (piece.empty()) break;
-    text += piece;
-    next += piece.size();
-    const bool last = next >= size;
-    // A keyword stands alone: at the start of what follows the mark, or after white space.
-    auto alone = [&](std::size_t i) { return (i == 0 && base == from) || (i > 0 && is_white(text[i - 1])); };
-    // What must come after it, past white space: `ok` holds for it. The end of the file counts
-    // (the cut came there); the end of a piece leaves it to the next.
-    auto then = [&](std::size_t end, auto ok) {
-      while (end < text.size() && is_white(text[end])) ++end;
-      return end == text.size() ? last : ok(end);
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      const auto at = static_cast<std::int64_t>(base + i);
-      if (c == 'o' && object_header(text, i + 3, last)) {
-        lastUpdate = std::max(lastUpdate, at);
-      } else if (c == 'x' && text.compare(i, 4, "xref") == 0 && alone(i) &&
-                 then(i + 4, [&](std::size_t j) { return is_digit(text[j]); })) {
-        // "xref" and the first number of its first subsection: a word in junk is not one.
-        lastUpdate = std::max(lastUpdate, at);
-      } else if (c == 't' && text.compare(i, 7, "trailer") == 0 && alone(i) &&
-                 then(i + 7, [&](std::size_t j) { return text[j] == '<'; })) {
-        lastUpdate = std::max(lastUpdate, at);
-      } else if (c == 's' && text.compare(i, 9, "startxref") == 0) {
-        // Complete: white space, the offset's digits, and the end of their line.
-        std::size_t j = i + 9, spaces = 0, digits = 0;
-        while (j < text.size() && is_white(text[j])) ++j, ++spaces;
-        while (j < text.size() && is_digit(text[j])) ++j, ++digits;
-        if (spaces > 0 && digits > 0 && j < text.size() && (text[j] == '\n' || text[j] == '\r'))
-          lastStartxref = std::max(lastStartxref, at);
-      }
-    }
-    if (text.size() > kKept) {
-      base += text.size() - kKept;
-      text.erase(0, text.size() - kKept);
-    }
-  }
-  return lastUpdate >= 0 && lastStartxref < lastUpdate;
 }
 
 // The file's size, 0 for one that is empty or cannot be read.
@@ -153,42 +383,47 @@ bool ends_as_a_revision(const std::string& file) {
   return size > 0 && revision_at_end(in, size);
 }
 
-Ending ending_of(const std::string& file) {
+Reading reading_of(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   const std::uint64_t size = size_of(in);
-  if (size == 0) return Ending::NoEnd;
-  if (revision_at_end(in, size)) return Ending::Revision;
-  std::uint64_t mark = 0;
-  if (!last_end_mark(in, size, mark)) return Ending::NoEnd;
-  return update_cut(in, mark + 5, size) ? Ending::CutInUpdate : Ending::JunkAfterEnd;
+  Reading r;
+  r.end = size;
+  if (size == 0) return r;
+  Bytes b(in, size);
+  const std::optional<std::uint64_t> header = header_at(b);
+  r.begin = header.value_or(0);
+  const std::optional<std::uint64_t> last = last_end(b);
+  if (!last) return r;
+  // An end whose offset leads to a cross-reference is one (offsets count from the header, as
+  // readers take them); one whose offset leads elsewhere may stand inside a stream of an
+  // update (an embedded file's end) and is read in its place from the header on.
+  const Startxref x = startxref(b, *last);
+  Scan s;
+  if (!header || (x.offset < size - r.begin && cross_reference_at(b, r.begin + x.offset)))
+    s = scan(b, x.after, x.after);
+  else s = scan(b, r.begin, std::nullopt);
+  if (!s.end) return r;
+  if (s.update_after) {
+    r.ending = Ending::CutInUpdate;
+    return r;
+  }
+  const bool onlyWhite = size - *s.end <= kEndWindow && b.skip_white(*s.end) == size;
+  if (onlyWhite && revision_at_end(in, size)) {
+    r.ending = Ending::Revision;
+    return r;
+  }
+  r.ending = Ending::JunkAfterEnd;
+  r.end = *s.end;
+  return r;
 }
+
+Ending ending_of(const std::string& file) { return reading_of(file).ending; }
 
 bool header_before_first_object(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  // Read in pieces, each with the end of the one before, so that neither mark is cut apart.
-  constexpr std::size_t kKept = 64;
-  std::string text;
-  std::vector<char> piece(kReadPiece);
-  while (in) {
-    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got == 0) break;
-    const std::size_t from = text.size();
-    text.append(piece.data(), got);
-    // Where this piece may first hold a mark's last byte.
-    const std::size_t search = from >= 5 ? from - 4 : 0;
-    std::size_t header = text.find("%PDF-", search);
-    for (std::size_t obj = text.find("obj", from >= 3 ? from - 3 : 0); obj != std::string::npos;
-         obj = text.find("obj", obj + 1)) {
-      // An "obj" at the very end may be "objx": decided with the next piece.
-      if (obj + 3 == text.size() && in) break;
-      if (object_header(text, obj + 3, true)) return header != std::string::npos && header < obj;
-    }
-    if (header != std::string::npos) return true;
-    if (text.size() > kKept) text.erase(0, text.size() - kKept);
-  }
-  return false;
+  const std::uint64_t size = size_of(in);
+  Bytes b(in, size);
+  return header_at(b).has_value();
 }
 
 }  // namespace file_ending

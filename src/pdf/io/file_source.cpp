@@ -26,7 +26,8 @@ constexpr std::size_t kFirstFill = 8 * 1024;
 constexpr std::size_t kDirect = 4 * 1024;
 }  // namespace
 
-std::shared_ptr<WindowedFileSource> WindowedFileSource::open(const std::string& file) {
+std::shared_ptr<WindowedFileSource> WindowedFileSource::open(const std::string& file, qpdf_offset_t from,
+                                                             qpdf_offset_t to) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
@@ -34,18 +35,20 @@ std::shared_ptr<WindowedFileSource> WindowedFileSource::open(const std::string& 
     ::close(fd);
     return nullptr;
   }
-  return std::shared_ptr<WindowedFileSource>(new WindowedFileSource(fd, st.st_size, file));
+  const qpdf_offset_t end = to < 0 ? st.st_size : std::min<qpdf_offset_t>(to, st.st_size);
+  const qpdf_offset_t begin = std::clamp<qpdf_offset_t>(from, 0, end);
+  return std::shared_ptr<WindowedFileSource>(new WindowedFileSource(fd, begin, end - begin, file));
 }
 
-WindowedFileSource::WindowedFileSource(int fd, qpdf_offset_t size, std::string name)
-    : fd_(fd), size_(size), name_(std::move(name)), window_(kWindow), fillSize_(kFirstFill) {}
+WindowedFileSource::WindowedFileSource(int fd, qpdf_offset_t base, qpdf_offset_t size, std::string name)
+    : fd_(fd), base_(base), size_(size), name_(std::move(name)), window_(kWindow), fillSize_(kFirstFill) {}
 
 WindowedFileSource::~WindowedFileSource() { ::close(fd_); }
 
 std::size_t WindowedFileSource::readAt(char* out, std::size_t length, qpdf_offset_t offset) {
   std::size_t done = 0;
   while (done < length) {
-    ssize_t got = ::pread(fd_, out + done, length - done, offset + static_cast<qpdf_offset_t>(done));
+    ssize_t got = ::pread(fd_, out + done, length - done, base_ + offset + static_cast<qpdf_offset_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       // Callers never read past the size the file had: no bytes is the file shrinking under us.

@@ -11,8 +11,10 @@
 
 class WindowedFileSource : public InputSource {
  public:
-  // The open file, or nullptr when it cannot be opened.
-  static std::shared_ptr<WindowedFileSource> open(const std::string& file);
+  // The open file, or nullptr when it cannot be opened. The library reads only its bytes from
+  // `from` up to `to` (the end of the file when it is shorter), as if they were the whole file.
+  static std::shared_ptr<WindowedFileSource> open(const std::string& file, qpdf_offset_t from = 0,
+                                                  qpdf_offset_t to = -1);
   ~WindowedFileSource() override;
   WindowedFileSource(const WindowedFileSource&) = delete;
   WindowedFileSource& operator=(const WindowedFileSource&) = delete;
@@ -33,13 +35,14 @@ class WindowedFileSource : public InputSource {
   int readError() const { return readError_; }
 
  private:
-  WindowedFileSource(int fd, qpdf_offset_t size, std::string name);
+  WindowedFileSource(int fd, qpdf_offset_t base, qpdf_offset_t size, std::string name);
   // Up to `length` bytes at `offset` (fewer only at the end of the file); throws on a read error.
   std::size_t readAt(char* out, std::size_t length, qpdf_offset_t offset);
   // Reads the window starting at `offset`; false at the end of the file.
   bool fill(qpdf_offset_t offset);
 
   int fd_;
+  qpdf_offset_t base_;  // where the bytes read begin in the file
   qpdf_offset_t size_;
   std::string name_;
   qpdf_offset_t pos_ = 0;

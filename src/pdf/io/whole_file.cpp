@@ -10,7 +10,11 @@ namespace whole_file {
 
 bool is_whole(const std::string& file) {
   if (!file_ending::ends_as_a_revision(file)) return false;
-  auto source = WindowedFileSource::open(file);
+  // Its end read as the engine reads it (a "%%EOF" in a stream of an update ends nothing), and
+  // the file from its header on, as the engine's open reads it.
+  const file_ending::Reading reading = file_ending::reading_of(file);
+  if (reading.ending != file_ending::Ending::Revision) return false;
+  auto source = WindowedFileSource::open(file, static_cast<qpdf_offset_t>(reading.begin));
   if (!source) return false;
   QPDF pdf;
   pdf.setSuppressWarnings(true);

@@ -6,11 +6,11 @@
 namespace whole_file {
 
 // True when `file` ends as a revision does (file_ending::Ending::Revision: a "startxref" line,
-// its offset and "%%EOF" near its end, then nothing but white space), and the library reads its
-// cross-reference as it stands, without rebuilding it. A file that needs a password counts
-// when its cross-reference was read. False for a file cut short (in the middle of an update
-// appended after an earlier revision's end too), one with junk after its end, one whose start
-// is missing, one that is no PDF and one that cannot be read.
+// its offset and "%%EOF" near its end, ending a revision, then nothing but white space), and
+// the library reads its cross-reference as it stands from the header on, without rebuilding it. A file that needs a
+// password counts when its cross-reference was read. False for a file cut short (in the middle of an update appended
+// after an earlier revision's end too), one with junk after its end, one whose start is missing, one that is no PDF and
+// one that cannot be read.
 bool is_whole(const std::string& file);
 
 }  // namespace whole_file
