@@ -133,19 +133,6 @@ common::Path job_folder(const common::Path& temp, const std::string& name) {
   }
 }
 
-// Whether `name` is numbered_name(base, n) for some n.
-bool numbered_from(const std::string& name, const std::string& base, const std::string& ext = "") {
-  if (name == base + ext) return true;
-  const std::string start = base + " (";
-  const std::string end = ")" + ext;
-  if (name.size() <= start.size() + end.size() || name.compare(0, start.size(), start) != 0 ||
-      name.compare(name.size() - end.size(), end.size(), end) != 0)
-    return false;
-  const std::string digits = name.substr(start.size(), name.size() - start.size() - end.size());
-  return digits.size() < 9 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-         std::stoi(digits) >= 2;
-}
-
 bool same_bytes(const common::Path& a, const common::Path& b) {
   std::error_code ea, eb;
   if (fs::file_size(a, ea) != fs::file_size(b, eb) || ea || eb) return false;
@@ -249,7 +236,7 @@ std::optional<common::Path> job_in(const common::Path& folder) {
     const std::string name = it->path().filename().string();
     std::error_code e;
     if (!name.empty() && name[0] != '.' && fs::is_regular_file(fs::symlink_status(it->path(), e)) &&
-        numbered_from(folder.filename().string(), folder_base(name)))
+        number_of_name(folder.filename().string(), folder_base(name)) > 0)
       jobs.push_back(it->path());
   }
   if (jobs.empty()) return std::nullopt;
@@ -264,8 +251,8 @@ common::Path copy_of(const Folders& folders, const Job& job) {
   common::Path copy;
   for (fs::directory_iterator it(folders.ok, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (!numbered_from(name, as.stem().string(), as.extension().string())) continue;
-    const int n = name == job.arrived_as ? 1 : std::stoi(name.substr(as.stem().string().size() + 2));
+    const int n = number_of_name(name, job.arrived_as);
+    if (n == 0) continue;
     if (n > latest && same_bytes(it->path(), job.file)) {
       latest = n;
       copy = it->path();

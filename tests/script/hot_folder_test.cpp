@@ -806,3 +806,28 @@ TEST_F(HotFolderTest, AWatchStartedAgainClearsWhatKilledWritesLeftAndKnowsTheJob
   EXPECT_TRUE(readFile((folders.ok / "job.pdf").string()) == job_bytes);
   EXPECT_EQ(readFile((folders.ok / "job (2).pdf").string()), "another job of that name");
 }
+
+// Job folders are numbered before the stem's last dot ("a.b" then "a (2).b"), and a watch
+// started again knows its jobs in either and puts them back, with their copies.
+TEST_F(HotFolderTest, AWatchStartedAgainKnowsJobsWhoseNamesHaveDots) {
+  const std::string bytes = pdf(folders.input / "plan.v2.pdf", 2);
+  std::string error;
+  fs::path folder;
+  {
+    hot_folder::Watch stopped;
+    fs::create_directory(folders.temp / "plan.v2");  // an earlier job's folder
+    const auto job = take(stopped, folders.input / "plan.v2.pdf", error);
+    ASSERT_TRUE(job) << error;
+    folder = job->file.parent_path();
+  }
+  ASSERT_EQ(folder.filename(), "plan (2).v2");
+  hot_folder::Watch fresh;
+  EXPECT_FALSE(fresh.look(folders));
+  const std::vector<std::string> told = fresh.to_tell();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("put them back into " + folders.input.string() + " to be run again: plan.v2.pdf."),
+            std::string::npos)
+      << told[0];
+  EXPECT_EQ(readFile((folders.input / "plan.v2.pdf").string()), bytes);
+  EXPECT_FALSE(fs::exists(folder));
+}
