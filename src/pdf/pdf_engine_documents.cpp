@@ -124,22 +124,23 @@ std::string pageLoss(QPDFObjectHandle page, std::set<QPDFObjGen>& seen) {
 
 // Whether a font or XObject listed in `resources`, or in those of the forms listed there, is a
 // reference the file does not hold. The library leaves such keys out of a dictionary's keys,
-// not out of its map. Walked from a list, each form once.
-bool anyLostResource(QPDFObjectHandle resources) {
+// not out of its map. Walked from a list; what is in `seen` (dictionaries and forms already
+// looked at, for any page of the file) is not looked at again.
+bool anyLostResource(QPDFObjectHandle resources, std::set<QPDFObjGen>& seen) {
   std::vector<QPDFObjectHandle> open{resources};
-  std::set<QPDFObjGen> seen;
+  auto met = [&](QPDFObjectHandle object) { return object.isIndirect() && !seen.insert(object.getObjGen()).second; };
   while (!open.empty()) {
     QPDFObjectHandle res = open.back();
     open.pop_back();
     if (lost(res)) return true;
-    if (!res.isDictionary()) continue;
+    if (!res.isDictionary() || met(res)) continue;
     for (const char* kind : {"/Font", "/XObject"}) {
       QPDFObjectHandle listed = res.getKey(kind);
       if (lost(listed)) return true;
-      if (!listed.isDictionary()) continue;
+      if (!listed.isDictionary() || met(listed)) continue;
       for (auto [name, item] : listed.getDictAsMap()) {
         if (lost(item)) return true;
-        if (!item.isStream() || !item.isIndirect() || !seen.insert(item.getObjGen()).second) continue;
+        if (!item.isStream() || !item.isIndirect() || met(item)) continue;
         QPDFObjectHandle own = item.getDict().getKey("/Resources");
         if (!own.isNull() || own.isIndirect()) open.push_back(own);
       }
@@ -389,7 +390,7 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* 
     if (!decodes) return damaged();
     imp.decodedStreams.insert(id);
   }
-  if (anyLostResource(pageAttribute(inputPage, "/Resources", true))) {
+  if (anyLostResource(pageAttribute(inputPage, "/Resources", true), imp.resourcesSeen)) {
     std::set<QPDFObjGen> seen;
     const std::string what = pageLoss(inputPage, seen);
     if (!what.empty())

@@ -560,6 +560,8 @@ struct ImportFile {
   // pages that share a stream, or a page imported twice in different ways, inflate it once.
   // A set: the numbers are the file's, as large as it likes.
   std::unordered_set<int> decodedStreams;
+  // Resource dictionaries and forms found to hold no reference the file lacks (contentReadable).
+  std::set<QPDFObjGen> resourcesSeen;
   // Why the file was found damaged after it opened (noLateDamage): every later step says it.
   std::string damage;
   // Content streams being inflated on other threads, by object number, and their stored bytes

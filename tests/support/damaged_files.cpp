@@ -530,12 +530,12 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
     w.write();
   }
 
-  // Page 4 draws an LZW image whose predictor rows claim 536,870,911 columns: readers do not
+  // Page 5 draws an LZW image whose predictor rows claim 536,870,911 columns: readers do not
   // undo that predictor, and the output must hold the image as stored.
   {
     QPDF q;
     q.processFile(job.c_str());
-    QPDFObjectHandle page = q.getAllPages().at(3);
+    QPDFObjectHandle page = q.getAllPages().at(4);
     std::string pixels;
     for (int i = 0; i < 256; ++i) pixels += static_cast<char>(i);
     QPDFObjectHandle image = QPDFObjectHandle::newStream(&q);

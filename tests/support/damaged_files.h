@@ -61,7 +61,7 @@ struct DamagedFile {
 //   object_2000000000.pdf a page's content numbered 2,000,000,000, the cross-reference to be
 //                         rebuilt; shows as the same file numbered 4
 //   content_cut_half_gs.pdf  page 7's content stream cut to its first half
-//   lzw_columns_gs.pdf    page 4 draws an LZW image under a predictor of 536,870,911 columns
+//   lzw_columns_gs.pdf    page 5 draws an LZW image under a predictor of 536,870,911 columns
 //   lost_first_of_array_qpdf.pdf  page 5's content [<lost> <whole>]: the first stream cut out
 //   predictor_wide_rows_gs.pdf  page 9's content under a predictor whose rows are longer than
 //                         the stored stream and shorter than what it decodes to

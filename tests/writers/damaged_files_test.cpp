@@ -479,10 +479,13 @@ TEST_P(DamagedFiles, RefusedWithAMessageOrWrittenWhole) {
     std::vector<std::string> left = namesIn(folder);
     if (o.outputs.empty()) {
       EXPECT_NE(want.verdict, Verdict::Written) << "refused:" << said(o);
-      ASSERT_EQ(o.messages.size(), 1u) << said(o);
-      EXPECT_NE(o.messages[0].find(file.name), std::string::npos) << o.messages[0];
+      // The separation says which of its files has no pages before it writes the other, where a
+      // bookmark is found lost.
+      const std::size_t notices = tool.name == "separation" && file.name == "overwritten_bookmark_gs.pdf" ? 1 : 0;
+      ASSERT_EQ(o.messages.size(), notices + 1) << said(o);
+      EXPECT_NE(o.messages.back().find(file.name), std::string::npos) << o.messages.back();
       if (want.atOpen) {
-        EXPECT_EQ(o.messages[0].rfind("Unable to open " + file.name, 0), 0u) << o.messages[0];
+        EXPECT_EQ(o.messages.back().rfind("Unable to open " + file.name, 0), 0u) << o.messages.back();
       }
       EXPECT_EQ(left, std::vector<std::string>{file.name}) << "left beside the input";
       continue;
