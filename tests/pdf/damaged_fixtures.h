@@ -45,8 +45,8 @@ inline std::string streamObject(const std::string& length, const std::string& da
 }
 
 // Pages whose /Contents hold what is not a stream, beside their streams: page 1
-// [4 0 R null] (the page a shop met), page 2 a reference to an object the file lacks between
-// two streams, page 3 a number, page 4 [null] alone. Each stream draws a square of its own.
+// [4 0 R null] (the page a shop met), page 2 a reference to a number between two streams,
+// page 3 a number, page 4 [null] alone. Each stream draws a square of its own.
 // With `streamsOnly`, the same pages with their streams alone: what readers that skip the rest
 // show (poppler shows nothing of such a page).
 inline std::string contentsNotStreamsPdf(bool streamsOnly = false) {
@@ -61,7 +61,7 @@ inline std::string contentsNotStreamsPdf(bool streamsOnly = false) {
       {3, contents("[4 0 R null]", "[4 0 R]")},
       {4, streamObject(std::to_string(blue.size()), blue)},
       {5, streamObject(std::to_string(red.size()), red)},
-      {6, contents("[4 0 R 20 0 R 5 0 R]", "[4 0 R 5 0 R]")},
+      {6, contents("[4 0 R 8 0 R 5 0 R]", "[4 0 R 5 0 R]")},
       {7, contents("8 0 R", "[]")},
       {8, "42"},
       {9, contents("[null]", "[]")},

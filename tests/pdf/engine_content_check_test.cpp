@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "damaged_fixtures.h"
 #include "engine_test_helpers.h"
 #include "pdf/check/check_pool.h"
 
@@ -213,6 +214,60 @@ TEST(EngineContentCheck, TheDamagedPageIsNamedWhereverItIs) {
   }
 }
 
+// In a file the library reads without a word, a page's content, font or form (drawn three deep)
+// that refers to an object the file lacks would come out blank: every kind of import refuses
+// it, naming the page and what is gone. What a page lists and never draws may be gone.
+TEST(EngineContentCheck, WhatAPageDrawsThatTheFileLacksIsDamage) {
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] ";
+  const std::string text = "BT /F1 12 Tf 20 20 Td (x) Tj ET", square = "0 0 1 rg 20 20 100 100 re f";
+  const std::string in = rawPdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] /Count 6 >>"},
+      {3, page + "/Contents 10 0 R /Resources << /Font << /F9 40 0 R >> >> >>"},
+      {4, page + "/Contents 41 0 R >>"},
+      {5, page + "/Contents 11 0 R /Resources << /Font << /F1 42 0 R >> >> >>"},
+      {6, page + "/Contents 12 0 R /Resources << /XObject << /Fa 13 0 R >> >> >>"},
+      {7, page + "/Contents [10 0 R 43 0 R] >>"},
+      {8, page + "/Contents [44 0 R 10 0 R] >>"},
+      {10, streamObject(std::to_string(square.size()), square)},
+      {11, streamObject(std::to_string(text.size()), text)},
+      {12, streamObject("7", "/Fa Do ")},
+      {13,
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Fb 14 0 R >> >> /Length 7 >>"
+       "\nstream\n/Fb Do \nendstream"},
+      {14,
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Fc 45 0 R >> >> /Length 7 >>"
+       "\nstream\n/Fc Do \nendstream"},
+  });
+  TempDir dir;
+  const std::string path = dir.file("in.pdf");
+  ASSERT_TRUE(writeFile(path, in));
+  const std::vector<std::string> missing = {"",
+                                            "page 2's content is missing",
+                                            "page 3's font /F1 is missing",
+                                            "page 4's image or form /Fc is missing",
+                                            "page 5's content is missing",
+                                            "page 6's content is missing"};
+  for (int kind = 0; kind < 2; ++kind) {
+    for (int p = 1; p <= 6; ++p) {
+      SCOPED_TRACE(std::to_string(kind) + " page " + std::to_string(p));
+      PdfEngine engine;
+      ASSERT_TRUE(engine.CreateNewPDF(""));
+      ASSERT_GE(engine.OpenImportFile(path), 0) << engine.LastError();
+      const int got = kind == 0 ? engine.ImportPage(p) : engine.ImportPDFPage(p);
+      if (missing[p - 1].empty()) {
+        EXPECT_GE(got, 0) << engine.LastError();
+        if (kind == 1) {
+          EXPECT_TRUE(engine.CloseFile()) << engine.LastError();
+        }
+      } else {
+        EXPECT_LT(got, 0);
+        EXPECT_EQ(engine.LastError(), "in.pdf is damaged (" + missing[p - 1] + ")");
+      }
+    }
+  }
+}
+
 // A predictor whose row the data could never fill, or that is beyond any page's content, is
 // damaged content: the library would allocate rows of that size before it decodes anything
 // (a 12 KB file took a gigabyte). Rows a stream can fill still decode.
@@ -242,6 +297,8 @@ TEST(EngineContentCheck, PredictorRowsBeyondTheDataAreDamaged) {
       {"TIFF rows of 8", "<< /Predictor 2 /Columns 8 >>", deflated(content), true},
       {"no predictor", "<< /Predictor 1 /Columns 2147483647 >>", deflated(content), true},
       {"one row of the whole", "<< /Predictor 12 /Columns 30 >>", predicted(30), true},
+      // The bound is what the stored bytes decode to, not their number.
+      {"rows longer than what is stored", "<< /Predictor 12 /Columns 2000 >>", predicted(2000), true},
       {"gigabytes a row", "<< /Predictor 12 /Columns 2147483647 /Colors 32 /BitsPerComponent 16 >>", deflated(content),
        false},
       {"beyond the limit", "<< /Predictor 12 /Columns 70000000 >>", noise, false},

@@ -939,7 +939,7 @@ TEST(EngineTemplates, CompressedContentIsCheckedWhole) {
       {"large", deflated(big), false, true},
       {"checksum", badSum, false, true},
       {"middle", badMiddle, false, false},
-      {"cut short", good.substr(0, good.size() / 2), false, true},
+      {"cut short", good.substr(0, good.size() / 2), false, false},
       {"bytes after the end", good + "\nendstream\n", false, true},
       {"header check", badHeader, false, false},
       {"window over 32 KB", withHeader(0x88, false), false, false},

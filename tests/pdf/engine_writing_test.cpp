@@ -1,5 +1,7 @@
 // What CloseFile writes: the same document gives the same bytes, to a file or to memory, and
 // its ID comes from what was written.
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <random>
 
@@ -8,6 +10,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "pdf/engine/document_id.h"
+#include "pdf/engine/freed_memory.h"
 
 #include "engine_test_helpers.h"
 #include "support/job_documents.h"
@@ -196,4 +199,86 @@ TEST(EngineWriting, TheIdIsPlacedInATrailerOfAnyLength) {
     EXPECT_EQ(id[0], id[1]);
     EXPECT_EQ(placed.find("31415926535897932384626433832795"), std::string::npos);
   }
+}
+
+namespace {
+
+// jemalloc's control call when it serves the program's allocations, else nullptr.
+using Mallctl = int (*)(const char*, void*, std::size_t*, void*, std::size_t);
+Mallctl mallctlOrNull() { return reinterpret_cast<Mallctl>(::dlsym(RTLD_DEFAULT, "mallctl")); }
+
+// A statistic of the allocator's, read afresh (its figures are kept as of the last epoch).
+std::size_t allocatorStat(Mallctl mallctl, const char* name) {
+  std::uint64_t epoch = 1;
+  std::size_t size = sizeof epoch;
+  mallctl("epoch", &epoch, &size, &epoch, size);
+  std::size_t value = 0;
+  size = sizeof value;
+  return mallctl(name, &value, &size, nullptr, 0) == 0 ? value : static_cast<std::size_t>(-1);
+}
+
+}  // namespace
+
+// Once a job's documents are closed its output and the check's buffers are gone: a program that
+// ran a large job holds no more afterwards than one that ran none.
+TEST(EngineFreedMemory, FreePdfKeepsNeitherTheOutputNorTheCheckBuffers) {
+  TempDir dir;
+  const std::string photos = writePhotoPdf(dir.file("photos.pdf"), 2, 3);
+  PdfEngine engine;
+  writeReversed(engine, "", photos, 2);
+  ASSERT_GT(engine.MemoryBuffer().size(), std::size_t{2} << 20);
+  engine.FreePDF();
+  EXPECT_EQ(engine.MemoryBuffer().capacity(), std::string().capacity());
+
+  const Mallctl mallctl = mallctlOrNull();
+  if (!mallctl) GTEST_SKIP() << "the allocator says nothing of what it holds";
+  // Page 2 decodes to 600 KB from 200 KB that hardly compress: what the check keeps from one
+  // stream to the next, within a job, is that large.
+  std::mt19937 noise(7);
+  std::string drawing;
+  while (drawing.size() < 600'000)
+    drawing += std::to_string(noise() % 1000) + " " + std::to_string(noise() % 1000) + " m\n";
+  const std::string in = dir.file("in.pdf");
+  writeSecondPageDrawing(dir.file("base.pdf"), in, [&](QPDF& pdf) {
+    auto stream = QPDFObjectHandle::newStream(&pdf);
+    stream.replaceStreamData(deflated(drawing), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    return stream;
+  });
+  auto job = [&](PdfEngine& pdf) {
+    pdf.SetContentCheckThreads(1);
+    ASSERT_TRUE(pdf.CreateNewPDF(""));
+    ASSERT_GE(pdf.OpenImportFile(in), 0);
+    ASSERT_GE(pdf.ImportPDFPage(2), 1) << pdf.LastError();
+    ASSERT_TRUE(pdf.CloseFile()) << pdf.LastError();
+    pdf.FreePDF();
+  };
+  {
+    // What the first job of a program sets up once for all.
+    PdfEngine first;
+    job(first);
+  }
+  PdfEngine probe;
+  mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
+  const std::size_t before = allocatorStat(mallctl, "stats.allocated");
+  job(probe);
+  mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
+  const std::size_t after = allocatorStat(mallctl, "stats.allocated");
+  ASSERT_NE(after, static_cast<std::size_t>(-1));
+  EXPECT_LT(static_cast<long long>(after) - static_cast<long long>(before), 256 * 1024)
+      << "the engine holds " << static_cast<long long>(after) - static_cast<long long>(before) << " bytes more";
+}
+
+// The memory a job freed goes back to the system: what the thread's cache of the allocator
+// holds too, or the purge would leave its pages where they are.
+TEST(EngineFreedMemory, ReleaseEmptiesTheThreadsCache) {
+  const Mallctl mallctl = mallctlOrNull();
+  if (!mallctl) GTEST_SKIP() << "the allocator says nothing of what it holds";
+  std::vector<void*> blocks;
+  for (int i = 0; i < 4000; ++i) blocks.push_back(std::malloc(static_cast<std::size_t>(16 + i % 512)));
+  for (void* block : blocks) std::free(block);
+  const std::size_t cached = allocatorStat(mallctl, "stats.arenas.4096.tcache_bytes");
+  ASSERT_GT(cached, std::size_t{64} << 10) << "the cache holds what was freed";
+  freed_memory::release();
+  // The first call of all sets up a little of its own.
+  EXPECT_LT(allocatorStat(mallctl, "stats.arenas.4096.tcache_bytes"), cached / 8);
 }

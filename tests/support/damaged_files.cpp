@@ -2,10 +2,15 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include <cmath>
 #include <filesystem>
@@ -118,6 +123,181 @@ std::string withoutAThirdAfterItsPages(const std::string& pdf) {
   if (from == 0) throw std::runtime_error("no page dictionary stored on its own");
   const std::size_t cut = std::min(pdf.size() / 3, pdf.rfind("xref") - from);
   return pdf.substr(0, from) + pdf.substr(from + cut);
+}
+
+// A form XObject of `content` drawing from `resources` (none when null).
+QPDFObjectHandle formOf(QPDF& q, const std::string& content, QPDFObjectHandle resources) {
+  QPDFObjectHandle form = QPDFObjectHandle::newStream(&q, content);
+  QPDFObjectHandle dict = form.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 80 80]"));
+  if (!resources.isNull()) dict.replaceKey("/Resources", resources);
+  return form;
+}
+
+// Every page given objects of its own: a 48 × 48 image, a form that draws a form that draws a
+// form, a font (/A0, first of its fonts) and a printed square comment with its appearance.
+void addPageObjects(QPDF& q) {
+  int n = 0;
+  for (QPDFObjectHandle page : q.getAllPages()) {
+    ++n;
+    std::string pixels;
+    // Large enough that Ghostscript keeps it an image of its own, not one in the content.
+    for (int i = 0; i < 48 * 48; ++i) pixels += {char(n * 20), char(255 - n * 20), char(i % 251)};
+    QPDFObjectHandle image = QPDFObjectHandle::newStream(&q, pixels);
+    for (const auto& [key, value] : QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /Width 48 /Height 48 "
+                                                            "/ColorSpace /DeviceRGB /BitsPerComponent 8 >>")
+                                        .getDictAsMap())
+      image.getDict().replaceKey(key, value);
+    auto within = [&](const char* name, QPDFObjectHandle form) {
+      QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+      xobjects.replaceKey(name, form);
+      QPDFObjectHandle res = QPDFObjectHandle::newDictionary();
+      res.replaceKey("/XObject", xobjects);
+      return res;
+    };
+    QPDFObjectHandle third = formOf(q, "0.9 0.1 0.1 rg 0 0 40 40 re f\n", QPDFObjectHandle::newNull());
+    QPDFObjectHandle second = formOf(q, "q 1 0 0 1 5 5 cm /Fx3 Do Q\n", within("/Fx3", third));
+    QPDFObjectHandle first = formOf(q, "q 1 0 0 1 5 5 cm /Fx2 Do Q\n", within("/Fx2", second));
+    QPDFObjectHandle res = page.getKey("/Resources").shallowCopy();
+    QPDFObjectHandle xobjects = res.getKey("/XObject").isDictionary() ? res.getKey("/XObject").shallowCopy()
+                                                                      : QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey("/Im0", image);
+    xobjects.replaceKey("/Fx1", first);
+    res.replaceKey("/XObject", xobjects);
+    QPDFObjectHandle fonts =
+        res.getKey("/Font").isDictionary() ? res.getKey("/Font").shallowCopy() : QPDFObjectHandle::newDictionary();
+    fonts.replaceKey("/A0", q.makeIndirectObject(QPDFObjectHandle::parse(
+                                "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>")));
+    res.replaceKey("/Font", fonts);
+    page.replaceKey("/Resources", res);
+    QPDFPageObjectHelper(page).addPageContents(
+        QPDFObjectHandle::newStream(&q,
+                                    "q 60 0 0 60 400 600 cm /Im0 Do Q q 1 0 0 1 400 480 cm /Fx1 Do Q\n"
+                                    "BT /A0 10 Tf 400 250 Td (its own font) Tj ET\n"),
+        false);
+    QPDFObjectHandle look = formOf(q, "0 0 1 RG 4 w 2 2 76 76 re S\n", QPDFObjectHandle::newNull());
+    QPDFObjectHandle annot =
+        QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Square /Rect [400 300 480 380] /F 4 >>");
+    QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
+    ap.replaceKey("/N", look);
+    annot.replaceKey("/AP", ap);
+    annot.replaceKey("/P", page);
+    page.replaceKey("/Annots", QPDFObjectHandle::newArray({q.makeIndirectObject(annot)}));
+  }
+}
+
+// The first item of `dict` (a resource kind) whose value is a stream of /Subtype `subtype`.
+QPDFObjectHandle firstOfSubtype(QPDFObjectHandle dict, const char* subtype) {
+  if (dict.isDictionary())
+    for (auto [name, item] : dict.getDictAsMap())
+      if (item.isStream() && item.getDict().getKey("/Subtype").isNameAndEquals(subtype)) return item;
+  throw std::runtime_error(std::string("no ") + subtype + " listed");
+}
+
+// What a page refers to, found in it as `kind` says: "content" (its first content stream),
+// "font", "image", "form3" (a form drawn by a form drawn by a form the page draws) or
+// "appearance" (its first annotation's normal appearance).
+QPDFObjGen objectOfPage(const std::string& pdf, std::size_t index, const std::string& kind) {
+  QPDF q;
+  q.processMemoryFile("page", pdf.data(), pdf.size());
+  QPDFObjectHandle page = q.getAllPages().at(index);
+  QPDFObjectHandle res = page.getKey("/Resources");
+  QPDFObjectHandle at;
+  if (kind == "content") {
+    at = page.getKey("/Contents");
+    if (at.isArray()) at = at.getArrayItem(0);
+  } else if (kind == "font") {
+    at = res.getKey("/Font").getDictAsMap().begin()->second;
+  } else if (kind == "image") {
+    at = firstOfSubtype(res.getKey("/XObject"), "/Image");
+  } else if (kind == "form3") {
+    at = firstOfSubtype(res.getKey("/XObject"), "/Form");
+    for (int level = 2; level <= 3; ++level)
+      at = firstOfSubtype(at.getDict().getKey("/Resources").getKey("/XObject"), "/Form");
+  } else if (kind == "appearance") {
+    at = page.getKey("/Annots").getArrayItem(0).getKey("/AP").getKey("/N");
+  }
+  if (!at.isIndirect()) throw std::runtime_error("no " + kind + " object on page " + std::to_string(index + 1));
+  return at.getObjGen();
+}
+
+// `pdf` with the bytes of object `og`, from its header to its "endobj", overwritten with zeros
+// where they stand: its cross-reference entry still points at them, as after damage in storage.
+std::string overwritten(const std::string& pdf, QPDFObjGen og) {
+  const auto at = offsets(pdf);
+  auto found = at.find(og);
+  if (found == at.end()) throw std::runtime_error("object " + og.unparse(' ') + " is not stored on its own");
+  const std::size_t end = pdf.find("endobj", found->second);
+  if (end == std::string::npos) throw std::runtime_error("no endobj after " + og.unparse(' '));
+  std::string damaged = pdf;
+  std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(found->second),
+            damaged.begin() + static_cast<std::ptrdiff_t>(end + 6), '\0');
+  return damaged;
+}
+
+// Whether object `og` is reached from a page of `pdf` other than page `index` (from 0).
+bool reachedFromOtherPages(const std::string& pdf, std::size_t index, QPDFObjGen og) {
+  QPDF q;
+  q.processMemoryFile("pages", pdf.data(), pdf.size());
+  std::vector<QPDFObjectHandle> pages = q.getAllPages();
+  std::vector<QPDFObjectHandle> open;
+  std::set<QPDFObjGen> seen;
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (i != index) open.push_back(pages[i]);
+  while (!open.empty()) {
+    QPDFObjectHandle item = open.back();
+    open.pop_back();
+    if (item.isIndirect()) {
+      if (item.getObjGen() == og) return true;
+      if (!seen.insert(item.getObjGen()).second) continue;
+    }
+    if (item.isStream()) item = item.getDict();
+    if (item.isArray())
+      for (auto kid : item.aitems()) open.push_back(kid);
+    if (item.isDictionary())
+      for (auto [key, kid] : item.getDictAsMap())
+        if (key != "/Parent" && key != "/P") open.push_back(kid);
+  }
+  return false;
+}
+
+// `data` LZW-coded (early change) as literal codes only, the table cleared before its codes
+// grow past nine bits.
+std::string lzwLiterals(const std::string& data) {
+  std::string out;
+  unsigned long acc = 0;
+  int bits = 0;
+  auto put = [&](unsigned code) {
+    acc = (acc << 9) | code;
+    bits += 9;
+    while (bits >= 8) {
+      out += static_cast<char>((acc >> (bits - 8)) & 0xff);
+      bits -= 8;
+    }
+    acc &= (1ul << bits) - 1;
+  };
+  put(256);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (i > 0 && i % 200 == 0) put(256);
+    put(static_cast<unsigned char>(data[i]));
+  }
+  put(257);
+  if (bits > 0) out += static_cast<char>((acc << (8 - bits)) & 0xff);
+  return out;
+}
+
+// A one-page file whose page draws a blue square from content object `number`, without a
+// cross-reference table: the reader rebuilds one.
+std::string contentNumbered(long long number) {
+  const std::string n = std::to_string(number);
+  const std::string content = "0 0 1 rg 20 20 100 100 re f";
+  return "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+         "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+         "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
+         n + " 0 R >>\nendobj\n" + n + " 0 obj\n<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+         content + "\nendstream\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
 }
 
 }  // namespace
@@ -325,6 +505,158 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
     put(add(std::string(kind) + "_junk_before_1100_qpdf.pdf", job), junk(1100) + bytes);
     // Rendered against the file without junk where offsets move (rendering costs the most).
     if (std::string(kind) == "hybrid") shownAs(path);
+  }
+
+  // Objects overwritten where they stand, their cross-reference entries as they were: the
+  // library finds each only when it first reads it. The job with objects of every kind on each
+  // page, as QPDF, MuPDF and Ghostscript write it, and the plain job as cairo writes it.
+  const std::string richQpdf = folder + "/rich_qpdf.pdf", richMupdf = folder + "/rich_mupdf.pdf",
+                    richGs = folder + "/rich_gs.pdf";
+  rewrite(job, richQpdf, addPageObjects);
+  if (!rewriteWith(otherWriter("MuPDF"), richQpdf, richMupdf) ||
+      !rewriteWith(otherWriter("Ghostscript"), richQpdf, richGs)) {
+    if (why) *why = "mutool or Ghostscript could not rewrite the job with objects on every page";
+    return {};
+  }
+  const std::map<std::string, std::string> writtenBy = {
+      {"qpdf", readFile(richQpdf)}, {"mupdf", readFile(richMupdf)}, {"gs", readFile(richGs)}, {"cairo", cairoBytes}};
+  struct Overwrite {
+    const char* kind;
+    const char* writer[4];  // for the first, a middle, the last page, and page 2
+  };
+  for (const Overwrite& o :
+       {Overwrite{"content", {"gs", "mupdf", "cairo", "qpdf"}}, Overwrite{"font", {"gs", "mupdf", "qpdf", "mupdf"}},
+        Overwrite{"image", {"qpdf", "gs", "mupdf", "gs"}}, Overwrite{"form3", {"mupdf", "qpdf", "qpdf", "mupdf"}},
+        Overwrite{"appearance", {"qpdf", "mupdf", "gs", "qpdf"}}}) {
+    const std::size_t pages[] = {0, 6, 11, 1};
+    const char* where[] = {"first", "middle", "last", "unselected"};
+    for (int i = 0; i < 4; ++i) {
+      const std::string& bytes = writtenBy.at(o.writer[i]);
+      const QPDFObjGen og = objectOfPage(bytes, pages[i], o.kind);
+      // The page the job leaves out holds the object alone: the pages it takes never read it.
+      if (i == 3 && reachedFromOtherPages(bytes, pages[i], og))
+        throw std::runtime_error(std::string("the ") + o.kind + " of page 2 serves other pages too");
+      const std::string name = std::string("overwritten_") + o.kind + "_" + where[i] + "_" + o.writer[i] + ".pdf";
+      put(add(name, i == 3 ? job : ""), overwritten(bytes, og));
+    }
+  }
+
+  {
+    // Bookmarks, the second overwritten where it stands: only the write reads it.
+    const std::string marked = folder + "/bookmarks_gs.pdf";
+    linkOutline(job, marked, {}, {{"Start", 1, {}, true}, {"Middle", 7, {}, true}, {"End", 12, {}, true}});
+    const std::string bytes = readFile(marked);
+    QPDF q;
+    q.processMemoryFile("bookmarks", bytes.data(), bytes.size());
+    const QPDFObjGen second = q.getRoot().getKey("/Outlines").getKey("/First").getKey("/Next").getObjGen();
+    put(add("overwritten_bookmark_gs.pdf", job), overwritten(bytes, second));
+  }
+
+  // A page's content object numbered 2,000,000,000, read through a rebuilt cross-reference;
+  // it shows as the same file numbered 4.
+  put(add("object_2000000000.pdf", ""), contentNumbered(2000000000));
+  {
+    const std::string numbered4 = folder + "/object_4/object_2000000000.pdf";
+    fs::create_directories(fs::path(numbered4).parent_path());
+    put(numbered4, contentNumbered(4));
+    shownAs(numbered4);
+  }
+
+  {
+    // Page 7's content stream cut to its first half, its length saying so.
+    QPDF q;
+    q.processFile(job.c_str());
+    QPDFObjectHandle page = q.getAllPages().at(6);
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    if (contents.isArray()) contents = contents.getArrayItem(0);
+    auto raw = contents.getRawStreamData();
+    const std::string stored(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+    contents.replaceStreamData(stored.substr(0, stored.size() / 2), contents.getDict().getKey("/Filter"),
+                               contents.getDict().getKey("/DecodeParms"));
+    const std::string path = add("content_cut_half_gs.pdf", "");
+    QPDFWriter w(q, path.c_str());
+    w.setDecodeLevel(qpdf_dl_none);
+    w.setStaticID(true);
+    w.write();
+  }
+
+  // Page 5 draws an LZW image whose predictor rows claim 536,870,911 columns: readers do not
+  // undo that predictor, and the output must hold the image as stored.
+  {
+    QPDF q;
+    q.processFile(job.c_str());
+    QPDFObjectHandle page = q.getAllPages().at(4);
+    std::string pixels;
+    for (int i = 0; i < 256; ++i) pixels += static_cast<char>(i);
+    QPDFObjectHandle image = QPDFObjectHandle::newStream(&q);
+    image.replaceStreamData(lzwLiterals(pixels), QPDFObjectHandle::newName("/LZWDecode"),
+                            QPDFObjectHandle::parse("<< /Predictor 2 /Columns 536870911 >>"));
+    // As stored: QPDF's writer would decode it even at no decode level.
+    image.setFilterOnWrite(false);
+    for (const auto& [key, value] :
+         QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                                 "/BitsPerComponent 8 >>")
+             .getDictAsMap())
+      image.getDict().replaceKey(key, value);
+    QPDFObjectHandle res = page.getKey("/Resources").shallowCopy();
+    QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey("/ImL", image);
+    res.replaceKey("/XObject", xobjects);
+    page.replaceKey("/Resources", res);
+    QPDFPageObjectHelper(page).addPageContents(QPDFObjectHandle::newStream(&q, "q 100 0 0 100 300 100 cm /ImL Do Q\n"),
+                                               false);
+    const std::string path = add("lzw_columns_gs.pdf", job);
+    QPDFWriter w(q, path.c_str());
+    w.setDecodeLevel(qpdf_dl_none);
+    w.setStaticID(true);
+    w.write();
+  }
+
+  {
+    // Page 5's content an array whose first stream is cut out of the bytes, its last whole.
+    QPDF q;
+    q.processFile(job.c_str());
+    QPDFObjectHandle page = q.getAllPages().at(4);
+    QPDFObjectHandle first = q.makeIndirectObject(QPDFObjectHandle::newStream(&q, "0 0 1 rg 300 300 50 50 re f\n"));
+    page.replaceKey("/Contents", QPDFObjectHandle::newArray({first, page.getKey("/Contents")}));
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.setStaticID(true);
+    w.write();
+    auto buffer = w.getBufferSharedPointer();
+    const std::string bytes(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    put(add("lost_first_of_array_qpdf.pdf", ""), withoutObject(bytes, objectOfPage(bytes, 4, "content")));
+  }
+
+  {
+    // Page 9's content under a PNG predictor with rows of 4,000 bytes: longer than the stored
+    // stream, shorter than what it decodes to.
+    QPDF q;
+    q.processFile(job.c_str());
+    QPDFObjectHandle page = q.getAllPages().at(8);
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    if (contents.isArray()) contents = contents.getArrayItem(0);
+    auto data = contents.getStreamData(qpdf_dl_generalized);
+    std::string content(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    content += '\n';
+    constexpr std::size_t kRow = 4000;
+    content.resize((content.size() / kRow + 2) * kRow, ' ');
+    std::string rows;
+    for (std::size_t from = 0; from < content.size(); from += kRow) rows += '\0' + content.substr(from, kRow);
+    Pl_Buffer packed("packed");
+    Pl_Flate flate("flate", &packed, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(rows.data()), rows.size());
+    flate.finish();
+    auto buffer = packed.getBufferSharedPointer();
+    const std::string stored(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    if (stored.size() >= kRow) throw std::runtime_error("the wide-row content does not compress");
+    contents.replaceStreamData(stored, QPDFObjectHandle::newName("/FlateDecode"),
+                               QPDFObjectHandle::parse("<< /Predictor 10 /Columns 4000 >>"));
+    const std::string path = add("predictor_wide_rows_gs.pdf", job);
+    QPDFWriter w(q, path.c_str());
+    w.setDecodeLevel(qpdf_dl_none);
+    w.setStaticID(true);
+    w.write();
   }
   return files;
 }

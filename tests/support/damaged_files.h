@@ -62,6 +62,20 @@ struct DamagedFile {
 //                         file: 2 KB of spaces or 2 MB of junk after it (spaces_after_2k,
 //                         junk_after_2m), 1,024 or 1,100 bytes of junk before it
 //                         (junk_before_1024, junk_before_1100)
+//   overwritten_<kind>_<where>_<writer>.pdf  an object overwritten with zeros where it stands,
+//                         its cross-reference entry as it was: <kind> content, font, image,
+//                         form3 (a form drawn three deep) or appearance (a comment's), on the
+//                         <where> first, middle (7th), last or unselected (2nd, which no other
+//                         page refers to) page of the job with such objects on every page, as
+//                         <writer> qpdf, mupdf or gs writes it (or the job as cairo does)
+//   overwritten_bookmark_gs.pdf  the second of three bookmarks overwritten so
+//   object_2000000000.pdf a page's content numbered 2,000,000,000, the cross-reference to be
+//                         rebuilt; shows as the same file numbered 4
+//   content_cut_half_gs.pdf  page 7's content stream cut to its first half
+//   lzw_columns_gs.pdf    page 5 draws an LZW image under a predictor of 536,870,911 columns
+//   lost_first_of_array_qpdf.pdf  page 5's content [<lost> <whole>]: the first stream cut out
+//   predictor_wide_rows_gs.pdf  page 9's content under a predictor whose rows are longer than
+//                         the stored stream and shorter than what it decodes to
 std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string* why);
 
 // A job of `pages` pages from Ghostscript's pdfwrite, each with a line of text ("Page n") and

@@ -194,12 +194,32 @@ bool keeps(const std::vector<std::string>& titles, const std::vector<std::string
   return true;
 }
 
+// The stored bytes and filter of the file's image whose predictor claims 536,870,911 columns;
+// empty when it has none.
+std::string storedImage(const std::string& path) {
+  QPDF q;
+  q.setSuppressWarnings(true);
+  q.processFile(path.c_str());
+  for (auto object : q.getAllObjects()) {
+    if (!object.isStream()) continue;
+    QPDFObjectHandle parms = object.getDict().getKey("/DecodeParms");
+    if (!parms.isDictionary() || !parms.getKey("/Columns").isInteger() ||
+        parms.getKey("/Columns").getIntValue() != 536870911)
+      continue;
+    auto raw = object.getRawStreamData();
+    return object.getDict().getKey("/Filter").unparse() + " " +
+           std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+  }
+  return {};
+}
+
 enum class Verdict { Refused, Written, Either };
 
 struct Expected {
   Verdict verdict = Verdict::Either;
   std::vector<std::string> bookmarks;  // kept, in this order, by the tools that keep bookmarks
   long megabytes = 0;                  // the most a run may grow by, when it is bounded closer
+  bool atOpen = false;                 // refused as the file is opened
 };
 
 // What the issue asks of each file. The mended files (whose source is set) must write every
@@ -222,6 +242,24 @@ Expected expected(const DamagedFile& file, const Tool& tool) {
   // Cut at or after a "%%EOF" inside the update.
   if (file.name.rfind("update_mark_", 0) == 0 && file.name.find("_cut_") != std::string::npos)
     return {Verdict::Refused, {}};
+  // Every stream of a page's content is looked at for loss, not only the last.
+  if (file.name == "lost_first_of_array_qpdf.pdf") return {Verdict::Refused, {}, 0, true};
+  // Found lost only when the library first reads the object: by the copy, the check, the grey
+  // test's open or the writer. A page the job leaves out (the odd pages leave out the last and
+  // the second) is never read.
+  // Bookmarks are read as the output is written, by the tools that keep them.
+  if (file.name == "overwritten_bookmark_gs.pdf")
+    return {tool.keepsBookmarks ? Verdict::Refused : Verdict::Written, {}};
+  if (file.name.rfind("overwritten_", 0) == 0) {
+    const bool even =
+        file.name.find("_unselected_") != std::string::npos || file.name.find("_last_") != std::string::npos;
+    return {even && tool.name == "odd_pages" ? Verdict::Written : Verdict::Refused, {}};
+  }
+  if (file.name == "content_cut_half_gs.pdf") return {Verdict::Refused, {}};
+  // What the engine keeps follows the objects met, not their numbers; an image goes out as
+  // stored, never decoded at the rows its predictor claims.
+  if (file.name == "object_2000000000.pdf") return {Verdict::Written, {}, 100};
+  if (file.name == "lzw_columns_gs.pdf") return {Verdict::Written, {}, 200};
   if (file.name == "outline_kids_loop.pdf")
     return {tool.keepsBookmarks ? Verdict::Written : Verdict::Either, {"Before", "A", "A1", "A2", "After"}};
   if (file.name == "outline_self_loop.pdf")
@@ -380,6 +418,22 @@ TEST(DamagedFileShapes, EachHoldsItsDamage) {
     ASSERT_EQ(pages.size(), 13u);
     EXPECT_FALSE(pages.back().isDictionary());
   }
+  // An object overwritten where it stands: the file opens without a word from the library,
+  // which finds the object lost once it reads it.
+  for (const DamagedFile& file : made().files) {
+    if (file.name.rfind("overwritten_", 0) != 0) continue;
+    SCOPED_TRACE(file.name);
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(file.path.c_str());
+    EXPECT_EQ(q.getAllPages().size(), 12u);
+    EXPECT_FALSE(q.anyWarnings());
+    for (auto object : q.getAllObjects()) (void)object.isNull();
+    bool lost = false;
+    for (const auto& warning : q.getWarnings())
+      lost = lost || warning.getMessageDetail().find("not found in file after regenerating") != std::string::npos;
+    EXPECT_TRUE(lost);
+  }
   // The updates and junk hold what they are named for: read whole, the update adds a page.
   EXPECT_EQ(pageCount(damaged("update_whole_gs.pdf").path), 13);
   for (const char* mark : {"comment_gs", "string_cairo", "stream_mupdf", "embedded_end_objstm_qpdf"}) {
@@ -457,8 +511,14 @@ TEST_P(DamagedFiles, RefusedWithAMessageOrWrittenWhole) {
     std::vector<std::string> left = namesIn(folder);
     if (o.outputs.empty()) {
       EXPECT_NE(want.verdict, Verdict::Written) << "refused:" << said(o);
-      ASSERT_EQ(o.messages.size(), 1u) << said(o);
-      EXPECT_NE(o.messages[0].find(file.name), std::string::npos) << o.messages[0];
+      // The separation says which of its files has no pages before it writes the other, where a
+      // bookmark is found lost.
+      const std::size_t notices = tool.name == "separation" && file.name == "overwritten_bookmark_gs.pdf" ? 1 : 0;
+      ASSERT_EQ(o.messages.size(), notices + 1) << said(o);
+      EXPECT_NE(o.messages.back().find(file.name), std::string::npos) << o.messages.back();
+      if (want.atOpen) {
+        EXPECT_EQ(o.messages.back().rfind("Unable to open " + file.name, 0), 0u) << o.messages.back();
+      }
       EXPECT_EQ(left, std::vector<std::string>{file.name}) << "left beside the input";
       continue;
     }
@@ -514,6 +574,14 @@ TEST_P(DamagedFiles, RefusedWithAMessageOrWrittenWhole) {
           EXPECT_TRUE(a.ok() && a.width == b.width && a.height == b.height && a.rgb == b.rgb);
         }
       }
+    }
+    if (file.name == "lzw_columns_gs.pdf") {
+      // The image is written with the bytes and filters it was stored with.
+      const std::string stored = storedImage(in);
+      ASSERT_FALSE(stored.empty());
+      bool kept = false;
+      for (const auto& out : o.outputs) kept = kept || storedImage(out) == stored;
+      EXPECT_TRUE(kept) << "the LZW image was rewritten";
     }
     if (tool.name == "text_stamp" && (file.name == "null_contents.pdf" || file.name == "null_stream_null.pdf")) {
       // The page with the null entry is stamped like the others.

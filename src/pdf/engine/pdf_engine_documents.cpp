@@ -89,6 +89,81 @@ std::string lostResource(QPDFObjectHandle content, QPDFObjectHandle resources, s
   return {};
 }
 
+// What a page refers to that the file does not hold, as "content is missing" or "font /F1 is
+// missing"; empty when nothing is. `seen` holds the forms already looked into.
+std::string pageLoss(QPDFObjectHandle page, std::set<QPDFObjGen>& seen) {
+  if (!page.isDictionary()) return "page is missing";
+  QPDFObjectHandle contents = page.getKey("/Contents");
+  bool contentLost = lost(contents);
+  if (contents.isArray())
+    for (const auto& item : contents.aitems()) contentLost = contentLost || lost(item);
+  if (contentLost) return "content is missing";
+  if (contents.isStream() || contents.isArray()) {
+    const std::string what = lostResource(contents, pageAttribute(page, "/Resources", true), seen);
+    if (!what.empty()) return what + " is missing";
+  }
+  QPDFObjectHandle annots = page.getKey("/Annots");
+  if (lost(annots)) return "annotations are missing";
+  if (annots.isArray())
+    for (QPDFObjectHandle annot : annots.aitems()) {
+      if (lost(annot)) return "annotation is missing";
+      if (!annot.isDictionary()) continue;
+      QPDFObjectHandle ap = annot.getKey("/AP");
+      if (lost(ap)) return "annotation's appearance is missing";
+      if (!ap.isDictionary()) continue;
+      for (const char* key : {"/N", "/D", "/R"}) {
+        QPDFObjectHandle look = ap.getKey(key);
+        bool gone = lost(look);
+        if (look.isDictionary() && !look.isStream())
+          for (auto [state, stream] : look.getDictAsMap()) gone = gone || lost(stream);
+        if (gone) return "annotation's appearance is missing";
+      }
+    }
+  return {};
+}
+
+// Whether a font or XObject listed in `resources`, or in those of the forms listed there, is a
+// reference the file does not hold. The library leaves such keys out of a dictionary's keys,
+// not out of its map. Walked from a list; what is in `seen` (dictionaries and forms already
+// looked at, for any page of the file) is not looked at again.
+bool anyLostResource(QPDFObjectHandle resources, std::set<QPDFObjGen>& seen) {
+  std::vector<QPDFObjectHandle> open{resources};
+  auto met = [&](QPDFObjectHandle object) { return object.isIndirect() && !seen.insert(object.getObjGen()).second; };
+  while (!open.empty()) {
+    QPDFObjectHandle res = open.back();
+    open.pop_back();
+    if (lost(res)) return true;
+    if (!res.isDictionary() || met(res)) continue;
+    for (const char* kind : {"/Font", "/XObject"}) {
+      QPDFObjectHandle listed = res.getKey(kind);
+      if (lost(listed)) return true;
+      if (!listed.isDictionary() || met(listed)) continue;
+      for (auto [name, item] : listed.getDictAsMap()) {
+        if (lost(item)) return true;
+        if (!item.isStream() || !item.isIndirect() || met(item)) continue;
+        QPDFObjectHandle own = item.getDict().getKey("/Resources");
+        if (!own.isNull() || own.isIndirect()) open.push_back(own);
+      }
+    }
+  }
+  return false;
+}
+
+// Whether a warning of the library says an object of the file could not be read or found: it
+// then stands as null wherever it is used.
+bool saysObjectLost(const QPDFExc& warning) {
+  return warning.getMessageDetail().find("not found in file after regenerating cross reference table") !=
+         std::string::npos;
+}
+
+// "object 12 0", as such a warning names it.
+std::string lostObjectNamed(const QPDFExc& warning) {
+  const std::string& what = warning.getMessageDetail();
+  const std::size_t at = what.find("object ");
+  const std::size_t end = what.find(" not found", at);
+  return at == std::string::npos || end == std::string::npos ? std::string("an object") : what.substr(at, end - at);
+}
+
 // What is damaged in `pdf`, read from `file` with `pages` listed, in the words of its refusal;
 // empty when nothing is. The objects pages refer to are looked at only when the library warned
 // (rebuilt the cross-reference or could not read an object): a file read cleanly costs nothing.
@@ -98,6 +173,7 @@ std::string damageOf(const std::string& file, QPDF& pdf, std::vector<QPDFObjectH
   // The library reads the revision before the update, or rebuilds one from part of it.
   if (ending == Ending::CutInUpdate) return damagedText(file, "cut inside an update");
   const bool warned = pdf.anyWarnings();
+  std::string lostAtOpen;
   if (warned) {
     // A file cut short is rebuilt by the library from what is left; refuse it all the same.
     if (ending == Ending::NoEnd) return damagedText(file, "incomplete file");
@@ -108,6 +184,7 @@ std::string damageOf(const std::string& file, QPDF& pdf, std::vector<QPDFObjectH
       const std::string& what = warning.getMessageDetail();
       noHeader = noHeader || what.find(file_ending::kNoHeaderWarning) != std::string::npos;
       rebuilt = rebuilt || what.find(file_ending::kRebuildWarning) != std::string::npos;
+      if (lostAtOpen.empty() && saysObjectLost(warning)) lostAtOpen = lostObjectNamed(warning);
     }
     if (noHeader && rebuilt && !file_ending::header_before_first_object(file))
       return damagedText(file, "its beginning is missing");
@@ -119,17 +196,35 @@ std::string damageOf(const std::string& file, QPDF& pdf, std::vector<QPDFObjectH
   // A page whose content, fonts or images went with the damage would come out blank.
   std::set<QPDFObjGen> seen;
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    const std::string page = "page " + std::to_string(i + 1) + "'s ";
-    QPDFObjectHandle contents = pages[i].getKey("/Contents");
-    bool contentLost = lost(contents);
-    if (contents.isArray())
-      for (const auto& item : contents.aitems()) contentLost = contentLost || lost(item);
-    if (contentLost) return damagedText(file, page + "content is missing");
-    if (!contents.isStream() && !contents.isArray()) continue;
-    const std::string what = lostResource(contents, pageAttribute(pages[i], "/Resources", true), seen);
-    if (!what.empty()) return damagedText(file, page + what + " is missing");
+    const std::string what = pageLoss(pages[i], seen);
+    if (!what.empty()) return damagedText(file, "page " + std::to_string(i + 1) + "'s " + what);
   }
+  if (!lostAtOpen.empty()) return damagedText(file, lostAtOpen + " is missing");
   return {};
+}
+
+// What the library found lost in `pdf` since it was last asked, as the refusal's words naming
+// `name` and, where one of `pages` shows the loss, the page (page `pageNo` first, when given):
+// "a.pdf is damaged (page 3's content is missing)". Empty when it warned of no lost object.
+// The library reads objects when they are first used, so this is asked after each step.
+std::string lateDamage(QPDF& pdf, const std::string& name, const std::vector<QPDFObjectHandle>& pages, int pageNo) {
+  if (!pdf.anyWarnings()) return {};
+  std::string object;
+  for (const auto& warning : pdf.getWarnings())
+    if (object.empty() && saysObjectLost(warning)) object = lostObjectNamed(warning);
+  if (object.empty()) return {};
+  std::set<QPDFObjGen> seen;
+  auto loss = [&](std::size_t i) {
+    const std::string what = pageLoss(pages[i], seen);
+    return what.empty() ? what : damagedText(name, "page " + std::to_string(i + 1) + "'s " + what);
+  };
+  const bool known = pageNo >= 1 && pageNo <= static_cast<int>(pages.size());
+  if (known)
+    if (std::string found = loss(static_cast<std::size_t>(pageNo - 1)); !found.empty()) return found;
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (std::string found = loss(i); !found.empty()) return found;
+  return damagedText(name,
+                     known ? object + " of page " + std::to_string(pageNo) + " is missing" : object + " is missing");
 }
 
 // Collects a stream's bytes as stored.
@@ -236,25 +331,53 @@ PdfRect PdfEngine::Impl::shownBox(ImportFile& imp, int pageNo) {
   return PdfRect{0, 0, 612, 792};
 }
 
+bool PdfEngine::Impl::noLateDamage(ImportFile& imp, int pageNo) {
+  if (imp.damage.empty()) imp.damage = lateDamage(*imp.pdf, imp.name, imp.pages, pageNo);
+  return imp.damage.empty() || fail(PdfError::NotPdf, imp.damage);
+}
+
+std::string PdfEngine::Impl::inputsDamage() {
+  for (auto& [handle, imp] : imports)
+    if (std::string found = lateDamage(*imp.pdf, imp.name, imp.pages, 0); !found.empty()) return found;
+  for (auto& pdf : retired) {
+    if (!pdf->anyWarnings()) continue;
+    const std::string name = fs::path(pdf->getFilename()).filename().string();
+    if (std::string found = lateDamage(*pdf, name, pdf->getAllPages(), 0); !found.empty()) return found;
+  }
+  return {};
+}
+
 bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* joined) {
   if (!joined && imp.readable.count(pageNo)) return true;
-  std::vector<QPDFObjectHandle> streams = streamsOf(imp.pages[pageNo - 1].getKey("/Contents"));
+  QPDFObjectHandle inputPage = imp.pages[pageNo - 1];
+  QPDFObjectHandle contents = inputPage.getKey("/Contents");
+  std::vector<QPDFObjectHandle> streams = streamsOf(contents);
   auto damaged = [&] {
     return fail(PdfError::DamagedContent,
                 "page " + std::to_string(pageNo) + " of " + imp.name + " has damaged content");
   };
+  // Content the file does not hold would leave the page blank. In a file read cleanly the
+  // library says nothing of a reference to an object it lacks; in a damaged one it says so
+  // only now, when it first reads the object.
+  bool contentLost = lost(contents);
+  for (const auto& stream : streams) contentLost = contentLost || lost(stream);
+  if (contentLost) {
+    noLateDamage(imp, pageNo);
+    return fail(PdfError::DamagedContent,
+                damagedText(imp.name, "page " + std::to_string(pageNo) + "'s content is missing"));
+  }
   // Before anything of the page is decoded.
   for (auto& stream : streams)
     if (stream.isStream() && !predictorRowsFit(stream)) return damaged();
   readAhead(imp, pageNo);
   for (auto& stream : streams) {
     if (!stream.isStream()) continue;
-    const auto id = static_cast<std::size_t>(stream.getObjectID());
-    if (!joined && id < imp.decodedStreams.size() && imp.decodedStreams[id]) continue;
+    const int id = stream.getObjectID();
+    if (!joined && imp.decodedStreams.count(id)) continue;
     // A stream ends a line: a comment at the end of one must not swallow the next.
     if (joined && !joined->empty() && joined->back() != '\n' && joined->back() != '\r') *joined += '\n';
     bool decodes;
-    auto job = imp.checking.find(static_cast<int>(id));
+    auto job = imp.checking.find(id);
     if (job != imp.checking.end()) {
       const std::shared_ptr<ContentJob> taken = std::move(job->second);
       imp.checking.erase(job);
@@ -265,9 +388,15 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* 
       decodes = streamDecodes(stream, joined);
     }
     if (!decodes) return damaged();
-    if (id >= imp.decodedStreams.size()) imp.decodedStreams.resize(std::max(id + 1, imp.decodedStreams.size() * 2));
-    imp.decodedStreams[id] = true;
+    imp.decodedStreams.insert(id);
   }
+  if (anyLostResource(pageAttribute(inputPage, "/Resources", true), imp.resourcesSeen)) {
+    std::set<QPDFObjGen> seen;
+    const std::string what = pageLoss(inputPage, seen);
+    if (!what.empty())
+      return fail(PdfError::NotPdf, damagedText(imp.name, "page " + std::to_string(pageNo) + "'s " + what));
+  }
+  if (!noLateDamage(imp, pageNo)) return false;
   imp.readable.insert(pageNo);
   return true;
 }
@@ -277,13 +406,19 @@ bool PdfEngine::Impl::streamDecodes(QPDFObjectHandle stream, std::string* out) {
 }
 
 bool PdfEngine::Impl::libraryDecodes(QPDFObjectHandle stream, std::string* out) {
+  // The library decodes what it can of a stream cut short and only warns: that is damage too.
+  QPDF* owner = stream.getOwningQPDF();
+  const std::size_t warned = owner ? owner->numWarnings() : 0;
   try {
+    bool decoded = false;
     if (out) {
       Pl_String sink("content", nullptr, *out);
-      return stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true);
+      decoded = stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true);
+    } else {
+      Pl_Discard sink;
+      decoded = stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true);
     }
-    Pl_Discard sink;
-    return stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true);
+    return decoded && (!owner || owner->numWarnings() == warned);
   } catch (const std::exception&) {
     return false;
   }
@@ -359,9 +494,8 @@ void PdfEngine::Impl::readAhead(ImportFile& imp, int pageNo) {
       for (auto& stream : streams) {
         if (imp.checking.size() >= streamsAtMost || imp.checkingBytes >= bytesAtMost) return;
         if (!stream.isStream()) continue;
-        const auto id = static_cast<std::size_t>(stream.getObjectID());
-        if (id < imp.decodedStreams.size() && imp.decodedStreams[id]) continue;
-        if (imp.checking.count(static_cast<int>(id))) continue;
+        const int id = stream.getObjectID();
+        if (imp.decodedStreams.count(id) || imp.checking.count(id)) continue;
         QPDFObjectHandle dict = stream.getDict();
         if (!flateAlone(dict)) continue;
         // A stream too small to be worth a thread is read when its page comes, and so is one
@@ -372,11 +506,12 @@ void PdfEngine::Impl::readAhead(ImportFile& imp, int pageNo) {
                 CheckPool::kThreadRoom / InflateCheck::kRoomPerStoredByte)
           continue;
         auto job = std::make_shared<ContentJob>();
-        job->raw.reserve(static_cast<std::size_t>(length.getIntValue()));
+        // A length is what the file claims: no stream holds more than the file.
+        job->raw.reserve(std::min(static_cast<std::size_t>(length.getIntValue()), imp.size));
         if (!readStored(stream, job->raw)) continue;
         job->keep = several;
         imp.checkingBytes += job->raw.size();
-        imp.checking.emplace(static_cast<int>(id), job);
+        imp.checking.emplace(id, job);
         checkPool->add(std::move(job));
       }
       imp.pagesReadAhead[next - 1] = true;
@@ -482,6 +617,8 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   }
   t.width = box.width();
   t.height = box.height();
+  // What the copy read of the page may have been found lost only now.
+  if (!noLateDamage(imp, pageNo)) return -1;
   templates.push_back(t);
   int handle = static_cast<int>(templates.size()) - 1;
   imp.templates[pageNo] = handle;
@@ -612,6 +749,7 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
     pdf->processInputSource(source, password.empty() ? nullptr : password.c_str());
     pages = pdf->getAllPages();
     damage = damageOf(file, *pdf, pages);
+    if (damage.empty()) damage = lateDamage(*pdf, file, pages, 0);
   } catch (const std::exception& e) {
     return failed(describeFailure(Step::Opening, e, file, {name, source->readError()}));
   }
@@ -630,6 +768,7 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
   imp.source = std::move(source);
   imp.path = file;
   imp.name = name;
+  imp.size = static_cast<std::size_t>(fs::file_size(file, ec));
   imp.pages = std::move(pages);
   if (d->doc) d->noteVersion(*imp.pdf);
   d->imports[handle] = std::move(imp);
@@ -782,6 +921,7 @@ int PdfEngine::ImportPDFFile(int destPage, double scaleX, double scaleY) {
   }
   const auto& now = d->doc->getAllPages();
   for (int p = 1; p <= count; ++p) d->keepWhole(*imp->pdf, imp->pages[p - 1], p - 1, now[dest + p - 1]);
+  if (!d->noLateDamage(*imp, 0)) return -1;
   return count;
   ENGINE_CATCH(-1)
 }
@@ -797,6 +937,7 @@ int PdfEngine::ImportPDFPage(int page, double scaleX, double scaleY) {
   d->flushPage(true);
   d->doc->addPage(d->wholePageCopy(*imp, page), false);
   d->keepWhole(*imp->pdf, imp->pages[page - 1], page - 1, d->doc->getAllPages().back());
+  if (!d->noLateDamage(*imp, page)) return -1;
   return static_cast<int>(d->doc->getAllPages().size());
   ENGINE_CATCH(-1)
 }

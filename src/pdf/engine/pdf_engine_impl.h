@@ -40,6 +40,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pdf_engine_detail {
@@ -223,9 +224,15 @@ struct ImportFile {
   std::string path;
   std::string name;        // the file's name, for messages
   std::set<int> readable;  // pages whose content was found to decode
+  std::size_t size = 0;    // bytes, as opened
   // Content streams found to decode, by object number (one live object per number in a file):
   // pages that share a stream, or a page imported twice in different ways, inflate it once.
-  std::vector<bool> decodedStreams;
+  // A set: the numbers are the file's, as large as it likes.
+  std::unordered_set<int> decodedStreams;
+  // Resource dictionaries and forms found to hold no reference the file lacks (contentReadable).
+  std::set<QPDFObjGen> resourcesSeen;
+  // Why the file was found damaged after it opened (noLateDamage): every later step says it.
+  std::string damage;
   // Content streams being inflated on other threads, by object number, and their stored bytes
   // (readAhead): each is taken by the check of the first page that draws it.
   std::unordered_map<int, std::shared_ptr<ContentJob>> checking;
@@ -742,6 +749,13 @@ struct PdfEngine::Impl {
   // decoded, its streams joined as a reader joins them. Streams of the pages the run is likely
   // to check next are read and handed to the check's threads meanwhile (readAhead).
   bool contentReadable(ImportFile& imp, int pageNo, std::string* joined = nullptr);
+  // False, with the refusal naming `imp` (and page `pageNo` when not 0), once the library has
+  // warned that an object of it could not be read or found: it reads objects when first used,
+  // so each step that reads an input (copies, checks, the grey test's open) asks after it.
+  bool noLateDamage(ImportFile& imp, int pageNo);
+  // The same for every input of the output, after the writer read what it still needed of
+  // them; the refusal's words, or empty.
+  std::string inputsDamage();
   // Whether a content stream decodes, its data added to `out` when given.
   bool streamDecodes(QPDFObjectHandle stream, std::string* out);
   // The common case of that check without the library's pipeline: a stream under /FlateDecode

@@ -604,6 +604,8 @@ int PdfEngine::GetInPageGray(int page) {
     imp->unrenderable = true;
     imp->renderer = d->openForRendering(*imp);
     imp->unrenderable = !imp->renderer;
+    // The copy for the renderer read every page's objects.
+    if (!d->noLateDamage(*imp, page)) return -1;
   }
   const int verdict = imp->renderer ? renderModule()->pageGrey(imp->renderer->doc, page - 1) : -1;
   if (verdict < 0) {

@@ -129,25 +129,22 @@ class WriteReport {
   int last_ = -1;
 };
 
-// Streams under a filter the writer cannot undo (photos in DCT or JPX, scans in CCITT or JBIG2)
-// go out as stored, as they would anyway: asked to filter them, the writer reads each one
-// whole, finds it cannot, and reads it again.
-void keepUnfilterableAsStored(QPDF& pdf) {
-  for (auto& object : pdf.getAllObjects()) {
-    if (!object.isStream() || !object.getFilterOnWrite()) continue;
-    auto filter = object.getDict().getKey("/Filter");
-    std::vector<QPDFObjectHandle> filters;
-    if (filter.isName()) filters.push_back(filter);
-    else if (filter.isArray()) filters = filter.getArrayAsVector();
-    for (auto& f : filters) {
-      if (f.isName() && (f.getName() == "/FlateDecode" || f.getName() == "/LZWDecode" ||
-                         f.getName() == "/ASCII85Decode" || f.getName() == "/ASCIIHexDecode"))
-        continue;
+// Filtered streams go out as stored. Left to it, the writer decodes those under LZW, ASCII85,
+// ASCIIHex or a filter array and compresses them again: what it decodes of a damaged stream (an
+// image whose predictor rows are wider than its data) is not what readers show of the input,
+// and it holds each stream decoded whole. Photos and scans (DCT, JPX, CCITT, JBIG2) it would
+// read whole, find it cannot undo, and read again. Unfiltered streams may still be compressed.
+void keepFilteredAsStored(QPDF& pdf) {
+  for (auto& object : pdf.getAllObjects())
+    if (object.isStream() && object.getFilterOnWrite() && !object.getDict().getKey("/Filter").isNull())
       object.setFilterOnWrite(false);
-      break;
-    }
-  }
 }
+
+// An input found damaged while the output was written: the output does not land.
+class InputDamaged : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Objects in object streams are listed only by cross-reference streams, so a file with a
 // plain table is answered without going through its objects.
@@ -225,7 +222,7 @@ bool PdfEngine::CloseFile() {
     }
     d->finishWhole();
     if (d->fonts) d->fonts->finish();
-    keepUnfilterableAsStored(*d->doc);
+    keepFilteredAsStored(*d->doc);
     // The document ID comes from the content, so the same input and settings give the same bytes.
     auto write = [&](Output& out) {
       QPDFWriter w(*d->doc);
@@ -236,12 +233,18 @@ bool PdfEngine::CloseFile() {
       if (QPDF* first = d->firstSource(); first && writtenCompact(*first)) w.setObjectStreamMode(qpdf_o_generate);
       report.attach(w);
       w.write();
+      // The writer read the streams of the inputs only now.
+      if (std::string damage = d->inputsDamage(); !damage.empty()) throw InputDamaged(damage);
       placeDocumentId(out);
     };
+    std::string damaged;
     if (d->file.empty()) {
       try {
         StringOutput out(d->memory);
         write(out);
+      } catch (const InputDamaged& e) {
+        d->memory.clear();
+        damaged = e.what();
       } catch (...) {
         d->memory.clear();
         throw;
@@ -262,6 +265,13 @@ bool PdfEngine::CloseFile() {
               FdOutput out(fd);
               write(out);
               filling = unread();
+            } catch (const InputDamaged& e) {
+              // A read the system failed is told as that, not as the damage the library saw.
+              filling = unread();
+              if (!filling) {
+                damaged = e.what();
+                return false;
+              }
             } catch (const std::exception& e) {
               filling = describeFailure(Step::Writing, e, d->file, d->readFailure());
             }
@@ -269,7 +279,12 @@ bool PdfEngine::CloseFile() {
             return !filling;
           },
           why);
-      if (!ok) return failed(filling ? *filling : Failure{PdfError::WriteFailed, why});
+      if (!ok && damaged.empty()) return failed(filling ? *filling : Failure{PdfError::WriteFailed, why});
+    }
+    if (!damaged.empty()) {
+      d->fail(PdfError::NotPdf, damaged);
+      d->dropDocument();
+      return false;
     }
   } catch (const std::exception& e) {
     return failed(describeFailure(Step::Writing, e, d->file, d->readFailure()));
