@@ -56,7 +56,7 @@ std::vector<std::string> documentId(const std::string& file) {
   return parts;
 }
 
-// Pages of photos that do not compress: `pages` of them, each about 1.3 MB, drawn in `seed`'s noise.
+// Pages of photos that do not compress: `pages` of them, each about 360 KB, drawn in `seed`'s noise.
 std::string writePhotoPdf(const std::string& path, int pages, unsigned seed) {
   QPDF doc;
   doc.emptyPDF();
@@ -223,9 +223,9 @@ std::size_t allocatorStat(Mallctl mallctl, const char* name) {
 // ran a large job holds no more afterwards than one that ran none.
 TEST(EngineFreedMemory, FreePdfKeepsNeitherTheOutputNorTheCheckBuffers) {
   TempDir dir;
-  const std::string photos = writePhotoPdf(dir.file("photos.pdf"), 2, 3);
+  const std::string photos = writePhotoPdf(dir.file("photos.pdf"), 7, 3);
   PdfEngine engine;
-  writeReversed(engine, "", photos, 2);
+  writeReversed(engine, "", photos, 7);
   ASSERT_GT(engine.MemoryBuffer().size(), std::size_t{2} << 20);
   engine.FreePDF();
   EXPECT_EQ(engine.MemoryBuffer().capacity(), std::string().capacity());

@@ -176,7 +176,7 @@ std::string damageOf(const std::string& file, QPDF& pdf, std::vector<QPDFObjectH
   std::string lostAtOpen;
   if (warned) {
     // A file cut short is rebuilt by the library from what is left; refuse it all the same.
-    if (ending == Ending::NoEnd) return damagedText(file, "incomplete file");
+    if (ending == Ending::NoEnd && !file_ending::marked_at_end(file)) return damagedText(file, "incomplete file");
     // So is the end of a file without its beginning (the rest of a job copied in two pieces):
     // rebuilt, it still lists pages it no longer holds.
     bool noHeader = false, rebuilt = false;

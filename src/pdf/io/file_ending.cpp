@@ -419,6 +419,17 @@ Reading reading_of(const std::string& file) {
 
 Ending ending_of(const std::string& file) { return reading_of(file).ending; }
 
+bool marked_at_end(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::uint64_t size = size_of(in);
+  if (size == 0) return false;
+  const std::uint64_t tailAt = size > kEndWindow ? size - kEndWindow : 0;
+  const std::string tail = read_at(in, tailAt, static_cast<std::size_t>(size - tailAt));
+  const std::size_t eof = tail.rfind("%%EOF");
+  return eof != std::string::npos &&
+         std::all_of(tail.begin() + static_cast<std::ptrdiff_t>(eof + 5), tail.end(), is_white);
+}
+
 bool header_before_first_object(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   const std::uint64_t size = size_of(in);

@@ -54,6 +54,10 @@ Reading reading_of(const std::string& file);
 // reading_of(file).ending.
 Ending ending_of(const std::string& file);
 
+// Whether the file's last bytes are "%%EOF" and white space: a file without a revision's end
+// that still ends so (a hand-made one without "startxref") was not cut short.
+bool marked_at_end(const std::string& file);
+
 // Whether the last kEndWindow bytes of `file` end as a revision does ("startxref", its offset
 // and "%%EOF", then only white space): what a watch asks of a file still arriving, however
 // large it is, before it asks more.
