@@ -29,9 +29,8 @@ struct DamagedFile {
 //   wrong_startxref.pdf   startxref points into the middle of an object
 //   junk_300.pdf          300 bytes of mail-gateway text before %PDF-
 //   junk_2000.pdf         2,000 of them: beyond where a reader looks for the header
-//   field_chain_40.pdf    a text field on page 1 at the end of a chain of fields 40 levels
-//   field_chain_5000.pdf  deep (addFieldChain), 5,000 and 20,000
-//   field_chain_20000.pdf
+//   field_chain_20000.pdf a text field on page 1 at the end of a chain of fields 20,000 levels
+//                         deep (addFieldChain)
 //   field_loop.pdf        a field tree 4 levels deep that leads back to its top, down and up
 //   shallow_form.pdf      a form as designers make them (addShallowForm): names three levels
 //                         deep, a radio group, a field with widgets on two pages
@@ -51,7 +50,22 @@ struct DamagedFile {
 //   linearized_cut_qpdf.pdf  linearized by QPDF, cut after its first-page section
 //   junk_after_500_qpdf.pdf, junk_after_70k_gs.pdf, zeros_after_128k_cairo.pdf,
 //   boundary_after_mupdf.pdf  junk, zero padding and a mail boundary after whole files
+//   forms_chain_N_gs.pdf, patterns_chain_N_gs.pdf, glyphs_chain_N_gs.pdf  page 1 draws a
+//                         green square at the end of a chain of N levels (withChain below), N
+//                         kMaxDrawingLevels, one more, and 100,000; each also as
+//                         ..._chain_N_rebuilt_gs.pdf, its cross-reference to be rebuilt
+//   lost_resources_gs.pdf, lost_inherited_resources_gs.pdf  page 1's resource dictionary a
+//                         reference to nothing: its own, or (without its own) its page tree's
+//   null_resources_gs.pdf page 1's /Resources an explicit null
+//   lost_fonts_rebuilt_gs.pdf  page 1's font dictionary a reference to nothing, in a file whose
+//                         cross-reference the library rebuilds
 std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string* why);
+
+// The most levels readers draw a page's forms in forms (poppler: 100); the engine refuses a
+// page nested deeper.
+constexpr int kMaxDrawingLevels = 100;
+
+enum class DrawingChain { Forms, Patterns, Glyphs };
 
 // A job of `pages` pages from Ghostscript's pdfwrite, each with a line of text ("Page n") and
 // a filled square; false when Ghostscript is missing or fails.
