@@ -203,6 +203,14 @@ PageOne pageOne(const std::string& pdf) {
   return one;
 }
 
+// Page 1's content array with object `extra` drawn after what it had.
+std::string contentsWith(PageOne& one, int extra) {
+  std::string contents = "[";
+  for (auto item : one.contents.isArray() ? one.contents.getArrayAsVector() : std::vector{one.contents})
+    contents += " " + item.unparse();
+  return contents + " " + ref(extra) + " ]";
+}
+
 // `pdf` whose page 1 draws, over its own content, a green square at the end of a chain
 // `levels` deep of `kind`: forms each drawing the next; a form filling with tiling patterns
 // each filling with the next; or a form showing a glyph of Type 3 fonts each showing a glyph of
@@ -252,12 +260,8 @@ std::string withChain(const std::string& pdf, DrawingChain kind, int levels) {
   std::string resourceText = "<<";
   for (const auto& [key, value] : resources) resourceText += " " + key + " " + value;
   resourceText += " >>";
-  std::string contents = "[";
-  for (auto item : one.contents.isArray() ? one.contents.getArrayAsVector() : std::vector{one.contents})
-    contents += " " + item.unparse();
-  contents += " " + ref(content) + " ]";
-  objects.emplace_back(one.page.getObj(),
-                       dictText(one.pageDict, {{"/Resources", resourceText}, {"/Contents", contents}}));
+  objects.emplace_back(one.page.getObj(), dictText(one.pageDict, {{"/Resources", resourceText},
+                                                                  {"/Contents", contentsWith(one, content)}}));
   return withObjects(pdf, objects);
 }
 
@@ -432,6 +436,32 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
       put(add(name + "_gs.pdf", job), chained);
       put(add(name + "_rebuilt_gs.pdf", job), withWrongStartxref(chained));
     }
+
+  // Page 1 draws 150 forms that share its resource dictionary, which lists them all (as some
+  // writers share one dictionary among a page and its forms): nested one level, however many.
+  {
+    PageOne one = pageOne(original);
+    const int resources = one.free, content = one.free + 151;
+    std::map<std::string, std::string> entries;
+    for (auto [key, value] : one.resources.getDictAsMap()) entries[key] = value.unparse();
+    std::string forms = "<<", drawing;
+    std::vector<std::pair<int, std::string>> objects;
+    for (int i = 1; i <= 150; ++i) {
+      forms += " /F" + std::to_string(i) + " " + ref(resources + i);
+      drawing += "/F" + std::to_string(i) + " Do ";
+      objects.emplace_back(resources + i,
+                           streamText("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources " + ref(resources),
+                                      std::to_string(i * 4) + " 100 2 2 re f"));
+    }
+    entries["/XObject"] = forms + " >>";
+    std::string text = "<<";
+    for (const auto& [key, value] : entries) text += " " + key + " " + value;
+    objects.emplace_back(resources, text + " >>");
+    objects.emplace_back(content, streamText("", "q 0 0.6 0 rg " + drawing + "Q"));
+    objects.emplace_back(one.page.getObj(), dictText(one.pageDict, {{"/Resources", ref(resources)},
+                                                                    {"/Contents", contentsWith(one, content)}}));
+    put(add("shared_resources_gs.pdf", job), withObjects(original, objects));
+  }
 
   // Page 1's resource dictionary lost (its own, or the one it inherits from the page tree), an
   // explicit null, and its font dictionary lost in a file the library rebuilds.

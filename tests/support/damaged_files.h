@@ -56,6 +56,8 @@ struct DamagedFile {
 //                         ..._chain_N_rebuilt_gs.pdf, its cross-reference to be rebuilt
 //   lost_resources_gs.pdf, lost_inherited_resources_gs.pdf  page 1's resource dictionary a
 //                         reference to nothing: its own, or (without its own) its page tree's
+//   shared_resources_gs.pdf  page 1 draws 150 forms whose resources are the page's, which
+//                         list them all
 //   null_resources_gs.pdf page 1's /Resources an explicit null
 //   lost_fonts_rebuilt_gs.pdf  page 1's font dictionary a reference to nothing, in a file whose
 //                         cross-reference the library rebuilds
