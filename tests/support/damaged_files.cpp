@@ -181,19 +181,19 @@ std::string streamText(const std::string& dict, const std::string& data) {
   return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
-// Page 1 of `pdf` with `entries` changed, and `objects` beside it, as an update: also what the
-// first free object number is, for new objects.
+// A page of `pdf` (from 0), its page tree node, and the first free object number, for an update
+// to change them.
 struct PageOne {
   QPDFObjGen page, tree;
   int free = 0;
   QPDFObjectHandle pageDict, treeDict, resources, contents;
   std::unique_ptr<QPDF> q;
 };
-PageOne pageOne(const std::string& pdf) {
+PageOne pageOne(const std::string& pdf, int index = 0) {
   PageOne one;
   one.q = std::make_unique<QPDF>();
   one.q->processMemoryFile("page", pdf.data(), pdf.size());
-  one.pageDict = one.q->getAllPages().at(0);
+  one.pageDict = one.q->getAllPages().at(index);
   one.page = one.pageDict.getObjGen();
   one.treeDict = one.pageDict.getKey("/Parent");
   one.tree = one.treeDict.getObjGen();
@@ -203,7 +203,7 @@ PageOne pageOne(const std::string& pdf) {
   return one;
 }
 
-// Page 1's content array with object `extra` drawn after what it had.
+// The page's content array with object `extra` drawn after what it had.
 std::string contentsWith(PageOne& one, int extra) {
   std::string contents = "[";
   for (auto item : one.contents.isArray() ? one.contents.getArrayAsVector() : std::vector{one.contents})
@@ -211,12 +211,10 @@ std::string contentsWith(PageOne& one, int extra) {
   return contents + " " + ref(extra) + " ]";
 }
 
-// `pdf` whose page 1 draws, over its own content, a green square at the end of a chain
-// `levels` deep of `kind`: forms each drawing the next; a form filling with tiling patterns
-// each filling with the next; or a form showing a glyph of Type 3 fonts each showing a glyph of
-// the next. The form the page draws is level 1.
-std::string withChain(const std::string& pdf, DrawingChain kind, int levels) {
-  PageOne one = pageOne(pdf);
+}  // namespace
+
+std::string withChain(const std::string& pdf, DrawingChain kind, int levels, int page) {
+  PageOne one = pageOne(pdf, page);
   const int content = one.free, first = one.free + 1, procs = first + levels;
   const std::string square = "300 300 100 100 re f";
   std::vector<std::pair<int, std::string>> objects;
@@ -264,6 +262,8 @@ std::string withChain(const std::string& pdf, DrawingChain kind, int levels) {
                                                                   {"/Contents", contentsWith(one, content)}}));
   return withObjects(pdf, objects);
 }
+
+namespace {
 
 // `pdf` with its last cross-reference section's offset halved: the library rebuilds the
 // cross-reference from the objects it finds.

@@ -51,8 +51,8 @@ struct DamagedFile {
 //   junk_after_500_qpdf.pdf, junk_after_70k_gs.pdf, zeros_after_128k_cairo.pdf,
 //   boundary_after_mupdf.pdf  junk, zero padding and a mail boundary after whole files
 //   forms_chain_N_gs.pdf, patterns_chain_N_gs.pdf, glyphs_chain_N_gs.pdf  page 1 draws a
-//                         green square at the end of a chain of N levels (withChain below), N
-//                         kMaxDrawingLevels, one more, and 100,000; each also as
+//                         green square at the end of a chain of N levels, N
+//                         kMaxDrawingLevels, one more, and 100,000 (withChain); each also as
 //                         ..._chain_N_rebuilt_gs.pdf, its cross-reference to be rebuilt
 //   lost_resources_gs.pdf, lost_inherited_resources_gs.pdf  page 1's resource dictionary a
 //                         reference to nothing: its own, or (without its own) its page tree's
@@ -68,6 +68,12 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
 constexpr int kMaxDrawingLevels = 100;
 
 enum class DrawingChain { Forms, Patterns, Glyphs };
+
+// `pdf` (a whole PDF) with an update in which page `page` (from 0) draws, over its own content,
+// a green square at the end of a chain `levels` deep of `kind`: forms each drawing the next; a
+// form filling with tiling patterns each filling with the next; or a form showing a glyph of
+// Type 3 fonts each showing a glyph of the next. The form the page draws is level 1.
+std::string withChain(const std::string& pdf, DrawingChain kind, int levels, int page = 0);
 
 // A job of `pages` pages from Ghostscript's pdfwrite, each with a line of text ("Page n") and
 // a filled square; false when Ghostscript is missing or fails.
