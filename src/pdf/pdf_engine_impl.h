@@ -228,7 +228,11 @@ inline bool lost(QPDFObjectHandle object) { return object.isIndirect() && object
 // look-up ends at such a key instead, sets it, and gives the lost reference.
 inline QPDFObjectHandle pageAttribute(QPDFObjectHandle page, const std::string& key, bool inheritable,
                                       bool* lostOnTheWay = nullptr) {
-  std::set<QPDFObjGen> seen;
+  // The nodes passed: the first few in place (pages sit a level or two down, and this is asked
+  // for every box of every page), any more in a set.
+  std::array<QPDFObjGen, 8> near;
+  std::size_t passed = 0;
+  std::set<QPDFObjGen> far;
   while (page.isDictionary()) {
     if (page.hasKey(key)) return page.getKey(key);
     if (lostOnTheWay) {
@@ -240,7 +244,14 @@ inline QPDFObjectHandle pageAttribute(QPDFObjectHandle page, const std::string& 
     }
     // Asking for a key the dictionary lacks makes a described null: costly on every lookup.
     if (!inheritable || !page.hasKey("/Parent")) break;
-    if (page.isIndirect() && !seen.insert(page.getObjGen()).second) break;
+    if (page.isIndirect()) {
+      const QPDFObjGen og = page.getObjGen();
+      const auto nearEnd = near.begin() + std::min(passed, near.size());
+      if (std::find(near.begin(), nearEnd, og) != nearEnd) break;
+      if (passed < near.size()) near[passed] = og;
+      else if (!far.insert(og).second) break;
+      ++passed;
+    }
     page = page.getKey("/Parent");
   }
   return QPDFObjectHandle::newNull();
