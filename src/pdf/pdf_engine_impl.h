@@ -525,9 +525,10 @@ struct RenderDoc {
 // engine never changes an input page's boxes or rotation (a whole-page copy lends its boxes
 // out only while the library copies it), so this lives as long as the import file.
 struct InPageAttributes {
-  enum : std::uint8_t { Crop = 1, Media = 2, Rotation = 4 };
+  enum : std::uint8_t { Crop = 1, Media = 2, Rotation = 4, Nesting = 8 };
   std::uint8_t read = 0;
-  int rotation = 0;  // normalised
+  std::uint8_t nesting = 0;  // what the walk of its drawing met (pdf_engine_nesting.cpp)
+  int rotation = 0;          // normalised
   std::optional<PdfRect> crop, media;
 };
 
@@ -612,8 +613,6 @@ struct ImportFile {
   bool unrenderable = false;
   // Whether its form fields nest too deep to be read (pdf_engine_fields.cpp), once judged.
   bool fieldsJudged = false, fieldsTooDeep = false;
-  // By page: 0 until its drawing's nesting is judged (pdf_engine_nesting.cpp), made on first use.
-  std::vector<char> nestingJudged;
 };
 
 // An input page copied whole into the output, remembered so that bookmarks, links, named

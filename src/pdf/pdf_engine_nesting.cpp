@@ -105,11 +105,13 @@ class DrawingWalk {
 }  // namespace
 
 bool PdfEngine::Impl::nestingReadable(ImportFile& imp, int pageNo) {
-  if (imp.nestingJudged.empty()) imp.nestingJudged.resize(imp.pages.size());
-  char& judged = imp.nestingJudged[pageNo - 1];
-  if (!judged) judged = static_cast<char>(1 + static_cast<int>(DrawingWalk().page(imp.pages[pageNo - 1])));
+  InPageAttributes& a = inPage(imp, pageNo);
+  if (!(a.read & InPageAttributes::Nesting)) {
+    a.nesting = static_cast<std::uint8_t>(DrawingWalk().page(imp.pages[pageNo - 1]));
+    a.read |= InPageAttributes::Nesting;
+  }
   const std::string which = "page " + std::to_string(pageNo);
-  switch (static_cast<Met>(judged - 1)) {
+  switch (static_cast<Met>(a.nesting)) {
     case Met::Nothing: return true;
     case Met::TooDeep:
       return fail(PdfError::NotPdf, imp.name + " is damaged (" + which +
