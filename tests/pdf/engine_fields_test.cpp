@@ -47,6 +47,31 @@ TEST(EngineFields, TreesDeeperThanAnyFormAreDamagedForWholePagesAndTheGreyTest) 
   const std::vector<TreeCase> cases = {
       {"chain_32", [](QPDF& q) { addFieldChain(q, 32); }, false, {chainName(32)}},
       {"chain_33", [](QPDF& q) { addFieldChain(q, 33); }, true, {}},
+      // Thirty-two levels of fields, the last with a widget of its own below it: a widget is
+      // where a field shows, not a level.
+      {"chain_32_widget",
+       [](QPDF& q) {
+         addFieldChain(q, 33);
+         QPDFObjectHandle page = q.getAllPages().at(0);
+         QPDFObjectHandle leaf = page.getKey("/Annots").getArrayItem(0);
+         QPDFObjectHandle field = leaf.getKey("/Parent");
+         for (const char* key : {"/V", "/DA"}) field.replaceKey(key, leaf.getKey(key));
+         field.replaceKey("/FT", QPDFObjectHandle::newName("/Tx"));
+         for (const char* key : {"/T", "/V", "/DA"}) leaf.removeKey(key);
+       },
+       false,
+       {chainName(32)}},
+      // The same widget read up from the page alone: the form lists nothing.
+      {"chain_32_widget_unlisted",
+       [](QPDF& q) {
+         addFieldChain(q, 33);
+         QPDFObjectHandle page = q.getAllPages().at(0);
+         QPDFObjectHandle leaf = page.getKey("/Annots").getArrayItem(0);
+         leaf.removeKey("/T");
+         q.getRoot().getKey("/AcroForm").replaceKey("/Fields", QPDFObjectHandle::newArray());
+       },
+       false,
+       {}},
       // Read down from the form alone: the widget is on no page.
       {"unplaced_40",
        [](QPDF& q) {

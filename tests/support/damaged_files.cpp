@@ -9,7 +9,9 @@
 #include <qpdf/Pl_Flate.hh>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <cmath>
@@ -300,6 +302,159 @@ std::string contentNumbered(long long number) {
          content + "\nendstream\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
 }
 
+// `pdf` with an update appended that holds `objects` (each its number and what follows
+// "N 0 obj"), new ones and new versions of the file's own, as an editor saving in place
+// writes it. Written by hand: the chains below hold a hundred thousand objects, which QPDF
+// would take seconds to make and write.
+std::string withObjects(const std::string& pdf, std::vector<std::pair<int, std::string>> objects) {
+  QPDF q;
+  q.processMemoryFile("update", pdf.data(), pdf.size());
+  QPDFObjectHandle trailer = q.getTrailer();
+  const std::size_t at = pdf.rfind("startxref");
+  if (at == std::string::npos) throw std::runtime_error("no startxref");
+  const long long prev = std::stoll(pdf.substr(pdf.find_first_of("0123456789", at)));
+  std::sort(objects.begin(), objects.end());
+  std::string out = pdf;
+  if (out.back() != '\n') out += '\n';
+  std::vector<std::size_t> offsets;
+  for (const auto& [number, body] : objects) {
+    offsets.push_back(out.size());
+    out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n";
+  for (std::size_t i = 0; i < objects.size();) {
+    std::size_t run = i + 1;
+    while (run < objects.size() && objects[run].first == objects[run - 1].first + 1) ++run;
+    out += std::to_string(objects[i].first) + " " + std::to_string(run - i) + "\n";
+    for (; i < run; ++i) {
+      char entry[24];
+      std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets[i]);
+      out += entry;
+    }
+  }
+  const int size = std::max<int>(static_cast<int>(trailer.getKey("/Size").getIntValue()), objects.back().first + 1);
+  out += "trailer\n<< /Size " + std::to_string(size) + " /Root " + trailer.getKey("/Root").unparse();
+  if (trailer.hasKey("/Info")) out += " /Info " + trailer.getKey("/Info").unparse();
+  if (trailer.hasKey("/ID")) out += " /ID " + trailer.getKey("/ID").unparse();
+  out += " /Prev " + std::to_string(prev) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// A dictionary's text with `entries` in place of (or beside) its own; an empty value drops
+// the key.
+std::string dictText(QPDFObjectHandle dict, const std::map<std::string, std::string>& entries) {
+  std::map<std::string, std::string> all;
+  for (auto [key, value] : dict.getDictAsMap())
+    if (!value.isNull() || value.isIndirect()) all[key] = value.unparse();
+  for (const auto& [key, value] : entries) all[key] = value;
+  std::string text = "<<";
+  for (const auto& [key, value] : all)
+    if (!value.empty()) text += " " + key + " " + value;
+  return text + " >>";
+}
+
+std::string ref(int number) { return std::to_string(number) + " 0 R"; }
+
+std::string streamText(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A page of `pdf` (from 0), its page tree node, and the first free object number, for an update
+// to change them.
+struct PageOne {
+  QPDFObjGen page, tree;
+  int free = 0;
+  QPDFObjectHandle pageDict, treeDict, resources, contents;
+  std::unique_ptr<QPDF> q;
+};
+PageOne pageOne(const std::string& pdf, int index = 0) {
+  PageOne one;
+  one.q = std::make_unique<QPDF>();
+  one.q->processMemoryFile("page", pdf.data(), pdf.size());
+  one.pageDict = one.q->getAllPages().at(index);
+  one.page = one.pageDict.getObjGen();
+  one.treeDict = one.pageDict.getKey("/Parent");
+  one.tree = one.treeDict.getObjGen();
+  one.resources = one.pageDict.getKey("/Resources");
+  one.contents = one.pageDict.getKey("/Contents");
+  one.free = static_cast<int>(one.q->getTrailer().getKey("/Size").getIntValue());
+  return one;
+}
+
+// The page's content array with object `extra` drawn after what it had.
+std::string contentsWith(PageOne& one, int extra) {
+  std::string contents = "[";
+  for (auto item : one.contents.isArray() ? one.contents.getArrayAsVector() : std::vector{one.contents})
+    contents += " " + item.unparse();
+  return contents + " " + ref(extra) + " ]";
+}
+
+}  // namespace
+
+std::string withChain(const std::string& pdf, DrawingChain kind, int levels, int page) {
+  PageOne one = pageOne(pdf, page);
+  const int content = one.free, first = one.free + 1, procs = first + levels;
+  const std::string square = "300 300 100 100 re f";
+  std::vector<std::pair<int, std::string>> objects;
+  objects.reserve(levels + 4);
+  objects.emplace_back(content, streamText("", "q 0 0.6 0 rg /PlvChain Do Q"));
+  const char* link = kind == DrawingChain::Forms ? "/XObject" : kind == DrawingChain::Patterns ? "/Pattern" : "/Font";
+  const std::string use = kind == DrawingChain::Forms      ? "/X Do"
+                          : kind == DrawingChain::Patterns ? "/Pattern cs /X scn " + square
+                                                           : "BT /X 100 Tf 300 300 Td (a) Tj ET";
+  for (int level = 1; level <= levels; ++level) {
+    const int number = first + level - 1;
+    const bool last = level == levels;
+    const std::string resources =
+        last ? "/Resources << >>" : "/Resources << " + std::string(link) + " << /X " + ref(number + 1) + " >> >>";
+    if (level == 1 || kind == DrawingChain::Forms) {
+      objects.emplace_back(
+          number, streamText("/Type /XObject /Subtype /Form /BBox [0 0 612 792] " + resources, last ? square : use));
+    } else if (kind == DrawingChain::Patterns) {
+      objects.emplace_back(number, streamText("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 "
+                                              "/BBox [0 0 612 792] /XStep 612 /YStep 792 " +
+                                                  resources,
+                                              last ? "0 0.6 0 rg " + square : use));
+    } else {
+      objects.emplace_back(number,
+                           "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 "
+                           "0.001 0 0] /CharProcs << /a " +
+                               ref(last ? procs + 1 : procs) +
+                               " >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+                               "/LastChar 97 /Widths [1000] " +
+                               resources + " >>");
+    }
+  }
+  if (kind == DrawingChain::Glyphs) {
+    // One glyph procedure serves every font but the last: each shows the next font's glyph.
+    objects.emplace_back(procs, streamText("", "1000 0 0 0 1000 1000 d1 BT /X 1000 Tf 0 0 Td (a) Tj ET"));
+    objects.emplace_back(procs + 1, streamText("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"));
+  }
+  std::map<std::string, std::string> resources;
+  for (auto [key, value] : one.resources.getDictAsMap()) resources[key] = value.unparse();
+  resources["/XObject"] = "<< /PlvChain " + ref(first) + " >>";
+  std::string resourceText = "<<";
+  for (const auto& [key, value] : resources) resourceText += " " + key + " " + value;
+  resourceText += " >>";
+  objects.emplace_back(one.page.getObj(), dictText(one.pageDict, {{"/Resources", resourceText},
+                                                                  {"/Contents", contentsWith(one, content)}}));
+  return withObjects(pdf, objects);
+}
+
+namespace {
+
+// `pdf` with its last cross-reference section's offset halved: the library rebuilds the
+// cross-reference from the objects it finds.
+std::string withWrongStartxref(const std::string& pdf) {
+  const std::size_t at = pdf.rfind("startxref");
+  if (at == std::string::npos) throw std::runtime_error("no startxref");
+  const std::size_t digits = pdf.find_first_of("0123456789", at);
+  const std::size_t digitsEnd = pdf.find_first_not_of("0123456789", digits);
+  const long long offset = std::stoll(pdf.substr(digits, digitsEnd - digits));
+  return pdf.substr(0, digits) + std::to_string(offset / 2) + pdf.substr(digitsEnd);
+}
+
 }  // namespace
 
 std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string* why) {
@@ -389,9 +544,7 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
   put(add("junk_300.pdf", job), junk(300) + original);
   put(add("junk_2000.pdf", job), junk(2000) + original);
 
-  for (int levels : {40, 5000, 20000})
-    rewrite(job, add("field_chain_" + std::to_string(levels) + ".pdf", job),
-            [levels](QPDF& q) { addFieldChain(q, levels); });
+  rewrite(job, add("field_chain_20000.pdf", job), [](QPDF& q) { addFieldChain(q, 20000); });
   rewrite(job, add("field_loop.pdf", job), [](QPDF& q) { addFieldChain(q, 4, true); });
   rewrite(job, add("shallow_form.pdf", job), addShallowForm);
   // The header ends a 64 KiB read piece's last bytes, or is split across two of them.
@@ -449,6 +602,62 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
     // Linearized, cut where its first page ends (/E): the first-page section's end mark is
     // the file's last.
     put(add("linearized_cut_qpdf.pdf", ""), linearized(job).first_page);
+  }
+
+  // Page 1's drawing nested as deep as readers draw, a level more, and as deep as a damaged or
+  // hostile file nests it; read cleanly, and with its cross-reference rebuilt.
+  for (const auto& [kind, what] :
+       {std::pair{DrawingChain::Forms, "forms"}, std::pair{DrawingChain::Patterns, "patterns"},
+        std::pair{DrawingChain::Glyphs, "glyphs"}})
+    for (int levels : {kMaxDrawingLevels, kMaxDrawingLevels + 1, 100000}) {
+      const std::string chained = withChain(original, kind, levels);
+      const std::string name = std::string(what) + "_chain_" + std::to_string(levels);
+      put(add(name + "_gs.pdf", job), chained);
+      put(add(name + "_rebuilt_gs.pdf", job), withWrongStartxref(chained));
+    }
+
+  // Page 1 draws 150 forms that share its resource dictionary, which lists them all (as some
+  // writers share one dictionary among a page and its forms): nested one level, however many.
+  {
+    PageOne one = pageOne(original);
+    const int resources = one.free, content = one.free + 151;
+    std::map<std::string, std::string> entries;
+    for (auto [key, value] : one.resources.getDictAsMap()) entries[key] = value.unparse();
+    std::string forms = "<<", drawing;
+    std::vector<std::pair<int, std::string>> objects;
+    for (int i = 1; i <= 150; ++i) {
+      forms += " /F" + std::to_string(i) + " " + ref(resources + i);
+      drawing += "/F" + std::to_string(i) + " Do ";
+      objects.emplace_back(resources + i,
+                           streamText("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources " + ref(resources),
+                                      std::to_string(i * 4) + " 100 2 2 re f"));
+    }
+    entries["/XObject"] = forms + " >>";
+    std::string text = "<<";
+    for (const auto& [key, value] : entries) text += " " + key + " " + value;
+    objects.emplace_back(resources, text + " >>");
+    objects.emplace_back(content, streamText("", "q 0 0.6 0 rg " + drawing + "Q"));
+    objects.emplace_back(one.page.getObj(), dictText(one.pageDict, {{"/Resources", ref(resources)},
+                                                                    {"/Contents", contentsWith(one, content)}}));
+    put(add("shared_resources_gs.pdf", job), withObjects(original, objects));
+  }
+
+  // Page 1's resource dictionary lost (its own, or the one it inherits from the page tree), an
+  // explicit null, and its font dictionary lost in a file the library rebuilds.
+  {
+    PageOne one = pageOne(original);
+    put(add("lost_resources_gs.pdf", ""),
+        withObjects(original, {{one.page.getObj(), dictText(one.pageDict, {{"/Resources", ref(one.free)}})}}));
+    put(add("lost_inherited_resources_gs.pdf", ""),
+        withObjects(original, {{one.page.getObj(), dictText(one.pageDict, {{"/Resources", ""}})},
+                               {one.tree.getObj(), dictText(one.treeDict, {{"/Resources", ref(one.free)}})}}));
+    put(add("null_resources_gs.pdf", job),
+        withObjects(original, {{one.page.getObj(), dictText(one.pageDict, {{"/Resources", "null"}})}}));
+    put(add("lost_fonts_rebuilt_gs.pdf", ""),
+        withWrongStartxref(withObjects(
+            original,
+            {{one.page.getObj(),
+              dictText(one.pageDict, {{"/Resources", dictText(one.resources, {{"/Font", ref(one.free)}})}})}})));
   }
 
   // Junk, padding and a mail boundary after whole files.

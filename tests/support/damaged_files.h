@@ -29,9 +29,8 @@ struct DamagedFile {
 //   wrong_startxref.pdf   startxref points into the middle of an object
 //   junk_300.pdf          300 bytes of mail-gateway text before %PDF-
 //   junk_2000.pdf         2,000 of them: beyond where a reader looks for the header
-//   field_chain_40.pdf    a text field on page 1 at the end of a chain of fields 40 levels
-//   field_chain_5000.pdf  deep (addFieldChain), 5,000 and 20,000
-//   field_chain_20000.pdf
+//   field_chain_20000.pdf a text field on page 1 at the end of a chain of fields 20,000 levels
+//                         deep (addFieldChain)
 //   field_loop.pdf        a field tree 4 levels deep that leads back to its top, down and up
 //   shallow_form.pdf      a form as designers make them (addShallowForm): names three levels
 //                         deep, a radio group, a field with widgets on two pages
@@ -76,7 +75,30 @@ struct DamagedFile {
 //   lost_first_of_array_qpdf.pdf  page 5's content [<lost> <whole>]: the first stream cut out
 //   predictor_wide_rows_gs.pdf  page 9's content under a predictor whose rows are longer than
 //                         the stored stream and shorter than what it decodes to
+//   forms_chain_N_gs.pdf, patterns_chain_N_gs.pdf, glyphs_chain_N_gs.pdf  page 1 draws a
+//                         green square at the end of a chain of N levels, N
+//                         kMaxDrawingLevels, one more, and 100,000 (withChain); each also as
+//                         ..._chain_N_rebuilt_gs.pdf, its cross-reference to be rebuilt
+//   lost_resources_gs.pdf, lost_inherited_resources_gs.pdf  page 1's resource dictionary a
+//                         reference to nothing: its own, or (without its own) its page tree's
+//   shared_resources_gs.pdf  page 1 draws 150 forms whose resources are the page's, which
+//                         list them all
+//   null_resources_gs.pdf page 1's /Resources an explicit null
+//   lost_fonts_rebuilt_gs.pdf  page 1's font dictionary a reference to nothing, in a file whose
+//                         cross-reference the library rebuilds
 std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string* why);
+
+// The most levels readers draw a page's forms in forms (poppler: 100); the engine refuses a
+// page nested deeper.
+constexpr int kMaxDrawingLevels = 100;
+
+enum class DrawingChain { Forms, Patterns, Glyphs };
+
+// `pdf` (a whole PDF) with an update in which page `page` (from 0) draws, over its own content,
+// a green square at the end of a chain `levels` deep of `kind`: forms each drawing the next; a
+// form filling with tiling patterns each filling with the next; or a form showing a glyph of
+// Type 3 fonts each showing a glyph of the next. The form the page draws is level 1.
+std::string withChain(const std::string& pdf, DrawingChain kind, int levels, int page = 0);
 
 // A job of `pages` pages from Ghostscript's pdfwrite, each with a line of text ("Page n") and
 // a filled square; false when Ghostscript is missing or fails.

@@ -237,7 +237,10 @@ Expected expected(const DamagedFile& file, const Tool& tool) {
                                                 "update_cut_half_gs.pdf",
                                                 "update_cut_xref_cairo.pdf",
                                                 "update_cut_startxref_mupdf.pdf",
-                                                "linearized_cut_qpdf.pdf"};
+                                                "linearized_cut_qpdf.pdf",
+                                                "lost_resources_gs.pdf",
+                                                "lost_inherited_resources_gs.pdf",
+                                                "lost_fonts_rebuilt_gs.pdf"};
   if (refused.count(file.name)) return {Verdict::Refused, {}};
   // Cut at or after a "%%EOF" inside the update.
   if (file.name.rfind("update_mark_", 0) == 0 && file.name.find("_cut_") != std::string::npos)
@@ -260,6 +263,12 @@ Expected expected(const DamagedFile& file, const Tool& tool) {
   // stored, never decoded at the rows its predictor claims.
   if (file.name == "object_2000000000.pdf") return {Verdict::Written, {}, 100};
   if (file.name == "lzw_columns_gs.pdf") return {Verdict::Written, {}, 200};
+  // Drawing nested deeper than readers draw it is damaged, refused before anything walks it;
+  // at their bound it is written.
+  if (file.name.find("_chain_") != std::string::npos && file.name.rfind("field_", 0) != 0)
+    return {file.name.find("_chain_" + std::to_string(kMaxDrawingLevels) + "_") != std::string::npos ? Verdict::Written
+                                                                                                     : Verdict::Refused,
+            {}};
   if (file.name == "outline_kids_loop.pdf")
     return {tool.keepsBookmarks ? Verdict::Written : Verdict::Either, {"Before", "A", "A1", "A2", "After"}};
   if (file.name == "outline_self_loop.pdf")
@@ -360,8 +369,7 @@ TEST(DamagedFileShapes, EachHoldsItsDamage) {
   }
   EXPECT_EQ(readFile(damaged("junk_300.pdf").path).find("%PDF-"), 300u);
   EXPECT_EQ(readFile(damaged("junk_2000.pdf").path).find("%PDF-"), 2000u);
-  for (int levels : {40, 5000, 20000})
-    EXPECT_EQ(fieldDepth(damaged("field_chain_" + std::to_string(levels) + ".pdf").path), levels);
+  EXPECT_EQ(fieldDepth(damaged("field_chain_20000.pdf").path), 20000);
   EXPECT_EQ(fieldDepth(damaged("shallow_form.pdf").path), 4);
   {
     // Four levels, the top field's parent the widget's, which lists the top among its kids.
@@ -433,6 +441,43 @@ TEST(DamagedFileShapes, EachHoldsItsDamage) {
     for (const auto& warning : q.getWarnings())
       lost = lost || warning.getMessageDetail().find("not found in file after regenerating") != std::string::npos;
     EXPECT_TRUE(lost);
+  }
+  // The chains go as deep as named, read cleanly or rebuilt; page 1 still draws its own content.
+  for (const char* kind : {"forms", "patterns", "glyphs"})
+    for (int levels : {kMaxDrawingLevels, kMaxDrawingLevels + 1}) {
+      for (const char* rebuilt : {"", "_rebuilt"}) {
+        const std::string name = std::string(kind) + "_chain_" + std::to_string(levels) + rebuilt + "_gs.pdf";
+        SCOPED_TRACE(name);
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processFile(damaged(name).path.c_str());
+        EXPECT_EQ(q.anyWarnings(), *rebuilt != 0);
+        QPDFObjectHandle page = q.getAllPages().at(0);
+        EXPECT_EQ(page.getKey("/Contents").getArrayNItems(), 2);
+        QPDFObjectHandle at = page.getKey("/Resources").getKey("/XObject").getKey("/PlvChain");
+        int depth = 0;
+        for (std::set<QPDFObjGen> seen; at.isIndirect() && seen.insert(at.getObjGen()).second; ++depth) {
+          QPDFObjectHandle res = (at.isStream() ? at.getDict() : at).getKey("/Resources");
+          QPDFObjectHandle next = QPDFObjectHandle::newNull();
+          for (const char* key : {"/XObject", "/Pattern", "/Font"})
+            if (res.getKey(key).isDictionary()) next = res.getKey(key).getKey("/X");
+          at = next;
+        }
+        EXPECT_EQ(depth, levels);
+      }
+    }
+  for (const char* name : {"lost_resources_gs.pdf", "lost_inherited_resources_gs.pdf", "null_resources_gs.pdf"}) {
+    SCOPED_TRACE(name);
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(damaged(name).path.c_str());
+    QPDFObjectHandle page = q.getAllPages().at(0);
+    QPDFObjectHandle resources = std::string(name) == "lost_inherited_resources_gs.pdf"
+                                     ? page.getKey("/Parent").getDictAsMap()["/Resources"]
+                                     : page.getDictAsMap()["/Resources"];
+    EXPECT_TRUE(resources.isNull());
+    EXPECT_EQ(resources.isIndirect(), std::string(name) != "null_resources_gs.pdf");
+    EXPECT_FALSE(page.hasKey("/Resources"));
   }
   // The updates and junk hold what they are named for: read whole, the update adds a page.
   EXPECT_EQ(pageCount(damaged("update_whole_gs.pdf").path), 13);

@@ -22,10 +22,6 @@ std::string damagedText(const std::string& file, const std::string& what) {
   return file + " is damaged (" + what + ")";
 }
 
-// Whether `object` is a reference the library could not resolve: to an object the file does
-// not hold, or one it could not read. An explicit null is no reference.
-bool lost(QPDFObjectHandle object) { return object.isIndirect() && object.isNull(); }
-
 // The streams a page's /Contents lists: one, an array of them, or none.
 std::vector<QPDFObjectHandle> streamsOf(QPDFObjectHandle contents) {
   if (contents.isStream()) return {contents};
@@ -58,33 +54,46 @@ class NamesUsed : public QPDFObjectHandle::ParserCallbacks {
 // The first font, image or form that `content` draws with from `resources` (and those of the
 // forms it draws, each form once: `seen`) which the file does not hold, as "font /F1"; empty
 // when none is lost. The library leaves a key whose object is gone out of a dictionary's list,
-// so the names are taken from what the content uses.
-std::string lostResource(QPDFObjectHandle content, QPDFObjectHandle resources, std::set<QPDFObjGen>& seen) {
-  if (lost(resources)) return "resources";
-  NamesUsed used;
-  for (auto& stream : streamsOf(content)) {
-    if (!stream.isStream()) continue;
-    try {
-      stream.parseAsContents(&used);
-    } catch (const std::exception&) {
-      // What cannot be read is the content check's to refuse.
+// so the names are taken from what the content uses. The forms are read from a list of those
+// still to read, at most kMaxNesting levels down: a page nested deeper is refused when it is
+// used (nestingReadable).
+std::string lostResource(QPDFObjectHandle pageContent, QPDFObjectHandle pageResources, std::set<QPDFObjGen>& seen) {
+  struct Drawn {
+    QPDFObjectHandle content, resources;
+    int level;
+  };
+  std::vector<Drawn> toRead{{pageContent, pageResources, 0}};
+  while (!toRead.empty()) {
+    auto [content, resources, level] = toRead.back();
+    toRead.pop_back();
+    if (lost(resources)) return "resources";
+    NamesUsed used;
+    for (auto& stream : streamsOf(content)) {
+      if (!stream.isStream()) continue;
+      try {
+        stream.parseAsContents(&used);
+      } catch (const std::exception&) {
+        // What cannot be read is the content check's to refuse.
+      }
     }
-  }
-  QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
-  QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
-  if (!used.fonts.empty() && lost(fonts)) return "fonts";
-  if (!used.xobjects.empty() && lost(xobjects)) return "images and forms";
-  for (const auto& name : used.fonts)
-    if (fonts.isDictionary() && lost(fonts.getKey(name))) return "font " + name;
-  for (const auto& name : used.xobjects) {
-    if (!xobjects.isDictionary()) break;
-    QPDFObjectHandle item = xobjects.getKey(name);
-    if (lost(item)) return "image or form " + name;
-    if (!item.isStream() || !item.getDict().getKey("/Subtype").isNameAndEquals("/Form")) continue;
-    if (!seen.insert(item.getObjGen()).second) continue;
-    QPDFObjectHandle own = item.getDict().getKey("/Resources");
-    std::string what = lostResource(item, own.isNull() && !own.isIndirect() ? resources : own, seen);
-    if (!what.empty()) return what;
+    QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+    QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
+    if (!used.fonts.empty() && lost(fonts)) return "fonts";
+    if (!used.xobjects.empty() && lost(xobjects)) return "images and forms";
+    for (const auto& name : used.fonts)
+      if (fonts.isDictionary() && lost(fonts.getKey(name))) return "font " + name;
+    std::vector<Drawn> inner;
+    for (const auto& name : used.xobjects) {
+      if (!xobjects.isDictionary()) break;
+      QPDFObjectHandle item = xobjects.getKey(name);
+      if (lost(item)) return "image or form " + name;
+      if (!item.isStream() || !item.getDict().getKey("/Subtype").isNameAndEquals("/Form")) continue;
+      if (level >= kMaxNesting || !seen.insert(item.getObjGen()).second) continue;
+      QPDFObjectHandle own = item.getDict().getKey("/Resources");
+      inner.push_back({item, own.isNull() && !own.isIndirect() ? resources : own, level + 1});
+    }
+    // The first form drawn is read first, as a reader meets them.
+    toRead.insert(toRead.end(), inner.rbegin(), inner.rend());
   }
   return {};
 }
@@ -543,6 +552,7 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   // from it and compressed once, as our own content is.
   const bool single = contents.isStream();
   std::string joined;
+  if (!nestingReadable(imp, pageNo)) return -1;
   if (!contentReadable(imp, pageNo, single ? nullptr : &joined)) return -1;
 
   PdfRect box = shownBox(imp, pageNo);
@@ -908,6 +918,8 @@ int PdfEngine::ImportPDFFile(int destPage, double scaleX, double scaleY) {
   auto* imp = d->needImport();
   if (!imp || !d->fieldsReadable(*imp)) return -1;
   for (int p = 1; p <= static_cast<int>(imp->pages.size()); ++p)
+    if (!d->nestingReadable(*imp, p)) return -1;
+  for (int p = 1; p <= static_cast<int>(imp->pages.size()); ++p)
     if (!d->contentReadable(*imp, p)) return -1;
   d->flushPage(true);
   std::vector<QPDFObjectHandle> existing = d->doc->getAllPages();
@@ -932,7 +944,7 @@ int PdfEngine::ImportPDFPage(int page, double scaleX, double scaleY) {
   ENGINE_TRY
   if (!d->needDoc()) return -1;
   auto* imp = d->needImportPage(page);
-  if (!imp || !d->fieldsReadable(*imp)) return -1;
+  if (!imp || !d->fieldsReadable(*imp) || !d->nestingReadable(*imp, page)) return -1;
   if (!d->contentReadable(*imp, page)) return -1;
   d->flushPage(true);
   d->doc->addPage(d->wholePageCopy(*imp, page), false);

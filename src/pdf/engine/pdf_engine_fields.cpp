@@ -11,6 +11,12 @@ namespace {
 // any form a designer makes.
 constexpr int kMaxFieldDepth = 32;
 
+// A widget annotation that is no field of its own (no name, no kids): the place where its
+// field shows, not a level of the tree.
+bool onlyWidget(QPDFObjectHandle kid) {
+  return kid.getKey("/Subtype").isNameAndEquals("/Widget") && !kid.hasKey("/T") && !kid.hasKey("/Kids");
+}
+
 // Whether a field of the form, or one above a widget on a page, lies more than kMaxFieldDepth
 // levels down. The form's tree is walked from a list of what is still to read, with one set of
 // the fields seen, so a field met again (a loop, or a kid shared by two fields) is read once;
@@ -28,7 +34,7 @@ bool nestsTooDeep(QPDFObjectHandle acroForm, const std::vector<QPDFObjectHandle>
     while (!toRead.empty()) {
       auto [field, level] = toRead.back();
       toRead.pop_back();
-      if (level > kMaxFieldDepth) return true;
+      if (level > kMaxFieldDepth && !onlyWidget(field)) return true;
       QPDFObjectHandle kids = field.getKey("/Kids");
       if (kids.isArray())
         for (const auto& kid : kids.aitems()) add(kid, level + 1);
@@ -44,7 +50,7 @@ bool nestsTooDeep(QPDFObjectHandle acroForm, const std::vector<QPDFObjectHandle>
       if (!field.isDictionary() || !field.getKey("/Subtype").isNameAndEquals("/Widget")) continue;
       chain.clear();
       if (field.isIndirect()) chain.push_back(field.getObjGen());
-      for (int level = 1;; ++level) {
+      for (int level = onlyWidget(field) ? 0 : 1;; ++level) {
         QPDFObjectHandle parent = field.getKey("/Parent");
         if (!parent.isDictionary()) break;
         if (parent.isIndirect()) {

@@ -45,14 +45,47 @@
 
 namespace pdf_engine_detail {
 
+// The most levels a page's forms, patterns and Type 3 glyphs may nest, the page's own content
+// drawing at level 0: as deep as poppler draws forms (MuPDF stops sooner); a page beyond is
+// damaged (pdf_engine_nesting.cpp).
+inline constexpr int kMaxNesting = 100;
+
 // ---- Walks of the page tree and of name trees, go-to actions ----------------------------
 
-// A page attribute, looked up through /Parent for the attributes the page tree passes down.
-inline QPDFObjectHandle pageAttribute(QPDFObjectHandle page, const std::string& key, bool inheritable) {
-  for (int depth = 0; depth < 64 && page.isDictionary(); ++depth) {
+// Whether `object` is a reference the library could not resolve: to an object the file does
+// not hold, or one it could not read. An explicit null is no reference.
+inline bool lost(QPDFObjectHandle object) { return object.isIndirect() && object.isNull(); }
+
+// A page attribute, looked up through /Parent for the attributes the page tree passes down,
+// each node once (a loop of parents ends). The library answers that a page lacks a key whose
+// reference leads nowhere, and the look-up goes on up as readers do; with `lostOnTheWay`, the
+// look-up ends at such a key instead, sets it, and gives the lost reference.
+inline QPDFObjectHandle pageAttribute(QPDFObjectHandle page, const std::string& key, bool inheritable,
+                                      bool* lostOnTheWay = nullptr) {
+  // The nodes passed: the first few in place (pages sit a level or two down, and this is asked
+  // for every box of every page), any more in a set.
+  std::array<QPDFObjGen, 8> near;
+  std::size_t passed = 0;
+  std::set<QPDFObjGen> far;
+  while (page.isDictionary()) {
     if (page.hasKey(key)) return page.getKey(key);
+    if (lostOnTheWay) {
+      QPDFObjectHandle value = page.getKey(key);
+      if (lost(value)) {
+        *lostOnTheWay = true;
+        return value;
+      }
+    }
     // Asking for a key the dictionary lacks makes a described null: costly on every lookup.
     if (!inheritable || !page.hasKey("/Parent")) break;
+    if (page.isIndirect()) {
+      const QPDFObjGen og = page.getObjGen();
+      const auto nearEnd = near.begin() + std::min(passed, near.size());
+      if (std::find(near.begin(), nearEnd, og) != nearEnd) break;
+      if (passed < near.size()) near[passed] = og;
+      else if (!far.insert(og).second) break;
+      ++passed;
+    }
     page = page.getKey("/Parent");
   }
   return QPDFObjectHandle::newNull();
@@ -71,39 +104,43 @@ inline QPDFObjectHandle goToAction(ObjectCopier& copier, QPDFObjectHandle dest) 
   return action;
 }
 
-// Every entry of a name tree (`itemsKey` "/Names") or number tree ("/Nums") below `node`, in
+// Every entry of a name tree (`itemsKey` "/Names") or number tree ("/Nums") below `root`, in
 // the tree's order, as the library's iterator gives them: a node's items when it has any, else
 // its kids; a key of the wrong type is passed over. Read by hand: the library's label look-up
 // cost about 28,000 instructions a page, its name-tree iterator some 7,000 an entry on top of
-// reading the tree. String keys are read as UTF-8, or as their bytes without `utf8`.
-template <class Key>
-void walkTree(QPDFObjectHandle node, const char* itemsKey, std::vector<std::pair<Key, QPDFObjectHandle>>& out,
-              std::set<QPDFObjGen>& seen, int depth, bool utf8) {
-  if (!node.isDictionary() || depth > 50) return;
-  if (node.isIndirect() && !seen.insert(node.getObjGen()).second) return;
-  QPDFObjectHandle items = node.getKey(itemsKey);
-  if (items.isArray() && items.getArrayNItems() > 0) {
-    auto all = items.getArrayAsVector();
-    for (std::size_t i = 0; i + 1 < all.size(); i += 2) {
-      if constexpr (std::is_same_v<Key, std::string>) {
-        if (all[i].isString()) out.emplace_back(utf8 ? all[i].getUTF8Value() : all[i].getStringValue(), all[i + 1]);
-      } else {
-        if (all[i].isInteger()) out.emplace_back(all[i].getIntValue(), all[i + 1]);
-      }
-    }
-    return;
-  }
-  QPDFObjectHandle kids = node.getKey("/Kids");
-  if (kids.isArray())
-    for (const auto& kid : kids.getArrayAsVector()) walkTree(kid, itemsKey, out, seen, depth + 1, utf8);
-}
+// reading the tree. The tree is walked from a list of the nodes still to read, each node once,
+// however deep it goes. String keys are read as UTF-8, or as their bytes without `utf8`.
 template <class Key>
 std::vector<std::pair<Key, QPDFObjectHandle>> treeEntries(QPDFObjectHandle root, const char* itemsKey,
                                                           bool utf8 = true) {
-  std::vector<std::pair<Key, QPDFObjectHandle>> entries;
+  std::vector<std::pair<Key, QPDFObjectHandle>> out;
   std::set<QPDFObjGen> seen;
-  walkTree(root, itemsKey, entries, seen, 0, utf8);
-  return entries;
+  std::vector<QPDFObjectHandle> toRead{root};
+  while (!toRead.empty()) {
+    QPDFObjectHandle node = toRead.back();
+    toRead.pop_back();
+    if (!node.isDictionary()) continue;
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) continue;
+    QPDFObjectHandle items = node.getKey(itemsKey);
+    if (items.isArray() && items.getArrayNItems() > 0) {
+      auto all = items.getArrayAsVector();
+      for (std::size_t i = 0; i + 1 < all.size(); i += 2) {
+        if constexpr (std::is_same_v<Key, std::string>) {
+          if (all[i].isString()) out.emplace_back(utf8 ? all[i].getUTF8Value() : all[i].getStringValue(), all[i + 1]);
+        } else {
+          if (all[i].isInteger()) out.emplace_back(all[i].getIntValue(), all[i + 1]);
+        }
+      }
+      continue;
+    }
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    // The first kid read first.
+    if (kids.isArray()) {
+      auto all = kids.getArrayAsVector();
+      toRead.insert(toRead.end(), all.rbegin(), all.rend());
+    }
+  }
+  return out;
 }
 
 // What the operator reads when the machine runs out of memory.
@@ -209,9 +246,10 @@ struct RenderDoc {
 // engine never changes an input page's boxes or rotation (a whole-page copy lends its boxes
 // out only while the library copies it), so this lives as long as the import file.
 struct InPageAttributes {
-  enum : std::uint8_t { Crop = 1, Media = 2, Rotation = 4 };
+  enum : std::uint8_t { Crop = 1, Media = 2, Rotation = 4, Nesting = 8 };
   std::uint8_t read = 0;
-  int rotation = 0;  // normalised
+  std::uint8_t nesting = 0;  // what the walk of its drawing met (pdf_engine_nesting.cpp)
+  int rotation = 0;          // normalised
   std::optional<PdfRect> crop, media;
 };
 
@@ -731,6 +769,11 @@ struct PdfEngine::Impl {
   // Whether the input's form fields may be read, by the library's form helper or the renderer;
   // false, the file damaged, when they nest deeper than any form (pdf_engine_fields.cpp).
   bool fieldsReadable(ImportFile& imp);
+  // Whether page `pageNo` may be copied or rendered: false, the file damaged, when its forms,
+  // patterns or Type 3 glyphs nest more than kMaxNesting levels deep or its resource dictionary
+  // (its own or the one it inherits) is a reference that leads nowhere. Judged once a page,
+  // before any copy or rendering of it (pdf_engine_nesting.cpp).
+  bool nestingReadable(ImportFile& imp, int pageNo);
   // What page `page` of `src` shows in print from its annotations (filled fields, stamps,
   // printable comments), as content over the page; "" when nothing. Its appearance streams are
   // listed in `xobjects` under the names the content uses.

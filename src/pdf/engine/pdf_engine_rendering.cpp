@@ -579,7 +579,7 @@ int PdfEngine::GetInPageGray(int page) {
   auto* imp = d->needImportPage(page);
   if (!imp) return -1;
   // A damaged page gets the verdict every import gives it.
-  if (!d->fieldsReadable(*imp) || !d->contentReadable(*imp, page)) return -1;
+  if (!d->fieldsReadable(*imp) || !d->nestingReadable(*imp, page) || !d->contentReadable(*imp, page)) return -1;
   // Without the renderer no page is judged, as before the proof existed.
   if (!renderModule()) {
     d->fail(PdfError::Other, renderModuleError());
@@ -599,8 +599,9 @@ int PdfEngine::GetInPageGray(int page) {
   if (!imp->renderer && !imp->unrenderable) {
     // The renderer reads the whole file: its pages pass the check first, so it never meets
     // content the engine refuses (a predictor row of gigabytes it would allocate).
+    // Nor anything nested deeper than the library's copy of the pages for it can follow.
     for (int p = 1; p <= static_cast<int>(imp->pages.size()); ++p)
-      if (!d->contentReadable(*imp, p)) return -1;
+      if (!d->nestingReadable(*imp, p) || !d->contentReadable(*imp, p)) return -1;
     imp->unrenderable = true;
     imp->renderer = d->openForRendering(*imp);
     imp->unrenderable = !imp->renderer;
