@@ -1050,6 +1050,36 @@ TEST(JobDocumentEngine, AnOutputWithAPlacedPageClaimsNothingElse) {
   EXPECT_TRUE(got.attachments.empty());
 }
 
+// The output goes on with the source the writer names, whatever was opened first; without a
+// name, with the one opened first.
+TEST(JobDocumentEngine, ThePrimarySourceIsTheOneTheWriterNames) {
+  JOBS_OR_SKIP();
+  TempDir dir;
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "the second opened named" : "none named");
+    PdfEngine pdf;
+    pdf.SetUseGlobalImpFiles(true);
+    const int b = pdf.OpenImportFile(made().b);
+    const int a = pdf.OpenImportFile(made().a);
+    ASSERT_GE(b, 0);
+    ASSERT_GE(a, 0);
+    ASSERT_TRUE(pdf.CreateNewPDF(""));
+    ASSERT_TRUE(pdf.ReOpenImportFile(b));
+    ASSERT_GE(pdf.ImportPDFPage(1, 1, 1), 1);
+    ASSERT_TRUE(pdf.ReOpenImportFile(a));
+    ASSERT_GE(pdf.ImportPDFPage(1, 1, 1), 1);
+    if (named) {
+      ASSERT_TRUE(pdf.SetPrimarySource(a));
+    }
+    ASSERT_TRUE(pdf.CloseFile()) << pdf.LastError();
+    const std::string out = dir.file(named ? "named.pdf" : "first.pdf");
+    writeFile(out, pdf.MemoryBuffer());
+    const Document got = readDocument(out);
+    EXPECT_EQ(got.title, named ? "Job A" : "Job B");
+    EXPECT_EQ(got.intentCondition, named ? "FOGRA39" : "GRACoL2006");
+  }
+}
+
 // Through the tools that keep or drop what a job claims, each output either keeps the claim and
 // meets its rules, read back from the output, or claims nothing: Ghostscript's PDF/X-3 and
 // PDF/A-2b (sRGB) files, a PDF/X-1a:2001 flyer on PDF 1.3 and the PDF/X-4 job with layers.
