@@ -136,6 +136,10 @@ class PdfEngine {
   int OpenImportFile(const std::string& file, int pwdType = 0, const std::string& password = "");
   // Makes an open import file the current one.
   bool ReOpenImportFile(int handle);
+  // Names import file `handle` the primary source of the output being made (after
+  // CreateNewPDF): the one whose document the output goes on with ("What an output keeps" in
+  // docs/engine.md). Without it, the source opened first.
+  bool SetPrimarySource(int handle);
   // Closes the current import file.
   bool CloseImportFile();
   bool CloseImportFileEx(int handle);

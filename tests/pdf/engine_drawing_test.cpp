@@ -163,9 +163,10 @@ TEST(EngineDrawing, OpacitiesAreClampedToValidValues) {
   EXPECT_FALSE(e.SetExtGState(99));
   InspectedPage page = s.close();
   ASSERT_EQ(page.gstates.size(), 2u);
+  // An opacity of 1 (1.5 clamped too) is what a page has without the state: left out.
   EXPECT_EQ(page.gstates[0].fillAlpha, 0.5);
-  EXPECT_EQ(page.gstates[0].strokeAlpha, 1.0);
-  EXPECT_EQ(page.gstates[1].fillAlpha, 1.0);
+  EXPECT_EQ(page.gstates[0].strokeAlpha, std::nullopt);
+  EXPECT_EQ(page.gstates[1].fillAlpha, std::nullopt);
   EXPECT_EQ(page.gstates[1].strokeAlpha, 0.0);
   ASSERT_EQ(page.paths.size(), 2u);
   EXPECT_EQ(page.paths[0].fillAlpha, 0.5);

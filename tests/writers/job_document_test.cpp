@@ -1,10 +1,12 @@
 // What every tool keeps of the document around the pages, read back from its outputs: a print
 // job's output intent, XMP, information, viewer settings, opening page, attached ticket and
 // layers (a dieline on a layer hidden by default and in print, which must never show), on a
-// job built here, on Ghostscript's PDF/X-3 and PDF/A-2b files, and on two jobs combined.
+// job built here, on Ghostscript's PDF/X-3 and PDF/A-2b files, and on two jobs combined; and
+// a PDF/X or PDF/A claim kept only where the output still meets it.
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
@@ -93,6 +95,7 @@ void writePrintJob(const std::string& path, const JobSpec& job, bool dieline) {
       q.makeIndirectObject(dict(q, "<< /Type /OCG /Name (" + job.hidden +
                                        ") /Usage << /Print << /PrintState /OFF >> /View << /ViewState /OFF >> >> >>"));
   for (auto page : q.getAllPages()) {
+    page.replaceKey("/TrimBox", page.getKey("/MediaBox").shallowCopy());
     QPDFObjectHandle res = page.getKey("/Resources");
     QPDFObjectHandle props = QPDFObjectHandle::newDictionary();
     props.replaceKey("/Art", on);
@@ -137,7 +140,8 @@ void writePrintJob(const std::string& path, const JobSpec& job, bool dieline) {
                                                 "/CreationDate (D:20261201090000Z) >>")));
 
   QPDFObjectHandle ticket = stream(q, "<ticket job=\"" + job.letter + "\"/>", "<< /Type /EmbeddedFile >>");
-  QPDFObjectHandle spec = dict(q, "<< /Type /Filespec /F (ticket.xml) /UF (ticket.xml) >>");
+  QPDFObjectHandle spec =
+      q.makeIndirectObject(dict(q, "<< /Type /Filespec /F (ticket.xml) /UF (ticket.xml) /AFRelationship /Data >>"));
   spec.replaceKey("/EF", QPDFObjectHandle::newDictionary());
   spec.getKey("/EF").replaceKey("/F", ticket);
   QPDFObjectHandle files = QPDFObjectHandle::newDictionary();
@@ -147,9 +151,11 @@ void writePrintJob(const std::string& path, const JobSpec& job, bool dieline) {
   // A document script, which no output keeps.
   names.replaceKey("/JavaScript", dict(q, "<< /Names [(hello) << /S /JavaScript /JS (app.alert\\(1\\)) >>] >>"));
   root.replaceKey("/Names", names);
+  root.replaceKey("/AF", QPDFObjectHandle::newArray({spec}));
   root.replaceKey("/Lang", QPDFObjectHandle::newString("en-GB"));
   root.replaceKey("/ViewerPreferences", dict(q, "<< /DisplayDocTitle true /PrintScaling /None >>"));
   root.replaceKey("/PageLayout", QPDFObjectHandle::newName("/TwoColumnRight"));
+  root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseAttachments"));
   if (job.opensAtPage2) {
     QPDFObjectHandle open = QPDFObjectHandle::newArray({q.getAllPages().at(1), QPDFObjectHandle::newName("/Fit")});
     root.replaceKey("/OpenAction", open);
@@ -220,6 +226,8 @@ struct Document {
   bool displayDocTitle = false;
   int openPage = 0;  // /OpenAction's page (from 1), 0 for none, -1 when not a page of the file
   std::map<std::string, std::string> attachments;  // name -> data
+  std::map<std::string, std::string> attachedAs;   // name -> the filespec's "/F|/UF"
+  std::set<std::string> associated;                // names of the attachments /AF lists
   std::map<std::string, Layer> layers;             // by name
   bool scripts = false;                            // document scripts or actions
 };
@@ -287,6 +295,10 @@ Document readDocument(const std::string& path) {
   for (auto& [name, spec] : QPDFEmbeddedFileDocumentHelper(q).getEmbeddedFiles()) {
     auto data = spec->getEmbeddedFileStream().getStreamData();
     d.attachments[name] = std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    for (int i = 0; root.getKey("/AF").isArray() && i < root.getKey("/AF").getArrayNItems(); ++i)
+      if (root.getKey("/AF").getArrayItem(i).getObjGen() == spec->getObjectHandle().getObjGen())
+        d.associated.insert(name);
+    d.attachedAs[name] = text(spec->getObjectHandle().getKey("/F")) + "|" + text(spec->getObjectHandle().getKey("/UF"));
   }
   d.scripts = d.scripts || at(root, {"/Names", "/JavaScript"}).isDictionary() || root.hasKey("/AA");
   QPDFObjectHandle oc = root.getKey("/OCProperties");
@@ -311,6 +323,170 @@ Document readDocument(const std::string& path) {
     }
   }
   return d;
+}
+
+// ---- Claims ------------------------------------------------------------------------------------
+
+// A PDF/X-1a:2001 claim, in the information and the XMP, on a 1.3 file of CMYK pages with trim
+// boxes and a CMYK printing condition, as older prepress software writes them; or, `of2003`,
+// a PDF/X-1a:2003 claim on a 1.4 file.
+void writePdfX1a(const std::string& path, bool of2003 = false) {
+  const std::string year = of2003 ? "2003" : "2001";
+  std::vector<FixturePage> pages;
+  for (int i = 1; i <= 3; ++i) {
+    FixturePage p = makePage(595.276, 841.89);
+    p.text = "X" + std::to_string(i);
+    p.rawContent = "0 0.6 0.9 0 k 100 200 200 150 re f\n";
+    p.trim = Box{10, 10, 585.276, 831.89};
+    pages.push_back(p);
+  }
+  const std::string plain = path + ".plain.pdf";
+  writePdf(plain, pages);
+  QPDF q;
+  q.processFile(plain.c_str());
+  QPDFObjectHandle root = q.getRoot();
+  QPDFObjectHandle intent =
+      dict(q, "<< /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier (FOGRA27) /Info (Offset, coated) >>");
+  intent.replaceKey("/DestOutputProfile", stream(q, readFile(kCmykProfile), "<< /N 4 >>"));
+  root.replaceKey("/OutputIntents", QPDFObjectHandle::newArray({intent}));
+  const std::string xmp =
+      "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "<rdf:Description rdf:about=\"\" xmlns:pdfx=\"http://ns.adobe.com/pdfx/1.3/\">\n"
+      "<pdfx:GTS_PDFXVersion>PDF/X-1:" +
+      year + "</pdfx:GTS_PDFXVersion>\n<pdfx:GTS_PDFXConformance>PDF/X-1a:" + year +
+      "</pdfx:GTS_PDFXConformance>\n</rdf:Description>\n"
+      "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+      "xmp:MetadataDate=\"2026-12-01T09:00:00Z\" xmp:CreatorTool=\"Prepress 4\"/>\n"
+      "</rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+  root.replaceKey("/Metadata", stream(q, xmp, "<< /Type /Metadata /Subtype /XML >>"));
+  q.getTrailer().replaceKey("/Info",
+                            q.makeIndirectObject(dict(q, "<< /Title (Flyer) /GTS_PDFXVersion (PDF/X-1:" + year +
+                                                             ") "
+                                                             "/GTS_PDFXConformance (PDF/X-1a:" +
+                                                             year + ") /Trapped /False >>")));
+  QPDFWriter w(q, path.c_str());
+  w.setStaticID(true);
+  w.forcePDFVersion(of2003 ? "1.4" : "1.3");
+  w.write();
+  fs::remove(plain);
+}
+
+// What a file claims to be: its PDF/X version (information or XMP) and PDF/A part.
+struct Claimed {
+  std::string pdfx, pdfa;
+  bool any() const { return !pdfx.empty() || !pdfa.empty(); }
+};
+
+// The value after `key` in an XMP packet, as an attribute or an element's text.
+std::string xmpProperty(const std::string& xmp, const std::string& key) {
+  for (std::size_t at = xmp.find(key); at != std::string::npos; at = xmp.find(key, at + 1)) {
+    if (at > 0 && xmp[at - 1] == '/') continue;  // an end tag
+    std::size_t from = at + key.size();
+    while (from < xmp.size() && std::isspace(static_cast<unsigned char>(xmp[from]))) ++from;
+    if (from >= xmp.size()) break;
+    if (xmp[from] == '=') {
+      const std::size_t quote = xmp.find_first_of("\"'", from);
+      if (quote == std::string::npos) break;
+      return xmp.substr(quote + 1, xmp.find(xmp[quote], quote + 1) - quote - 1);
+    }
+    const std::size_t open = xmp.find('>', from), close = xmp.find('<', open);
+    if (open == std::string::npos || close == std::string::npos) break;
+    return xmp.substr(open + 1, close - open - 1);
+  }
+  return {};
+}
+
+Claimed claimedBy(const Document& d) {
+  Claimed c;
+  c.pdfx = d.pdfx.empty() ? xmpProperty(d.xmp, ":GTS_PDFXVersion") : d.pdfx;
+  c.pdfa = xmpProperty(d.xmp, "pdfaid:part");
+  return c;
+}
+
+// The colour spaces content streams, images and shadings of `q` use without a profile.
+class DeviceColours : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  std::set<std::string> used;
+  void handleObject(QPDFObjectHandle o) override {
+    if (o.isName()) last_ = o.getName();
+    if (!o.isOperator()) return;
+    const std::string op = o.getOperatorValue();
+    if (op == "k" || op == "K") used.insert("/DeviceCMYK");
+    if (op == "rg" || op == "RG") used.insert("/DeviceRGB");
+    if ((op == "cs" || op == "CS") && (last_ == "/DeviceCMYK" || last_ == "/DeviceRGB")) used.insert(last_);
+  }
+  void handleEOF() override {}
+
+ private:
+  std::string last_;
+};
+
+// The rules of the claim `path` makes that it breaks, read from the file.
+std::vector<std::string> claimBroken(const std::string& path, const Claimed& c) {
+  std::vector<std::string> broken;
+  QPDF q;
+  q.processFile(path.c_str());
+  const bool early = c.pdfx.starts_with("PDF/X-1") || c.pdfx.starts_with("PDF/X-3");
+  std::string allowed = "2.0";
+  if (early) allowed = c.pdfx.find(":2003") != std::string::npos ? "1.4" : "1.3";
+  else if (c.pdfx.starts_with("PDF/X-4")) allowed = "1.6";
+  if (c.pdfa == "1") allowed = std::min<std::string>(allowed, "1.4");
+  else if (!c.pdfa.empty()) allowed = std::min<std::string>(allowed, "1.7");
+  const std::string header = readFile(path).substr(5, 3);
+  if (header > allowed) broken.push_back("written as " + header);
+  if (!c.pdfx.empty())
+    for (auto page : q.getAllPages())
+      if (!page.hasKey("/TrimBox") && !page.hasKey("/ArtBox")) broken.push_back("a page without a trim box");
+  DeviceColours colours;
+  for (auto page : q.getAllPages()) QPDFPageObjectHelper(page).parseContents(&colours);
+  bool transparent = false;
+  for (auto o : q.getAllObjects()) {
+    QPDFObjectHandle dict = o.isStream() ? o.getDict() : o;
+    if (!dict.isDictionary()) continue;
+    if (o.isStream() && dict.getKey("/Subtype").isNameAndEquals("/Form")) o.parseAsContents(&colours);
+    QPDFObjectHandle space = dict.getKey("/ColorSpace");
+    if (space.isName()) colours.used.insert(space.getName());
+    for (const char* key : {"/ca", "/CA"})
+      if (dict.getKey(key).isNumber() && dict.getKey(key).getNumericValue() < 1) transparent = true;
+    if (dict.getKey("/SMask").isDictionary() || dict.getKey("/SMask").isStream()) transparent = true;
+    if (dict.getKey("/Group").isDictionary() && dict.getKey("/Group").getKey("/S").isNameAndEquals("/Transparency"))
+      transparent = true;
+  }
+  if (early || c.pdfa == "1") {
+    if (transparent) broken.push_back("transparency");
+    if (q.getRoot().hasKey("/OCProperties")) broken.push_back("layers");
+    for (const auto& [object, entry] : q.getXRefTable())
+      if (entry.getType() == 2) {
+        broken.push_back("object streams");
+        break;
+      }
+  }
+  int components = 0;
+  QPDFObjectHandle intents = q.getRoot().getKey("/OutputIntents");
+  if (intents.isArray() && intents.getArrayNItems() > 0) {
+    QPDFObjectHandle profile = intents.getArrayItem(0).getKey("/DestOutputProfile");
+    if (profile.isStream()) components = profile.getDict().getKey("/N").getIntValueAsInt();
+  }
+  if (colours.used.count("/DeviceCMYK") && components != 4) broken.push_back("DeviceCMYK under another intent");
+  if (colours.used.count("/DeviceRGB") && components != 3) broken.push_back("DeviceRGB under another intent");
+  return broken;
+}
+
+std::string headerOf(const std::string& path) { return readFile(path).substr(0, 8); }
+
+// The graphics states of a file, each as its entries read (references as "R").
+std::set<std::string> graphicsStates(const std::string& path) {
+  QPDF q;
+  q.processFile(path.c_str());
+  std::set<std::string> states;
+  for (auto o : q.getAllObjects()) {
+    if (!o.isDictionary() || !o.getKey("/Type").isNameAndEquals("/ExtGState")) continue;
+    std::string entries;
+    for (auto [key, value] : o.ditems()) entries += key + " " + (value.isIndirect() ? "R" : value.unparse()) + " ";
+    states.insert(entries);
+  }
+  return states;
 }
 
 // ---- The tools ---------------------------------------------------------------------------------
@@ -625,14 +801,29 @@ TEST_P(JobDocument, KeepsWhatTheJobSaysOfItself) {
     EXPECT_EQ(got.layers, layers);
     if (tool.whole) {
       EXPECT_EQ(got.title, "Job A");
-      EXPECT_EQ(got.pdfx, "PDF/X-4");
-      EXPECT_EQ(got.xmp, a.xmp);
+      if (tool.both) {
+        // The second job prints to another condition: the claim goes, the rest of the packet
+        // stays.
+        EXPECT_EQ(got.pdfx, "");
+        EXPECT_EQ(got.xmp.find("GTS_PDFXVersion"), std::string::npos) << got.xmp;
+        EXPECT_NE(got.xmp.find("<rdf:li xml:lang=\"x-default\">Job A</rdf:li>"), std::string::npos) << got.xmp;
+      } else {
+        EXPECT_EQ(got.pdfx, "PDF/X-4");
+        EXPECT_EQ(got.xmp, a.xmp);
+      }
+      EXPECT_EQ(got.pageMode, "/UseAttachments");
       EXPECT_EQ(got.lang, "en-GB");
       EXPECT_EQ(got.pageLayout, "/TwoColumnRight");
       EXPECT_TRUE(got.displayDocTitle);
       std::map<std::string, std::string> attached = a.attachments;
       if (tool.both) attached["ticket (2).xml"] = "<ticket job=\"B\"/>";
       EXPECT_EQ(got.attachments, attached);
+      std::map<std::string, std::string> attachedAs = {{"ticket.xml", "ticket.xml|ticket.xml"}};
+      if (tool.both) attachedAs["ticket (2).xml"] = "ticket (2).xml|ticket (2).xml";
+      EXPECT_EQ(got.attachedAs, attachedAs);
+      std::set<std::string> associated = {"ticket.xml"};
+      if (tool.both) associated.insert("ticket (2).xml");
+      EXPECT_EQ(got.associated, associated);
       // The job opens at its page 2 when that page is here.
       const std::vector<int> second = pagesShowing(out, "A2");
       if (second.empty()) EXPECT_EQ(got.openPage, 0);
@@ -642,6 +833,7 @@ TEST_P(JobDocument, KeepsWhatTheJobSaysOfItself) {
       EXPECT_EQ(got.pdfx, "");
       EXPECT_EQ(got.xmp, "");
       EXPECT_EQ(got.lang, "");
+      EXPECT_EQ(got.pageMode, "");
       EXPECT_EQ(got.openPage, 0);
       EXPECT_TRUE(got.attachments.empty());
     }
@@ -652,33 +844,6 @@ TEST_P(JobDocument, KeepsWhatTheJobSaysOfItself) {
       const RenderedPage shown = renderPage(out, p, 36), without = renderPage(plain[i], p, 36);
       ASSERT_TRUE(shown.ok());
       EXPECT_TRUE(shown.rgb == without.rgb) << "the hidden dieline shows";
-    }
-  }
-}
-
-// Ghostscript's PDF/X-3 and PDF/A-2b files stay what they are where pages are copied whole,
-// and keep their printing condition on sheets.
-TEST_P(JobDocument, KeepsGhostscriptsPdfxAndPdfa) {
-  JOBS_OR_SKIP();
-  const Tool& tool = GetParam();
-  for (const std::string& job : {made().pdfx, made().pdfa}) {
-    SCOPED_TRACE(fs::path(job).parent_path().filename().string());
-    const Document in = readDocument(job);
-    for (const std::string& out : run(fs::path(job).parent_path().filename().string(), job, made().b)) {
-      SCOPED_TRACE(fs::path(out).filename().string());
-      std::string report;
-      EXPECT_TRUE(qpdfCheck(out, &report)) << report;
-      const Document got = readDocument(out);
-      EXPECT_EQ(got.intentCondition, in.intentCondition);
-      EXPECT_TRUE(got.intentProfile == in.intentProfile)
-          << "another profile, of " << got.intentProfile.size() << " bytes";
-      EXPECT_EQ(got.pdfx, tool.whole ? in.pdfx : "");
-      EXPECT_EQ(got.title, tool.whole ? in.title : "");
-      EXPECT_EQ(got.trapped, tool.whole ? in.trapped : "");
-      EXPECT_EQ(got.xmp, tool.whole ? in.xmp : "");
-      // The second job's layers and ticket come along with its pages.
-      EXPECT_EQ(got.layers.count("Braille B"), tool.both ? 1u : 0u);
-      EXPECT_EQ(got.attachments.count("ticket.xml"), tool.both && tool.whole ? 1u : 0u);
     }
   }
 }
@@ -715,7 +880,15 @@ TEST(JobDocumentOtherWriters, WhatEachWriterKeptGoesOn) {
         EXPECT_EQ(got.layers.at(name), layer) << name;
       }
       EXPECT_EQ(got.title, tool.whole ? before.title : "");
-      EXPECT_EQ(got.xmp, tool.whole ? before.xmp : "");
+      // The packet as it was, less a claim the output no longer meets.
+      if (!tool.whole || claimedBy(got).any()) {
+        EXPECT_EQ(got.xmp, tool.whole ? before.xmp : "");
+      } else {
+        EXPECT_EQ(got.xmp.find("GTS_PDFX"), std::string::npos) << got.xmp;
+        if (!before.xmp.empty()) {
+          EXPECT_NE(got.xmp.find("Job A"), std::string::npos) << got.xmp;
+        }
+      }
       EXPECT_EQ(got.lang, tool.whole ? before.lang : "");
       if (tool.whole && !tool.both) {
         EXPECT_EQ(got.attachments, before.attachments);
@@ -780,6 +953,79 @@ TEST(JobDocumentDamaged, BrokenEntriesAreWalkedOnceAndPassedOver) {
   }
 }
 
+// Layers of two jobs merged as each set them, read back as a viewer applies a configuration:
+// one job's groups all off but those its /ON lists (/BaseState /OFF), no panel order of its
+// own, a print usage application and a second configuration; the other job's group off by
+// default, in an order of its own. The second configuration still sets only its own job's
+// groups.
+TEST(JobDocumentLayers, MergedAsEachJobSetThem) {
+  TempDir dir;
+  auto layered = [&](const std::string& path, const std::string& letter, const std::string& props) {
+    std::vector<FixturePage> pages = {makePage(300, 300)};
+    pages[0].text = letter;
+    writePdf(path + ".plain.pdf", pages);
+    QPDF q;
+    q.processFile((path + ".plain.pdf").c_str());
+    std::map<std::string, QPDFObjectHandle> groups;
+    for (const std::string& g : {letter + "1", letter + "2"})
+      groups[g] = q.makeIndirectObject(dict(q, "<< /Type /OCG /Name (" + g + ") >>"));
+    std::string text = props;
+    for (auto& [name, group] : groups)
+      for (std::size_t at; (at = text.find("@" + name)) != std::string::npos;)
+        text.replace(at, name.size() + 1, group.unparse());
+    q.getRoot().replaceKey("/OCProperties", q.makeIndirectObject(dict(q, text)));
+    QPDFWriter w(q, path.c_str());
+    w.write();
+  };
+  const std::string p = dir.file("p.pdf"), r = dir.file("r.pdf");
+  layered(p, "P",
+          "<< /OCGs [@P1 @P2] /D << /BaseState /OFF /ON [@P1] /AS [<< /Event /Print /Category [/Print] /OCGs [@P2] >> "
+          "<< /Event /View /Category [/Zoom] /OCGs [@P1] >>] >> /Configs [<< /Name (Proof) /BaseState /OFF /ON [@P2] "
+          ">>] >>");
+  layered(r, "R", "<< /OCGs [@R1 @R2] /D << /OFF [@R1] /Order [@R2 @R1] >> >>");
+  PdfEngine pdf;
+  ScriptedPrompter ui;
+  combining::CombineSettings s;
+  s.files = {p, r};
+  combining::CombineResult result;
+  ASSERT_TRUE(combining::write(combining::Operation::Combine, s, pdf, ui, Progress::none(), result));
+  const std::string out = combining::output_paths(combining::Operation::Combine, s).front().string();
+  QPDF q;
+  q.processFile(out.c_str());
+  QPDFObjectHandle oc = q.getRoot().getKey("/OCProperties");
+  std::map<std::string, QPDFObjectHandle> group;
+  for (auto g : oc.getKey("/OCGs").aitems()) group[text(g.getKey("/Name"))] = g;
+  ASSERT_EQ(group.size(), 4u);
+  // The groups a configuration turns on, applied over `before`.
+  auto apply = [&](QPDFObjectHandle config, std::set<std::string> before) {
+    QPDFObjectHandle base = config.getKey("/BaseState");
+    if (!base.isName() || base.isNameAndEquals("/ON"))
+      for (const auto& [name, g] : group) before.insert(name);
+    else if (base.isNameAndEquals("/OFF")) before.clear();
+    for (const char* key : {"/ON", "/OFF"})
+      for (const auto& [name, g] : group)
+        if (listed(config.getKey(key), g)) key[2] == 'N' ? (void)before.insert(name) : (void)before.erase(name);
+    return before;
+  };
+  QPDFObjectHandle d = oc.getKey("/D");
+  const std::set<std::string> opened = apply(d, {});
+  EXPECT_EQ(opened, (std::set<std::string>{"P1", "R2"}));
+  // Every group in the panel: the first job's flat, as it had no order, then the second's.
+  std::vector<std::string> order;
+  for (auto item : d.getKey("/Order").aitems()) order.push_back(text(item.getKey("/Name")));
+  EXPECT_EQ(order, (std::vector<std::string>{"P1", "P2", "R2", "R1"}));
+  // Usage applications for print and view both kept.
+  std::map<std::string, std::vector<std::string>> usage;
+  for (auto app : d.getKey("/AS").aitems())
+    for (auto g : app.getKey("/OCGs").aitems())
+      usage[app.getKey("/Event").getName()].push_back(text(g.getKey("/Name")));
+  EXPECT_EQ(usage, (std::map<std::string, std::vector<std::string>>{{"/Print", {"P2"}}, {"/View", {"P1"}}}));
+  // The first job's second configuration: its groups as it sets them, the other job's left.
+  ASSERT_TRUE(oc.getKey("/Configs").isArray());
+  ASSERT_EQ(oc.getKey("/Configs").getArrayNItems(), 1);
+  EXPECT_EQ(apply(oc.getKey("/Configs").getArrayItem(0), opened), (std::set<std::string>{"P2", "R2"}));
+}
+
 // A document where one page came whole and another was placed as a template is a new
 // document: it keeps layers and output intent only.
 TEST(JobDocumentEngine, AnOutputWithAPlacedPageClaimsNothingElse) {
@@ -802,6 +1048,202 @@ TEST(JobDocumentEngine, AnOutputWithAPlacedPageClaimsNothingElse) {
   EXPECT_EQ(got.title, "");
   EXPECT_EQ(got.xmp, "");
   EXPECT_TRUE(got.attachments.empty());
+}
+
+// The output goes on with the source the writer names, whatever was opened first; without a
+// name, with the one opened first.
+TEST(JobDocumentEngine, ThePrimarySourceIsTheOneTheWriterNames) {
+  JOBS_OR_SKIP();
+  TempDir dir;
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "the second opened named" : "none named");
+    PdfEngine pdf;
+    pdf.SetUseGlobalImpFiles(true);
+    const int b = pdf.OpenImportFile(made().b);
+    const int a = pdf.OpenImportFile(made().a);
+    ASSERT_GE(b, 0);
+    ASSERT_GE(a, 0);
+    ASSERT_TRUE(pdf.CreateNewPDF(""));
+    ASSERT_TRUE(pdf.ReOpenImportFile(b));
+    ASSERT_GE(pdf.ImportPDFPage(1, 1, 1), 1);
+    ASSERT_TRUE(pdf.ReOpenImportFile(a));
+    ASSERT_GE(pdf.ImportPDFPage(1, 1, 1), 1);
+    if (named) {
+      ASSERT_TRUE(pdf.SetPrimarySource(a));
+    }
+    ASSERT_TRUE(pdf.CloseFile()) << pdf.LastError();
+    const std::string out = dir.file(named ? "named.pdf" : "first.pdf");
+    writeFile(out, pdf.MemoryBuffer());
+    const Document got = readDocument(out);
+    EXPECT_EQ(got.title, named ? "Job A" : "Job B");
+    EXPECT_EQ(got.intentCondition, named ? "FOGRA39" : "GRACoL2006");
+  }
+}
+
+// Through the tools that keep or drop what a job claims, each output either keeps the claim and
+// meets its rules, read back from the output, or claims nothing: Ghostscript's PDF/X-3 and
+// PDF/A-2b (sRGB) files, a PDF/X-1a:2001 flyer on PDF 1.3 and the PDF/X-4 job with layers.
+// Combined with itself a job keeps its claim; with a job of another claim or condition it
+// claims nothing and prints to its own condition. The header stays the job's where the tool
+// added nothing newer.
+TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
+  JOBS_OR_SKIP();
+  TempDir dir;
+  const std::string x1a = dir.subdir("x1a") + "/flyer.pdf";
+  writePdfX1a(x1a);
+  const std::string x1a2003 = dir.subdir("x1a2003") + "/flyer.pdf";
+  writePdfX1a(x1a2003, true);
+  struct Job {
+    const char* name;
+    std::string path, unlike;  // the job, and one of another claim or condition
+  };
+  const std::vector<Job> jobs = {{"Ghostscript PDF/X-3", made().pdfx, made().a},
+                                 {"PDF/X-1a on 1.3", x1a, made().pdfx},
+                                 {"PDF/X-1a:2003 on 1.4", x1a2003, x1a},
+                                 {"PDF/X-4 with layers", made().a, made().b},
+                                 {"Ghostscript PDF/A-2b", made().pdfa, made().a}};
+  auto byName = [](const std::string& name) -> const Tool& {
+    for (const Tool& t : tools())
+      if (t.name == name) return t;
+    throw std::runtime_error("no tool " + name);
+  };
+  auto stamp = [](bool defaults) {
+    return [defaults](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+      textstamp::StampSettings s = bench::stamp_settings(in.first);
+      if (defaults) {
+        s = textstamp::StampSettings{};
+        s.input = in.first;
+        s.pg_no = "All";
+        s.p_x = s.p_y = "20";
+      }
+      common::Path out;
+      return one(textstamp::write_text(s, pdf, ui, Progress::none(), out), out);
+    };
+  };
+  struct Case {
+    std::string name;
+    ::Run run;
+    bool like;                      // the second file is the job itself, else `unlike`
+    bool adds;                      // adds what needs PDF 1.4 (the stamp at 50 %)
+    std::set<std::string> keptFor;  // the jobs whose claim the output keeps
+  };
+  const std::set<std::string> all = {"Ghostscript PDF/X-3", "PDF/X-1a on 1.3", "PDF/X-1a:2003 on 1.4",
+                                     "PDF/X-4 with layers", "Ghostscript PDF/A-2b"};
+  const std::vector<Case> cases = {
+      {"odd pages", byName("odd_pages").run, true, false, all},
+      {"reverse", byName("reverse").run, true, false, all},
+      {"blank pages", byName("blank_pages").run, true, false, all},
+      // The default stamp is opaque CMYK black: no place under an sRGB condition.
+      {"stamp (defaults)",
+       stamp(true),
+       true,
+       false,
+       {"Ghostscript PDF/X-3", "PDF/X-1a on 1.3", "PDF/X-1a:2003 on 1.4", "PDF/X-4 with layers"}},
+      // At 50 % it is transparent, which PDF/X-4 alone allows.
+      {"stamp (50 %)", stamp(false), true, true, {"PDF/X-4 with layers"}},
+      {"combine, like", byName("combine").run, true, false, all},
+      {"combine, unlike", byName("combine").run, false, false, {}},
+      {"interleave, like", byName("interleave").run, true, false, all},
+      {"interleave, unlike", byName("interleave").run, false, false, {}},
+      {"2-up", byName("two_up").run, true, false, {}},
+      {"booklet", byName("booklet").run, true, false, {}},
+  };
+  int n = 0;
+  for (const Job& job : jobs) {
+    SCOPED_TRACE(job.name);
+    const Document in = readDocument(job.path);
+    ASSERT_TRUE(claimedBy(in).any());
+    ASSERT_TRUE(claimBroken(job.path, claimedBy(in)).empty())
+        << ::testing::PrintToString(claimBroken(job.path, claimedBy(in)));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string at = dir.subdir("run" + std::to_string(n++));
+      Inputs inputs{at + "/job.pdf", at + "/second.pdf"};
+      fs::copy_file(job.path, inputs.first);
+      fs::copy_file(c.like ? job.path : job.unlike, inputs.second);
+      PdfEngine pdf;
+      ScriptedPrompter ui;
+      ui.defaultAnswer = true;
+      const std::vector<std::string> outs = c.run(inputs, pdf, ui);
+      ASSERT_FALSE(outs.empty()) << ::testing::PrintToString(ui.messages);
+      for (const std::string& out : outs) {
+        std::string report;
+        EXPECT_TRUE(qpdfCheck(out, &report)) << report;
+        const Document got = readDocument(out);
+        const Claimed claim = claimedBy(got);
+        // The printing condition stays the job's, claim or not.
+        EXPECT_EQ(got.intentCondition, in.intentCondition);
+        EXPECT_TRUE(got.intentProfile == in.intentProfile);
+        // What adds nothing adds no graphics state either.
+        if (!c.adds) {
+          const std::set<std::string> had = graphicsStates(job.path);
+          for (const std::string& state : graphicsStates(out)) EXPECT_TRUE(had.count(state)) << state;
+        }
+        if (!c.keptFor.count(job.name)) {
+          EXPECT_FALSE(claim.any()) << claim.pdfx << claim.pdfa;
+          EXPECT_EQ(got.xmp.find("GTS_PDFX"), std::string::npos) << got.xmp;
+          EXPECT_EQ(got.xmp.find("pdfaid:"), std::string::npos) << got.xmp;
+          if (!got.xmp.empty()) {
+            // The rest of the packet stays.
+            EXPECT_NE(got.xmp.find("<?xpacket end="), std::string::npos) << got.xmp;
+            EXPECT_EQ(got.title, in.title);
+          }
+          if (c.adds && headerOf(job.path) == "%PDF-1.3") {
+            EXPECT_EQ(headerOf(out), "%PDF-1.4");
+          }
+          continue;
+        }
+        EXPECT_EQ(claim.pdfx, claimedBy(in).pdfx);
+        EXPECT_EQ(claim.pdfa, claimedBy(in).pdfa);
+        EXPECT_EQ(got.xmp, in.xmp);
+        const std::vector<std::string> broken = claimBroken(out, claim);
+        EXPECT_TRUE(broken.empty()) << ::testing::PrintToString(broken);
+        if (!c.adds) {
+          EXPECT_EQ(headerOf(out), headerOf(job.path));
+        }
+      }
+    }
+  }
+}
+
+// Ghostscript's PDF/X-3 and PDF/A-2b files keep their printing condition through every tool,
+// and their claim where the output still meets it: never with the second job's pages, which
+// claim another standard, nor on sheets; otherwise the claim kept is met, read back.
+TEST_P(JobDocument, KeepsGhostscriptsPdfxAndPdfaWhereTheyHold) {
+  JOBS_OR_SKIP();
+  const Tool& tool = GetParam();
+  for (const std::string& job : {made().pdfx, made().pdfa}) {
+    SCOPED_TRACE(fs::path(job).parent_path().filename().string());
+    const Document in = readDocument(job);
+    for (const std::string& out : run(fs::path(job).parent_path().filename().string(), job, made().b)) {
+      SCOPED_TRACE(fs::path(out).filename().string());
+      std::string report;
+      EXPECT_TRUE(qpdfCheck(out, &report)) << report;
+      const Document got = readDocument(out);
+      EXPECT_EQ(got.intentCondition, in.intentCondition);
+      EXPECT_TRUE(got.intentProfile == in.intentProfile)
+          << "another profile, of " << got.intentProfile.size() << " bytes";
+      const Claimed claim = claimedBy(got);
+      if (!tool.whole || tool.both) {
+        EXPECT_FALSE(claim.any()) << claim.pdfx << claim.pdfa;
+      }
+      if (claim.any()) {
+        EXPECT_EQ(got.pdfx, in.pdfx);
+        EXPECT_EQ(got.xmp, in.xmp);
+        const std::vector<std::string> broken = claimBroken(out, claim);
+        EXPECT_TRUE(broken.empty()) << ::testing::PrintToString(broken);
+      } else {
+        EXPECT_EQ(got.xmp.find("pdfaid:"), std::string::npos);
+        EXPECT_EQ(got.xmp.find("GTS_PDFX"), std::string::npos);
+      }
+      EXPECT_EQ(got.title, tool.whole ? in.title : "");
+      EXPECT_EQ(got.trapped, tool.whole ? in.trapped : "");
+      EXPECT_EQ(got.xmp.empty(), !tool.whole || in.xmp.empty());
+      // The second job's layers and ticket come along with its pages.
+      EXPECT_EQ(got.layers.count("Braille B"), tool.both ? 1u : 0u);
+      EXPECT_EQ(got.attachments.count("ticket.xml"), tool.both && tool.whole ? 1u : 0u);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, JobDocument, ::testing::ValuesIn(tools()),

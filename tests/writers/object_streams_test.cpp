@@ -1,14 +1,16 @@
 // Outputs as compact as their inputs: an input in object streams (ours, QPDF's, a job
 // document's) gives an output in object streams, whole pages or placed, that passes qpdf's
 // check and renders as the same tool's output of the input written plainly, which itself stays
-// without; the first listed file decides for several; a PDF/X-1a or X-3 job stays without.
+// without; any file in them decides for several; a PDF/X-1a or X-3 job stays without.
 #include <gtest/gtest.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <filesystem>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "tools/scale/scale_writer.h"
 
 using namespace testsupport;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -187,23 +190,37 @@ TEST_F(OtherWritersObjectStreams, AnInputInObjectStreamsGivesAnOutputInThemThatS
   }
 }
 
-// Combined, the first listed file decides, also where the second file's pages come first.
-TEST_F(OtherWritersObjectStreams, TheFirstListedFileDecidesForSeveral) {
-  const std::string compact = dir.file("compact.pdf"), plain = dir.file("plain.pdf");
+// Combined, either file in object streams gives an output in them, whichever comes first; a
+// PDF/X-1a or X-3 job among them keeps it without.
+TEST_F(OtherWritersObjectStreams, AnyFileInObjectStreamsDecidesForSeveral) {
+  const std::string compact = dir.file("compact.pdf"), plain = dir.file("plain.pdf"), early = dir.file("x3.pdf");
   writeShopJob(compact, true);
   writeShopJob(plain, false);
+  {
+    QPDF job;
+    job.processFile(plain.c_str());
+    auto info = job.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    info.replaceKey("/GTS_PDFXVersion", QPDFObjectHandle::newString("PDF/X-3:2002"));
+    job.getTrailer().replaceKey("/Info", info);
+    QPDFWriter w(job, early.c_str());
+    w.write();
+  }
+  struct Pair {
+    std::string first, second;
+    bool compact;
+  } pairs[] = {{compact, plain, true}, {plain, compact, true}, {plain, plain, false}, {compact, early, false}};
   for (auto op : {combining::Operation::Combine, combining::Operation::Insert}) {
-    for (bool compactFirst : {true, false}) {
+    for (const Pair& pair : pairs) {
       SCOPED_TRACE(std::string(op == combining::Operation::Insert ? "inserted before page 1, " : "combined, ") +
-                   (compactFirst ? "compact first" : "plain first"));
+                   fs::path(pair.first).filename().string() + " and " + fs::path(pair.second).filename().string());
       combining::CombineSettings s;
-      s.files = compactFirst ? std::vector<common::Path>{compact, plain} : std::vector<common::Path>{plain, compact};
+      s.files = {pair.first, pair.second};
       s.after = "0";
       combining::CombineResult r;
       ASSERT_TRUE(combining::write(op, s, pdf, ui, Progress::none(), r)) << ui.lastMessage();
       const std::string out = combining::output_paths(op, s).front().string();
       EXPECT_TRUE(qpdfCheck(out));
-      EXPECT_EQ(inObjectStreams(out), compactFirst);
+      EXPECT_EQ(inObjectStreams(out), pair.compact);
       EXPECT_EQ(pageCount(out), 6);
     }
   }
@@ -230,6 +247,10 @@ TEST_F(OtherWritersObjectStreams, PdfX1aAndX3JobsStayWithout) {
       {"PDF/X-3 in an XMP attribute", "",
        xmp("<rdf:Description rdf:about=\"\" xmlns:pdfxid=\"http://www.npes.org/pdfx/ns/id/\" "
            "pdfxid:GTS_PDFXVersion=\"PDF/X-3:2003\"/>"),
+       false},
+      {"PDF/X-3 in an XMP attribute in single quotes", "",
+       xmp("<rdf:Description rdf:about='' xmlns:pdfxid='http://www.npes.org/pdfx/ns/id/' "
+           "pdfxid:GTS_PDFXVersion='PDF/X-3:2002'/>"),
        false},
       {"PDF/X-1a in an XMP element", "",
        xmp("<rdf:Description rdf:about=\"\" xmlns:pdfx=\"http://ns.adobe.com/pdfx/1.3/\">"
@@ -318,6 +339,80 @@ TEST_F(OtherWritersObjectStreams, PdfX1aAndX3JobsStayWithout) {
     ASSERT_FALSE(out.empty()) << ui.lastMessage();
     EXPECT_TRUE(qpdfCheck(out));
     EXPECT_FALSE(inObjectStreams(out));
+  }
+}
+
+// A one-page file whose cross-reference is a stream: with `hybrid`, a classic table whose
+// trailer points (/XRefStm) at a stream listing the page, kept in an object stream; otherwise
+// a cross-reference stream listing every object plainly, no object stream among them.
+std::string xrefStreamFile(bool hybrid) {
+  std::string pdf = "%PDF-1.5\n%\xe2\xe3\xcf\xd3\n";
+  std::map<int, std::size_t> at;
+  auto object = [&](int n, const std::string& body) {
+    at[n] = pdf.size();
+    pdf += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  const std::string content = "0 0 0 1 k 50 50 100 100 re f";
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>";
+  object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  if (!hybrid) object(3, page);
+  object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  auto entry = [](int type, std::size_t field2, int field3) {
+    std::string e(1, static_cast<char>(type));
+    for (int shift = 24; shift >= 0; shift -= 8) e += static_cast<char>((field2 >> shift) & 255);
+    e += static_cast<char>((field3 >> 8) & 255);
+    e += static_cast<char>(field3 & 255);
+    return e;
+  };
+  if (!hybrid) {
+    std::string rows = entry(0, 0, 65535);
+    for (int n = 1; n <= 4; ++n) rows += entry(1, at[n], 0);
+    rows += entry(1, pdf.size(), 0);
+    const std::size_t xref = pdf.size();
+    object(5, "<< /Type /XRef /Size 6 /W [1 4 2] /Root 1 0 R /Length " + std::to_string(rows.size()) + " >>\nstream\n" +
+                  rows + "\nendstream");
+    return pdf + "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  }
+  const std::string held = "3 0 ";
+  object(5, "<< /Type /ObjStm /N 1 /First " + std::to_string(held.size()) + " /Length " +
+                std::to_string(held.size() + page.size()) + " >>\nstream\n" + held + page + "\nendstream");
+  const std::string rows = entry(2, 5, 0);
+  object(6, "<< /Type /XRef /Size 7 /W [1 4 2] /Index [3 1] /Length " + std::to_string(rows.size()) + " >>\nstream\n" +
+                rows + "\nendstream");
+  const std::size_t table = pdf.size();
+  char line[32];
+  pdf += "xref\n0 3\n0000000000 65535 f \n";
+  for (int n : {1, 2}) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", at[n]);
+    pdf += line;
+  }
+  pdf += "4 3\n";
+  for (int n : {4, 5, 6}) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", at[n]);
+    pdf += line;
+  }
+  return pdf + "trailer\n<< /Size 7 /Root 1 0 R /XRefStm " + std::to_string(at[6]) + " >>\nstartxref\n" +
+         std::to_string(table) + "\n%%EOF\n";
+}
+
+// Which files are in object streams is read from what their cross-reference says: a hybrid
+// file's objects in an object stream count, a cross-reference stream of plain objects does not.
+TEST_F(OtherWritersObjectStreams, CrossReferenceStreamsAloneAreNotObjectStreams) {
+  for (bool hybrid : {true, false}) {
+    SCOPED_TRACE(hybrid ? "hybrid" : "cross-reference stream");
+    const std::string in = dir.file(hybrid ? "hybrid.pdf" : "xref_stream.pdf");
+    ASSERT_TRUE(writeFile(in, xrefStreamFile(hybrid)));
+    std::string report;
+    ASSERT_TRUE(qpdfCheck(in, &report)) << report;
+    ASSERT_EQ(inObjectStreams(in), hybrid);
+    for (const Tool& tool : tools()) {
+      SCOPED_TRACE(tool.name);
+      const std::string out = tool.run(pdf, ui, in);
+      ASSERT_FALSE(out.empty()) << ui.lastMessage();
+      EXPECT_TRUE(qpdfCheck(out));
+      EXPECT_EQ(inObjectStreams(out), hybrid);
+    }
   }
 }
 

@@ -109,51 +109,18 @@ class LayerMerge {
     // Groups are on unless /OFF says otherwise: the merged configuration has no /BaseState.
     std::vector<QPDFObjectHandle> off, order, rbGroups, locked;
     bool anyOrder = false;
-    for (auto& in : inputs_) {
-      QPDFObjectHandle d = in.props.getKey("/D");
-      anyOrder = anyOrder || (d.isDictionary() && d.getKey("/Order").isArray());
-    }
-    // Usage applications by event and category, in the order first met.
+    for (auto& in : inputs_) anyOrder = anyOrder || defaultOf(in).getKey("/Order").isArray();
     std::vector<std::pair<std::string, QPDFObjectHandle>> usage;
     for (auto& in : inputs_) {
-      QPDFObjectHandle d = in.props.getKey("/D");
-      if (!d.isDictionary()) d = QPDFObjectHandle::newDictionary();
+      QPDFObjectHandle d = defaultOf(in);
       states(in, d, true, nullptr, off);
-      QPDFObjectHandle ownOrder = d.getKey("/Order");
-      if (ownOrder.isArray()) {
-        for (auto item : ownOrder.aitems()) order.push_back(copier_.copy(item));
-      } else if (anyOrder) {
-        // Listed flat, as a panel shows the groups of a document without an order.
-        for (auto g : in.groups) order.push_back(copier_.copy(g));
-      }
+      orderOf(in, d, anyOrder, order);
       for (const auto& [key, into] : {std::pair{"/RBGroups", &rbGroups}, std::pair{"/Locked", &locked}}) {
         QPDFObjectHandle listed = d.getKey(key);
         if (!listed.isArray()) continue;
         for (auto item : listed.aitems()) into->push_back(copier_.copy(item));
       }
-      QPDFObjectHandle as = d.getKey("/AS");
-      if (!as.isArray()) continue;
-      for (auto app : as.aitems()) {
-        if (!app.isDictionary()) continue;
-        QPDFObjectHandle event = app.getKey("/Event");
-        if (!(event.isNameAndEquals("/View") || event.isNameAndEquals("/Print") || event.isNameAndEquals("/Export")))
-          continue;
-        QPDFObjectHandle category = app.getKey("/Category");
-        const std::string key = event.getName() + " " + (category.isArray() ? category.unparse() : "");
-        auto found = std::find_if(usage.begin(), usage.end(), [&](const auto& u) { return u.first == key; });
-        if (found == usage.end()) {
-          QPDFObjectHandle merged = QPDFObjectHandle::newDictionary();
-          merged.replaceKey("/Event", QPDFObjectHandle::newName(event.getName()));
-          if (category.isArray()) merged.replaceKey("/Category", copier_.copy(category));
-          merged.replaceKey("/OCGs", QPDFObjectHandle::newArray());
-          usage.emplace_back(key, merged);
-          found = std::prev(usage.end());
-        }
-        QPDFObjectHandle groups = app.getKey("/OCGs");
-        if (groups.isArray())
-          for (auto g : groups.aitems())
-            if (g.isIndirect()) found->second.getKey("/OCGs").appendItem(copier_.copy(g));
-      }
+      usageOf(d, usage);
     }
     if (!off.empty()) made.replaceKey("/OFF", QPDFObjectHandle::newArray(off));
     if (!order.empty()) made.replaceKey("/Order", QPDFObjectHandle::newArray(order));
@@ -165,6 +132,50 @@ class LayerMerge {
       made.replaceKey("/AS", QPDFObjectHandle::newArray(apps));
     }
     return made;
+  }
+
+  // An input's default configuration, empty when it has none.
+  static QPDFObjectHandle defaultOf(Layers& in) {
+    QPDFObjectHandle d = in.props.getKey("/D");
+    return d.isDictionary() ? d : QPDFObjectHandle::newDictionary();
+  }
+
+  // `in`'s part of the layer panel's order: its own, or its groups flat, as a panel shows the
+  // groups of a document without an order, when another input has one.
+  void orderOf(Layers& in, QPDFObjectHandle d, bool anyOrder, std::vector<QPDFObjectHandle>& order) {
+    QPDFObjectHandle ownOrder = d.getKey("/Order");
+    if (ownOrder.isArray()) {
+      for (auto item : ownOrder.aitems()) order.push_back(copier_.copy(item));
+    } else if (anyOrder) {
+      for (auto g : in.groups) order.push_back(copier_.copy(g));
+    }
+  }
+
+  // Usage applications by event and category, in the order first met: `d`'s added to `usage`.
+  void usageOf(QPDFObjectHandle d, std::vector<std::pair<std::string, QPDFObjectHandle>>& usage) {
+    QPDFObjectHandle as = d.getKey("/AS");
+    if (!as.isArray()) return;
+    for (auto app : as.aitems()) {
+      if (!app.isDictionary()) continue;
+      QPDFObjectHandle event = app.getKey("/Event");
+      if (!(event.isNameAndEquals("/View") || event.isNameAndEquals("/Print") || event.isNameAndEquals("/Export")))
+        continue;
+      QPDFObjectHandle category = app.getKey("/Category");
+      const std::string key = event.getName() + " " + (category.isArray() ? category.unparse() : "");
+      auto found = std::find_if(usage.begin(), usage.end(), [&](const auto& u) { return u.first == key; });
+      if (found == usage.end()) {
+        QPDFObjectHandle merged = QPDFObjectHandle::newDictionary();
+        merged.replaceKey("/Event", QPDFObjectHandle::newName(event.getName()));
+        if (category.isArray()) merged.replaceKey("/Category", copier_.copy(category));
+        merged.replaceKey("/OCGs", QPDFObjectHandle::newArray());
+        usage.emplace_back(key, merged);
+        found = std::prev(usage.end());
+      }
+      QPDFObjectHandle groups = app.getKey("/OCGs");
+      if (groups.isArray())
+        for (auto g : groups.aitems())
+          if (g.isIndirect()) found->second.getKey("/OCGs").appendItem(copier_.copy(g));
+    }
   }
 
   // Another configuration of `in`, setting `in`'s groups as it did and leaving the others.
@@ -198,89 +209,73 @@ void keeping(const char* entry, Keep keep) {
   }
 }
 
-}  // namespace
-
-void PdfEngine::Impl::keepDocumentEntries(const std::function<QPDFObjectHandle(QPDF*, QPDFObjectHandle)>& settle) {
-  ObjectCopier& copying = objectCopier();
-  QPDFObjectHandle root = doc->getRoot();
-
-  // Sources in the order they were listed; those whose pages came in whole apart.
+// Sources in the order they were opened.
+std::vector<QPDF*> inOpeningOrder(const std::map<QPDF*, int>& sourceOrder) {
+  std::vector<std::pair<int, QPDF*>> byOrder;
+  for (const auto& [src, order] : sourceOrder) byOrder.emplace_back(order, src);
+  std::sort(byOrder.begin(), byOrder.end());
   std::vector<QPDF*> all;
-  for (const auto& [src, order] : sourceOrder) all.push_back(src);
-  std::stable_sort(all.begin(), all.end(), [&](QPDF* a, QPDF* b) { return sourceOrder[a] < sourceOrder[b]; });
-  std::set<QPDF*> wholeSet;
-  if (!wholePages.empty()) {
-    std::set<QPDFObjGen> here;
-    for (const auto& p : doc->getAllPages()) here.insert(p.getObjGen());
-    for (const auto& w : wholePages)
-      if (here.count(w.outPage.getObjGen())) wholeSet.insert(w.src);
+  for (const auto& [order, src] : byOrder) all.push_back(src);
+  return all;
+}
+
+// Layers: the groups of every source, so that what the placed or copied content names keeps
+// its visibility (a layer hidden by default stays hidden, in print too).
+void keepLayers(QPDFObjectHandle root, ObjectCopier& copying, const std::vector<QPDF*>& all) {
+  std::vector<Layers> layers;
+  for (QPDF* src : all) {
+    QPDFObjectHandle props = src->getRoot().getKey("/OCProperties");
+    if (!props.isDictionary()) continue;
+    Layers in{props, groupsOf(props)};
+    if (!in.groups.empty()) layers.push_back(std::move(in));
   }
-  std::vector<QPDF*> whole;
-  if (!placedPages)
-    for (QPDF* src : all)
-      if (wholeSet.count(src)) whole.push_back(src);
+  if (layers.size() == 1) root.replaceKey("/OCProperties", copying.copy(layers.front().props));
+  else if (layers.size() > 1) root.replaceKey("/OCProperties", LayerMerge(copying, layers).merged());
+}
 
-  // The printing condition: the first listed file's, for pages placed on sheets too.
-  QPDF* first = whole.empty() ? all.front() : whole.front();
-  keeping("output intents", [&] {
-    if (auto intents = entryOf(first, "/OutputIntents", copying, &QPDFObjectHandle::isArray); intents.isInitialized())
-      root.replaceKey("/OutputIntents", intents);
-  });
+void keepInformation(QPDF& doc, QPDF* first, ObjectCopier& copying) {
+  QPDFObjectHandle info = first->getTrailer().getKey("/Info");
+  if (!info.isDictionary()) return;
+  QPDFObjectHandle copied = copying.copy(info);
+  doc.getTrailer().replaceKey("/Info", copied.isIndirect() ? copied : doc.makeIndirectObject(copied));
+}
 
-  // Layers: the groups of every source, so that what the placed or copied content names keeps
-  // its visibility (a layer hidden by default stays hidden, in print too).
-  keeping("layers", [&] {
-    std::vector<Layers> layers;
-    for (QPDF* src : all) {
-      QPDFObjectHandle props = src->getRoot().getKey("/OCProperties");
-      if (!props.isDictionary()) continue;
-      Layers in{props, groupsOf(props)};
-      if (!in.groups.empty()) layers.push_back(std::move(in));
-    }
-    if (layers.size() == 1) root.replaceKey("/OCProperties", copying.copy(layers.front().props));
-    else if (layers.size() > 1) root.replaceKey("/OCProperties", LayerMerge(copying, layers).merged());
-  });
-
-  // What a document says of itself goes with its pages copied whole, never onto new sheets (a
-  // new document, whose claims such as PDF/X would no longer hold), nor into one where some of
-  // its pages were placed so.
-  if (whole.empty()) return;
-  keeping("document information", [&] {
-    QPDFObjectHandle info = first->getTrailer().getKey("/Info");
-    if (!info.isDictionary()) return;
-    QPDFObjectHandle copied = copying.copy(info);
-    doc->getTrailer().replaceKey("/Info", copied.isIndirect() ? copied : doc->makeIndirectObject(copied));
-  });
+void keepViewerSettings(QPDFObjectHandle root, QPDF* first, ObjectCopier& copying) {
   QPDFObjectHandle firstRoot = first->getRoot();
-  keeping("viewer settings", [&] {
-    if (auto xmp = entryOf(first, "/Metadata", copying, &QPDFObjectHandle::isStream); xmp.isInitialized())
-      root.replaceKey("/Metadata", xmp);
-    if (auto prefs = entryOf(first, "/ViewerPreferences", copying, &QPDFObjectHandle::isDictionary);
-        prefs.isInitialized())
-      root.replaceKey("/ViewerPreferences", prefs);
-    if (firstRoot.getKey("/PageLayout").isName())
-      root.replaceKey("/PageLayout", QPDFObjectHandle::newName(firstRoot.getKey("/PageLayout").getName()));
-    if (firstRoot.getKey("/Lang").isString())
-      root.replaceKey("/Lang", QPDFObjectHandle::newString(firstRoot.getKey("/Lang").getStringValue()));
-  });
-  keeping("opening destination", [&] {
-    if (!firstRoot.hasKey("/OpenAction")) return;
-    // A destination, mapped as links are, when its page is here; an action of another kind (a
-    // script) stays behind.
-    QPDFObjectHandle open = firstRoot.getKey("/OpenAction");
-    const bool action = isGoTo(open);
-    QPDFObjectHandle dest;
-    if (action) dest = settle(first, open.getKey("/D"));
-    else if (open.isArray() || open.isName() || open.isString()) dest = settle(first, open);
-    if (!dest.isInitialized() || !dest.isArray()) return;
-    if (!action) {
-      root.replaceKey("/OpenAction", dest);
-      return;
-    }
-    root.replaceKey("/OpenAction", goToAction(copying, dest));
-  });
+  if (auto xmp = entryOf(first, "/Metadata", copying, &QPDFObjectHandle::isStream); xmp.isInitialized())
+    root.replaceKey("/Metadata", xmp);
+  if (auto prefs = entryOf(first, "/ViewerPreferences", copying, &QPDFObjectHandle::isDictionary);
+      prefs.isInitialized())
+    root.replaceKey("/ViewerPreferences", prefs);
+  if (firstRoot.getKey("/PageLayout").isName())
+    root.replaceKey("/PageLayout", QPDFObjectHandle::newName(firstRoot.getKey("/PageLayout").getName()));
+  if (firstRoot.getKey("/Lang").isString())
+    root.replaceKey("/Lang", QPDFObjectHandle::newString(firstRoot.getKey("/Lang").getStringValue()));
+}
 
-  // Attachments of every source; a second of one name is numbered.
+// A destination, mapped as links are, when its page is here; an action of another kind (a
+// script) stays behind.
+void keepOpening(QPDFObjectHandle root, QPDF* first, ObjectCopier& copying,
+                 const std::function<QPDFObjectHandle(QPDF*, QPDFObjectHandle)>& settle) {
+  QPDFObjectHandle firstRoot = first->getRoot();
+  if (!firstRoot.hasKey("/OpenAction")) return;
+  QPDFObjectHandle open = firstRoot.getKey("/OpenAction");
+  const bool action = isGoTo(open);
+  QPDFObjectHandle dest;
+  if (action) dest = settle(first, open.getKey("/D"));
+  else if (open.isArray() || open.isName() || open.isString()) dest = settle(first, open);
+  if (!dest.isInitialized() || !dest.isArray()) return;
+  if (!action) {
+    root.replaceKey("/OpenAction", dest);
+    return;
+  }
+  root.replaceKey("/OpenAction", goToAction(copying, dest));
+}
+
+// Attachments of every source in one name tree, a second of one name numbered, and the
+// associated files (/AF) among them; returns the tree's entries.
+std::map<std::string, QPDFObjectHandle> keepAttachments(QPDF& doc, ObjectCopier& copying,
+                                                        const std::vector<QPDF*>& whole) {
   std::map<std::string, QPDFObjectHandle> attached;  // by the name's bytes, the tree's order
   for (QPDF* src : whole) {
     QPDFObjectHandle names = src->getRoot().getKey("/Names");
@@ -308,13 +303,72 @@ void PdfEngine::Impl::keepDocumentEntries(const std::function<QPDFObjectHandle(Q
       attached.emplace(name, copied);
     }
   }
-  if (!attached.empty()) putNameTree(*doc, "/EmbeddedFiles", attached);
+  if (attached.empty()) return attached;
+  putNameTree(doc, "/EmbeddedFiles", attached);
+  // A document's associated files are file specifications of its attachments: those kept.
+  std::set<QPDFObjGen> kept;
+  for (const auto& [name, spec] : attached)
+    if (spec.isIndirect()) kept.insert(spec.getObjGen());
+  std::vector<QPDFObjectHandle> associated;
+  keeping("associated files", [&] {
+    for (QPDF* src : whole) {
+      QPDFObjectHandle af = src->getRoot().getKey("/AF");
+      if (!af.isArray()) continue;
+      for (auto spec : af.aitems()) {
+        if (!spec.isIndirect() || !spec.isDictionary()) continue;
+        QPDFObjectHandle copied = copying.copy(spec);
+        if (kept.erase(copied.getObjGen())) associated.push_back(copied);
+      }
+    }
+  });
+  if (!associated.empty()) doc.getRoot().replaceKey("/AF", QPDFObjectHandle::newArray(associated));
+  return attached;
+}
 
-  // The panel the viewer opens with, when what it shows came along (the bookmarks decide for
-  // theirs).
-  QPDFObjectHandle mode = firstRoot.getKey("/PageMode");
+// The panel the viewer opens with, when what it shows came along (the bookmarks decide for
+// theirs).
+void keepPageMode(QPDFObjectHandle root, QPDF* first, bool attachments) {
+  QPDFObjectHandle mode = first->getRoot().getKey("/PageMode");
   if (mode.isName() && !root.hasKey("/PageMode") && !mode.isNameAndEquals("/UseOutlines") &&
       !(mode.isNameAndEquals("/UseOC") && !root.hasKey("/OCProperties")) &&
-      !(mode.isNameAndEquals("/UseAttachments") && attached.empty()))
+      !(mode.isNameAndEquals("/UseAttachments") && !attachments))
     root.replaceKey("/PageMode", QPDFObjectHandle::newName(mode.getName()));
+}
+
+}  // namespace
+
+void PdfEngine::Impl::keepDocumentEntries(const std::function<QPDFObjectHandle(QPDF*, QPDFObjectHandle)>& settle) {
+  ObjectCopier& copying = objectCopier();
+  QPDFObjectHandle root = doc->getRoot();
+  const std::vector<QPDF*> all = inOpeningOrder(sourceOrder);
+  QPDF* first = primarySource();
+
+  // The printing condition: the primary source's, for pages placed on sheets too.
+  keeping("output intents", [&] {
+    if (auto intents = entryOf(first, "/OutputIntents", copying, &QPDFObjectHandle::isArray); intents.isInitialized())
+      root.replaceKey("/OutputIntents", intents);
+  });
+  keeping("layers", [&] { keepLayers(root, copying, all); });
+
+  // What a document says of itself goes with its pages copied whole, never onto new sheets (a
+  // new document, whose claims such as PDF/X would no longer hold), nor into one where some of
+  // its pages were placed so; of the sources, those whose pages are here.
+  if (placedPages) return;
+  std::set<QPDF*> present;
+  if (!wholePages.empty()) {
+    std::set<QPDFObjGen> here;
+    for (const auto& p : doc->getAllPages()) here.insert(p.getObjGen());
+    for (const auto& w : wholePages)
+      if (here.count(w.outPage.getObjGen())) present.insert(w.src);
+  }
+  if (!present.count(first)) return;
+  std::vector<QPDF*> whole;
+  for (QPDF* src : all)
+    if (present.count(src)) whole.push_back(src);
+  keeping("document information", [&] { keepInformation(*doc, first, copying); });
+  keeping("viewer settings", [&] { keepViewerSettings(root, first, copying); });
+  keeping("opening destination", [&] { keepOpening(root, first, copying, settle); });
+  const bool attachments = !keepAttachments(*doc, copying, whole).empty();
+  keepPageMode(root, first, attachments);
+  keeping("standard claimed", [&] { settleClaim(); });
 }

@@ -692,7 +692,6 @@ bool PdfEngine::CreateNewPDF(const std::string& file) {
   d->doc->setSuppressWarnings(true);
   d->doc->emptyPDF();
   d->file = file;
-  for (auto& [h, imp] : d->imports) d->noteVersion(*imp.pdf);
   return true;
   ENGINE_CATCH(false)
 }
@@ -780,7 +779,6 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
   imp.name = name;
   imp.size = static_cast<std::size_t>(fs::file_size(file, ec));
   imp.pages = std::move(pages);
-  if (d->doc) d->noteVersion(*imp.pdf);
   d->imports[handle] = std::move(imp);
   d->current = handle;
   return handle;
@@ -790,6 +788,14 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
 bool PdfEngine::ReOpenImportFile(int handle) {
   if (!d->imports.count(handle)) return d->fail(PdfError::BadHandle, "unknown import file");
   d->current = handle;
+  return true;
+}
+
+bool PdfEngine::SetPrimarySource(int handle) {
+  if (!d->needDoc()) return false;
+  auto it = d->imports.find(handle);
+  if (it == d->imports.end()) return d->fail(PdfError::BadHandle, "unknown import file");
+  d->primary = it->second.pdf.get();
   return true;
 }
 

@@ -370,9 +370,16 @@ struct PdfEngine::Impl {
   std::unique_ptr<PdfFonts> fonts;  // made when the document first sets text
   std::string file;
   std::string memory;
-  std::string minVersion = "1.4";
+  // The output's version: the highest of its sources', raised by what the engine adds that
+  // needs a later one (needVersion). QPDF's empty document is 1.3, below which nothing goes.
+  std::string minVersion = "1.3";
   int colorSpace = DeviceRGB;
   bool transparency = false;
+  // What the engine drew that a PDF/X or PDF/A claim of a source may not allow
+  // (pdf_engine_claims.cpp): transparency, and colours, which are always DeviceCMYK.
+  bool drewTransparency = false;
+  bool drewCmyk = false;
+  std::optional<bool> compact;  // written in object streams, decided once per output
   std::function<void(int)> writeProgress;
 
   // Import files. Closed ones stay alive while the output document may still read from them.
@@ -388,9 +395,10 @@ struct PdfEngine::Impl {
   // Whole pages copied into the output document, in the order copied (pdf_engine_whole.cpp).
   std::vector<WholePage> wholePages;
   std::vector<PendingLink> pendingLinks;
-  // Inputs that gave the output pages or templates, with the handle each was opened as: the
-  // lowest is the first the operator listed (writers open their inputs in the list's order).
+  // Inputs that gave the output pages or templates, with the handle each was opened as (the
+  // lowest was opened first), and the one the writer named the output's primary source.
   std::map<QPDF*, int> sourceOrder;
+  QPDF* primary = nullptr;
   bool placedPages = false;  // an input page became a template: the output is a new document
   std::unique_ptr<QPDFAcroFormDocumentHelper> outForms;
   std::map<QPDF*, std::unique_ptr<QPDFAcroFormDocumentHelper>> srcForms;
@@ -650,6 +658,7 @@ struct PdfEngine::Impl {
     wholePages.clear();
     pendingLinks.clear();
     sourceOrder.clear();
+    primary = nullptr;
     placedPages = false;
     srcForms.clear();
     outForms.reset();
@@ -675,7 +684,10 @@ struct PdfEngine::Impl {
     fontStyle = 0;
     colorSpace = DeviceRGB;
     transparency = false;
-    minVersion = "1.4";
+    drewTransparency = false;
+    drewCmyk = false;
+    compact.reset();
+    minVersion = "1.3";
     // What an import file gave the old document says nothing about the next one.
     for (auto& [h, imp] : imports) {
       imp.templates.clear();
@@ -752,7 +764,7 @@ struct PdfEngine::Impl {
   // Notes `src`, the current import file, as a source of the output: of whole pages, or of
   // pages `placed` as templates.
   void noteSource(QPDF& src, bool placed) {
-    sourceOrder.try_emplace(&src, current);
+    if (sourceOrder.try_emplace(&src, current).second) needVersion(src.getPDFVersion());
     placedPages = placedPages || placed;
   }
 
@@ -840,9 +852,11 @@ struct PdfEngine::Impl {
   int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2, bool extend1,
                  bool extend2);
 
-  // The first listed source (the lowest handle), or nullptr before a page is taken: it decides,
-  // among other things, whether the output is written in object streams (pdf_engine_writing.cpp).
-  QPDF* firstSource() const {
+  // The source whose document the output goes on with (its information, XMP, output intents,
+  // viewer settings and opening): the one the writer named (SetPrimarySource), else the one
+  // opened first; nullptr before a page is taken.
+  QPDF* primarySource() const {
+    if (primary && sourceOrder.count(primary)) return primary;
     QPDF* first = nullptr;
     int order = 0;
     for (const auto& [src, o] : sourceOrder)
@@ -850,10 +864,20 @@ struct PdfEngine::Impl {
     return first;
   }
 
-  void noteVersion(QPDF& pdf) {
-    std::string v = pdf.getPDFVersion();
-    if (v.size() >= 3 && v > minVersion) minVersion = v;
+  // Raises the output's version to `version` (as a header gives it, "1.4") where it is lower.
+  void needVersion(const std::string& version) {
+    if (version.size() >= 3 && version > minVersion) minVersion = version;
   }
+
+  // ---- Claims and object streams (pdf_engine_claims.cpp) -----------------------------------
+
+  // Whether the output is written in object streams: when any source is, and none is a PDF/X-1a
+  // or X-3 job (made on PDF 1.3 and 1.4, which have none). Decided on first asking.
+  bool writtenCompact();
+  // With the primary source's information and XMP kept, the PDF/X or PDF/A claim they make
+  // (and its output intent) still met by the output as written, or the claim taken out of
+  // both; pages of the engine's own in a PDF/X output are given a trim box of their media box.
+  void settleClaim();
 };
 
 // Every operation turns a library exception into a failure of the operation (libraryFailure).

@@ -468,6 +468,7 @@ bool PdfEngine::PlaceTemplateEx(int tmpl, double x, double y, double w, double h
 
 bool PdfEngine::SetFillColor(double c, double m, double y, double k) {
   if (!d->needPage()) return false;
+  d->drewCmyk = true;
   d->content += num(clamp01(c)) + " " + num(clamp01(m)) + " " + num(clamp01(y)) + " " + num(clamp01(k)) + " k\n";
   return true;
 }
@@ -478,6 +479,7 @@ bool PdfEngine::SetFillColor(const std::array<double, 4>& cmyk) {
 
 bool PdfEngine::SetStrokeColor(double c, double m, double y, double k) {
   if (!d->needPage()) return false;
+  d->drewCmyk = true;
   d->content += num(clamp01(c)) + " " + num(clamp01(m)) + " " + num(clamp01(y)) + " " + num(clamp01(k)) + " K\n";
   return true;
 }

@@ -26,8 +26,11 @@ int PdfEngine::CreateExtGState(const PdfExtGState& gs) {
   ENGINE_TRY
   if (!d->needDoc()) return -1;
   auto alpha = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1.0; };
-  auto obj = d->doc->makeIndirectObject(QPDFObjectHandle::parse("<< /Type /ExtGState /ca " + num(alpha(gs.FillAlpha)) +
-                                                                " /CA " + num(alpha(gs.StrokeAlpha)) + " >>"));
+  // An opacity of 1 is what a page has without the state, and is left out.
+  std::string entries;
+  if (alpha(gs.FillAlpha) < 1) entries += " /ca " + num(alpha(gs.FillAlpha));
+  if (alpha(gs.StrokeAlpha) < 1) entries += " /CA " + num(alpha(gs.StrokeAlpha));
+  auto obj = d->doc->makeIndirectObject(QPDFObjectHandle::parse("<< /Type /ExtGState" + entries + " >>"));
   d->extGStates.push_back(obj);
   return static_cast<int>(d->extGStates.size()) - 1;
   ENGINE_CATCH(-1)
@@ -38,7 +41,13 @@ bool PdfEngine::SetExtGState(int handle) {
   if (!d->needPage()) return false;
   if (handle < 0 || handle >= static_cast<int>(d->extGStates.size()))
     return d->fail(PdfError::BadHandle, "unknown graphics state");
-  std::string name = d->resourceName("/ExtGState", "/GS" + std::to_string(handle), d->extGStates[handle]);
+  QPDFObjectHandle state = d->extGStates[handle];
+  if (state.hasKey("/ca") || state.hasKey("/CA")) {
+    // Transparency, which PDF 1.4 brought.
+    d->drewTransparency = true;
+    d->needVersion("1.4");
+  }
+  std::string name = d->resourceName("/ExtGState", "/GS" + std::to_string(handle), state);
   d->content += name + " gs\n";
   return true;
   ENGINE_CATCH(false)
@@ -91,6 +100,7 @@ bool PdfEngine::ApplyShading(int handle) {
   if (!d->gs.ctm.inverse(inv)) return d->fail(PdfError::Other, "coordinates cannot be inverted");
   // Back to the coordinates of creation for the painting only; the clip stays as it is.
   Mat back = s.ctm.then(inv);
+  d->drewCmyk = true;  // shadings are made in DeviceCMYK
   std::string name = d->resourceName("/Shading", "/Sh" + std::to_string(handle), s.object);
   d->closeText();
   d->content += "q " + matStr(back) + " cm " + name + " sh Q\n";

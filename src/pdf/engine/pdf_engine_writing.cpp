@@ -29,29 +29,30 @@ namespace {
 // cross-reference section that startxref points at holds the trailer, and must be there once.
 constexpr std::string_view kPlaceholderId = "<31415926535897932384626433832795>";
 
-void placeDocumentId(Output& out) {
-  const qpdf_offset_t size = out.flush();
-  auto broken = [] { return std::runtime_error("the document ID has no place in the written trailer"); };
+std::runtime_error noPlaceForId() { return std::runtime_error("the document ID has no place in the written trailer"); }
+
+// The trailer or the cross-reference stream's dictionary of the section that startxref points
+// at, read whole however many keys it has, and where it starts (`regionAt`).
+std::string trailerRegion(Output& out, qpdf_offset_t size, qpdf_offset_t& regionAt) {
   const qpdf_offset_t tailAt = std::max<qpdf_offset_t>(0, size - 1024);
   const std::string tail = out.readAt(tailAt, static_cast<std::size_t>(size - tailAt));
   const std::size_t startxref = tail.rfind("startxref");
-  if (startxref == std::string::npos) throw broken();
+  if (startxref == std::string::npos) throw noPlaceForId();
   char* end = nullptr;
   const long long xref = std::strtoll(tail.c_str() + startxref + 9, &end, 10);
   const qpdf_offset_t sectionEnd = tailAt + static_cast<qpdf_offset_t>(startxref);
-  if (xref <= 0 || xref >= sectionEnd) throw broken();
-  // The trailer or the cross-reference stream's dictionary is read whole, however many keys
-  // it has: after a cross-reference table the trailer follows the table's entries (20 bytes
+  if (xref <= 0 || xref >= sectionEnd) throw noPlaceForId();
+  // After a cross-reference table the trailer follows the table's entries (20 bytes
   // each under a line giving their count); a cross-reference stream holds it in its
   // dictionary, before the stream's data.
-  qpdf_offset_t regionAt = xref;
+  regionAt = xref;
   std::string region;
   if (out.readAt(xref, 4) == "xref") {
     qpdf_offset_t lineAt = xref + 4;
     for (;;) {
       const std::string line = out.readAt(lineAt, 64);
       const std::size_t from = line.find_first_not_of(" \r\n");
-      if (from == std::string::npos) throw broken();
+      if (from == std::string::npos) throw noPlaceForId();
       if (line.compare(from, 7, "trailer") == 0) {
         regionAt = lineAt + static_cast<qpdf_offset_t>(from);
         break;
@@ -62,9 +63,10 @@ void placeDocumentId(Output& out) {
       std::strtoll(first, &afterFirst, 10);
       const long long count = std::strtoll(afterFirst, &afterCount, 10);
       const std::size_t eol = line.find('\n', from);
-      if (afterFirst == first || afterCount == afterFirst || count < 0 || eol == std::string::npos) throw broken();
+      if (afterFirst == first || afterCount == afterFirst || count < 0 || eol == std::string::npos)
+        throw noPlaceForId();
       lineAt += static_cast<qpdf_offset_t>(eol + 1) + static_cast<qpdf_offset_t>(count) * 20;
-      if (lineAt >= sectionEnd) throw broken();
+      if (lineAt >= sectionEnd) throw noPlaceForId();
     }
     region = out.readAt(regionAt, static_cast<std::size_t>(sectionEnd - regionAt));
   } else {
@@ -76,12 +78,19 @@ void placeDocumentId(Output& out) {
         region.resize(data);
         break;
       }
-      if (want >= most) throw broken();
+      if (want >= most) throw noPlaceForId();
     }
   }
+  return region;
+}
+
+void placeDocumentId(Output& out) {
+  const qpdf_offset_t size = out.flush();
+  qpdf_offset_t regionAt = 0;
+  const std::string region = trailerRegion(out, size, regionAt);
   std::string pair = std::string(kPlaceholderId) + std::string(kPlaceholderId);
   const std::size_t at = region.find(pair);
-  if (at == std::string::npos || region.find(pair, at + 1) != std::string::npos) throw broken();
+  if (at == std::string::npos || region.find(pair, at + 1) != std::string::npos) throw noPlaceForId();
 
   XXH128_canonical_t canonical;
   XXH128_canonicalFromHash(&canonical, out.digest());
@@ -146,55 +155,6 @@ class InputDamaged : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Objects in object streams are listed only by cross-reference streams, so a file with a
-// plain table is answered without going through its objects.
-bool usesObjectStreams(QPDF& pdf) {
-  auto trailer = pdf.getTrailer();
-  if (!trailer.getKey("/Type").isNameAndEquals("/XRef") && !trailer.hasKey("/XRefStm")) return false;
-  for (const auto& [object, entry] : pdf.getXRefTable())
-    if (entry.getType() == 2) return true;
-  return false;
-}
-
-// A PDF/X-1a or X-3 job, by its document info or its XMP: those are made on PDF 1.3 and 1.4,
-// which have no object streams.
-bool earlyPdfX(QPDF& pdf) {
-  auto early = [](std::string_view version) {
-    const std::size_t from = version.find_first_not_of(" \t\r\n");
-    if (from == std::string_view::npos) return false;
-    version.remove_prefix(from);
-    return version.starts_with("PDF/X-1") || version.starts_with("PDF/X-3");
-  };
-  auto info = pdf.getTrailer().getKey("/Info");
-  if (info.isDictionary()) {
-    auto version = info.getKey("/GTS_PDFXVersion");
-    if (version.isString() && early(version.getUTF8Value())) return true;
-  }
-  auto metadata = pdf.getRoot().getKey("/Metadata");
-  if (!metadata.isStream()) return false;
-  std::string xmp;
-  try {
-    auto data = metadata.getStreamData(qpdf_dl_generalized);
-    xmp.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-  } catch (const std::exception&) {
-    return false;
-  }
-  // As an attribute (pdfxid:GTS_PDFXVersion="PDF/X-3:2002") or an element's text, after its
-  // start tag and whatever attributes that has.
-  constexpr std::string_view key = "GTS_PDFXVersion";
-  for (std::size_t at = xmp.find(key); at != std::string::npos; at = xmp.find(key, at + key.size())) {
-    const std::size_t next = xmp.find_first_not_of(" \t\r\n", at + key.size());
-    if (next == std::string::npos) break;
-    const std::size_t value = xmp[next] == '=' ? xmp.find_first_of("\"'", next) : xmp.find('>', next);
-    if (value == std::string::npos) break;
-    if (early(std::string_view(xmp).substr(value + 1))) return true;
-  }
-  return false;
-}
-
-// Whether `pdf` keeps objects in object streams and may (no PDF/X-1a or X-3 job).
-bool writtenCompact(QPDF& pdf) { return usesObjectStreams(pdf) && !earlyPdfX(pdf); }
-
 }  // namespace
 
 void PdfEngine::SetWriteProgress(std::function<void(int percent)> report) { d->writeProgress = std::move(report); }
@@ -229,8 +189,9 @@ bool PdfEngine::CloseFile() {
       w.setOutputPipeline(&out);
       w.setMinimumPDFVersion(d->minVersion);
       w.setStaticID(true);
-      // An input in object streams gives an output as compact; any other is written as before.
-      if (QPDF* first = d->firstSource(); first && writtenCompact(*first)) w.setObjectStreamMode(qpdf_o_generate);
+      // An input in object streams gives an output as compact (PDF 1.5, which the writer sets);
+      // any other is written as before.
+      if (d->writtenCompact()) w.setObjectStreamMode(qpdf_o_generate);
       report.attach(w);
       w.write();
       // The writer read the streams of the inputs only now.

@@ -228,9 +228,12 @@ class Stamper {
 
   // One graphics state per distinct pair of opacities, reused on every line and page, not one
   // made for each line: states of the same values draw alike, and a long stamped job would
-  // otherwise carry thousands of identical objects.
-  void opacity() {
-    const PdfExtGState gs{common::val(s_.fill_opacity) / 100, common::val(s_.stroke_opacity) / 100};
+  // otherwise carry thousands of identical objects. None where what the line paints is opaque
+  // (a fill or stroke not drawn counts as opaque).
+  void opacity(bool filled, bool stroked) {
+    const PdfExtGState gs{filled ? std::min(1.0, common::val(s_.fill_opacity) / 100) : 1.0,
+                          stroked ? std::min(1.0, common::val(s_.stroke_opacity) / 100) : 1.0};
+    if (!(gs.FillAlpha < 1) && !(gs.StrokeAlpha < 1)) return;
     const auto key = std::make_pair(gs.FillAlpha, gs.StrokeAlpha);
     auto it = states_.find(key);
     if (it == states_.end()) it = states_.emplace(key, pdf_.CreateExtGState(gs)).first;
@@ -265,14 +268,14 @@ class Stamper {
       if (!is_none(stroke)) check(pdf_.SetStrokeColor(common::cmyk_of(stroke)));
       place(width);
       draw_mode(fill, stroke);
-      opacity();
+      opacity(!is_none(fill), !is_none(stroke));
       check(pdf_.SetLineWidth(common::val(s_.stroke_width)));
       output_line(line);
       return;
     }
     place(width);
     draw_mode(fill, stroke);
-    opacity();
+    opacity(!is_none(fill), !is_none(stroke));
     check(pdf_.SetLineWidth(common::val(s_.stroke_width)));
     std::mt19937 generator{std::random_device{}()};
     // With a Kern every cluster starts on its pitch point at the one size; otherwise the
@@ -342,7 +345,7 @@ class Stamper {
       check(pdf_.SetStrokeColor(common::cmyk_of(s_.stroke_col)));
       check(pdf_.SetTextDrawMode(5));
     }
-    opacity();
+    opacity(true, !is_none(s_.stroke_col));
     output_line(line);
     for (int h : handles) {
       if (h >= 0) check(pdf_.ApplyShading(h));

@@ -301,12 +301,11 @@ bool each_with_last(const CombineSettings& s, const std::vector<Path>& outs, Pdf
     if (!start_output(pdf, ui, out)) continue;
     PdfDocumentGuard guard(pdf);
     int last_pages = 0, n = 0;
-    // The output's own file is opened first: the engine keeps the printing condition of the
-    // first file opened.
     const int own = open_listed(pdf, ui, s.files[i], out, n);
     if (own < 0) continue;
     if (open_listed(pdf, ui, s.files.back(), out, last_pages) < 0) continue;
-    if (!take_last(last_pages) || !pdf.ReOpenImportFile(own)) {
+    // The output goes on with its own file's document (its printing condition).
+    if (!take_last(last_pages) || !pdf.SetPrimarySource(own) || !pdf.ReOpenImportFile(own)) {
       fail_output(pdf, ui, out);
       continue;
     }
