@@ -395,6 +395,7 @@ bool PdfEngine::CloseFile() {
   } catch (const std::exception& e) {
     return failed(writeFailure(e, d->file));
   }
-  d->dropDocument();
+  // Written and renamed: the document is destroyed where nobody waits for it.
+  d->dropDocument(true);
   return true;
 }

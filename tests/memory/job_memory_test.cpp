@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "bench_settings.h"
 #include "common/progress.h"
@@ -21,14 +22,21 @@ using memtest::kRuns;
 
 namespace {
 
-// The resident size after each of kRuns runs of `job`; each run must succeed.
-std::vector<double> resident_after_runs(const std::function<bool()>& job) {
-  std::vector<double> after;
+// The resident size after each of kRuns runs of `job` (each must succeed): `held` with the
+// run's documents still there, for the next run to destroy as it starts, and `after` once they
+// are torn down, as the window does when the result is told.
+struct Resident {
+  std::vector<double> held, after;
+};
+Resident resident_after_runs(PdfEngine& engine, const std::function<bool()>& job) {
+  Resident r;
   for (int run = 0; run < kRuns; ++run) {
     EXPECT_TRUE(job()) << "run " << run + 1;
-    after.push_back(memtest::resident_mb());
+    r.held.push_back(memtest::resident_mb());
+    engine.TearDownFinished();
+    r.after.push_back(memtest::resident_mb());
   }
-  return after;
+  return r;
 }
 
 TEST(JobMemory, RunsOfOneLargeJobThroughTheWritersKeepNothingOfTheRunsBefore) {
@@ -65,7 +73,9 @@ TEST(JobMemory, RunsOfOneLargeJobThroughTheWritersKeepNothingOfTheRunsBefore) {
        }},
   };
   for (const Case& c : cases) {
-    memtest::expect_runs_keep_the_first_size(c.name, resident_after_runs(c.run));
+    const Resident r = resident_after_runs(engine, c.run);
+    memtest::expect_runs_keep_the_first_size((std::string(c.name) + ", documents held").c_str(), r.held);
+    memtest::expect_runs_keep_the_first_size(c.name, r.after);
   }
   EXPECT_TRUE(ui.messages.empty()) << ui.lastMessage();
 }
