@@ -110,7 +110,12 @@ class PdfEngine {
   // stops part way ends with 100 too, so a caller showing it can finish. Empty: not reported.
   void SetWriteProgress(std::function<void(int percent)> report);
   // Releases the output document and every import file; the engine then serves the next writer.
+  // The documents of a written output and of a released job are destroyed, and their memory
+  // given back, by TearDownFinished or as the next job starts (CreateNewPDF, OpenImportFile).
   void FreePDF();
+  // Destroys the documents that written outputs and released jobs left; after a job, gives
+  // the freed memory back. Called once the result is told, where nothing waits for it.
+  void TearDownFinished();
   // Drops the output document without writing anything and closes the import files.
   void Abandon();
   bool HasDocument() const;

@@ -387,6 +387,8 @@ void ModuleWindow::run() {
     WriteProgress shown(common::engine(), feedback());
     do_action();
   }
+  // The result is told: the run's documents are destroyed now, where nobody waits for them.
+  common::engine().TearDownFinished();
   // Input that came during the run's last stretch is thrown away too, not run afterwards. A
   // window the run closed is left alone: handing events over could delete it under its caller.
   if (!closed_) progress_feedback_->refresh();

@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <functional>
 
+#include "common/common.h"
 #include "job_memory.h"
 #include "support/gui/scripted_prompter.h"
 #include "support/pdf_inspector.h"
@@ -25,7 +26,8 @@ class JobMemoryWindows : public ::testing::Test {
   void TearDown() override { pagetest::reset_run_state(); }
 
   // Opens the window, picks `input` in its dialog, lets `choose` set it up, runs it and closes
-  // it; then the resident size, once the window is gone.
+  // it; then the resident size, once the window is gone. The window has destroyed the run's
+  // documents: destroying what is left frees next to nothing.
   template <class Window>
   double run_once(Window* (*accessor)(), const std::string& input, const std::function<void(Window*)>& choose) {
     QPointer<Window> w = accessor();
@@ -36,7 +38,10 @@ class JobMemoryWindows : public ::testing::Test {
     w->close();
     pagetest::flush_deletes();
     EXPECT_TRUE(w.isNull());
-    return memtest::resident_mb();
+    const double resident = memtest::resident_mb();
+    common::engine().TearDownFinished();
+    EXPECT_LE(resident, memtest::resident_mb() + 5) << "the run's documents outlived the window's run";
+    return resident;
   }
 
   TempDir dir;

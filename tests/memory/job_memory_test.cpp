@@ -3,6 +3,7 @@
 // resident size of the runs after it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "bench_settings.h"
@@ -21,7 +22,9 @@ using memtest::kRuns;
 
 namespace {
 
-// The resident size after each of kRuns runs of `job`; each run must succeed.
+// The resident size after each of kRuns runs of `job`; each run must succeed. A run's documents
+// are still there after it (the window destroys them once it has told the result): each run
+// destroys the last one's as it starts.
 std::vector<double> resident_after_runs(const std::function<bool()>& job) {
   std::vector<double> after;
   for (int run = 0; run < kRuns; ++run) {
@@ -66,6 +69,8 @@ TEST(JobMemory, RunsOfOneLargeJobThroughTheWritersKeepNothingOfTheRunsBefore) {
   };
   for (const Case& c : cases) {
     memtest::expect_runs_keep_the_first_size(c.name, resident_after_runs(c.run));
+    engine.TearDownFinished();
+    std::printf("%s: resident once the documents are destroyed: %.0f MB\n", c.name, memtest::resident_mb());
   }
   EXPECT_TRUE(ui.messages.empty()) << ui.lastMessage();
 }

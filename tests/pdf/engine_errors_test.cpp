@@ -671,8 +671,10 @@ TEST(EngineErrors, RunningOutOfMemorySaysSo) {
   EXPECT_EQ(engine.LastErrorCode(), PdfError::OutOfMemory);
   EXPECT_EQ(engine.LastError(), "there is not enough memory");
 
-  // Opening an input says so too, and the engine goes on once memory is back.
+  // Opening an input says so too, and the engine goes on once memory is back. The documents
+  // are destroyed first, as the window does once the result is told.
   engine.Abandon();
+  engine.TearDownFinished();
   failNextAllocation();
   const int opened = engine.OpenImportFile(in);
   ASSERT_TRUE(allocated());

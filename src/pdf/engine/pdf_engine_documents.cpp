@@ -678,6 +678,7 @@ QPDFObjectHandle PdfEngine::Impl::wholePageCopy(ImportFile& imp, int pageNo) {
 
 PdfEngine::PdfEngine() : d(std::make_unique<Impl>()) {}
 PdfEngine::~PdfEngine() {
+  d->tearDownFinished();
   d->dropDocument();
   d->closeAllImports();
 }
@@ -686,6 +687,7 @@ PdfEngine::~PdfEngine() {
 
 bool PdfEngine::CreateNewPDF(const std::string& file) {
   ENGINE_TRY
+  d->tearDownFinished();
   d->dropDocument();
   d->memory.clear();
   d->doc = std::make_unique<QPDF>();
@@ -697,12 +699,23 @@ bool PdfEngine::CreateNewPDF(const std::string& file) {
 }
 
 void PdfEngine::FreePDF() {
-  d->dropDocument();
-  d->closeAllImports();
+  // The documents are destroyed, and the memory given back, once the result is told
+  // (TearDownFinished) or as the next job starts: nothing of this job stays for the next.
+  d->dropDocument(true);
+  d->closeAllImports(true);
   std::string().swap(d->memory);
   d->inflates.release();
   d->deflater.release();
-  // The job's documents are closed: nothing of it stays for the next.
+  d->jobEnded = true;
+}
+
+void PdfEngine::TearDownFinished() { d->tearDownFinished(); }
+
+void PdfEngine::Impl::tearDownFinished() {
+  for (auto& held : finished) held.reset();
+  finished.clear();
+  if (!jobEnded) return;
+  jobEnded = false;
   freed_memory::release();
 }
 
@@ -728,6 +741,7 @@ void PdfEngine::SetContentCheckThreads(int threads) {
 
 int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::string& password) {
   ENGINE_TRY(void) pwdType;
+  d->tearDownFinished();
   if (!d->globalImports && d->current >= 0) d->closeImport(d->current);
   d->current = -1;
   const std::string name = fs::path(file).filename().string();

@@ -364,6 +364,20 @@ struct ResourceKind {
 
 using namespace pdf_engine_detail;
 
+// The documents of a finished output or job, kept until TearDownFinished. Members are
+// destroyed in reverse: what refers to the documents first, the inputs last, after the output
+// whose streams may still read from them.
+struct FinishedDocuments {
+  std::map<int, ImportFile> imports;
+  std::vector<std::unique_ptr<QPDF>> retired;
+  std::unique_ptr<QPDF> doc;
+  std::unique_ptr<ObjectCopier> copier;
+  std::unique_ptr<QPDFAcroFormDocumentHelper> outForms;
+  std::map<QPDF*, std::unique_ptr<QPDFAcroFormDocumentHelper>> srcForms;
+  std::vector<WholePage> wholePages;
+  std::vector<PendingLink> pendingLinks;
+};
+
 struct PdfEngine::Impl {
   // Output document.
   std::unique_ptr<QPDF> doc;
@@ -653,7 +667,19 @@ struct PdfEngine::Impl {
     if (current == handle) current = -1;
   }
 
-  void dropDocument() {
+  // With `keep`, the documents are kept for tearDownFinished instead of destroyed here.
+  void dropDocument(bool keep = false) {
+    if (keep && doc) {
+      if (FinishedDocuments* held = holdFinished()) {
+        held->srcForms = std::move(srcForms);
+        held->outForms = std::move(outForms);
+        held->copier = std::move(copier);
+        held->doc = std::move(doc);
+        held->retired = std::move(retired);
+        held->wholePages = std::move(wholePages);
+        held->pendingLinks = std::move(pendingLinks);
+      }
+    }
     resetPageState();
     wholePages.clear();
     pendingLinks.clear();
@@ -696,14 +722,40 @@ struct PdfEngine::Impl {
     }
   }
 
-  void closeAllImports() {
+  // With `keep`, the files are kept for tearDownFinished instead of closed here.
+  void closeAllImports(bool keep = false) {
     // The threads and their buffers go with the files: nothing is kept from one run to the next.
     stopChecks();
+    if (keep && (!imports.empty() || !retired.empty())) {
+      if (FinishedDocuments* held = holdFinished()) {
+        held->imports = std::move(imports);
+        held->retired = std::move(retired);
+      }
+    }
     imports.clear();
     retired.clear();
     retiredSources.clear();
     current = -1;
   }
+
+  // A new holder at the end of `finished`, or none without the memory for it (the caller then
+  // destroys at once).
+  FinishedDocuments* holdFinished() noexcept {
+    try {
+      finished.push_back(std::make_unique<FinishedDocuments>());
+      return finished.back().get();
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  // Destroys what finished outputs and jobs left, in the order they left it, and after a job
+  // gives the freed memory back.
+  void tearDownFinished();
+  // Written outputs and ended jobs whose documents are not yet destroyed: the operator is told
+  // the result first, and the next job starts with destroying them.
+  std::vector<std::unique_ptr<FinishedDocuments>> finished;
+  // A job ended (FreePDF) since the last tearDownFinished.
+  bool jobEnded = false;
 
   // ---- Page content (pdf_engine_pages.cpp) --------------------------------------------
 

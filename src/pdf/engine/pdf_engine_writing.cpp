@@ -250,6 +250,7 @@ bool PdfEngine::CloseFile() {
   } catch (const std::exception& e) {
     return failed(describeFailure(Step::Writing, e, d->file, d->readFailure()));
   }
-  d->dropDocument();
+  // Written and renamed: the document is destroyed where nobody waits for it.
+  d->dropDocument(true);
   return true;
 }
