@@ -105,7 +105,7 @@ TEST_P(EmbeddedText, MeasuredWidthsAreTheEmbeddedWidthsAndTheTextExtracts) {
     PdfFont* font = fonts.get(c.family, kNormal);
     ASSERT_NE(font, nullptr);
     d.addPage(font, lines, 11);
-    fonts.finish();
+    (void)fonts.finish();
     d.write(out);
 
     QPDF back;
@@ -192,7 +192,7 @@ TEST_P(RenderedText, DrawsAsWideAsMeasured) {
     ASSERT_NE(font, nullptr);
     measured = font->width(text, 40);
     d.addPage(font, {text}, 40);
-    fonts.finish();
+    (void)fonts.finish();
     d.write(dir.file("r.pdf"));
   }
   const auto render = run({"pdftoppm", "-gray", "-r", "72", "-singlefile", dir.file("r.pdf"), dir.file("r")});
@@ -214,7 +214,7 @@ TEST(FontSubset, HoldsOnlyTheGlyphsUsed) {
   PdfFont* font = fonts.get("DejaVu Sans", kNormal);
   ASSERT_NE(font, nullptr);
   d.addPage(font, {"abcabc"});
-  fonts.finish();
+  (void)fonts.finish();
   testsupport::TempDir dir;
   d.write(dir.file("s.pdf"));
   QPDF back;
@@ -240,7 +240,7 @@ TEST(FontSubset, FontsNeverShownAreNotEmbedded) {
   ASSERT_NE(measuredOnly, nullptr);
   EXPECT_GT(measuredOnly->width("measured", 10), 0);
   d.addPage(shown, {"x"});
-  fonts.finish();
+  (void)fonts.finish();
   testsupport::TempDir dir;
   d.write(dir.file("u.pdf"));
   const auto listed = run({"pdffonts", dir.file("u.pdf")});
@@ -254,7 +254,7 @@ TEST(FontSubset, AFontListedButNeverShownIsStillComplete) {
   PdfFont* font = fonts.get("Courier", kNormal);
   ASSERT_NE(font, nullptr);
   d.addPage(font, {});
-  fonts.finish();
+  (void)fonts.finish();
   testsupport::TempDir dir;
   d.write(dir.file("e.pdf"));
   std::string report;
@@ -296,7 +296,7 @@ TEST(FontText, UnknownCharactersAndBrokenUtf8DrawGlyphZero) {
               font->width("a", 12) + font->width("\xEF\xBF\xBD", 12) + font->width("b", 12), 1e-9);
 
   d.addPage(font, {"\xE4\xB8\xAD ok \xFF"});
-  fonts.finish();
+  (void)fonts.finish();
   testsupport::TempDir dir;
   d.write(dir.file("c.pdf"));
   std::string report;
@@ -365,7 +365,7 @@ TEST(FontLookup, StyleCodesSelectTheFace) {
     got.push_back(font);
     font->dictionary();
   }
-  fonts.finish();
+  (void)fonts.finish();
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string name = baseFontOf(got[i]->dictionary());
     EXPECT_EQ(name.substr(name.find('+') + 1), cases[i].postscriptName);

@@ -180,8 +180,10 @@ bool PdfEngine::CloseFile() {
       d->dropDocument();
       return false;
     }
+    // An OpenType font program is PDF 1.6, the engine's other font kinds 1.3: known before a
+    // claim is weighed against the version.
+    if (d->fonts) d->needVersion(d->fonts->finish());
     d->finishWhole();
-    if (d->fonts) d->fonts->finish();
     keepFilteredAsStored(*d->doc);
     // The document ID comes from the content, so the same input and settings give the same bytes.
     auto write = [&](Output& out) {

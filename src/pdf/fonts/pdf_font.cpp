@@ -182,8 +182,9 @@ class FtFont : public PdfFont {
   }
 
   // Fills the dictionary handed out by dictionary(); fonts never asked for stay out.
-  void finish() {
-    if (!dict_.isInitialized()) return;
+  // Whether the program embedded is an OpenType one (a FontFile3 of PDF 1.6).
+  bool finish() {
+    if (!dict_.isInitialized()) return false;
     std::map<unsigned, char32_t> glyphs = used_;
     glyphs.emplace(0, 0);
     const auto texts = texts_;
@@ -249,6 +250,7 @@ class FtFont : public PdfFont {
     dict_.replaceKey("/DescendantFonts",
                      QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{doc_.makeIndirectObject(cid)}));
     dict_.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&doc_, toUnicode(glyphs, texts)));
+    return kind == Kind::OpenType;
   }
 
  private:
@@ -599,8 +601,10 @@ const std::vector<PdfShapedRun>& PdfFontSet::shaped(PdfFont* font, std::uint32_t
   return out;
 }
 
-void PdfFontSet::finish() {
-  for (auto& [key, font] : fonts_) static_cast<FtFont*>(font.get())->finish();
+std::string PdfFontSet::finish() {
+  bool openType = false;
+  for (auto& [key, font] : fonts_) openType = static_cast<FtFont*>(font.get())->finish() || openType;
+  return openType ? "1.6" : "1.3";
 }
 
 std::vector<std::string> PdfFontSet::families() {

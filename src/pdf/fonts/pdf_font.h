@@ -100,8 +100,9 @@ class PdfFonts {
   // then drawing it shapes it once, and so do sheets that repeat their labels; the result is
   // valid until the next call.
   virtual const std::vector<PdfShapedRun>& shaped(PdfFont* font, std::uint32_t style, const std::string& utf8) = 0;
-  // Embeds the subsets of every font used. Call once, before the document is written.
-  virtual void finish() = 0;
+  // Embeds the subsets of every font used. Call once, before the document is written. The PDF
+  // version the embedded programs need: "1.6" where one is an OpenType program, else "1.3".
+  virtual std::string finish() = 0;
 };
 
 class PdfFontSet : public PdfFonts {
@@ -113,7 +114,7 @@ class PdfFontSet : public PdfFonts {
   PdfFont* get(const std::string& family, std::uint32_t style) override;
   std::vector<PdfTextRun> runs(PdfFont* font, std::uint32_t style, const std::string& utf8) override;
   const std::vector<PdfShapedRun>& shaped(PdfFont* font, std::uint32_t style, const std::string& utf8) override;
-  void finish() override;
+  std::string finish() override;
   // Installed families: "Helvetica", "Times", "Courier" first, then the others, sorted, unique.
   static std::vector<std::string> families();
 
