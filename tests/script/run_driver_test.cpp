@@ -289,9 +289,8 @@ class HotJobsTest : public RunDriverTest {
   std::string stuck(const std::string& job, const std::string& why) {
     const std::string stem = fs::path(job).stem().string();
     return "Unable to move the result of " + job + " into " + folders.output.string() + ": " + why +
-           ". The job is left at " +
-           (folders.temp / stem / job).string() + " and its copy is " + (folders.ok / job).string() +
-           ". Every look tries again.";
+           ". The job is left at " + (folders.temp / stem / job).string() + " and its copy is " +
+           (folders.ok / job).string() + ". Every look tries again.";
   }
 
   StandInHost host;
@@ -485,8 +484,7 @@ TEST_F(HotJobsTest, ResultsThatCouldNotGoOutGoOnceTheOutputFolderIsBack) {
     const char* why;  // as told
   };
   const std::vector<Outage> outages = {
-      {"removed", [&] { fs::remove_all(out); }, [&] { fs::create_directory(out); }, false,
-       "the folder does not exist"},
+      {"removed", [&] { fs::remove_all(out); }, [&] { fs::create_directory(out); }, false, "the folder does not exist"},
       {"read-only",
        [&] { fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace); },
        [&] { fs::permissions(out, fs::perms::owner_all, fs::perm_options::replace); }, true,
@@ -627,8 +625,8 @@ TEST_F(HotJobsTest, AJobRefusedAgainAndAgainIsToldOnce) {
   const std::string job = send("job.pdf");
   look(hot_folder::kSettledLooks + 1 + 3 * hot_folder::kRetryLooks);
   EXPECT_EQ(host.told, common::StringList{"Unable to copy job.pdf into " + folders.ok.string() +
-                                          ": the folder does not exist. It stays in " +
-                                          folders.input.string() + " and is tried again in a minute."});
+                                          ": the folder does not exist. It stays in " + folders.input.string() +
+                                          " and is tried again in a minute."});
   EXPECT_TRUE(tools.done.empty());
   fs::create_directories(folders.ok);
   look(hot_folder::kRetryLooks);
