@@ -5,11 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${PLIVANE_SANITIZE_DIR:-build-sanitize}"
 FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-# No optimisation: the instrumented build is then quickest, and the tests run in a minute or two.
+# No optimisation: the instrumented build is then quickest, and the tests run in a few minutes;
+# a test case may take five times as long as in the normal build (the damaged-file table runs
+# every tool over every damaged file).
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLIVANE_JEMALLOC=OFF -DPLIVANE_WERROR=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
   -DCMAKE_CXX_FLAGS="$FLAGS" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DPLIVANE_TEST_TIMEOUT=600 >/dev/null
 # Only the tests: the programs and benchmarks are built by the normal build.
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target plivane_tests
 export QT_QPA_PLATFORM=offscreen
