@@ -7,16 +7,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <stdexcept>
 
-#include "bench_settings.h"
 #include "common/common.h"
-#include "common/progress.h"
-#include "imposition/booklet/booklet_writer.h"
-#include "imposition/single_copy/single_copy_writer.h"
-#include "imposition/ups/ups_writer.h"
 #include "pdf/pdf_engine.h"
 #include "support/bounded_run.h"
 #include "support/damaged_files.h"
@@ -24,15 +18,8 @@
 #include "support/pdf_inspector.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
-#include "support/tool_outputs.h"
+#include "support/tool_runs.h"
 #include "support/writers_corpus.h"
-#include "tools/add_text/stamp_writer.h"
-#include "tools/combine/combine_writer.h"
-#include "tools/join/join_writer.h"
-#include "tools/page/page_writer.h"
-#include "tools/pagetools/rotate_writer.h"
-#include "tools/scale/scale_writer.h"
-#include "tools/split/split_writer.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -42,103 +29,6 @@ namespace {
 // A run of a few pages takes well under a second, also under the sanitizers.
 constexpr double kSeconds = 10;
 constexpr long kMegabytes = 1500;
-
-// One run of a tool on `in`: the files written, or none after a refusal.
-using Write = std::function<std::vector<std::string>(const std::string& in, PdfEngine&, ScriptedPrompter&)>;
-
-struct Tool {
-  std::string name;
-  Write write;
-  bool keepsBookmarks = false;  // copies pages whole, with the file's bookmarks
-};
-
-Write ups_write(bool sixteen) {
-  return [sixteen](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-    ups::UpsJob job = bench::ups_job(in, sixteen);
-    return one(ups::write_pdf(job, pdf, ui, Progress::none()), job.pdf_out);
-  };
-}
-
-Write select(char code) {
-  return [code](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-    common::Path out;
-    return one(pageops::write_selected(bench::select_settings(in, code), pdf, ui, Progress::none(), out), out);
-  };
-}
-
-Write with_itself(combining::Operation op) {
-  return [op](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-    combining::CombineSettings s;
-    s.files = {in, in};
-    combining::CombineResult result;
-    return one(combining::write(op, s, pdf, ui, Progress::none(), result), result.output);
-  };
-}
-
-// Each at the settings of its benchmark (bench/*.cpp).
-const std::vector<Tool>& tools() {
-  static const std::vector<Tool> all = {
-      {"two_up", ups_write(false)},
-      {"sixteen_up", ups_write(true)},
-      {"single_copy",
-       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         singlecopy::SingleCopyJob job = bench::single_copy_job(in);
-         ui.defaultAnswer = true;
-         return one(singlecopy::write_single_copy(job, pdf, ui, Progress::none()), job.pdf_out);
-       }},
-      {"booklet",
-       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::Path out;
-         booklet::BookletResult result;
-         return one(booklet::write_booklet(bench::booklet_settings(in), pdf, ui, Progress::none(), out, result), out);
-       }},
-      {"split",
-       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::Path out;
-         return one(splitting::write_split(bench::split_settings(in), pdf, ui, Progress::none(), out), out);
-       }},
-      {"join",
-       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::Path out;
-         std::string mess;
-         return one(joining::write_joined(bench::join_settings(in), pdf, ui, Progress::none(), out, mess), out);
-       }},
-      {"text_stamp",
-       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::Path out;
-         return one(textstamp::write_text(bench::stamp_settings(in), pdf, ui, Progress::none(), out), out);
-       },
-       true},
-      {"odd_pages", select('o'), true},
-      {"reverse", select('r'), true},
-      {"scale",
-       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         scaling::Survey survey;
-         common::Path out;
-         ui.defaultAnswer = true;
-         return one(scaling::write_scaled(bench::scale_settings(in), pdf, ui, Progress::none(), out, survey), out);
-       }},
-      {"separation",
-       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         std::vector<common::Path> written;
-         ui.defaultAnswer = true;
-         return several(pageops::write_separated(bench::separation_settings(in), pdf, ui, Progress::none(), written),
-                        written);
-       },
-       true},
-      {"combine", with_itself(combining::Operation::Combine), true},
-      {"interleave", with_itself(combining::Operation::Interleave), true},
-      {"rotate",
-       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::Path out;
-         return one(pagetools::write_rotated(bench::rotate_settings(in), pdf, ui, Progress::none(), out), out);
-       },
-       true},
-  };
-  return all;
-}
-
-void PrintTo(const Tool& tool, std::ostream* os) { *os << tool.name; }
 
 // What one run left: its outputs and messages, or why it never ended.
 struct Outcome {
@@ -150,14 +40,14 @@ struct Outcome {
 
 // `tool` on `in`, in a child process killed at the time limit, its engine checking content
 // with `threads` (0: as many as the machine gives).
-Outcome run(const Tool& tool, const std::string& in, int threads = 0) {
+Outcome run(const ToolRun& tool, const std::string& in, int threads = 0) {
   const BoundedRun bounded = runBounded(
       [&] {
         PdfEngine pdf;
         pdf.SetContentCheckThreads(threads);
         ScriptedPrompter ui;
         std::vector<std::string> lines;
-        for (const auto& out : tool.write(in, pdf, ui)) lines.push_back("out:" + out);
+        for (const auto& out : tool.run({in, {}}, pdf, ui)) lines.push_back("out:" + out);
         for (const auto& m : ui.messages) lines.push_back("say:" + m);
         return lines;
       },
@@ -224,7 +114,7 @@ struct Expected {
 
 // What the issue asks of each file. The mended files (whose source is set) must write every
 // page the tool writes of their source.
-Expected expected(const DamagedFile& file, const Tool& tool) {
+Expected expected(const DamagedFile& file, const ToolRun& tool) {
   // Pages or their content gone, or an update cut on its way: refused at open.
   static const std::set<std::string> refused = {"cairo_tail.pdf",
                                                 "last_page_missing.pdf",
@@ -520,14 +410,14 @@ TEST(DamagedFileShapes, EachHoldsItsDamage) {
   }
 }
 
-class DamagedFiles : public ::testing::TestWithParam<Tool> {
+class DamagedFiles : public ::testing::TestWithParam<ToolRun> {
  protected:
   TempDir dir;
 };
 
 TEST_P(DamagedFiles, RefusedWithAMessageOrWrittenWhole) {
   DAMAGED_FILES_OR_SKIP();
-  const Tool& tool = GetParam();
+  const ToolRun& tool = GetParam();
 
   // The undamaged job first: what the mended files must come out as.
   const std::string source = dir.subdir("source") + "/gs_job.pdf";
@@ -639,7 +529,7 @@ TEST_P(DamagedFiles, RefusedWithAMessageOrWrittenWhole) {
 // engine's thread alone, with the same words, and writes the same bytes.
 TEST_P(DamagedFiles, ContentCheckedOnThreadsGivesWhatItGivesAlone) {
   DAMAGED_FILES_OR_SKIP();
-  const Tool& tool = GetParam();
+  const ToolRun& tool = GetParam();
   std::vector<DamagedFile> files = made().files;
   files.push_back({"gs_job.pdf", made().dir.file("gs_job.pdf"), "", ""});
   for (const DamagedFile& file : files) {
@@ -668,7 +558,7 @@ TEST_P(DamagedFiles, ContentCheckedOnThreadsGivesWhatItGivesAlone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTool, DamagedFiles, ::testing::ValuesIn(tools()),
-                         [](const ::testing::TestParamInfo<Tool>& tool) { return tool.param.name; });
+INSTANTIATE_TEST_SUITE_P(EveryTool, DamagedFiles, ::testing::ValuesIn(benchTools()),
+                         [](const ::testing::TestParamInfo<ToolRun>& tool) { return tool.param.name; });
 
 }  // namespace

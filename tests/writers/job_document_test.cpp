@@ -30,6 +30,7 @@
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 #include "support/tool_outputs.h"
+#include "support/tool_runs.h"
 #include "support/writers_corpus.h"
 #include "tools/add_text/stamp_writer.h"
 #include "tools/combine/combine_writer.h"
@@ -491,48 +492,12 @@ std::set<std::string> graphicsStates(const std::string& path) {
 
 // ---- The tools ---------------------------------------------------------------------------------
 
-// The files a run starts from: the job, and the second file for tools that take two.
-struct Inputs {
-  std::string first, second;
-};
-using Run = std::function<std::vector<std::string>(const Inputs&, PdfEngine&, ScriptedPrompter&)>;
-
 struct Tool {
   std::string name;
   bool whole;         // copies pages whole, else places them on new pages
   bool both = false;  // takes the second file too
   Run run;
 };
-
-Run combined(combining::Operation op, std::function<void(combining::CombineSettings&)> set = {}) {
-  return [op, set](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-    common::unit = "pt";
-    ui.defaultAnswer = true;  // "Uneven page count. Repeat pages ?"
-    combining::CombineSettings s;
-    s.files = {in.first, in.second};
-    if (set) set(s);
-    combining::CombineResult result;
-    std::vector<std::string> outs;
-    if (combining::write(op, s, pdf, ui, Progress::none(), result))
-      for (const auto& p : combining::output_paths(op, s))
-        if (fs::exists(p.string())) outs.push_back(p.string());
-    return outs;
-  };
-}
-
-Run selected(char code) {
-  return [code](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-    common::Path out;
-    return one(pageops::write_selected(bench::select_settings(in.first, code), pdf, ui, Progress::none(), out), out);
-  };
-}
-
-Run ups_run(bool sixteen) {
-  return [sixteen](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-    ups::UpsJob job = bench::ups_job(in.first, sixteen);
-    return one(ups::write_pdf(job, pdf, ui, Progress::none()), job.pdf_out);
-  };
-}
 
 const std::vector<Tool>& tools() {
   static const std::vector<Tool> all = {
@@ -553,16 +518,9 @@ const std::vector<Tool>& tools() {
          common::Path out;
          return one(pagetools::write_blank_pages(s, pdf, ui, Progress::none(), out), out);
        }},
-      {"odd_pages", true, false, selected('o')},
-      {"reverse", true, false, selected('r')},
-      {"separation", true, false,
-       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         std::vector<common::Path> written;
-         ui.defaultAnswer = true;
-         return several(
-             pageops::write_separated(bench::separation_settings(in.first), pdf, ui, Progress::none(), written),
-             written);
-       }},
+      {"odd_pages", true, false, benchTool("odd_pages").run},
+      {"reverse", true, false, benchTool("reverse").run},
+      {"separation", true, false, benchTool("separation").run},
       {"split_into_files", true, false,
        [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
          pageops::SplitSettings s;
@@ -572,32 +530,17 @@ const std::vector<Tool>& tools() {
          ui.defaultAnswer = true;
          return several(pageops::write_split(s, pdf, ui, Progress::none(), written), written);
        }},
-      {"add_text", true, false,
-       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::Path out;
-         return one(textstamp::write_text(bench::stamp_settings(in.first), pdf, ui, Progress::none(), out), out);
-       }},
-      {"combine", true, true, combined(combining::Operation::Combine)},
-      {"interleave", true, true, combined(combining::Operation::Interleave)},
-      {"insert", true, true, combined(combining::Operation::Insert, [](auto& s) { s.after = "1"; })},
-      {"replace", true, true, combined(combining::Operation::Replace, [](auto& s) { s.replace_page = "2"; })},
-      {"last_pdf", true, true, combined(combining::Operation::EachWithLast)},
+      {"add_text", true, false, benchTool("text_stamp").run},
+      {"combine", true, true, withSecond(combining::Operation::Combine)},
+      {"interleave", true, true, withSecond(combining::Operation::Interleave)},
+      {"insert", true, true, withSecond(combining::Operation::Insert, [](auto& s) { s.after = "1"; })},
+      {"replace", true, true, withSecond(combining::Operation::Replace, [](auto& s) { s.replace_page = "2"; })},
+      {"last_pdf", true, true, withSecond(combining::Operation::EachWithLast)},
       // Pages placed on new pages.
-      {"two_up", false, false, ups_run(false)},
-      {"sixteen_up", false, false, ups_run(true)},
-      {"single_copy", false, false,
-       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         singlecopy::SingleCopyJob job = bench::single_copy_job(in.first);
-         ui.defaultAnswer = true;
-         return one(singlecopy::write_single_copy(job, pdf, ui, Progress::none()), job.pdf_out);
-       }},
-      {"booklet", false, false,
-       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::Path out;
-         booklet::BookletResult result;
-         return one(booklet::write_booklet(bench::booklet_settings(in.first), pdf, ui, Progress::none(), out, result),
-                    out);
-       }},
+      {"two_up", false, false, benchTool("two_up").run},
+      {"sixteen_up", false, false, benchTool("sixteen_up").run},
+      {"single_copy", false, false, benchTool("single_copy").run},
+      {"booklet", false, false, benchTool("booklet").run},
       {"reading_order", false, false,
        [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
          common::unit = "pt";
@@ -629,12 +572,7 @@ const std::vector<Tool>& tools() {
          common::Path out;
          return one(splitting::write_split(s, pdf, ui, Progress::none(), out), out);
        }},
-      {"join", false, false,
-       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         common::Path out;
-         std::string mess;
-         return one(joining::write_joined(bench::join_settings(in.first), pdf, ui, Progress::none(), out, mess), out);
-       }},
+      {"join", false, false, benchTool("join").run},
       {"flip", false, false,
        [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
          pagetools::FlipSettings s;
@@ -649,14 +587,7 @@ const std::vector<Tool>& tools() {
          common::Path out;
          return one(pagetools::write_duplicated(s, pdf, ui, Progress::none(), out), out);
        }},
-      {"scale", false, false,
-       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-         scaling::Survey survey;
-         common::Path out;
-         ui.defaultAnswer = true;
-         return one(scaling::write_scaled(bench::scale_settings(in.first), pdf, ui, Progress::none(), out, survey),
-                    out);
-       }},
+      {"scale", false, false, benchTool("scale").run},
       {"resize", false, false,
        [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
          common::unit = "pt";
@@ -667,9 +598,9 @@ const std::vector<Tool>& tools() {
          common::Path out;
          return one(resizing::write_margins(s, pdf, ui, Progress::none(), out), out);
        }},
-      {"merge", false, true, combined(combining::Operation::Merge, [](auto& s) { s.back_ground = true; })},
-      {"side_join", false, true, combined(combining::Operation::SideJoin)},
-      {"attach", false, true, combined(combining::Operation::Attach, [](auto& s) { s.join_hor = true; })},
+      {"merge", false, true, withSecond(combining::Operation::Merge, [](auto& s) { s.back_ground = true; })},
+      {"side_join", false, true, withSecond(combining::Operation::SideJoin)},
+      {"attach", false, true, withSecond(combining::Operation::Attach, [](auto& s) { s.join_hor = true; })},
   };
   return all;
 }

@@ -25,10 +25,10 @@
 #include "support/pdf_inspector.h"
 #include "support/temp_dir.h"
 #include "support/tool_outputs.h"
+#include "support/tool_runs.h"
 #include "support/writers_corpus.h"
 #include "tools/add_text/gui/add_text_window.h"
 #include "tools/add_text/stamp_writer.h"
-#include "tools/combine/combine_writer.h"
 #include "tools/page/gui/page_window.h"
 #include "tools/page/page_writer.h"
 #include "tools/pagetools/window_test_helpers.h"
@@ -66,13 +66,9 @@ std::vector<std::string> render_pages(const std::string& path, const std::string
   return pages;
 }
 
-// One writer run on `in` (a copy of a corpus file in a folder of its own): the files written,
-// in order, or none when it failed (its messages are in `ui`).
-using Write = std::function<std::vector<std::string>(const std::string& in, PdfEngine&, ScriptedPrompter&)>;
-
 struct Row {
   std::string name;
-  Write write;
+  Run write;   // on a copy of a corpus file in a folder of its own
   int inputs;  // how many times the input goes into the output
   // Pages over all outputs, from the input's n and the most input pages one output page shows.
   std::function<int(int n, int cells)> pages;
@@ -137,11 +133,11 @@ page* page_window(int index) {
   return w;
 }
 
-Write select(int index, char code) {
-  return [index, code](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+Run select(int index, char code) {
+  return [index, code](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
     page* w = page_window(index);
     pageops::SelectSettings s;
-    s.input = in;
+    s.input = in.first;
     s.code = code;
     s.pages_text = w->ex_pages->text().toStdString();
     s.back = w->back->isChecked();
@@ -152,88 +148,77 @@ Write select(int index, char code) {
   };
 }
 
-// The combine window opens with every box clear and both position fields empty, as the
-// settings' own defaults are.
-Write with_itself(combining::Operation op) {
-  return [op](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
-    combining::CombineSettings s;
-    s.files = {in, in};
-    combining::CombineResult result;
-    return one(combining::write(op, s, pdf, ui, Progress::none(), result), result.output);
-  };
-}
-
 const std::vector<Row>& rows() {
   static const std::vector<Row> table = {
       {"odd_pages", select(2, 'o'), 1, [](int n, int) { return (n + 1) / 2; }, [](int i, int) { return 2 * i - 1; }},
       {"reverse", select(3, 'r'), 1, [](int n, int) { return n; }, [](int i, int n) { return n + 1 - i; }},
       {"split_into_files",
-       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
          // The page field opens empty for this operation too; "1" is the simplest of the counts
          // its hint offers.
-         pageops::SplitSettings s{in, "1"};
+         pageops::SplitSettings s{in.first, "1"};
          std::vector<common::Path> written;
          return several(pageops::write_split(s, pdf, ui, Progress::none(), written), written);
        },
        1, [](int n, int) { return n; }, [](int i, int) { return i; }},
-      {"combine", with_itself(combining::Operation::Combine), 2, [](int n, int) { return 2 * n; },
+      {"combine", withItself(combining::Operation::Combine), 2, [](int n, int) { return 2 * n; },
        [](int i, int n) { return (i - 1) % n + 1; }},
-      {"interleave", with_itself(combining::Operation::Interleave), 2, [](int n, int) { return 2 * n; },
+      {"interleave", withItself(combining::Operation::Interleave), 2, [](int n, int) { return 2 * n; },
        [](int i, int) { return (i + 1) / 2; }},
       {"two_up",
-       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
          ups_window* w = ups_instance();
          w->show();
          ups::UpsJob job = w->job_from_controls();
-         job.pdf_in = in;
+         job.pdf_in = in.first;
          return one(ups::write_file(job, pdf, ui, Progress::none()), job.pdf_out);
        },
        1, [](int n, int) { return n; }, nullptr, true},
       {"booklet",
-       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
          centre_pin* w = centre_pin_instance();
          w->show();
          booklet::BookletSettings s = w->settings();
-         s.input = in;
+         s.input = in.first;
          common::Path out;
          booklet::BookletResult result;
          return one(booklet::write_booklet(s, pdf, ui, Progress::none(), out, result), out);
        },
        1, [](int n, int) { return (n + 3) / 4 * 2; }, nullptr, true},
       {"single_copy",
-       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
          single_copy* w = single_copy_instance();
          w->show();
          singlecopy::SingleCopyJob job = w->job();
-         job.pdf_in = in;
+         job.pdf_in = in.first;
          return one(singlecopy::write_single_copy(job, pdf, ui, Progress::none()), job.pdf_out);
        },
        // Both sides of each sheet, duplex.
        1, [](int n, int cells) { return (n + 2 * cells - 1) / (2 * cells) * 2; }, nullptr, true},
       {"scale",
-       [](const std::string& in, PdfEngine&, ScriptedPrompter&) {
+       [](const Inputs& in, PdfEngine&, ScriptedPrompter&) {
          scale* w = scale_instance();
          w->show();
          // The size fields open empty: a width is the least the operator types.
          w->s_width->setText("150");
-         w->pdf_in = in;
+         w->pdf_in = in.first;
          return one(w->write_pdf(), w->pdf_out);
        },
        1, [](int n, int) { return n; }, nullptr},
       {"text_stamp",
-       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
          add_text* w = add_text_instance();
          w->show();
          textstamp::StampSettings s = w->settings();
-         s.input = in;
+         s.input = in.first;
          common::Path out;
          return one(textstamp::write_text(s, pdf, ui, Progress::none(), out), out);
        },
        1, [](int n, int) { return n; }, nullptr},
       {"separation",
-       [](const std::string& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+       [](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
          page* w = page_window(8);
-         pageops::SeparationSettings s{in, w->back->isChecked()};
+         pageops::SeparationSettings s{in.first, w->back->isChecked()};
          std::vector<common::Path> written;
          return several(pageops::write_separated(s, pdf, ui, Progress::none(), written), written);
        },
@@ -268,7 +253,7 @@ TEST_P(OtherWritersTools, WriteEveryFile) {
     PdfEngine pdf;
     ScriptedPrompter ui;
     ui.defaultAnswer = true;
-    const std::vector<std::string> outputs = row.write(in, pdf, ui);
+    const std::vector<std::string> outputs = row.write({in, {}}, pdf, ui);
     if (row.imposed && !one_shown_size(in)) {
       EXPECT_EQ(outputs, std::vector<std::string>{});
       ASSERT_FALSE(ui.messages.empty());

@@ -540,66 +540,49 @@ void PdfEngine::Impl::dropChecks(ImportFile& imp) {
   imp.checkingBytes = 0;
 }
 
-int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
-  auto cached = imp.templates.find(pageNo);
-  if (cached != imp.templates.end()) return cached->second;
-  QPDF& in = *imp.pdf;
-  QPDFObjectHandle src = imp.pages[pageNo - 1];
-  auto contents = src.getKey("/Contents");
-  if (contents.isArray() && contents.getArrayNItems() == 1) contents = contents.getArrayItem(0);
-  // A page's one content stream goes out as it is stored (never decoded). Several streams
-  // must be joined into one form: the check decodes them anyway, so the joined data is kept
-  // from it and compressed once, as our own content is.
-  const bool single = contents.isStream();
-  std::string joined;
-  if (!nestingReadable(imp, pageNo)) return -1;
-  if (!contentReadable(imp, pageNo, single ? nullptr : &joined)) return -1;
-
-  PdfRect box = shownBox(imp, pageNo);
-  // What the page's annotations show in print is drawn over its content by a form holding
-  // both, so the page's own stream still goes out as stored.
-  QPDFObjectHandle printedForms = QPDFObjectHandle::newDictionary();
-  const std::string printed = printedAnnotations(in, src, printedForms);
-  auto resources = pageAttribute(src, "/Resources", true);
-  auto group = src.getKey("/Group");
-
-  QPDFObjectHandle pageForm;  // the page's content as a form, in the output document
-  if (single) {
-    // The page's own stream becomes the form (this import file is our private copy), so
-    // its data is read once, straight from the file, when the output is written. A stream
-    // that already serves another page or went out as it was is copied instead.
-    const bool fresh =
-        contents.isIndirect() && !imp.copiedWhole.count(pageNo) && !imp.formStreams.count(contents.getObjGen());
-    QPDFObjectHandle form = fresh ? contents : contents.copyStream();
-    {
-      // /Type is optional for a form and, with the /Length the writer sets anyway, would be
-      // kept for every page until the output is written. The keys the output can share between
-      // forms are set on the copy. The output holds its own copy of the keys lent here; the
-      // input's stream goes back to what it was, so a long imposition does not keep every form
-      // dictionary twice, and a copy that fails leaves the input as later pages need it.
-      LentKeys lent(form.getDict());
-      for (const char* key : {"/Type", "/Subtype", "/BBox", "/Matrix"}) lent.remove(key);
-      lent.replace("/Resources", resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
-      if (group.isDictionary()) lent.replace("/Group", group);
-      else lent.remove("/Group");
-      pageForm = copyForeign(form);
-      lent.restore();
-    }
-    if (fresh) imp.formStreams.insert(contents.getObjGen());
-    // Filtered data goes out as stored: the writer would decode and re-encode content under
-    // filters such as LZW or ASCIIHex. Unfiltered data may still be compressed.
-    if (!pageForm.getDict().getKey("/Filter").isNull()) pageForm.setFilterOnWrite(false);
-    pageForm.getDict().removeKey("/Length");
-  } else {
-    pageForm = contentStream(joined);
-    auto dict = pageForm.getDict();
-    dict.replaceKey("/Resources",
-                    resources.isDictionary() ? copyForeign(resources) : QPDFObjectHandle::newDictionary());
-    if (group.isDictionary()) dict.replaceKey("/Group", copyForeign(group));
+QPDFObjectHandle PdfEngine::Impl::storedStreamForm(ImportFile& imp, int pageNo, QPDFObjectHandle contents,
+                                                   QPDFObjectHandle resources, QPDFObjectHandle group) {
+  QPDFObjectHandle pageForm;
+  // The page's own stream becomes the form (this import file is our private copy), so
+  // its data is read once, straight from the file, when the output is written. A stream
+  // that already serves another page or went out as it was is copied instead.
+  const bool fresh =
+      contents.isIndirect() && !imp.copiedWhole.count(pageNo) && !imp.formStreams.count(contents.getObjGen());
+  QPDFObjectHandle form = fresh ? contents : contents.copyStream();
+  {
+    // /Type is optional for a form and, with the /Length the writer sets anyway, would be
+    // kept for every page until the output is written. The keys the output can share between
+    // forms are set on the copy. The output holds its own copy of the keys lent here; the
+    // input's stream goes back to what it was, so a long imposition does not keep every form
+    // dictionary twice, and a copy that fails leaves the input as later pages need it.
+    LentKeys lent(form.getDict());
+    for (const char* key : {"/Type", "/Subtype", "/BBox", "/Matrix"}) lent.remove(key);
+    lent.replace("/Resources", resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
+    if (group.isDictionary()) lent.replace("/Group", group);
+    else lent.remove("/Group");
+    pageForm = copyForeign(form);
+    lent.restore();
   }
+  if (fresh) imp.formStreams.insert(contents.getObjGen());
+  // Filtered data goes out as stored: the writer would decode and re-encode content under
+  // filters such as LZW or ASCIIHex. Unfiltered data may still be compressed.
+  if (!pageForm.getDict().getKey("/Filter").isNull()) pageForm.setFilterOnWrite(false);
+  pageForm.getDict().removeKey("/Length");
+  return pageForm;
+}
 
+QPDFObjectHandle PdfEngine::Impl::joinedStreamForm(const std::string& joined, QPDFObjectHandle resources,
+                                                   QPDFObjectHandle group) {
+  QPDFObjectHandle pageForm = contentStream(joined);
+  auto dict = pageForm.getDict();
+  dict.replaceKey("/Resources", resources.isDictionary() ? copyForeign(resources) : QPDFObjectHandle::newDictionary());
+  if (group.isDictionary()) dict.replaceKey("/Group", copyForeign(group));
+  return pageForm;
+}
+
+Template PdfEngine::Impl::pageTemplate(QPDFObjectHandle pageForm, const PdfRect& box, const std::string& printed,
+                                       QPDFObjectHandle printedForms) {
   Template t;
-  noteSource(in, true);
   auto dict = pageForm.getDict();
   if (printed.empty()) {
     t.form = pageForm;
@@ -627,6 +610,38 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   }
   t.width = box.width();
   t.height = box.height();
+  return t;
+}
+
+int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
+  auto cached = imp.templates.find(pageNo);
+  if (cached != imp.templates.end()) return cached->second;
+  QPDF& in = *imp.pdf;
+  QPDFObjectHandle src = imp.pages[pageNo - 1];
+  auto contents = src.getKey("/Contents");
+  if (contents.isArray() && contents.getArrayNItems() == 1) contents = contents.getArrayItem(0);
+  // A page's one content stream goes out as it is stored (never decoded). Several streams
+  // must be joined into one form: the check decodes them anyway, so the joined data is kept
+  // from it and compressed once, as our own content is.
+  const bool single = contents.isStream();
+  std::string joined;
+  if (!nestingReadable(imp, pageNo)) return -1;
+  if (!contentReadable(imp, pageNo, single ? nullptr : &joined)) return -1;
+
+  PdfRect box = shownBox(imp, pageNo);
+  // What the page's annotations show in print is drawn over its content by a form holding
+  // both, so the page's own stream still goes out as stored.
+  QPDFObjectHandle printedForms = QPDFObjectHandle::newDictionary();
+  const std::string printed = printedAnnotations(in, src, printedForms);
+  auto resources = pageAttribute(src, "/Resources", true);
+  auto group = src.getKey("/Group");
+
+  // The page's content as a form, in the output document.
+  QPDFObjectHandle pageForm =
+      single ? storedStreamForm(imp, pageNo, contents, resources, group) : joinedStreamForm(joined, resources, group);
+
+  noteSource(in, true);
+  Template t = pageTemplate(pageForm, box, printed, printedForms);
   // What the copy read of the page may have been found lost only now.
   if (!noLateDamage(imp, pageNo)) return -1;
   templates.push_back(t);

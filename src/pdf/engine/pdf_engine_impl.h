@@ -1,9 +1,21 @@
 #pragma once
 // Private state shared by the engine's source files (pdf_engine_*.cpp); nothing outside
 // src/pdf includes it. New operations go in a file of their own and reach the state here.
-// Helpers that hold none of it have headers of their own (numbers.h, pdf_objects.h,
-// deflater.h); the content check's threads get only InflateCheck and stored bytes
-// (check/check_pool.h), never an object of the library, which is not thread-safe.
+//
+// What holds throughout:
+// - The Impl owns the output document, every import file and the documents they came from,
+//   the page being drawn, and the content check's threads and buffers.
+// - Only the engine's thread touches an object of the library (QPDF, QPDFObjectHandle),
+//   which is not thread-safe: the content check's threads get only InflateCheck and stored
+//   bytes (check/check_pool.h).
+// - An output's streams may read from its inputs until it is written, so inputs outlive the
+//   output they feed. A written output and a released job are not destroyed at once: their
+//   documents wait in FinishedDocuments until TearDownFinished or the next job starts.
+// - The output goes on with one source's document (information, XMP, output intents,
+//   viewer settings): the primary source, named by the writer, else the one opened first
+//   (primarySource()).
+// Helpers that hold no state have headers of their own (numbers.h, pdf_objects.h,
+// deflater.h).
 
 #include "pdf/pdf_engine.h"
 
@@ -49,99 +61,6 @@ namespace pdf_engine_detail {
 // drawing at level 0: as deep as poppler draws forms (MuPDF stops sooner); a page beyond is
 // damaged (pdf_engine_nesting.cpp).
 inline constexpr int kMaxNesting = 100;
-
-// ---- Walks of the page tree and of name trees, go-to actions ----------------------------
-
-// Whether `object` is a reference the library could not resolve: to an object the file does
-// not hold, or one it could not read. An explicit null is no reference.
-inline bool lost(QPDFObjectHandle object) { return object.isIndirect() && object.isNull(); }
-
-// A page attribute, looked up through /Parent for the attributes the page tree passes down,
-// each node once (a loop of parents ends). The library answers that a page lacks a key whose
-// reference leads nowhere, and the look-up goes on up as readers do; with `lostOnTheWay`, the
-// look-up ends at such a key instead, sets it, and gives the lost reference.
-inline QPDFObjectHandle pageAttribute(QPDFObjectHandle page, const std::string& key, bool inheritable,
-                                      bool* lostOnTheWay = nullptr) {
-  // The nodes passed: the first few in place (pages sit a level or two down, and this is asked
-  // for every box of every page), any more in a set.
-  std::array<QPDFObjGen, 8> near;
-  std::size_t passed = 0;
-  std::set<QPDFObjGen> far;
-  while (page.isDictionary()) {
-    if (page.hasKey(key)) return page.getKey(key);
-    if (lostOnTheWay) {
-      QPDFObjectHandle value = page.getKey(key);
-      if (lost(value)) {
-        *lostOnTheWay = true;
-        return value;
-      }
-    }
-    // Asking for a key the dictionary lacks makes a described null: costly on every lookup.
-    if (!inheritable || !page.hasKey("/Parent")) break;
-    if (page.isIndirect()) {
-      const QPDFObjGen og = page.getObjGen();
-      const auto nearEnd = near.begin() + std::min(passed, near.size());
-      if (std::find(near.begin(), nearEnd, og) != nearEnd) break;
-      if (passed < near.size()) near[passed] = og;
-      else if (!far.insert(og).second) break;
-      ++passed;
-    }
-    page = page.getKey("/Parent");
-  }
-  return QPDFObjectHandle::newNull();
-}
-
-// An action that goes to a destination in the document (/S /GoTo with its /D).
-inline bool isGoTo(QPDFObjectHandle action) {
-  return action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo") && action.hasKey("/D");
-}
-
-// A go-to action made for `dest`, not parsed: a book has a thousand of these.
-inline QPDFObjectHandle goToAction(ObjectCopier& copier, QPDFObjectHandle dest) {
-  QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
-  action.replaceKey("/S", copier.name("/GoTo"));
-  action.replaceKey("/D", dest);
-  return action;
-}
-
-// Every entry of a name tree (`itemsKey` "/Names") or number tree ("/Nums") below `root`, in
-// the tree's order, as the library's iterator gives them: a node's items when it has any, else
-// its kids; a key of the wrong type is passed over. Read by hand: the library's label look-up
-// cost about 28,000 instructions a page, its name-tree iterator some 7,000 an entry on top of
-// reading the tree. The tree is walked from a list of the nodes still to read, each node once,
-// however deep it goes. String keys are read as UTF-8, or as their bytes without `utf8`.
-template <class Key>
-std::vector<std::pair<Key, QPDFObjectHandle>> treeEntries(QPDFObjectHandle root, const char* itemsKey,
-                                                          bool utf8 = true) {
-  std::vector<std::pair<Key, QPDFObjectHandle>> out;
-  std::set<QPDFObjGen> seen;
-  std::vector<QPDFObjectHandle> toRead{root};
-  while (!toRead.empty()) {
-    QPDFObjectHandle node = toRead.back();
-    toRead.pop_back();
-    if (!node.isDictionary()) continue;
-    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) continue;
-    QPDFObjectHandle items = node.getKey(itemsKey);
-    if (items.isArray() && items.getArrayNItems() > 0) {
-      auto all = items.getArrayAsVector();
-      for (std::size_t i = 0; i + 1 < all.size(); i += 2) {
-        if constexpr (std::is_same_v<Key, std::string>) {
-          if (all[i].isString()) out.emplace_back(utf8 ? all[i].getUTF8Value() : all[i].getStringValue(), all[i + 1]);
-        } else {
-          if (all[i].isInteger()) out.emplace_back(all[i].getIntValue(), all[i + 1]);
-        }
-      }
-      continue;
-    }
-    QPDFObjectHandle kids = node.getKey("/Kids");
-    // The first kid read first.
-    if (kids.isArray()) {
-      auto all = kids.getArrayAsVector();
-      toRead.insert(toRead.end(), all.rbegin(), all.rend());
-    }
-  }
-  return out;
-}
 
 // What the operator reads when the machine runs out of memory.
 inline constexpr const char* kOutOfMemory = "there is not enough memory";
@@ -254,6 +173,7 @@ struct InPageAttributes {
 };
 
 class CheckPool;
+class Output;
 struct ContentJob;
 
 struct ImportFile {
@@ -851,6 +771,14 @@ struct PdfEngine::Impl {
   // The library's copy of an input page, with the boxes the output holds alike shared.
   QPDFObjectHandle copySharingBoxes(QPDFObjectHandle page);
   int makeTemplate(ImportFile& imp, int pageNo);
+  // makeTemplate's steps: the page's one stream made the form as it is stored, or its
+  // streams' `joined` content compressed as a new one; then the template showing that form
+  // over `box`, inside a form drawing the page's printed annotations over it when there are any.
+  QPDFObjectHandle storedStreamForm(ImportFile& imp, int pageNo, QPDFObjectHandle contents, QPDFObjectHandle resources,
+                                    QPDFObjectHandle group);
+  QPDFObjectHandle joinedStreamForm(const std::string& joined, QPDFObjectHandle resources, QPDFObjectHandle group);
+  Template pageTemplate(QPDFObjectHandle pageForm, const PdfRect& box, const std::string& printed,
+                        QPDFObjectHandle printedForms);
   // Whether the page's content streams decode; otherwise false with DamagedContent, so every
   // kind of import gives a damaged page the same verdict. With `joined`, the page's content
   // decoded, its streams joined as a reader joins them. Streams of the pages the run is likely
@@ -920,6 +848,16 @@ struct PdfEngine::Impl {
   void needVersion(const std::string& version) {
     if (version.size() >= 3 && version > minVersion) minVersion = version;
   }
+
+  // ---- Writing the output (pdf_engine_writing.cpp) -----------------------------------------
+
+  // CloseFile's steps. The document made ready to write: its last page ended, whole pages and
+  // fonts finished, filtered streams kept as stored; false when it has no pages.
+  bool finishForWriting();
+  // The output written by `write` into memory, or beside the file and renamed over it: the
+  // failure to tell, if any; the damage an input showed while it was written in `damaged`.
+  std::optional<Failure> writeToMemory(const std::function<void(Output&)>& write, std::string& damaged);
+  std::optional<Failure> writeToFile(const std::function<void(Output&)>& write, std::string& damaged);
 
   // ---- Claims and object streams (pdf_engine_claims.cpp) -----------------------------------
 

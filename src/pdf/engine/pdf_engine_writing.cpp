@@ -155,9 +155,75 @@ class InputDamaged : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The library reads the inputs' streams as it writes them, and takes a read the system
+// failed for damage: the output would lack what could not be read.
+std::optional<Failure> unread(const ReadFailure& read) {
+  if (read.error) return describeReadFailure(Step::Writing, read);
+  return std::nullopt;
+}
+
 }  // namespace
 
 void PdfEngine::SetWriteProgress(std::function<void(int percent)> report) { d->writeProgress = std::move(report); }
+
+bool PdfEngine::Impl::finishForWriting() {
+  flushPage(true);
+  if (doc->getAllPages().empty()) return false;
+  // An OpenType font program is PDF 1.6, the engine's other font kinds 1.3: known before a
+  // claim is weighed against the version.
+  if (fonts) needVersion(fonts->finish());
+  finishWhole();
+  keepFilteredAsStored(*doc);
+  return true;
+}
+
+std::optional<Failure> PdfEngine::Impl::writeToMemory(const std::function<void(Output&)>& write, std::string& damaged) {
+  try {
+    StringOutput out(memory);
+    write(out);
+  } catch (const InputDamaged& e) {
+    memory.clear();
+    damaged = e.what();
+  } catch (...) {
+    memory.clear();
+    throw;
+  }
+  if (const auto f = unread(readFailure())) {
+    memory.clear();
+    return f;
+  }
+  return std::nullopt;
+}
+
+std::optional<Failure> PdfEngine::Impl::writeToFile(const std::function<void(Output&)>& write, std::string& damaged) {
+  // Written beside the target and renamed over it, so a failure leaves no partial file
+  // and an old output as it was.
+  std::string why;
+  std::optional<Failure> filling;
+  bool ok = atomic_file::replace(
+      file,
+      [&](int fd, std::string& reason) {
+        try {
+          FdOutput out(fd);
+          write(out);
+          filling = unread(readFailure());
+        } catch (const InputDamaged& e) {
+          // A read the system failed is told as that, not as the damage the library saw.
+          filling = unread(readFailure());
+          if (!filling) {
+            damaged = e.what();
+            return false;
+          }
+        } catch (const std::exception& e) {
+          filling = describeFailure(Step::Writing, e, file, readFailure());
+        }
+        if (filling) reason = filling->text;
+        return !filling;
+      },
+      why);
+  if (!ok && damaged.empty()) return filling ? *filling : Failure{PdfError::WriteFailed, why};
+  return std::nullopt;
+}
 
 bool PdfEngine::CloseFile() {
   if (!d->needDoc()) return false;
@@ -167,24 +233,12 @@ bool PdfEngine::CloseFile() {
     d->dropDocument();
     return false;
   };
-  // The library reads the inputs' streams as it writes them, and takes a read the system
-  // failed for damage: the output would lack what could not be read.
-  auto unread = [&]() -> std::optional<Failure> {
-    if (const ReadFailure read = d->readFailure(); read.error) return describeReadFailure(Step::Writing, read);
-    return std::nullopt;
-  };
   try {
-    d->flushPage(true);
-    if (d->doc->getAllPages().empty()) {
+    if (!d->finishForWriting()) {
       d->fail(PdfError::WriteFailed, "the document has no pages");
       d->dropDocument();
       return false;
     }
-    // An OpenType font program is PDF 1.6, the engine's other font kinds 1.3: known before a
-    // claim is weighed against the version.
-    if (d->fonts) d->needVersion(d->fonts->finish());
-    d->finishWhole();
-    keepFilteredAsStored(*d->doc);
     // The document ID comes from the content, so the same input and settings give the same bytes.
     auto write = [&](Output& out) {
       QPDFWriter w(*d->doc);
@@ -201,49 +255,9 @@ bool PdfEngine::CloseFile() {
       placeDocumentId(out);
     };
     std::string damaged;
-    if (d->file.empty()) {
-      try {
-        StringOutput out(d->memory);
-        write(out);
-      } catch (const InputDamaged& e) {
-        d->memory.clear();
-        damaged = e.what();
-      } catch (...) {
-        d->memory.clear();
-        throw;
-      }
-      if (const auto f = unread()) {
-        d->memory.clear();
-        return failed(*f);
-      }
-    } else {
-      // Written beside the target and renamed over it, so a failure leaves no partial file
-      // and an old output as it was.
-      std::string why;
-      std::optional<Failure> filling;
-      bool ok = atomic_file::replace(
-          d->file,
-          [&](int fd, std::string& reason) {
-            try {
-              FdOutput out(fd);
-              write(out);
-              filling = unread();
-            } catch (const InputDamaged& e) {
-              // A read the system failed is told as that, not as the damage the library saw.
-              filling = unread();
-              if (!filling) {
-                damaged = e.what();
-                return false;
-              }
-            } catch (const std::exception& e) {
-              filling = describeFailure(Step::Writing, e, d->file, d->readFailure());
-            }
-            if (filling) reason = filling->text;
-            return !filling;
-          },
-          why);
-      if (!ok && damaged.empty()) return failed(filling ? *filling : Failure{PdfError::WriteFailed, why});
-    }
+    const std::optional<Failure> f =
+        d->file.empty() ? d->writeToMemory(write, damaged) : d->writeToFile(write, damaged);
+    if (f) return failed(*f);
     if (!damaged.empty()) {
       d->fail(PdfError::NotPdf, damaged);
       d->dropDocument();

@@ -1,6 +1,7 @@
 #pragma once
-// Small PDF objects the engine reads and makes without the parser: numbers, boxes, name
-// trees, and keys lent out while the library copies a dictionary.
+// Small PDF objects the engine reads and makes without the parser: numbers, boxes, keys lent
+// out while the library copies a dictionary, page attributes, name and number trees, go-to
+// actions. None holds engine state.
 
 #include "pdf/pdf_engine.h"
 
@@ -10,11 +11,15 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -148,6 +153,99 @@ inline const char* boxKey(int box) {
     case PdfEngine::MediaBox: return "/MediaBox";
     default: return nullptr;
   }
+}
+
+// ---- Walks of the page tree and of name trees, go-to actions ----------------------------
+
+// Whether `object` is a reference the library could not resolve: to an object the file does
+// not hold, or one it could not read. An explicit null is no reference.
+inline bool lost(QPDFObjectHandle object) { return object.isIndirect() && object.isNull(); }
+
+// A page attribute, looked up through /Parent for the attributes the page tree passes down,
+// each node once (a loop of parents ends). The library answers that a page lacks a key whose
+// reference leads nowhere, and the look-up goes on up as readers do; with `lostOnTheWay`, the
+// look-up ends at such a key instead, sets it, and gives the lost reference.
+inline QPDFObjectHandle pageAttribute(QPDFObjectHandle page, const std::string& key, bool inheritable,
+                                      bool* lostOnTheWay = nullptr) {
+  // The nodes passed: the first few in place (pages sit a level or two down, and this is asked
+  // for every box of every page), any more in a set.
+  std::array<QPDFObjGen, 8> near;
+  std::size_t passed = 0;
+  std::set<QPDFObjGen> far;
+  while (page.isDictionary()) {
+    if (page.hasKey(key)) return page.getKey(key);
+    if (lostOnTheWay) {
+      QPDFObjectHandle value = page.getKey(key);
+      if (lost(value)) {
+        *lostOnTheWay = true;
+        return value;
+      }
+    }
+    // Asking for a key the dictionary lacks makes a described null: costly on every lookup.
+    if (!inheritable || !page.hasKey("/Parent")) break;
+    if (page.isIndirect()) {
+      const QPDFObjGen og = page.getObjGen();
+      const auto nearEnd = near.begin() + std::min(passed, near.size());
+      if (std::find(near.begin(), nearEnd, og) != nearEnd) break;
+      if (passed < near.size()) near[passed] = og;
+      else if (!far.insert(og).second) break;
+      ++passed;
+    }
+    page = page.getKey("/Parent");
+  }
+  return QPDFObjectHandle::newNull();
+}
+
+// An action that goes to a destination in the document (/S /GoTo with its /D).
+inline bool isGoTo(QPDFObjectHandle action) {
+  return action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo") && action.hasKey("/D");
+}
+
+// A go-to action made for `dest`, not parsed: a book has a thousand of these.
+inline QPDFObjectHandle goToAction(ObjectCopier& copier, QPDFObjectHandle dest) {
+  QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
+  action.replaceKey("/S", copier.name("/GoTo"));
+  action.replaceKey("/D", dest);
+  return action;
+}
+
+// Every entry of a name tree (`itemsKey` "/Names") or number tree ("/Nums") below `root`, in
+// the tree's order, as the library's iterator gives them: a node's items when it has any, else
+// its kids; a key of the wrong type is passed over. Read by hand: the library's label look-up
+// cost about 28,000 instructions a page, its name-tree iterator some 7,000 an entry on top of
+// reading the tree. The tree is walked from a list of the nodes still to read, each node once,
+// however deep it goes. String keys are read as UTF-8, or as their bytes without `utf8`.
+template <class Key>
+std::vector<std::pair<Key, QPDFObjectHandle>> treeEntries(QPDFObjectHandle root, const char* itemsKey,
+                                                          bool utf8 = true) {
+  std::vector<std::pair<Key, QPDFObjectHandle>> out;
+  std::set<QPDFObjGen> seen;
+  std::vector<QPDFObjectHandle> toRead{root};
+  while (!toRead.empty()) {
+    QPDFObjectHandle node = toRead.back();
+    toRead.pop_back();
+    if (!node.isDictionary()) continue;
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) continue;
+    QPDFObjectHandle items = node.getKey(itemsKey);
+    if (items.isArray() && items.getArrayNItems() > 0) {
+      auto all = items.getArrayAsVector();
+      for (std::size_t i = 0; i + 1 < all.size(); i += 2) {
+        if constexpr (std::is_same_v<Key, std::string>) {
+          if (all[i].isString()) out.emplace_back(utf8 ? all[i].getUTF8Value() : all[i].getStringValue(), all[i + 1]);
+        } else {
+          if (all[i].isInteger()) out.emplace_back(all[i].getIntValue(), all[i + 1]);
+        }
+      }
+      continue;
+    }
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    // The first kid read first.
+    if (kids.isArray()) {
+      auto all = kids.getArrayAsVector();
+      toRead.insert(toRead.end(), all.rbegin(), all.rend());
+    }
+  }
+  return out;
 }
 
 }  // namespace pdf_engine_detail
