@@ -30,6 +30,19 @@ namespace {
 constexpr double kSeconds = 10;
 constexpr long kMegabytes = 1500;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Whether the run of `file` is left to the normal build. The chains of 100,000 levels with a
+// cross-reference to rebuild are there for the time bound: under the sanitizers the library's
+// rebuild alone takes longer than it; the sanitizers still read the chains read cleanly.
+bool onlyUnsanitized(const DamagedFile& file) {
+  return kSanitized && file.name.find("_100000_rebuilt") != std::string::npos;
+}
+
 // What one run left: its outputs and messages, or why it never ended.
 struct Outcome {
   bool ended = false;
@@ -428,6 +441,7 @@ TEST_P(DamagedFiles, RefusedWithAMessageOrWrittenWhole) {
   const int cleanPages = pagesOf(clean.outputs);
 
   for (const DamagedFile& file : made().files) {
+    if (onlyUnsanitized(file)) continue;
     SCOPED_TRACE(file.name);
     const std::string folder = dir.subdir(fs::path(file.name).stem().string());
     const std::string in = folder + "/" + file.name;
@@ -533,6 +547,7 @@ TEST_P(DamagedFiles, ContentCheckedOnThreadsGivesWhatItGivesAlone) {
   std::vector<DamagedFile> files = made().files;
   files.push_back({"gs_job.pdf", made().dir.file("gs_job.pdf"), "", ""});
   for (const DamagedFile& file : files) {
+    if (onlyUnsanitized(file)) continue;
     SCOPED_TRACE(file.name);
     std::vector<Outcome> outcomes;
     std::vector<std::string> folders;
