@@ -74,6 +74,9 @@ std::string open_failure(PdfError code, const std::string& text) {
     // The engine's words, which say what the system said.
     case PdfError::OutOfMemory:
     case PdfError::ReadFailed: return text.empty() || text.back() == '.' ? text : text + ".";
+    // Damage found as the file opens, or later, as a step read it.
+    case PdfError::NotPdf:
+    case PdfError::Damaged:
     default: return "the file is not a PDF or is damaged.";
   }
 }

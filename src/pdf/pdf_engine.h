@@ -61,7 +61,8 @@ bool isGray(const PdfPicture& picture, int tolerance);
 enum class PdfError {
   None = 0,
   FileNotFound,    // the input does not exist or cannot be read
-  NotPdf,          // the input is not a PDF or is damaged beyond repair
+  NotPdf,          // the input is not a PDF or is damaged beyond repair (found as it opens)
+  Damaged,         // an open input proved damaged as it was read or written (lost objects, nesting)
   Encrypted,       // the input needs a password
   NoPages,         // the input has no pages
   WriteFailed,     // the output could not be written
@@ -180,7 +181,7 @@ class PdfEngine {
   // fields, and (settled when the output is written) the bookmarks, links, named destinations
   // and page labels that lead to pages reaching the output. A page whose content does not
   // decode fails the import (DamagedContent), as it does for ImportPDFPage and ImportPage. A file
-  // whose form fields nest deeper than any form fails it and ImportPDFPage (NotPdf).
+  // whose form fields nest deeper than any form fails it and ImportPDFPage (Damaged).
   // Returns the number of pages inserted, negative on failure. Scale factors are ignored.
   int ImportPDFFile(int destPage, double scaleX = 1.0, double scaleY = 1.0);
   // Appends input page `page` as the next output page; returns its output page number. Scale
@@ -288,7 +289,7 @@ class PdfEngine {
   // rendered or its content is damaged. The page is rendered in strips of bounded size, so
   // memory does not grow with the page size, and no further than its first coloured pixel.
   // A page whose content proves it grey (neutral colours and grey images only) is not rendered.
-  // A file whose form fields nest deeper than any form is not judged (-1, NotPdf).
+  // A file whose form fields nest deeper than any form is not judged (-1, Damaged).
   // The renderer is given the file only once the content of every page passed the damage check.
   int GetInPageGray(int page);
 

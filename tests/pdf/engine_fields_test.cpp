@@ -110,7 +110,7 @@ TEST(EngineFields, TreesDeeperThanAnyFormAreDamagedForWholePagesAndTheGreyTest) 
       EXPECT_LT(engine.ImportPDFPage(1), 0);
       EXPECT_EQ(engine.LastError(), c.name + ".pdf" + refusal);
       EXPECT_LT(engine.ImportPDFFile(1), 0);
-      EXPECT_EQ(engine.LastErrorCode(), PdfError::NotPdf);
+      EXPECT_EQ(engine.LastErrorCode(), PdfError::Damaged);
       EXPECT_EQ(engine.GetPageCount(), 0);
       continue;
     }

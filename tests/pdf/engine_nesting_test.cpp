@@ -25,7 +25,7 @@ TEST(EngineNesting, APageNestedTooDeepIsRefusedWhereverItWouldBeCopiedOrRendered
     EXPECT_GE(engine.ImportPage(1), 0) << engine.LastError();
     EXPECT_LT(engine.ImportPage(2), 0);
     EXPECT_EQ(engine.LastError(), refusal);
-    EXPECT_EQ(engine.LastErrorCode(), PdfError::NotPdf);
+    EXPECT_EQ(engine.LastErrorCode(), PdfError::Damaged);
     EXPECT_GE(engine.ImportPDFPage(3), 0) << engine.LastError();
     EXPECT_LT(engine.ImportPDFFile(1), 0);
     EXPECT_EQ(engine.LastError(), refusal);

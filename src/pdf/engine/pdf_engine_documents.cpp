@@ -342,7 +342,7 @@ PdfRect PdfEngine::Impl::shownBox(ImportFile& imp, int pageNo) {
 
 bool PdfEngine::Impl::noLateDamage(ImportFile& imp, int pageNo) {
   if (imp.damage.empty()) imp.damage = lateDamage(*imp.pdf, imp.name, imp.pages, pageNo);
-  return imp.damage.empty() || fail(PdfError::NotPdf, imp.damage);
+  return imp.damage.empty() || fail(PdfError::Damaged, imp.damage);
 }
 
 std::string PdfEngine::Impl::inputsDamage() {
@@ -403,7 +403,7 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* 
     std::set<QPDFObjGen> seen;
     const std::string what = pageLoss(inputPage, seen);
     if (!what.empty())
-      return fail(PdfError::NotPdf, damagedText(imp.name, "page " + std::to_string(pageNo) + "'s " + what));
+      return fail(PdfError::Damaged, damagedText(imp.name, "page " + std::to_string(pageNo) + "'s " + what));
   }
   if (!noLateDamage(imp, pageNo)) return false;
   imp.readable.insert(pageNo);

@@ -114,11 +114,11 @@ bool PdfEngine::Impl::nestingReadable(ImportFile& imp, int pageNo) {
   switch (static_cast<Met>(a.nesting)) {
     case Met::Nothing: return true;
     case Met::TooDeep:
-      return fail(PdfError::NotPdf, imp.name + " is damaged (" + which +
-                                        "'s forms, patterns or glyphs nest more than " + std::to_string(kMaxNesting) +
-                                        " levels deep)");
+      return fail(PdfError::Damaged, imp.name + " is damaged (" + which +
+                                         "'s forms, patterns or glyphs nest more than " + std::to_string(kMaxNesting) +
+                                         " levels deep)");
     case Met::LostResources:
-      return fail(PdfError::NotPdf, imp.name + " is damaged (" + which + "'s resources is missing)");
+      return fail(PdfError::Damaged, imp.name + " is damaged (" + which + "'s resources is missing)");
   }
   return true;
 }

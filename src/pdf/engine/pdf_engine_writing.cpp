@@ -259,7 +259,7 @@ bool PdfEngine::CloseFile() {
         d->file.empty() ? d->writeToMemory(write, damaged) : d->writeToFile(write, damaged);
     if (f) return failed(*f);
     if (!damaged.empty()) {
-      d->fail(PdfError::NotPdf, damaged);
+      d->fail(PdfError::Damaged, damaged);
       d->dropDocument();
       return false;
     }
