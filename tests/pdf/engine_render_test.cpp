@@ -7,10 +7,34 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "engine_test_helpers.h"
 
 using namespace enginetest;
+
+namespace {
+
+// TMPDIR set to `folder` for the scope's life (the renderer copies its input there), then as
+// it was.
+class TmpDirAs {
+ public:
+  explicit TmpDirAs(const std::string& folder) {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TmpDirAs() {
+    if (old_) ::setenv("TMPDIR", old_->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+  }
+  TmpDirAs(const TmpDirAs&) = delete;
+  TmpDirAs& operator=(const TmpDirAs&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+}  // namespace
 
 TEST(EngineRender, GreyTestOfImportedPages) {
   struct Case {
@@ -201,17 +225,13 @@ TEST(EngineRender, GreyTestOfInputPagesSeesEveryPixelTheyShow) {
   // The renderer's copy of the input leaves nothing behind in the temporary folder.
   const std::string scratch = dir.file("tmp");
   std::filesystem::create_directory(scratch);
-  const char* oldTmp = std::getenv("TMPDIR");
-  const std::string restore = oldTmp ? oldTmp : "";
-  ::setenv("TMPDIR", scratch.c_str(), 1);
+  const TmpDirAs tmp(scratch);
   PdfEngine engine;
   ASSERT_GE(engine.OpenImportFile(in), 0);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(engine.GetInPageGray(static_cast<int>(i) + 1), cases[i].verdict) << engine.LastError();
   }
-  if (oldTmp) ::setenv("TMPDIR", restore.c_str(), 1);
-  else ::unsetenv("TMPDIR");
   EXPECT_TRUE(std::filesystem::is_empty(scratch));
   EXPECT_EQ(engine.GetInPageGray(0), -1);
   EXPECT_EQ(engine.GetInPageGray(static_cast<int>(cases.size()) + 1), -1);
@@ -408,9 +428,7 @@ TEST(EngineRender, TheRendererClosesOnceEveryPageIsJudged) {
   }
   const std::string scratch = dir.file("tmp");
   std::filesystem::create_directory(scratch);
-  const char* oldTmp = std::getenv("TMPDIR");
-  const std::string restore = oldTmp ? oldTmp : "";
-  ::setenv("TMPDIR", scratch.c_str(), 1);
+  const TmpDirAs tmp(scratch);
   PdfEngine engine;
   ASSERT_GE(engine.OpenImportFile(in), 0);
   EXPECT_EQ(engine.GetInPageGray(1), 0);
@@ -422,8 +440,6 @@ TEST(EngineRender, TheRendererClosesOnceEveryPageIsJudged) {
   EXPECT_EQ(engine.GetInPageGray(1), 0);
   EXPECT_EQ(engine.GetInPageGray(2), 1);
   EXPECT_FALSE(mapsUnder(scratch));
-  if (oldTmp) ::setenv("TMPDIR", restore.c_str(), 1);
-  else ::unsetenv("TMPDIR");
   EXPECT_TRUE(whileJudging);
   EXPECT_FALSE(judged);
 }

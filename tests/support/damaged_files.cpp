@@ -292,6 +292,14 @@ std::string lzwLiterals(const std::string& data) {
 
 // A one-page file whose page draws a blue square from content object `number`, without a
 // cross-reference table: the reader rebuilds one.
+// `q` written to `path` with every stream as it stands, damage included.
+void writeAsStored(QPDF& q, const std::string& path) {
+  QPDFWriter w(q, path.c_str());
+  w.setDecodeLevel(qpdf_dl_none);
+  w.setStaticID(true);
+  w.write();
+}
+
 std::string contentNumbered(long long number) {
   const std::string n = std::to_string(number);
   const std::string content = "0 0 1 rg 20 20 100 100 re f";
@@ -535,10 +543,7 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
         "/DecodeParms",
         QPDFObjectHandle::parse("<< /Predictor 12 /Columns 2147483647 /Colors 32 /BitsPerComponent 16 >>"));
     const std::string path = add("predictor_row.pdf", "");
-    QPDFWriter w(q, path.c_str());
-    w.setDecodeLevel(qpdf_dl_none);
-    w.setStaticID(true);
-    w.write();
+    writeAsStored(q, path);
   }
 
   put(add("junk_300.pdf", job), junk(300) + original);
@@ -783,10 +788,7 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
     contents.replaceStreamData(stored.substr(0, stored.size() / 2), contents.getDict().getKey("/Filter"),
                                contents.getDict().getKey("/DecodeParms"));
     const std::string path = add("content_cut_half_gs.pdf", "");
-    QPDFWriter w(q, path.c_str());
-    w.setDecodeLevel(qpdf_dl_none);
-    w.setStaticID(true);
-    w.write();
+    writeAsStored(q, path);
   }
 
   // Page 5 draws an LZW image whose predictor rows claim 536,870,911 columns: readers do not
@@ -815,10 +817,7 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
     QPDFPageObjectHelper(page).addPageContents(QPDFObjectHandle::newStream(&q, "q 100 0 0 100 300 100 cm /ImL Do Q\n"),
                                                false);
     const std::string path = add("lzw_columns_gs.pdf", job);
-    QPDFWriter w(q, path.c_str());
-    w.setDecodeLevel(qpdf_dl_none);
-    w.setStaticID(true);
-    w.write();
+    writeAsStored(q, path);
   }
 
   {
@@ -862,10 +861,7 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
     contents.replaceStreamData(stored, QPDFObjectHandle::newName("/FlateDecode"),
                                QPDFObjectHandle::parse("<< /Predictor 10 /Columns 4000 >>"));
     const std::string path = add("predictor_wide_rows_gs.pdf", job);
-    QPDFWriter w(q, path.c_str());
-    w.setDecodeLevel(qpdf_dl_none);
-    w.setStaticID(true);
-    w.write();
+    writeAsStored(q, path);
   }
   return files;
 }
