@@ -450,6 +450,76 @@ std::string withChain(const std::string& pdf, DrawingChain kind, int levels, int
   return withObjects(pdf, objects);
 }
 
+std::string withSharedChain(const std::string& pdf, int levels, bool ownResources) {
+  PageOne one = pageOne(pdf);
+  const int content = one.free, shared = one.free + 1, first = one.free + 2;
+  std::vector<std::pair<int, std::string>> objects;
+  objects.reserve(levels + 3);
+  std::string listed = "<<";
+  for (int level = 1; level <= levels; ++level) {
+    const int number = first + level - 1;
+    const bool last = level == levels;
+    listed += " /X" + std::to_string(level) + " " + ref(number);
+    const std::string next = "/X" + std::to_string(level + 1);
+    const std::string resources = !ownResources ? ref(shared)
+                                  : last        ? "<< >>"
+                                                : "<< /XObject << " + next + " " + ref(number + 1) + " >> >>";
+    objects.emplace_back(number, streamText("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources " + resources,
+                                            last ? "300 300 100 100 re f" : next + " Do"));
+  }
+  std::map<std::string, std::string> entries;
+  for (auto [key, value] : one.resources.getDictAsMap()) entries[key] = value.unparse();
+  entries["/XObject"] = listed + " >>";
+  std::string text = "<<";
+  for (const auto& [key, value] : entries) text += " " + key + " " + value;
+  objects.emplace_back(shared, text + " >>");
+  objects.emplace_back(content, streamText("", "q 0 0.6 0 rg /X1 Do Q"));
+  objects.emplace_back(one.page.getObj(), dictText(one.pageDict, {{"/Resources", ref(shared)},
+                                                                  {"/Contents", contentsWith(one, content)}}));
+  return withObjects(pdf, objects);
+}
+
+std::string withDeepPageTree(const std::string& pdf, int levels) {
+  PageOne one = pageOne(pdf);
+  QPDFObjectHandle catalog = one.q->getRoot();
+  const std::string count = one.treeDict.getKey("/Count").unparse();
+  std::vector<std::pair<int, std::string>> objects;
+  objects.reserve(levels + 1);
+  // Nodes above the tree the file has: one.free is the top, the file's own tree the last level.
+  for (int level = 1; level < levels; ++level) {
+    const int number = one.free + level - 1;
+    const int kid = level + 1 < levels ? number + 1 : one.tree.getObj();
+    objects.emplace_back(number, "<< /Type /Pages /Count " + count + " /Kids [" + ref(kid) + "]" +
+                                     (level > 1 ? " /Parent " + ref(number - 1) : std::string()) + " >>");
+  }
+  if (levels > 1) {
+    objects.emplace_back(catalog.getObjectID(), dictText(catalog, {{"/Pages", ref(one.free)}}));
+    objects.emplace_back(one.tree.getObj(), dictText(one.treeDict, {{"/Parent", ref(one.free + levels - 2)}}));
+  }
+  return withObjects(pdf, objects);
+}
+
+std::string withReferenceChain(const std::string& pdf, int links, bool form) {
+  PageOne one = pageOne(pdf);
+  const int first = one.free;
+  std::vector<std::pair<int, std::string>> objects;
+  objects.reserve(links + 2);
+  for (int link = 1; link <= links; ++link)
+    objects.emplace_back(first + link - 1,
+                         link < links ? "<< /Next " + ref(first + link) + " >>" : std::string("<< /End true >>"));
+  std::map<std::string, std::string> entries;
+  for (auto [key, value] : one.resources.getDictAsMap()) entries[key] = value.unparse();
+  entries["/Properties"] = "<< /PlvLink " + ref(first) + " >>";
+  std::string text = "<<";
+  for (const auto& [key, value] : entries) text += " " + key + " " + value;
+  objects.emplace_back(one.page.getObj(), dictText(one.pageDict, {{"/Resources", text + " >>"}}));
+  if (form) {
+    QPDFObjectHandle catalog = one.q->getRoot();
+    objects.emplace_back(catalog.getObjectID(), dictText(catalog, {{"/AcroForm", "<< /Fields [] >>"}}));
+  }
+  return withObjects(pdf, objects);
+}
+
 namespace {
 
 // `pdf` with its last cross-reference section's offset halved: the library rebuilds the
@@ -620,6 +690,29 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
       put(add(name + "_gs.pdf", job), chained);
       put(add(name + "_rebuilt_gs.pdf", job), withWrongStartxref(chained));
     }
+
+  // Forms drawing each other in turn, each one level below the last although every form is
+  // listed one level below the page: one dictionary shared by the page and all of them, or the
+  // page's listing them all and each form's own the next.
+  for (int levels : {kMaxDrawingLevels, kMaxDrawingLevels + 1, 100000}) {
+    const std::string n = std::to_string(levels);
+    put(add("shared_forms_chain_" + n + "_gs.pdf", job), withSharedChain(original, levels, false));
+    if (levels < 100000) put(add("listed_forms_chain_" + n + "_gs.pdf", job), withSharedChain(original, levels, true));
+  }
+
+  // A page tree as deep as the engine reads one, a level more, and as deep as only a damaged
+  // or hostile file nests it.
+  for (int levels : {kMaxPageTreeLevels, kMaxPageTreeLevels + 1, 100000})
+    put(add("page_tree_" + std::to_string(levels) + "_gs.pdf", levels == kMaxPageTreeLevels ? job : ""),
+        withDeepPageTree(original, levels));
+
+  // Page 1's resources lead to a chain of plain dictionaries, in a file with a form (whose
+  // pages the library copies) and in one without (whose pages only the renderer's copy is).
+  for (int links : {kMaxCopyLevels / 2, kMaxCopyLevels + 1, 100000})
+    put(add("reference_chain_" + std::to_string(links) + "_form_gs.pdf", job),
+        withReferenceChain(original, links, true));
+  put(add("reference_chain_" + std::to_string(kMaxCopyLevels + 1) + "_gs.pdf", job),
+      withReferenceChain(original, kMaxCopyLevels + 1, false));
 
   // Page 1 draws 150 forms that share its resource dictionary, which lists them all (as some
   // writers share one dictionary among a page and its forms): nested one level, however many.

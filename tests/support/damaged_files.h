@@ -79,6 +79,14 @@ struct DamagedFile {
 //                         green square at the end of a chain of N levels, N
 //                         kMaxDrawingLevels, one more, and 100,000 (withChain); each also as
 //                         ..._chain_N_rebuilt_gs.pdf, its cross-reference to be rebuilt
+//   shared_forms_chain_N_gs.pdf, listed_forms_chain_N_gs.pdf  page 1 draws forms drawing each
+//                         other N deep, N kMaxDrawingLevels, one more (and 100,000, shared),
+//                         all listed by the page's resources (withSharedChain)
+//   page_tree_N_gs.pdf    the job's pages N levels deep in the page tree, N kMaxPageTreeLevels,
+//                         one more, and 100,000
+//   reference_chain_N_form_gs.pdf, reference_chain_N_gs.pdf  page 1's resources lead to a
+//                         chain of N plain dictionaries, N half of kMaxCopyLevels, one more than
+//                         it, and 100,000, in a file with a form; one more, in one without
 //   lost_resources_gs.pdf, lost_inherited_resources_gs.pdf  page 1's resource dictionary a
 //                         reference to nothing: its own, or (without its own) its page tree's
 //   shared_resources_gs.pdf  page 1 draws 150 forms whose resources are the page's, which
@@ -99,6 +107,23 @@ enum class DrawingChain { Forms, Patterns, Glyphs };
 // form filling with tiling patterns each filling with the next; or a form showing a glyph of
 // Type 3 fonts each showing a glyph of the next. The form the page draws is level 1.
 std::string withChain(const std::string& pdf, DrawingChain kind, int levels, int page = 0);
+
+// `pdf` with an update in which page 1 draws a chain `levels` deep of forms, each drawing the
+// next by name and the last a green square, all of them listed by the page's resources. Their
+// own resources are the page's (`ownResources` false) or list only the next form.
+std::string withSharedChain(const std::string& pdf, int levels, bool ownResources);
+
+// The most levels of page tree nodes the engine reads above a page, and the most levels of
+// objects the library's copy of a page may go through.
+constexpr int kMaxPageTreeLevels = 1000;
+constexpr int kMaxCopyLevels = 10000;
+
+// `pdf` with its page tree below `levels` - 1 nodes of one kid each: its pages `levels` deep.
+std::string withDeepPageTree(const std::string& pdf, int levels);
+
+// `pdf` with page 1's resources leading to a chain of `links` dictionaries, each holding the
+// next; with `form`, the catalog holds an (empty) form.
+std::string withReferenceChain(const std::string& pdf, int links, bool form);
 
 // A job of `pages` pages from Ghostscript's pdfwrite, each with a line of text ("Page n") and
 // a filled square; false when Ghostscript is missing or fails.

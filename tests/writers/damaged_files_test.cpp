@@ -166,6 +166,19 @@ Expected expected(const DamagedFile& file, const ToolRun& tool) {
   // stored, never decoded at the rows its predictor claims.
   if (file.name == "object_2000000000.pdf") return {Verdict::Written, {}, 100};
   if (file.name == "lzw_columns_gs.pdf") return {Verdict::Written, {}, 200};
+  // Pages nested deeper in the page tree than the engine reads, refused before the library
+  // lists them.
+  if (file.name.rfind("page_tree_", 0) == 0 &&
+      file.name != "page_tree_" + std::to_string(kMaxPageTreeLevels) + "_gs.pdf")
+    return {Verdict::Refused, {}, 0, true};
+  // Objects nested deeper than the library's copy goes, in a file whose pages it copies;
+  // without a form only the renderer's copy is the library's (the separation's).
+  if (file.name.rfind("reference_chain_", 0) == 0) {
+    if (file.name.find("_form_") == std::string::npos) return {Verdict::Either, {}};
+    return {file.name == "reference_chain_" + std::to_string(kMaxCopyLevels / 2) + "_form_gs.pdf" ? Verdict::Written
+                                                                                                  : Verdict::Refused,
+            {}};
+  }
   // Drawing nested deeper than readers draw it is damaged, refused before anything walks it;
   // at their bound it is written.
   if (file.name.find("_chain_") != std::string::npos && file.name.rfind("field_", 0) != 0)
@@ -369,6 +382,65 @@ TEST(DamagedFileShapes, EachHoldsItsDamage) {
         EXPECT_EQ(depth, levels);
       }
     }
+  // Forms drawing each other as deep as named, all listed by the page; their resources the
+  // page's, or each its own listing the next.
+  for (int levels : {kMaxDrawingLevels, kMaxDrawingLevels + 1, 100000})
+    for (const char* kind : {"shared", "listed"}) {
+      const std::string name = std::string(kind) + "_forms_chain_" + std::to_string(levels) + "_gs.pdf";
+      if (levels == 100000 && std::string(kind) == "listed") continue;
+      SCOPED_TRACE(name);
+      QPDF q;
+      q.setSuppressWarnings(true);
+      q.processFile(damaged(name).path.c_str());
+      QPDFObjectHandle resources = QPDFObjectHandle(q.getAllPages().at(0)).getKey("/Resources");
+      EXPECT_EQ(resources.getKey("/XObject").getKeys().size(), static_cast<std::size_t>(levels));
+      QPDFObjectHandle first = resources.getKey("/XObject").getKey("/X1");
+      EXPECT_EQ(first.getDict().getKey("/Resources").isSameObjectAs(resources), std::string(kind) == "shared");
+      int depth = 1;
+      for (QPDFObjectHandle at = first; depth <= levels; ++depth) {
+        auto data = at.getStreamData();
+        const std::string content(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        const std::string next = "/X" + std::to_string(depth + 1);
+        if (content != next + " Do") break;
+        QPDFObjectHandle own = at.getDict().getKey("/Resources").getKey("/XObject");
+        at = own.getKey(next);
+      }
+      EXPECT_EQ(depth, levels);
+    }
+  // Page trees as deep as named, the job's pages at the bottom.
+  for (int levels : {kMaxPageTreeLevels, kMaxPageTreeLevels + 1, 100000}) {
+    const std::string name = "page_tree_" + std::to_string(levels) + "_gs.pdf";
+    SCOPED_TRACE(name);
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(damaged(name).path.c_str());
+    QPDFObjectHandle node = q.getRoot().getKey("/Pages");
+    int depth = 0;
+    for (; node.getKey("/Kids").isArray() && depth <= levels; ++depth) {
+      QPDFObjectHandle kid = node.getKey("/Kids").getArrayItem(0);
+      if (!kid.hasKey("/Kids")) {
+        EXPECT_EQ(node.getKey("/Kids").getArrayNItems(), 12);
+        EXPECT_FALSE(q.anyWarnings());
+      }
+      node = kid;
+    }
+    EXPECT_EQ(depth, levels);
+  }
+  // Chains of dictionaries as long as named, with a form or without.
+  for (const char* name : {"reference_chain_5000_form_gs.pdf", "reference_chain_10001_form_gs.pdf",
+                           "reference_chain_100000_form_gs.pdf", "reference_chain_10001_gs.pdf"}) {
+    SCOPED_TRACE(name);
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(damaged(name).path.c_str());
+    EXPECT_EQ(q.getRoot().getKey("/AcroForm").isDictionary(), std::string(name).find("_form_") != std::string::npos);
+    int links = 0;
+    for (QPDFObjectHandle at =
+             QPDFObjectHandle(q.getAllPages().at(0)).getKey("/Resources").getKey("/Properties").getKey("/PlvLink");
+         at.isDictionary(); at = at.getKey("/Next"))
+      ++links;
+    EXPECT_EQ(links, std::stoi(std::string(name).substr(std::string("reference_chain_").size())));
+  }
   for (const char* name : {"lost_resources_gs.pdf", "lost_inherited_resources_gs.pdf", "null_resources_gs.pdf"}) {
     SCOPED_TRACE(name);
     QPDF q;

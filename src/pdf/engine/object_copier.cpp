@@ -27,6 +27,70 @@ namespace {
 bool libraryOnly_ = false;
 }  // namespace
 
+CopyTooDeep::CopyTooDeep(QPDFObjectHandle object)
+    : std::runtime_error([&] {
+        QPDF* src = object.getOwningQPDF();
+        const std::string file = src ? src->getFilename() : std::string("an input");
+        const std::size_t slash = file.find_last_of('/');
+        return (slash == std::string::npos ? file : file.substr(slash + 1)) +
+               " is damaged (its objects nest more than " + std::to_string(kMaxCopyLevels) + " levels deep)";
+      }()) {}
+
+void LibraryCopies::check(QPDFObjectHandle foreign) {
+  QPDF* src = foreign.getOwningQPDF();
+  if (!src) return;
+  auto& reserved = reserved_[src->getUniqueId()];
+  // What this walk noted, taken back when it refuses: the library copies none of it then.
+  std::vector<QPDFObjGen> noted;
+  // A dictionary, array or stream open in the walk, and what it holds that is still to walk.
+  struct Open {
+    std::vector<QPDFObjectHandle> items;
+    std::size_t next = 0;
+  };
+  std::vector<Open> open;
+  // As the library's reserveObjects meets `object`: whether the copy walks into it.
+  auto enter = [&](QPDFObjectHandle object, bool top) {
+    if (object.isPagesObject()) return false;
+    if (object.isIndirect()) {
+      const QPDFObjGen og = object.getObjGen();
+      if (reserved.count(og)) return false;
+      // A page below the top is not crossed; copied at the top later, it is walked then.
+      if (!top && object.isPageObject()) return false;
+      reserved.insert(og);
+      noted.push_back(og);
+    }
+    Open level;
+    if (object.isStream()) {
+      level.items.push_back(object.getDict());
+    } else if (object.isArray()) {
+      level.items = object.getArrayAsVector();
+    } else if (object.isDictionary()) {
+      for (auto [key, value] : object.ditems())
+        if (!value.isNull()) level.items.push_back(value);
+    } else {
+      return false;
+    }
+    if (static_cast<int>(open.size()) >= kMaxCopyLevels) throw CopyTooDeep(object);
+    open.push_back(std::move(level));
+    return true;
+  };
+  try {
+    enter(foreign, true);
+    while (!open.empty()) {
+      Open& level = open.back();
+      if (level.next == level.items.size()) {
+        open.pop_back();
+        continue;
+      }
+      QPDFObjectHandle item = level.items[level.next++];
+      enter(item, false);  // `level` may move
+    }
+  } catch (...) {
+    for (const QPDFObjGen& og : noted) reserved.erase(og);
+    throw;
+  }
+}
+
 void ObjectCopier::libraryOnly(bool on) { libraryOnly_ = on; }
 
 ObjectCopier::ObjectCopier(QPDF& out) : out_(out), streams_(std::make_shared<Streams>()) {}
@@ -34,12 +98,21 @@ ObjectCopier::ObjectCopier(QPDF& out) : out_(out), streams_(std::make_shared<Str
 QPDFObjectHandle ObjectCopier::copy(QPDFObjectHandle foreign) {
   unfilled_.clear();  // what a copy that threw left
   pageDicts_.clear();
-  QPDFObjectHandle made = foreign.isIndirect() ? copied(foreign)
-                                               : rebuild_(
-                                                     foreign, [&](QPDFObjectHandle held) { return copied(held); },
-                                                     [&](QPDFObjectHandle held) { return scalar(held); });
-  fill();
-  return made;
+  mapped_.clear();
+  try {
+    QPDFObjectHandle made = foreign.isIndirect() ? copied(foreign)
+                                                 : rebuild_(
+                                                       foreign, [&](QPDFObjectHandle held) { return copied(held); },
+                                                       [&](QPDFObjectHandle held) { return scalar(held); });
+    fill();
+    return made;
+  } catch (...) {
+    // A copy refused halfway leaves nothing for a later copy to find: what it made refers to
+    // objects it never filled.
+    for (auto [map, og] : mapped_) map->erase(og);
+    mapped_.clear();
+    throw;
+  }
 }
 
 QPDFObjectHandle ObjectCopier::copied(QPDFObjectHandle foreign) {
@@ -51,7 +124,7 @@ QPDFObjectHandle ObjectCopier::copied(QPDFObjectHandle foreign) {
   // copies the fields of a copied page again through it, and objects that two copiers copied
   // would go out twice.
   if (fresh) source->second.library = libraryOnly_ || src->getRoot().getKey("/AcroForm").isDictionary();
-  if (source->second.library) return out_.copyForeignObject(foreign);
+  if (source->second.library) return library_.copy(foreign);
   return reference(foreign, source->second.map, true);
 }
 
@@ -69,6 +142,7 @@ QPDFObjectHandle ObjectCopier::reference(QPDFObjectHandle foreign, Map& map, boo
   // Made and mapped before it is filled, so that what refers back to it finds it.
   QPDFObjectHandle made = foreign.isStream() ? out_.newStream() : QPDFObjectHandle::newReserved(&out_);
   map[og] = made;
+  mapped_.emplace_back(&map, og);
   unfilled_.push_back({foreign, made, &map});
   return made;
 }

@@ -19,13 +19,58 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pdf_engine_detail {
+
+struct ObjGenHash {
+  std::size_t operator()(const QPDFObjGen& og) const {
+    return std::hash<long long>()((static_cast<long long>(og.getObj()) << 16) ^ og.getGen());
+  }
+};
+
+// The most dictionaries, arrays and objects the library's copy may be inside at once. Its copy
+// takes a stack frame for each (a chain of 52,000 objects overflowed a thread's 8 MB); no file
+// of any writer nests a tenth as deep, article beads and field trees included.
+inline constexpr int kMaxCopyLevels = 10000;
+
+// A copy that would go deeper than kMaxCopyLevels; what() is the operator's message.
+class CopyTooDeep : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+  // Names the file `object` is read from.
+  explicit CopyTooDeep(QPDFObjectHandle object);
+};
+
+// The library's copies into one document (copyForeignObject, and what addPage and the form
+// helper copy), each judged first by a walk from a list of what the library's copy will walk:
+// in its order (keys sorted, pages not crossed, page tree nodes left out), each object once per
+// input, as the library's own map of what it copied is kept. What an earlier copy took is not
+// walked again, so a job costs what its objects cost.
+class LibraryCopies {
+ public:
+  explicit LibraryCopies(QPDF& to) : to_(to) {}
+  LibraryCopies(const LibraryCopies&) = delete;
+  LibraryCopies& operator=(const LibraryCopies&) = delete;
+
+  QPDFObjectHandle copy(QPDFObjectHandle foreign) {
+    check(foreign);
+    return to_.copyForeignObject(foreign);
+  }
+  // Throws CopyTooDeep, naming the input, where the library's copy of `foreign` into this
+  // document would nest deeper than kMaxCopyLevels; notes what the copy takes.
+  void check(QPDFObjectHandle foreign);
+
+ private:
+  QPDF& to_;
+  std::map<unsigned long long, std::unordered_set<QPDFObjGen, ObjGenHash>> reserved_;  // by input
+};
 
 // Rebuilds direct dictionaries and arrays for another document, holding its place at each level
 // of nesting in a list of its own rather than a stack frame, so that nesting as deep as the
@@ -154,12 +199,11 @@ class ObjectCopier {
   // copyForeignObject, the reference the engine's copier is compared with.
   static void libraryOnly(bool on);
 
+  // The library's copies into this output: every copy the library makes into it, whoever asks,
+  // goes through here.
+  LibraryCopies& library() { return library_; }
+
  private:
-  struct ObjGenHash {
-    std::size_t operator()(const QPDFObjGen& og) const {
-      return std::hash<long long>()((static_cast<long long>(og.getObj()) << 16) ^ og.getGen());
-    }
-  };
   using Map = std::unordered_map<QPDFObjGen, QPDFObjectHandle, ObjGenHash>;
   struct TextHash {
     using is_transparent = void;
@@ -177,6 +221,7 @@ class ObjectCopier {
   QPDFObjectHandle scalar(QPDFObjectHandle foreign);
 
   QPDF& out_;
+  LibraryCopies library_{out_};
   struct Source {
     bool library = false;  // copied by the library's copier
     Map map;
@@ -190,6 +235,8 @@ class ObjectCopier {
     Map* map;
   };
   std::vector<Unfilled> unfilled_;
+  // What the copy under way mapped, and in which input's map.
+  std::vector<std::pair<Map*, QPDFObjGen>> mapped_;
   // Direct and stream dictionaries typed as pages or page tree nodes, and the output's
   // dictionaries they fill once everything else is copied.
   std::vector<Unfilled> pageDicts_;

@@ -173,6 +173,36 @@ std::string lostObjectNamed(const QPDFExc& warning) {
   return at == std::string::npos || end == std::string::npos ? std::string("an object") : what.substr(at, end - at);
 }
 
+// The refusal of a page tree that nests deeper than kMaxPageTreeLevels; empty for one that
+// does not. Walked from a list, each node once, before the library lists the pages by
+// recursion.
+std::string pageTreeDamage(const std::string& file, QPDF& pdf) {
+  struct Node {
+    QPDFObjectHandle node;
+    int level;
+  };
+  std::vector<Node> open{{pdf.getRoot().getKey("/Pages"), 1}};
+  std::set<QPDFObjGen> seen;
+  while (!open.empty()) {
+    auto [node, level] = std::move(open.back());
+    open.pop_back();
+    if (!node.isDictionary() || (node.isIndirect() && !seen.insert(node.getObjGen()).second)) continue;
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    if (!kids.isArray()) continue;
+    if (level >= kMaxPageTreeLevels) {
+      // A node whose kids are all pages is the last level.
+      for (QPDFObjectHandle kid : kids.aitems())
+        if (kid.isDictionary() && kid.hasKey("/Kids"))
+          return damagedText(file,
+                             "its page tree nests more than " + std::to_string(kMaxPageTreeLevels) + " levels deep");
+      continue;
+    }
+    for (QPDFObjectHandle kid : kids.aitems())
+      if (kid.isDictionary() && kid.hasKey("/Kids")) open.push_back({kid, level + 1});
+  }
+  return {};
+}
+
 // What is damaged in `pdf`, read from `file` with `pages` listed, in the words of its refusal;
 // empty when nothing is. The objects pages refer to are looked at only when the library warned
 // (rebuilt the cross-reference or could not read an object): a file read cleanly costs nothing.
@@ -785,8 +815,11 @@ int PdfEngine::OpenImportFile(const std::string& file, int pwdType, const std::s
   std::string damage;
   try {
     pdf->processInputSource(source, password.empty() ? nullptr : password.c_str());
-    pages = pdf->getAllPages();
-    damage = damageOf(file, *pdf, pages);
+    damage = pageTreeDamage(file, *pdf);
+    if (damage.empty()) {
+      pages = pdf->getAllPages();
+      damage = damageOf(file, *pdf, pages);
+    }
     if (damage.empty()) damage = lateDamage(*pdf, file, pages, 0);
   } catch (const std::exception& e) {
     return failed(describeFailure(Step::Opening, e, file, {name, source->readError()}));

@@ -62,6 +62,11 @@ namespace pdf_engine_detail {
 // damaged (pdf_engine_nesting.cpp).
 inline constexpr int kMaxNesting = 100;
 
+// The most levels of page tree nodes above a page. The library walks the tree by recursion, a
+// frame or two a level (a tree 20,000 deep overflowed its stack); writers nest a few levels,
+// and one that adds a level with every page added stays far below this.
+inline constexpr int kMaxPageTreeLevels = 1000;
+
 // What the operator reads when the machine runs out of memory.
 inline constexpr const char* kOutOfMemory = "there is not enough memory";
 
@@ -103,6 +108,8 @@ inline Failure describeReadFailure(Step step, const ReadFailure& read) {
 inline Failure describeFailure(Step step, const std::exception& e, const std::string& file,
                                const ReadFailure& read = {}) {
   if (dynamic_cast<const std::bad_alloc*>(&e)) return {PdfError::OutOfMemory, kOutOfMemory};
+  if (const auto* deep = dynamic_cast<const pdf_engine_detail::CopyTooDeep*>(&e))
+    return {PdfError::Damaged, deep->what()};
   const auto* exc = dynamic_cast<const QPDFExc*>(&e);
   const auto* sys = dynamic_cast<const QPDFSystemError*>(&e);
   int readError = read.error;

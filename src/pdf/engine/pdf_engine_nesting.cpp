@@ -1,15 +1,18 @@
-// How deep a page's drawing nests (forms in forms, patterns, Type 3 glyphs, annotation
-// appearances), judged before the library copies the page or the renderer reads it. The
-// library's copy follows what a page refers to by recursion, one frame per object, and a chain
-// of 15,000 forms overflowed its stack; poppler draws forms 100 levels deep and no further,
-// MuPDF fewer. A page is judged at its first use, so a file costs what the pages a job takes
-// cost.
+// How deep a page's drawing nests (forms in forms, patterns, Type 3 glyphs, soft masks,
+// annotation appearances), judged before the library copies the page or the renderer reads it:
+// poppler draws forms 100 levels deep and no further, MuPDF fewer, so a page nested deeper is
+// damaged. A page is judged at its first use, so a file costs what the pages a job takes cost.
+//
+// The depth is the longest way down, not the first one met: forms that all list one another
+// (one dictionary shared by a page and its forms) are one level apart in their resources and
+// as deep as their content draws them. What the resources allow bounds what the content can
+// draw; only where that bound is past the limit, or goes round, is the content read.
 #include "pdf/engine/pdf_engine_impl.h"
 
 namespace {
 
 // A form, tiling pattern, Type 3 font or soft-mask group: what draws with resources of its
-// own, one level below whatever lists it.
+// own, one level below whatever draws it.
 bool drawsItself(QPDFObjectHandle item) {
   if (item.isStream()) {
     QPDFObjectHandle dict = item.getDict();
@@ -18,88 +21,223 @@ bool drawsItself(QPDFObjectHandle item) {
   return item.isDictionary() && item.getKey("/Subtype").isNameAndEquals("/Type3");
 }
 
+// The names a content stream draws with: forms (Do), fonts (Tf), patterns (scn, SCN) and
+// graphics states (gs), each by its resource category.
+class NamesDrawn : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  std::set<std::pair<std::string, std::string>> names;  // (category, name)
+
+  void handleObject(QPDFObjectHandle object) override {
+    if (!object.isOperator()) {
+      last_ = object.isName() ? object.getName() : std::string();
+      first_ = operands_++ == 0 ? last_ : first_;
+      return;
+    }
+    const std::string op = object.getOperatorValue();
+    if (op == "Do" && !first_.empty()) names.emplace("/XObject", first_);
+    else if (op == "Tf" && !first_.empty()) names.emplace("/Font", first_);
+    else if ((op == "scn" || op == "SCN") && !last_.empty()) names.emplace("/Pattern", last_);
+    else if (op == "gs" && !first_.empty()) names.emplace("/ExtGState", first_);
+    operands_ = 0;
+    first_.clear();
+    last_.clear();
+  }
+  void handleEOF() override {}
+
+ private:
+  int operands_ = 0;
+  std::string first_, last_;
+};
+
 // What a walk over a page's drawing met: a level too many, or a resource dictionary that leads
 // nowhere.
 enum class Met { Nothing, TooDeep, LostResources };
 
-// The walk goes depth first, the way the library's copy does, from a list of the levels open
-// (at most kMaxNesting + 1 of them), each object once (`seen`): a dictionary met again is not
-// read again, as the library does not copy it again, so resources shared by every form of a
-// page cost one level.
 class DrawingWalk {
  public:
   Met page(QPDFObjectHandle page) {
     bool lostResources = false;
-    QPDFObjectHandle resources = pageAttribute(page, "/Resources", true, &lostResources);
-    if (lostResources) return Met::LostResources;
-    std::vector<QPDFObjectHandle> below;
-    if (!listNested(resources, below)) return Met::LostResources;
+    pageResources_ = pageAttribute(page, "/Resources", true, &lostResources);
+    if (lostResources || lost(pageResources_)) return Met::LostResources;
+    // The page's own content and its annotations' appearances draw at level 0.
+    std::vector<QPDFObjectHandle> appearances;
     QPDFObjectHandle annots = page.getKey("/Annots");
     if (annots.isArray())
       for (QPDFObjectHandle annot : annots.aitems()) {
         QPDFObjectHandle ap = annot.isDictionary() ? annot.getKey("/AP") : QPDFObjectHandle::newNull();
-        if (!ap.isDictionary() || !firstTime(ap)) continue;
+        if (!ap.isDictionary()) continue;
         for (auto [kind, look] : ap.ditems()) {
-          if (look.isStream()) add(look, below);
-          else if (look.isDictionary() && firstTime(look))
+          if (look.isStream()) appearances.push_back(look);
+          else if (look.isDictionary())
             for (auto [state, stream] : look.ditems())
-              if (stream.isStream()) add(stream, below);
+              if (stream.isStream()) appearances.push_back(stream);
         }
       }
-    open_.push_back({std::move(below), 0});
-    while (!open_.empty()) {
-      Level& level = open_.back();
-      if (level.next == level.items.size()) {
-        open_.pop_back();
+    const Met listed = byResources(appearances);
+    if (listed != Met::TooDeep) return listed;
+    return byContent(page, appearances);
+  }
+
+ private:
+  enum class State : std::uint8_t { Open, Done };
+
+  // The resources `item` draws with: its own, or, without, the page's (as readers take them).
+  // Sets `lostOwn` when its own are a reference to nothing.
+  QPDFObjectHandle resourcesOf(QPDFObjectHandle item, bool& lostOwn) const {
+    QPDFObjectHandle dict = item.isStream() ? item.getDict() : item;
+    QPDFObjectHandle own = dict.getKey("/Resources");
+    lostOwn = lost(own);
+    return own.isDictionary() ? own : pageResources_;
+  }
+
+  // What draws itself among `resources`' graphics states' soft masks, fonts, patterns and
+  // forms.
+  static std::vector<QPDFObjectHandle> listed(QPDFObjectHandle resources) {
+    std::vector<QPDFObjectHandle> found;
+    if (!resources.isDictionary()) return found;
+    for (const char* kind : {"/ExtGState", "/Font", "/Pattern", "/XObject"}) {
+      QPDFObjectHandle named = resources.getKey(kind);
+      if (!named.isDictionary()) continue;
+      for (auto [name, item] : named.ditems()) {
+        if (std::string_view(kind) == "/ExtGState") {
+          QPDFObjectHandle mask = item.isDictionary() ? item.getKey("/SMask") : QPDFObjectHandle::newNull();
+          item = mask.isDictionary() ? mask.getKey("/G") : QPDFObjectHandle::newNull();
+        }
+        if (drawsItself(item)) found.push_back(item);
+      }
+    }
+    return found;
+  }
+
+  // What a walk goes down through: an item that draws, or (`resources`) the resource
+  // dictionary of one, which is no level of its own: forms sharing one dictionary find what it
+  // lists once.
+  struct Node {
+    QPDFObjectHandle object;
+    bool resources = false;
+  };
+
+  // The longest way down from `top` (what the page draws at level 1), `below(node, lostOwn)`
+  // being what a node leads to: each node's depth found once, from a list of the nodes open,
+  // at most kMaxNesting items deep. TooDeep when the way down is longer than kMaxNesting or
+  // goes round.
+  template <class Below>
+  Met longest(std::vector<Node> top, const Below& below) {
+    struct Level {
+      Node node;  // an uninitialized object for the page
+      int at;     // the level it draws at
+      std::vector<Node> below;
+      std::size_t next = 0;
+      int deepest = 0;  // levels below it found so far
+    };
+    struct Known {
+      State state;
+      int levels = 0;  // from the node down, itself included
+    };
+    std::map<std::pair<QPDFObjGen, bool>, Known> known;
+    std::vector<Level> open;
+    open.push_back({Node{}, 0, std::move(top)});
+    while (!open.empty()) {
+      Level& level = open.back();
+      if (level.next == level.below.size()) {
+        const int levels = level.deepest + (level.node.resources ? 0 : 1);
+        if (level.node.object.isInitialized() && level.node.object.isIndirect())
+          known[{level.node.object.getObjGen(), level.node.resources}] = {State::Done, levels};
+        open.pop_back();
+        if (!open.empty()) open.back().deepest = std::max(open.back().deepest, levels);
         continue;
       }
-      QPDFObjectHandle item = level.items[level.next++];
-      if (!firstTime(item)) continue;
+      Node node = level.below[level.next++];
+      const int at = level.at + (node.resources ? 0 : 1);
+      if (node.object.isIndirect()) {
+        auto found = known.find({node.object.getObjGen(), node.resources});
+        if (found != known.end()) {
+          if (found->second.state == State::Open) return Met::TooDeep;
+          const int levels = found->second.levels;
+          if (at + levels - (node.resources ? 0 : 1) > kMaxNesting) return Met::TooDeep;
+          level.deepest = std::max(level.deepest, levels);
+          continue;
+        }
+        known[{node.object.getObjGen(), node.resources}] = {State::Open};
+      }
+      if (at > kMaxNesting) return Met::TooDeep;
+      bool lostOwn = false;
+      std::vector<Node> drawn = below(node, lostOwn);
+      if (lostOwn) return Met::LostResources;
       // `level` is not used after this: the list may move.
-      if (static_cast<int>(open_.size()) > kMaxNesting) return Met::TooDeep;
-      QPDFObjectHandle dict = item.isStream() ? item.getDict() : item;
-      std::vector<QPDFObjectHandle> inner;
-      if (!listNested(dict.getKey("/Resources"), inner)) return Met::LostResources;
-      open_.push_back({std::move(inner), 0});
+      open.push_back({node, at, std::move(drawn)});
     }
     return Met::Nothing;
   }
 
- private:
-  struct Level {
-    std::vector<QPDFObjectHandle> items;
-    std::size_t next = 0;
-  };
-
-  bool firstTime(QPDFObjectHandle object) { return !object.isIndirect() || seen_.insert(object.getObjGen()).second; }
-
-  void add(QPDFObjectHandle item, std::vector<QPDFObjectHandle>& to) {
-    if (drawsItself(item)) to.push_back(item);
+  static std::vector<Node> items(const std::vector<QPDFObjectHandle>& objects) {
+    std::vector<Node> made;
+    made.reserve(objects.size());
+    for (const auto& object : objects) made.push_back({object, false});
+    return made;
   }
 
-  // Adds to `to` what draws itself among `resources`' fonts, patterns, forms and graphics
-  // states' soft masks, in the order the library reads them; false when `resources` is a
-  // reference that leads nowhere.
-  bool listNested(QPDFObjectHandle resources, std::vector<QPDFObjectHandle>& to) {
-    if (lost(resources)) return false;
-    if (!resources.isDictionary() || !firstTime(resources)) return true;
-    for (const char* kind : {"/ExtGState", "/Font", "/Pattern", "/XObject"}) {
-      QPDFObjectHandle named = resources.getKey(kind);
-      if (!named.isDictionary() || !firstTime(named)) continue;
-      for (auto [name, item] : named.ditems()) {
-        if (std::string_view(kind) != "/ExtGState") {
-          add(item, to);
-          continue;
-        }
-        QPDFObjectHandle mask = item.isDictionary() ? item.getKey("/SMask") : QPDFObjectHandle::newNull();
-        if (mask.isDictionary()) add(mask.getKey("/G"), to);
+  // By what the resources list: what a form's resources list is all it can draw.
+  Met byResources(const std::vector<QPDFObjectHandle>& appearances) {
+    std::vector<Node> top{{pageResources_, true}};
+    for (const auto& ap : appearances) top.push_back({ap, false});
+    return longest(std::move(top), [&](const Node& node, bool& lostOwn) {
+      if (node.resources) return items(listed(node.object));
+      return std::vector<Node>{{resourcesOf(node.object, lostOwn), true}};
+    });
+  }
+
+  // What `item` (or the page, for a null one) draws, by its content.
+  std::vector<QPDFObjectHandle> drawnBy(QPDFObjectHandle item, QPDFObjectHandle page) const {
+    std::vector<QPDFObjectHandle> streams;
+    QPDFObjectHandle resources = pageResources_;
+    if (!item.isInitialized()) {
+      QPDFObjectHandle contents = page.getKey("/Contents");
+      if (contents.isArray()) streams = contents.getArrayAsVector();
+      else streams.push_back(contents);
+    } else {
+      bool lostOwn = false;
+      resources = resourcesOf(item, lostOwn);
+      if (item.isStream()) {
+        streams.push_back(item);
+      } else {
+        QPDFObjectHandle procs = item.getKey("/CharProcs");
+        if (procs.isDictionary())
+          for (auto [glyph, proc] : procs.ditems()) streams.push_back(proc);
       }
     }
-    return true;
+    NamesDrawn drawn;
+    for (auto& stream : streams) {
+      if (!stream.isStream()) continue;
+      try {
+        stream.parseAsContents(&drawn);
+      } catch (const std::exception&) {
+        // What cannot be read is the content check's to refuse.
+      }
+    }
+    std::vector<QPDFObjectHandle> found;
+    if (!resources.isDictionary()) return found;
+    for (const auto& [kind, name] : drawn.names) {
+      QPDFObjectHandle named = resources.getKey(kind);
+      QPDFObjectHandle drawnItem = named.isDictionary() ? named.getKey(name) : QPDFObjectHandle::newNull();
+      if (kind == "/ExtGState") {
+        QPDFObjectHandle mask = drawnItem.isDictionary() ? drawnItem.getKey("/SMask") : QPDFObjectHandle::newNull();
+        drawnItem = mask.isDictionary() ? mask.getKey("/G") : QPDFObjectHandle::newNull();
+      }
+      if (drawsItself(drawnItem)) found.push_back(drawnItem);
+    }
+    return found;
   }
 
-  std::vector<Level> open_;
-  std::set<QPDFObjGen> seen_;
+  // By what the content draws, read only where the resources allow more than the limit.
+  Met byContent(QPDFObjectHandle page, const std::vector<QPDFObjectHandle>& appearances) {
+    std::vector<QPDFObjectHandle> top = drawnBy(QPDFObjectHandle(), page);
+    top.insert(top.end(), appearances.begin(), appearances.end());
+    const Met met = longest(items(top), [&](const Node& node, bool&) { return items(drawnBy(node.object, page)); });
+    return met == Met::LostResources ? Met::Nothing : met;
+  }
+
+  QPDFObjectHandle pageResources_;
 };
 
 }  // namespace

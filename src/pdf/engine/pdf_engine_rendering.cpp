@@ -456,10 +456,10 @@ QPDFObjectHandle withoutUnseenLinks(QPDF& in, QPDFObjectHandle page) {
   return in.makeIndirectObject(bare);
 }
 
-// `object` of another document as `to` holds it: indirect objects copied by the library (its
-// map knows the pages `to` was given), direct ones rebuilt.
-QPDFObjectHandle copyInto(QPDF& to, QPDFObjectHandle object) {
-  auto library = [&](QPDFObjectHandle held) { return to.copyForeignObject(held); };
+// `object` of another document as the document of `copies` holds it: indirect objects copied
+// by the library (its map knows the pages the document was given), direct ones rebuilt.
+QPDFObjectHandle copyInto(LibraryCopies& copies, QPDFObjectHandle object) {
+  auto library = [&](QPDFObjectHandle held) { return copies.copy(held); };
   if (object.isIndirect()) return library(object);
   return rebuiltValue(object, library, [](QPDFObjectHandle held) { return held.shallowCopy(); });
 }
@@ -500,6 +500,7 @@ PdfPicture PdfEngine::RenderPagePicture(int page) {
   QPDF single;
   single.setSuppressWarnings(true);
   single.emptyPDF();
+  LibraryCopies(single).check(p);
   single.addPage(p, false);
   std::set<QPDFObjGen> seen;
   useNeutralCmyk(single.getAllPages().back(), neutralCmyk(single), seen);
@@ -541,7 +542,12 @@ std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& i
     // Boxes and resources a page takes from the page tree go on the page, as for every copy of
     // a whole page.
     imp.pdf->pushInheritedAttributesToPage();
-    for (const auto& p : imp.pages) copy.addPage(withoutUnseenLinks(*imp.pdf, p), false);
+    LibraryCopies copies(copy);
+    for (const auto& p : imp.pages) {
+      QPDFObjectHandle shown = withoutUnseenLinks(*imp.pdf, p);
+      copies.check(shown);
+      copy.addPage(shown, false);
+    }
     // Copied after the pages, so what refers to a page refers to its copy.
     static const std::set<std::string> unseen = {
         "/Type",    "/Pages",      "/Outlines", "/Names",      "/Dests",     "/PageLabels", "/StructTreeRoot",
@@ -549,7 +555,7 @@ std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& i
         "/URI",     "/Lang",       "/MarkInfo", "/SpiderInfo", "/Collection"};
     auto root = copy.getRoot();
     for (const auto& [key, value] : imp.pdf->getRoot().ditems())
-      if (!unseen.count(key)) root.replaceKey(key, copyInto(copy, value));
+      if (!unseen.count(key)) root.replaceKey(key, copyInto(copies, value));
     auto space = neutralCmyk(copy);
     std::set<QPDFObjGen> seen;
     for (auto& p : copy.getAllPages()) useNeutralCmyk(p, space, seen, true);
@@ -566,6 +572,11 @@ std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& i
       w.write();
     }
     rendered->doc = module->open(name.c_str());
+  } catch (const CopyTooDeep&) {
+    // Damage, not a page the renderer cannot draw: the run is refused.
+    if (fd >= 0) ::close(fd);
+    ::unlink(name.c_str());
+    throw;
   } catch (const std::exception&) {
     rendered->doc = nullptr;
   }

@@ -377,7 +377,7 @@ namespace {
 // library then rewrites the appearances that use it, each in a copy of its own. Told from
 // what both forms hold before the merge; a value that may not be the one already merged
 // counts as renamed.
-bool fieldResourcesClash(QPDF& out, QPDF& src) {
+bool fieldResourcesClash(QPDF& out, QPDF& src, LibraryCopies& library) {
   QPDFObjectHandle outDr = out.getRoot().getKey("/AcroForm").getKey("/DR");
   QPDFObjectHandle srcDr = src.getRoot().getKey("/AcroForm").getKey("/DR");
   if (!outDr.isDictionary() || !srcDr.isDictionary()) return false;
@@ -386,7 +386,7 @@ bool fieldResourcesClash(QPDF& out, QPDF& src) {
     if (!from.isDictionary() || !into.isDictionary()) continue;
     for (auto [key, value] : from.ditems()) {
       if (!into.hasKey(key)) continue;
-      if (!value.isIndirect() || !into.getKey(key).isSameObjectAs(out.copyForeignObject(value))) return true;
+      if (!value.isIndirect() || !into.getKey(key).isSameObjectAs(library.copy(value))) return true;
     }
   }
   return false;
@@ -412,8 +412,12 @@ void PdfEngine::Impl::joinFields(QPDF& src, QPDFObjectHandle srcPage, QPDFObject
   // the appearances are off the annotations it starts from while it works, and its copies get
   // them back, the streams shared as in the input. Only where it renames form resources apart
   // are its rewritten copies kept.
+  LibraryCopies& library = objectCopier().library();
+  // The helper copies the input's form resources into the output's: judged as every copy.
+  QPDFObjectHandle resources = src.getRoot().getKey("/AcroForm").getKey("/DR");
+  if (resources.isDictionary()) library.check(resources);
   QPDFObjectHandle inAnnots = srcPage.getKey("/Annots");
-  if (!inAnnots.isArray() || fieldResourcesClash(*doc, src)) {
+  if (!inAnnots.isArray() || fieldResourcesClash(*doc, src, library)) {
     outForms->fixCopiedAnnotations(outPage, srcPage, srcForm);
     return;
   }
@@ -430,7 +434,7 @@ void PdfEngine::Impl::joinFields(QPDF& src, QPDFObjectHandle srcPage, QPDFObject
     // The helper starts from the output's copy of the annotation (the page's first copy's,
     // whichever copy this is); one written in the page itself it copies anew, as it did.
     Lent item;
-    QPDFObjectHandle from = in.isIndirect() ? doc->copyForeignObject(in) : QPDFObjectHandle();
+    QPDFObjectHandle from = in.isIndirect() ? library.copy(in) : QPDFObjectHandle();
     if (from.isInitialized() && from.isDictionary() && from.hasKey("/AP")) {
       item.ap = from.getKey("/AP");
       item.keys = std::make_unique<LentKeys>(from);
