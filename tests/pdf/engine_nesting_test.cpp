@@ -1,6 +1,7 @@
 // A page whose drawing nests deeper than readers draw it is damaged wherever the engine would
 // hand it to the library's copy or the renderer, and only there: the other pages of the file
 // are placed and copied as before.
+#include "damaged_fixtures.h"
 #include "engine_test_helpers.h"
 #include "support/damaged_files.h"
 
@@ -33,6 +34,124 @@ TEST(EngineNesting, APageNestedTooDeepIsRefusedWhereverItWouldBeCopiedOrRendered
     EXPECT_LT(engine.GetInPageGray(1), 0);
     EXPECT_EQ(engine.LastError(), refusal);
     EXPECT_EQ(engine.GetPageCount(), 1);
+  }
+}
+
+enum class Drawn { Form, Pattern, Glyph, SoftMask };
+
+// A page drawing item 1 of `levels` of `kind`, each drawing the next by name and the last a
+// square, all of them listed by one resource dictionary (object 4) that is theirs and the
+// page's: one level apart by their resources, `levels` deep by their content. With `itself`,
+// the first draws itself. With `unused`, each item's resources are its own and list the next,
+// which its content does not draw.
+std::string sharedDrawing(Drawn kind, int levels, bool itself = false, bool unused = false) {
+  std::map<int, std::string> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                     {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}};
+  const int first = 10;
+  auto number = [&](int level) { return first + 3 * (level - 1); };
+  auto draws = [&](int level) -> std::string {
+    const std::string n = std::to_string(level);
+    switch (kind) {
+      case Drawn::Form: return "/X" + n + " Do";
+      case Drawn::Pattern: return "/Pattern cs /P" + n + " scn 0 0 50 50 re f";
+      case Drawn::Glyph: return "BT /T" + n + " 10 Tf 10 10 Td (a) Tj ET";
+      case Drawn::SoftMask: return "/S" + n + " gs 0 0 50 50 re f";
+    }
+    return {};
+  };
+  std::string forms, patterns, fonts, states;
+  for (int level = 1; level <= levels; ++level) {
+    const int at = number(level);
+    const std::string n = std::to_string(level), ref = std::to_string(at) + " 0 R";
+    const std::string content =
+        unused || level == levels ? "0 0 1 rg 10 10 20 20 re f" : draws(itself ? level : level + 1);
+    const std::string resources = !unused           ? "4 0 R"
+                                  : level == levels ? "<< >>"
+                                                    : "<< /XObject << /X" + std::to_string(level + 1) + " " +
+                                                          std::to_string(number(level + 1)) + " 0 R >> >>";
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources " + resources;
+    switch (kind) {
+      case Drawn::Form:
+        forms += " /X" + n + " " + ref;
+        objects[at] =
+            "<< " + form + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+        break;
+      case Drawn::Pattern:
+        patterns += " /P" + n + " " + ref;
+        objects[at] =
+            "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 100 "
+            "/YStep 100 /Resources " +
+            resources + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+        break;
+      case Drawn::Glyph: {
+        fonts += " /T" + n + " " + ref;
+        const std::string proc = "1000 0 0 0 1000 1000 d1 " + content;
+        objects[at] =
+            "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+            "/CharProcs << /a " +
+            std::to_string(at + 1) +
+            " 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+            "/Widths [1000] /Resources " +
+            resources + " >>";
+        objects[at + 1] = streamObject(std::to_string(proc.size()), proc);
+        break;
+      }
+      case Drawn::SoftMask:
+        states += " /S" + n + " " + ref;
+        objects[at] = "<< /Type /ExtGState /SMask << /S /Luminosity /G " + std::to_string(at + 1) + " 0 R >> >>";
+        objects[at + 1] = "<< " + form + " /Group << /S /Transparency >> /Length " + std::to_string(content.size()) +
+                          " >>\nstream\n" + content + "\nendstream";
+        break;
+    }
+  }
+  objects[4] = "<< /XObject <<" + forms + " >> /Pattern <<" + patterns + " >> /Font <<" + fonts + " >> /ExtGState <<" +
+               states + " >> >>";
+  const std::string page = draws(1);
+  objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources 4 0 R /Contents 5 0 R >>";
+  objects[5] = streamObject(std::to_string(page.size()), page);
+  return rawPdf(objects);
+}
+
+// How deep a page draws is the longest way down what its content draws, whatever its resources
+// list: forms, patterns, Type 3 glyphs and soft masks sharing one dictionary nest by their
+// content; an item drawing itself never ends; resources listed and not drawn nest nothing.
+TEST(EngineNesting, DrawingIsAsDeepAsTheContentDrawsIt) {
+  TempDir dir;
+  struct Case {
+    Drawn kind;
+    int levels;
+    bool itself, unused, refused;
+  };
+  const std::vector<Case> cases = {
+      {Drawn::Form, kMaxDrawingLevels, false, false, false},
+      {Drawn::Form, kMaxDrawingLevels + 1, false, false, true},
+      {Drawn::Pattern, kMaxDrawingLevels, false, false, false},
+      {Drawn::Pattern, kMaxDrawingLevels + 1, false, false, true},
+      {Drawn::Glyph, kMaxDrawingLevels, false, false, false},
+      {Drawn::Glyph, kMaxDrawingLevels + 1, false, false, true},
+      {Drawn::SoftMask, kMaxDrawingLevels, false, false, false},
+      {Drawn::SoftMask, kMaxDrawingLevels + 1, false, false, true},
+      {Drawn::Form, 3, true, false, true},
+      {Drawn::Glyph, 3, true, false, true},
+      {Drawn::Form, 150, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " " + std::to_string(c.levels) +
+                 (c.itself ? " itself" : "") + (c.unused ? " unused" : ""));
+    const std::string in = dir.file("drawn.pdf");
+    ASSERT_TRUE(writeFile(in, sharedDrawing(c.kind, c.levels, c.itself, c.unused)));
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+    ASSERT_GE(engine.OpenImportFile(in), 0) << engine.LastError();
+    const int placed = engine.ImportPDFPage(1);
+    if (c.refused) {
+      EXPECT_LT(placed, 0);
+      EXPECT_EQ(engine.LastError(),
+                "drawn.pdf is damaged (page 1's forms, patterns or glyphs nest more than 100 levels deep)");
+    } else {
+      EXPECT_GE(placed, 0) << engine.LastError();
+      EXPECT_TRUE(engine.CloseFile()) << engine.LastError();
+    }
   }
 }
 

@@ -37,10 +37,13 @@ constexpr bool kSanitized = false;
 #endif
 
 // Whether the run of `file` is left to the normal build. The chains of 100,000 levels with a
-// cross-reference to rebuild are there for the time bound: under the sanitizers the library's
-// rebuild alone takes longer than it; the sanitizers still read the chains read cleanly.
+// cross-reference to rebuild, and the 100,000 forms of one shared dictionary, are there for the
+// time bound: under the sanitizers the library's rebuild, or its reading of every form the
+// dictionary lists, alone takes longer than it; the sanitizers still read the chains read
+// cleanly and the shared forms 101 deep.
 bool onlyUnsanitized(const DamagedFile& file) {
-  return kSanitized && file.name.find("_100000_rebuilt") != std::string::npos;
+  return kSanitized &&
+         (file.name.find("_100000_rebuilt") != std::string::npos || file.name == "shared_forms_chain_100000_gs.pdf");
 }
 
 // What one run left: its outputs and messages, or why it never ended.

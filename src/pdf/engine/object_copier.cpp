@@ -42,51 +42,52 @@ void LibraryCopies::check(QPDFObjectHandle foreign) {
   auto& reserved = reserved_[src->getUniqueId()];
   // What this walk noted, taken back when it refuses: the library copies none of it then.
   std::vector<QPDFObjGen> noted;
-  // A dictionary, array or stream open in the walk, and what it holds that is still to walk.
-  struct Open {
-    std::vector<QPDFObjectHandle> items;
-    std::size_t next = 0;
-  };
-  std::vector<Open> open;
-  // As the library's reserveObjects meets `object`: whether the copy walks into it.
+  // The dictionaries, arrays and streams open in the walk, the first `depth` of `levels_`
+  // (kept between walks, so a walk allocates little), each with what it holds that is still to
+  // walk: what may hold more, as numbers and names end where they are.
+  std::size_t depth = 0;
   auto enter = [&](QPDFObjectHandle object, bool top) {
-    if (object.isPagesObject()) return false;
+    const bool dictionary = object.isDictionary();
+    if (dictionary && object.isPagesObject()) return;
     if (object.isIndirect()) {
       const QPDFObjGen og = object.getObjGen();
-      if (reserved.count(og)) return false;
+      if (reserved.count(og)) return;
       // A page below the top is not crossed; copied at the top later, it is walked then.
-      if (!top && object.isPageObject()) return false;
+      if (!top && dictionary && object.isPageObject()) return;
       reserved.insert(og);
       noted.push_back(og);
     }
-    Open level;
+    if (!dictionary && !object.isArray() && !object.isStream()) return;
+    if (depth >= static_cast<std::size_t>(kMaxCopyLevels)) throw CopyTooDeep(object);
+    if (depth == levels_.size()) levels_.emplace_back();
+    Open& level = levels_[depth++];
+    level.items.clear();
+    level.next = 0;
+    auto add = [&](QPDFObjectHandle item) {
+      if (item.isIndirect() || item.isDictionary() || item.isArray()) level.items.push_back(item);
+    };
     if (object.isStream()) {
       level.items.push_back(object.getDict());
-    } else if (object.isArray()) {
-      level.items = object.getArrayAsVector();
-    } else if (object.isDictionary()) {
-      for (auto [key, value] : object.ditems())
-        if (!value.isNull()) level.items.push_back(value);
+    } else if (dictionary) {
+      for (auto [key, value] : object.ditems()) add(value);
     } else {
-      return false;
+      for (auto item : object.aitems()) add(item);
     }
-    if (static_cast<int>(open.size()) >= kMaxCopyLevels) throw CopyTooDeep(object);
-    open.push_back(std::move(level));
-    return true;
   };
   try {
     enter(foreign, true);
-    while (!open.empty()) {
-      Open& level = open.back();
+    while (depth > 0) {
+      Open& level = levels_[depth - 1];
       if (level.next == level.items.size()) {
-        open.pop_back();
+        level.items.clear();
+        --depth;
         continue;
       }
-      QPDFObjectHandle item = level.items[level.next++];
-      enter(item, false);  // `level` may move
+      enter(level.items[level.next++], false);  // `level` may move
     }
   } catch (...) {
     for (const QPDFObjGen& og : noted) reserved.erase(og);
+    for (std::size_t i = 0; i < depth; ++i) levels_[i].items.clear();
     throw;
   }
 }

@@ -68,8 +68,13 @@ class LibraryCopies {
   void check(QPDFObjectHandle foreign);
 
  private:
+  struct Open {
+    std::vector<QPDFObjectHandle> items;
+    std::size_t next = 0;
+  };
   QPDF& to_;
   std::map<unsigned long long, std::unordered_set<QPDFObjGen, ObjGenHash>> reserved_;  // by input
+  std::vector<Open> levels_;
 };
 
 // Rebuilds direct dictionaries and arrays for another document, holding its place at each level

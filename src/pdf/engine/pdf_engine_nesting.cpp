@@ -90,8 +90,9 @@ class DrawingWalk {
     return own.isDictionary() ? own : pageResources_;
   }
 
-  // What draws itself among `resources`' graphics states' soft masks, fonts, patterns and
-  // forms.
+  // What may draw itself among `resources`' graphics states' soft masks, fonts, patterns and
+  // forms: whether it does is told when the walk gets to it, so that a dictionary of many
+  // forms shared by forms that draw each other costs what the walk reads of it.
   static std::vector<QPDFObjectHandle> listed(QPDFObjectHandle resources) {
     std::vector<QPDFObjectHandle> found;
     if (!resources.isDictionary()) return found;
@@ -103,7 +104,7 @@ class DrawingWalk {
           QPDFObjectHandle mask = item.isDictionary() ? item.getKey("/SMask") : QPDFObjectHandle::newNull();
           item = mask.isDictionary() ? mask.getKey("/G") : QPDFObjectHandle::newNull();
         }
-        if (drawsItself(item)) found.push_back(item);
+        found.push_back(item);
       }
     }
     return found;
@@ -148,6 +149,7 @@ class DrawingWalk {
         continue;
       }
       Node node = level.below[level.next++];
+      if (!node.resources && !drawsItself(node.object)) continue;
       const int at = level.at + (node.resources ? 0 : 1);
       if (node.object.isIndirect()) {
         auto found = known.find({node.object.getObjGen(), node.resources});
