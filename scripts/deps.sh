@@ -8,7 +8,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-urw-base35 fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   googletest libgtest-dev libgmock-dev
-  ghostscript mupdf-tools clang-format
+  ghostscript mupdf-tools groff clang-format
   xdg-utils time
 )
 missing=()

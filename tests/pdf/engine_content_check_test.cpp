@@ -400,3 +400,35 @@ TEST(EngineContentCheck, AJobWaitedForIsCheckedOnceAndLeavesTheQueue) {
   EXPECT_EQ(pool.checks(), 3u);
   EXPECT_TRUE(jobs[0]->data == text);
 }
+
+// A page read ahead for the threads and never taken is no page of the job: its content lost
+// (overwritten where it stands) is told only by a run that takes it, with or without threads.
+TEST(EngineContentCheck, APageReadAheadAndNeverTakenIsNoPageOfTheJob) {
+  TempDir dir;
+  const std::string whole = dir.file("whole.pdf"), in = dir.file("lost2.pdf");
+  writeJob(whole, 12, [](int) { return false; });
+  std::string bytes = readFile(whole);
+  {
+    QPDF q;
+    q.processMemoryFile("whole", bytes.data(), bytes.size());
+    const QPDFObjGen second = QPDFObjectHandle(q.getAllPages().at(1)).getKey("/Contents").getObjGen();
+    const qpdf_offset_t at = q.getXRefTable().at(second).getOffset();
+    const std::size_t end = bytes.find("endobj", static_cast<std::size_t>(at)) + 6;
+    std::fill(bytes.begin() + at, bytes.begin() + static_cast<std::ptrdiff_t>(end), '\0');
+  }
+  ASSERT_TRUE(writeFile(in, bytes));
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    // Backward from page 4: pages 2 and 1 are the ones read ahead.
+    const Imported taken = importAll(in, {4, 3}, true, threads);
+    EXPECT_EQ(taken.steps, (std::vector<std::string>{"4:ok", "3:ok"}));
+    EXPECT_FALSE(taken.written.empty());
+    PdfEngine engine;
+    engine.SetContentCheckThreads(threads);
+    ASSERT_TRUE(engine.CreateNewPDF(""));
+    ASSERT_GE(engine.OpenImportFile(in), 0);
+    for (int page : {4, 3}) EXPECT_GE(engine.ImportPDFPage(page), 0) << engine.LastError();
+    EXPECT_LT(engine.ImportPDFPage(2), 0);
+    EXPECT_EQ(engine.LastError(), "lost2.pdf is damaged (page 2's content is missing)");
+  }
+}

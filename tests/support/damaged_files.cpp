@@ -827,6 +827,48 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
   }
   const std::map<std::string, std::string> writtenBy = {
       {"qpdf", readFile(richQpdf)}, {"mupdf", readFile(richMupdf)}, {"gs", readFile(richGs)}, {"cairo", cairoBytes}};
+  {
+    // Page 2 with content large enough to be read ahead on the check's threads, overwritten:
+    // the odd pages never take it, whatever was read ahead.
+    const std::string ahead = folder + "/ahead_qpdf.pdf";
+    rewrite(job, ahead, [](QPDF& q) {
+      std::string art;
+      unsigned seed = 12345;
+      auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8 & 0x3ff; };
+      while (art.size() < 200000)
+        art += std::to_string(next() % 600) + " " + std::to_string(next() % 800) + " m " +
+               std::to_string(next() % 600) + " " + std::to_string(next() % 800) + " l S\n";
+      QPDFObjectHandle page = q.getAllPages().at(1);
+      QPDFObjectHandle stream = q.newStream();
+      stream.replaceStreamData(art, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+      page.replaceKey("/Contents", stream);
+    });
+    const std::string bytes = readFile(ahead);
+    put(add("overwritten_content_unselected_ahead_qpdf.pdf", job),
+        overwritten(bytes, objectOfPage(bytes, 1, "content")));
+  }
+
+  // And a manual as a typesetter writes it (groff's gropdf): its own content, one font for all
+  // its pages.
+  const std::string manual = folder + "/manual_groff.pdf";
+  if (!writeTypesetManual(manual, 12)) {
+    if (why) *why = "groff could not typeset the manual (is groff installed?)";
+    return {};
+  }
+  const std::string manualBytes = readFile(manual);
+  for (const auto& [where, page] :
+       std::vector<std::pair<std::string, std::size_t>>{{"first", 0}, {"middle", 6}, {"last", 11}, {"unselected", 1}})
+    put(add("overwritten_content_" + where + "_groff.pdf", where == "unselected" ? job : ""),
+        overwritten(manualBytes, objectOfPage(manualBytes, page, "content")));
+  {
+    // Its pages take their resources from the page tree.
+    QPDF q;
+    q.processMemoryFile("manual", manualBytes.data(), manualBytes.size());
+    QPDFObjectHandle fonts = q.getRoot().getKey("/Pages").getKey("/Resources").getKey("/Font");
+    if (!fonts.isDictionary() || fonts.getKeys().empty()) throw std::runtime_error("the manual's pages share no font");
+    put(add("overwritten_font_first_groff.pdf", ""),
+        overwritten(manualBytes, fonts.getKey(*fonts.getKeys().begin()).getObjGen()));
+  }
   struct Overwrite {
     const char* kind;
     const char* writer[4];  // for the first, a middle, the last page, and page 2
@@ -957,6 +999,24 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
     writeAsStored(q, path);
   }
   return files;
+}
+
+bool writeTypesetManual(const std::string& pdf, int pages) {
+  std::string source = ".TL\nPress manual\n";
+  for (int page = 1; page <= pages; ++page) {
+    if (page > 1) source += ".bp\n";
+    source += ".NH\nSection " + std::to_string(page) + " of the manual\n.PP\n";
+    for (int i = 0; i < 12; ++i)
+      source +=
+          "Setting up the press for this section takes care. Align the plates, check the registration "
+          "marks, and proof the sheet before the run. ";
+    source += "\n.PP\nThe inks for the run are listed in the next section.\n";
+  }
+  const std::string ms = pdf + ".ms";
+  if (!writeFile(ms, source)) return false;
+  std::string said;
+  return runProgram({"sh", "-c", "exec groff -ms -Tpdf \"$0\" > \"$1\"", ms, pdf}, &said) == 0 && fileSize(pdf) > 0 &&
+         pageCount(pdf) == pages;
 }
 
 bool writeGhostscriptJob(const std::string& pdf, int pages) {

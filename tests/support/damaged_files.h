@@ -18,7 +18,7 @@ struct DamagedFile {
 
 // Every damaged file, written into `folder`, each in a folder of its own (so what a tool
 // leaves beside it is its own), beside the undamaged Ghostscript job "gs_job.pdf" they are made
-// from. Empty when Ghostscript, pdftocairo or mutool is missing or fails; `why` then says which.
+// from. Empty when Ghostscript, pdftocairo, mutool or groff is missing or fails; `why` then says which.
 //   cairo_tail.pdf        the second half of the job through pdftocairo -pdf: its page tree
 //                         lists pages whose objects were in the half that is gone
 //   null_contents.pdf     page 1's /Contents is [<its stream> null]
@@ -67,6 +67,11 @@ struct DamagedFile {
 //                         <where> first, middle (7th), last or unselected (2nd, which no other
 //                         page refers to) page of the job with such objects on every page, as
 //                         <writer> qpdf, mupdf or gs writes it (or the job as cairo does)
+//   overwritten_content_unselected_ahead_qpdf.pdf  page 2's content so large it is read ahead
+//                         on the check's threads (the job through QPDF), overwritten so
+//   overwritten_content_<where>_groff.pdf, overwritten_font_first_groff.pdf  the same of a
+//                         12-page manual groff typesets (writeTypesetManual): a page's content,
+//                         and the font all its pages share
 //   overwritten_bookmark_gs.pdf  the second of three bookmarks overwritten so
 //   object_2000000000.pdf a page's content numbered 2,000,000,000, the cross-reference to be
 //                         rebuilt; shows as the same file numbered 4
@@ -124,6 +129,10 @@ std::string withDeepPageTree(const std::string& pdf, int levels);
 // `pdf` with page 1's resources leading to a chain of `links` dictionaries, each holding the
 // next; with `form`, the catalog holds an (empty) form.
 std::string withReferenceChain(const std::string& pdf, int links, bool form);
+
+// A manual of `pages` pages typeset by groff (-ms, its PDF device): a title, then a section
+// of text on each page; false when groff is missing or fails.
+bool writeTypesetManual(const std::string& pdf, int pages);
 
 // A job of `pages` pages from Ghostscript's pdfwrite, each with a line of text ("Page n") and
 // a filled square; false when Ghostscript is missing or fails.

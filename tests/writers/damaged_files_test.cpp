@@ -159,10 +159,13 @@ Expected expected(const DamagedFile& file, const ToolRun& tool) {
   // Bookmarks are read as the output is written, by the tools that keep them.
   if (file.name == "overwritten_bookmark_gs.pdf")
     return {tool.keepsBookmarks ? Verdict::Refused : Verdict::Written, {}};
+  // The typeset manual's pages inherit their resources: giving a page what it inherits makes
+  // the library read every object of the file, so the odd pages meet the damage of the others.
   if (file.name.rfind("overwritten_", 0) == 0) {
     const bool even =
         file.name.find("_unselected_") != std::string::npos || file.name.find("_last_") != std::string::npos;
-    return {even && tool.name == "odd_pages" ? Verdict::Written : Verdict::Refused, {}};
+    const bool readWhole = file.name.find("_groff") != std::string::npos;
+    return {even && !readWhole && tool.name == "odd_pages" ? Verdict::Written : Verdict::Refused, {}};
   }
   if (file.name == "content_cut_half_gs.pdf") return {Verdict::Refused, {}};
   // What the engine keeps follows the objects met, not their numbers; an image goes out as

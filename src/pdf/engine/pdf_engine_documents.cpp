@@ -246,10 +246,15 @@ std::string damageOf(const std::string& file, QPDF& pdf, std::vector<QPDFObjectH
 // `name` and, where one of `pages` shows the loss, the page (page `pageNo` first, when given):
 // "a.pdf is damaged (page 3's content is missing)". Empty when it warned of no lost object.
 // The library reads objects when they are first used, so this is asked after each step.
-std::string lateDamage(QPDF& pdf, const std::string& name, const std::vector<QPDFObjectHandle>& pages, int pageNo) {
-  if (!pdf.anyWarnings()) return {};
+// `held` are warnings taken from the library before (readAhead), told with its own.
+std::string lateDamage(QPDF& pdf, const std::string& name, const std::vector<QPDFObjectHandle>& pages, int pageNo,
+                       std::vector<QPDFExc>* held = nullptr) {
+  if (!pdf.anyWarnings() && (!held || held->empty())) return {};
+  std::vector<QPDFExc> warnings;
+  if (held) warnings.swap(*held);
+  for (auto& warning : pdf.getWarnings()) warnings.push_back(std::move(warning));
   std::string object;
-  for (const auto& warning : pdf.getWarnings())
+  for (const auto& warning : warnings)
     if (object.empty() && saysObjectLost(warning)) object = lostObjectNamed(warning);
   if (object.empty()) return {};
   std::set<QPDFObjGen> seen;
@@ -371,13 +376,14 @@ PdfRect PdfEngine::Impl::shownBox(ImportFile& imp, int pageNo) {
 }
 
 bool PdfEngine::Impl::noLateDamage(ImportFile& imp, int pageNo) {
-  if (imp.damage.empty()) imp.damage = lateDamage(*imp.pdf, imp.name, imp.pages, pageNo);
+  if (imp.damage.empty()) imp.damage = lateDamage(*imp.pdf, imp.name, imp.pages, pageNo, &imp.heldWarnings);
   return imp.damage.empty() || fail(PdfError::Damaged, imp.damage);
 }
 
 std::string PdfEngine::Impl::inputsDamage() {
   for (auto& [handle, imp] : imports)
-    if (std::string found = lateDamage(*imp.pdf, imp.name, imp.pages, 0); !found.empty()) return found;
+    if (std::string found = lateDamage(*imp.pdf, imp.name, imp.pages, 0, &imp.heldWarnings); !found.empty())
+      return found;
   for (auto& pdf : retired) {
     if (!pdf->anyWarnings()) continue;
     const std::string name = fs::path(pdf->getFilename()).filename().string();
@@ -391,6 +397,18 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* 
   QPDFObjectHandle inputPage = imp.pages[pageNo - 1];
   QPDFObjectHandle contents = inputPage.getKey("/Contents");
   std::vector<QPDFObjectHandle> streams = streamsOf(contents);
+  // What reading this page ahead made the library say is this page's now, and so is what
+  // reading ahead another page said whose content this page shares.
+  auto takeAhead = [&](int aheadFor) {
+    auto found = imp.aheadWarnings.find(aheadFor);
+    if (found == imp.aheadWarnings.end()) return;
+    for (auto& warning : found->second) imp.heldWarnings.push_back(std::move(warning));
+    imp.aheadWarnings.erase(found);
+  };
+  takeAhead(pageNo);
+  for (auto& stream : streams)
+    if (auto ahead = imp.aheadPageOf.find(stream.getObjectID()); ahead != imp.aheadPageOf.end())
+      takeAhead(ahead->second);
   auto damaged = [&] {
     return fail(PdfError::DamagedContent,
                 "page " + std::to_string(pageNo) + " of " + imp.name + " has damaged content");
@@ -409,6 +427,7 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* 
   for (auto& stream : streams)
     if (stream.isStream() && !predictorRowsFit(stream)) return damaged();
   readAhead(imp, pageNo);
+  takeAhead(pageNo);
   for (auto& stream : streams) {
     if (!stream.isStream()) continue;
     const int id = stream.getObjectID();
@@ -524,39 +543,57 @@ void PdfEngine::Impl::readAhead(ImportFile& imp, int pageNo) {
   const int pages = CheckPool::kPagesAheadPerChecker * static_cast<int>(checkers);
   const std::size_t streamsAtMost = CheckPool::kStreamsQueuedPerChecker * checkers,
                     bytesAtMost = CheckPool::kBytesQueuedAtMost;
-  try {
-    for (int next : imp.likelyPages.next(pages, static_cast<int>(imp.pages.size()))) {
-      if (imp.readable.count(next) || imp.pagesReadAhead[next - 1]) continue;
-      std::vector<QPDFObjectHandle> streams = streamsOf(imp.pages[next - 1].getKey("/Contents"));
-      // A page of several streams is joined from what the check decoded (makeTemplate).
-      const bool several = streams.size() > 1;
-      for (auto& stream : streams) {
-        if (imp.checking.size() >= streamsAtMost || imp.checkingBytes >= bytesAtMost) return;
-        if (!stream.isStream()) continue;
-        const int id = stream.getObjectID();
-        if (imp.decodedStreams.count(id) || imp.checking.count(id)) continue;
-        QPDFObjectHandle dict = stream.getDict();
-        if (!flateAlone(dict)) continue;
-        // A stream too small to be worth a thread is read when its page comes, and so is one
-        // too large for a thread's room (its first try wants four times the stored bytes).
-        QPDFObjectHandle length = dict.getKey("/Length");
-        if (!length.isInteger() || length.getIntValue() < static_cast<long long>(CheckPool::kWorthAThread) ||
-            static_cast<unsigned long long>(length.getIntValue()) >
-                CheckPool::kThreadRoom / InflateCheck::kRoomPerStoredByte)
-          continue;
-        auto job = std::make_shared<ContentJob>();
-        // A length is what the file claims: no stream holds more than the file.
-        job->raw.reserve(std::min(static_cast<std::size_t>(length.getIntValue()), imp.size));
-        if (!readStored(stream, job->raw)) continue;
-        job->keep = several;
-        imp.checkingBytes += job->raw.size();
-        imp.checking.emplace(id, job);
-        checkPool->add(std::move(job));
-      }
-      imp.pagesReadAhead[next - 1] = true;
+  // Whether the queue has room for more; false once it is full.
+  auto readPage = [&](int next) {
+    std::vector<QPDFObjectHandle> streams = streamsOf(imp.pages[next - 1].getKey("/Contents"));
+    // A page of several streams is joined from what the check decoded (makeTemplate).
+    const bool several = streams.size() > 1;
+    for (auto& stream : streams) {
+      if (imp.checking.size() >= streamsAtMost || imp.checkingBytes >= bytesAtMost) return false;
+      if (!stream.isStream()) continue;
+      const int id = stream.getObjectID();
+      imp.aheadPageOf.emplace(id, next);
+      if (imp.decodedStreams.count(id) || imp.checking.count(id)) continue;
+      QPDFObjectHandle dict = stream.getDict();
+      if (!flateAlone(dict)) continue;
+      // A stream too small to be worth a thread is read when its page comes, and so is one
+      // too large for a thread's room (its first try wants four times the stored bytes).
+      QPDFObjectHandle length = dict.getKey("/Length");
+      if (!length.isInteger() || length.getIntValue() < static_cast<long long>(CheckPool::kWorthAThread) ||
+          static_cast<unsigned long long>(length.getIntValue()) >
+              CheckPool::kThreadRoom / InflateCheck::kRoomPerStoredByte)
+        continue;
+      auto job = std::make_shared<ContentJob>();
+      // A length is what the file claims: no stream holds more than the file.
+      job->raw.reserve(std::min(static_cast<std::size_t>(length.getIntValue()), imp.size));
+      if (!readStored(stream, job->raw)) continue;
+      job->keep = several;
+      imp.checkingBytes += job->raw.size();
+      imp.checking.emplace(id, job);
+      checkPool->add(std::move(job));
     }
-  } catch (const std::exception&) {
-    // Reading ahead decides nothing: the page's own check meets whatever failed here.
+    imp.pagesReadAhead[next - 1] = true;
+    return true;
+  };
+  for (int next : imp.likelyPages.next(pages, static_cast<int>(imp.pages.size()))) {
+    if (imp.readable.count(next) || imp.pagesReadAhead[next - 1]) continue;
+    // Reading ahead decides nothing: what the library says meanwhile is the page's, told if
+    // the job takes it (contentReadable), and what fails here its own check meets again.
+    const std::size_t before = imp.pdf->numWarnings();
+    bool room = true;
+    try {
+      room = readPage(next);
+    } catch (const std::exception&) {
+      room = false;
+    }
+    if (imp.pdf->numWarnings() > before) {
+      std::vector<QPDFExc> all = imp.pdf->getWarnings();
+      const auto said = all.begin() + static_cast<std::ptrdiff_t>(before);
+      imp.heldWarnings.insert(imp.heldWarnings.end(), all.begin(), said);
+      auto& ahead = imp.aheadWarnings[next];
+      ahead.insert(ahead.end(), said, all.end());
+    }
+    if (!room) return;
   }
 }
 

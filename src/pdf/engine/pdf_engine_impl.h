@@ -31,6 +31,7 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFSystemError.hh>
@@ -198,6 +199,13 @@ struct ImportFile {
   std::set<QPDFObjGen> resourcesSeen;
   // Why the file was found damaged after it opened (noLateDamage): every later step says it.
   std::string damage;
+  // What the library said while pages were read ahead (readAhead), by the page read ahead: told
+  // when the job takes that page or one sharing its content (contentReadable), as a page read
+  // ahead and never taken is no page of the job. `heldWarnings` were said before them, and are
+  // told with the library's next (lateDamage).
+  std::map<int, std::vector<QPDFExc>> aheadWarnings;
+  std::unordered_map<int, int> aheadPageOf;  // content stream -> the page it was read ahead for
+  std::vector<QPDFExc> heldWarnings;
   // Content streams being inflated on other threads, by object number, and their stored bytes
   // (readAhead): each is taken by the check of the first page that draws it.
   std::unordered_map<int, std::shared_ptr<ContentJob>> checking;
