@@ -155,4 +155,47 @@ TEST(EngineNesting, DrawingIsAsDeepAsTheContentDrawsIt) {
   }
 }
 
+// The library's copy walks what a page refers to by recursion: a copy it would make deeper than
+// kMaxCopyLevels is refused, the page of a file with a form copied whole and the renderer's copy
+// of any file alike; the engine's own copier copies such a chain whole, and a picture of a page
+// holding it is not made.
+TEST(EngineNesting, WhatTheLibraryWouldCopyTooDeepIsRefused) {
+  TempDir dir;
+  const std::string plain = dir.file("plain.pdf");
+  writeNumberedPdf(plain, 2);
+  for (bool form : {false, true}) {
+    SCOPED_TRACE(form ? "with a form" : "without");
+    const std::string in = dir.file("chain.pdf");
+    // Page 2 draws green: only the renderer tells its colour.
+    const std::string green = withChain(readFile(plain), DrawingChain::Forms, 1, 1);
+    ASSERT_TRUE(writeFile(in, withReferenceChain(green, kMaxCopyLevels + 1, form)));
+    const std::string refusal = "chain.pdf is damaged (its objects nest more than 10000 levels deep)";
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+    ASSERT_GE(engine.OpenImportFile(in), 0) << engine.LastError();
+    const int copied = engine.ImportPDFPage(1);
+    if (form) {
+      EXPECT_LT(copied, 0);
+      EXPECT_EQ(engine.LastError(), refusal);
+      EXPECT_EQ(engine.LastErrorCode(), PdfError::Damaged);
+      continue;
+    }
+    ASSERT_GE(copied, 0) << engine.LastError();
+    EXPECT_TRUE(engine.RenderPagePicture(1).empty());
+    EXPECT_EQ(engine.LastError(), "page could not be rendered");
+    EXPECT_LT(engine.GetInPageGray(2), 0);
+    EXPECT_EQ(engine.LastError(), refusal);
+  }
+  // Half as deep, every copy is made.
+  const std::string in = dir.file("half.pdf");
+  ASSERT_TRUE(writeFile(in, withReferenceChain(readFile(plain), kMaxCopyLevels / 2, true)));
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+  ASSERT_GE(engine.OpenImportFile(in), 0) << engine.LastError();
+  EXPECT_GE(engine.ImportPDFPage(1), 0) << engine.LastError();
+  EXPECT_GE(engine.GetInPageGray(1), 0) << engine.LastError();
+  EXPECT_FALSE(engine.RenderPagePicture(1).empty()) << engine.LastError();
+  EXPECT_TRUE(engine.CloseFile()) << engine.LastError();
+}
+
 }  // namespace

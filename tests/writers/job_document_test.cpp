@@ -436,9 +436,15 @@ std::vector<std::string> claimBroken(const std::string& path, const Claimed& c) 
   else if (!c.pdfa.empty()) allowed = std::min<std::string>(allowed, "1.7");
   const std::string header = readFile(path).substr(5, 3);
   if (header > allowed) broken.push_back("written as " + header);
-  if (!c.pdfx.empty())
+  if (!c.pdfx.empty()) {
     for (auto page : q.getAllPages())
       if (!page.hasKey("/TrimBox") && !page.hasKey("/ArtBox")) broken.push_back("a page without a trim box");
+    bool printsTo = false;
+    QPDFObjectHandle all = q.getRoot().getKey("/OutputIntents");
+    if (all.isArray())
+      for (auto intent : all.aitems()) printsTo = printsTo || intent.getKey("/S").isNameAndEquals("/GTS_PDFX");
+    if (!printsTo) broken.push_back("no PDF/X output intent");
+  }
   DeviceColours colours;
   for (auto page : q.getAllPages()) QPDFPageObjectHelper(page).parseContents(&colours);
   bool transparent = false;
@@ -1024,15 +1030,25 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
   writePdfX1a(x1a);
   const std::string x1a2003 = dir.subdir("x1a2003") + "/flyer.pdf";
   writePdfX1a(x1a2003, true);
+  // Ghostscript's PDF/X-3 as it writes it when the profile is not found: claimed, no intent.
+  const std::string unprinted = dir.subdir("unprinted") + "/flyer.pdf";
+  {
+    QPDF q;
+    q.processFile(made().pdfx.c_str());
+    q.getRoot().removeKey("/OutputIntents");
+    QPDFWriter w(q, unprinted.c_str());
+    w.setStaticID(true);
+    w.write();
+  }
   struct Job {
     const char* name;
     std::string path, unlike;  // the job, and one of another claim or condition
+    bool meets = true;         // the job meets its own claim
   };
-  const std::vector<Job> jobs = {{"Ghostscript PDF/X-3", made().pdfx, made().a},
-                                 {"PDF/X-1a on 1.3", x1a, made().pdfx},
-                                 {"PDF/X-1a:2003 on 1.4", x1a2003, x1a},
-                                 {"PDF/X-4 with layers", made().a, made().b},
-                                 {"Ghostscript PDF/A-2b", made().pdfa, made().a}};
+  const std::vector<Job> jobs = {
+      {"Ghostscript PDF/X-3", made().pdfx, made().a},  {"PDF/X-1a on 1.3", x1a, made().pdfx},
+      {"PDF/X-1a:2003 on 1.4", x1a2003, x1a},          {"PDF/X-4 with layers", made().a, made().b},
+      {"Ghostscript PDF/A-2b", made().pdfa, made().a}, {"PDF/X-3 without its intent", unprinted, made().a, false}};
   auto byName = [](const std::string& name) -> const Tool& {
     for (const Tool& t : tools())
       if (t.name == name) return t;
@@ -1084,7 +1100,7 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
     SCOPED_TRACE(job.name);
     const Document in = readDocument(job.path);
     ASSERT_TRUE(claimedBy(in).any());
-    ASSERT_TRUE(claimBroken(job.path, claimedBy(in)).empty())
+    ASSERT_EQ(claimBroken(job.path, claimedBy(in)).empty(), job.meets)
         << ::testing::PrintToString(claimBroken(job.path, claimedBy(in)));
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);

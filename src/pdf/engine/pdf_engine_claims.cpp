@@ -53,8 +53,9 @@ std::string metadataOf(QPDFObjectHandle root) {
 // its PDF/A part and conformance, with the output intent the claim names.
 struct Claim {
   std::string pdfx, pdfa;
-  std::string intent;  // what tells one intent from another: its kind, condition and profile
-  int components = 0;  // of the intent's profile: 4 CMYK, 3 RGB, 1 grey; 0 when unknown
+  std::string intent;       // what tells one intent from another: its kind, condition and profile
+  int components = 0;       // of the intent's profile: 4 CMYK, 3 RGB, 1 grey; 0 when unknown
+  bool pdfxIntent = false;  // a GTS_PDFX output intent, which every PDF/X file holds
   bool any() const { return !pdfx.empty() || !pdfa.empty(); }
   bool operator==(const Claim&) const = default;
   // PDF/X-1a and X-3, made on PDF 1.3 and 1.4: no transparency, layers or object streams.
@@ -83,6 +84,7 @@ Claim claimOf(QPDF& pdf, bool withIntent) {
     if ((!c.pdfx.empty() && kind.isNameAndEquals("/GTS_PDFX")) ||
         (c.pdfx.empty() && kind.isNameAndEquals("/GTS_PDFA1"))) {
       intent = i;
+      c.pdfxIntent = !c.pdfx.empty();
       break;
     }
   }
@@ -146,6 +148,8 @@ void PdfEngine::Impl::settleClaim() {
   if (writtenCompact()) version = std::max<std::string>(version, "1.5");  // object streams
   // Every source makes the same claim on the same printing condition.
   bool met = version <= allowedVersion(claim);
+  // A PDF/X file prints to the condition its PDF/X output intent names; without one it is none.
+  if (!claim.pdfx.empty() && !claim.pdfxIntent) met = false;
   for (const auto& [src, order] : sourceOrder) met = met && claimOf(*src, true) == claim;
   const bool earlyA = claim.pdfa.starts_with("1");
   if ((claim.early() || earlyA) && (drewTransparency || root.hasKey("/OCProperties"))) met = false;

@@ -500,7 +500,13 @@ PdfPicture PdfEngine::RenderPagePicture(int page) {
   QPDF single;
   single.setSuppressWarnings(true);
   single.emptyPDF();
-  LibraryCopies(single).check(p);
+  try {
+    LibraryCopies(single).check(p);
+  } catch (const CopyTooDeep&) {
+    // The output's own page, nested deeper than the library's copy goes: no picture of it.
+    d->fail(PdfError::Other, "page could not be rendered");
+    return {};
+  }
   single.addPage(p, false);
   std::set<QPDFObjGen> seen;
   useNeutralCmyk(single.getAllPages().back(), neutralCmyk(single), seen);
