@@ -91,8 +91,7 @@ class DrawingWalk {
   }
 
   // What may draw itself among `resources`' graphics states' soft masks, fonts, patterns and
-  // forms: whether it does is told when the walk gets to it, so that a dictionary of many
-  // forms shared by forms that draw each other costs what the walk reads of it.
+  // forms; whether it does is told when the walk gets to it.
   static std::vector<QPDFObjectHandle> listed(QPDFObjectHandle resources) {
     std::vector<QPDFObjectHandle> found;
     if (!resources.isDictionary()) return found;
