@@ -407,16 +407,11 @@ TEST(EngineContentCheck, APageReadAheadAndNeverTakenIsNoPageOfTheJob) {
   TempDir dir;
   const std::string whole = dir.file("whole.pdf"), in = dir.file("lost2.pdf");
   writeJob(whole, 12, [](int) { return false; });
-  std::string bytes = readFile(whole);
-  {
-    QPDF q;
-    q.processMemoryFile("whole", bytes.data(), bytes.size());
-    const QPDFObjGen second = QPDFObjectHandle(q.getAllPages().at(1)).getKey("/Contents").getObjGen();
-    const qpdf_offset_t at = q.getXRefTable().at(second).getOffset();
-    const std::size_t end = bytes.find("endobj", static_cast<std::size_t>(at)) + 6;
-    std::fill(bytes.begin() + at, bytes.begin() + static_cast<std::ptrdiff_t>(end), '\0');
-  }
-  ASSERT_TRUE(writeFile(in, bytes));
+  const std::string bytes = readFile(whole);
+  QPDF q;
+  q.processMemoryFile("whole", bytes.data(), bytes.size());
+  const QPDFObjGen second = QPDFObjectHandle(q.getAllPages().at(1)).getKey("/Contents").getObjGen();
+  ASSERT_TRUE(writeFile(in, testsupport::overwritten(bytes, second)));
   for (int threads : {1, 4}) {
     SCOPED_TRACE(threads);
     // Backward from page 4: pages 2 and 1 are the ones read ahead.

@@ -73,15 +73,21 @@ std::map<QPDFObjGen, std::size_t> offsets(const std::string& pdf) {
   return at;
 }
 
-// `pdf` without the bytes of the object `og` (from its header to its "endobj"), as a file
-// damaged in transfer lacks a piece of itself.
-std::string withoutObject(const std::string& pdf, QPDFObjGen og) {
+// Where object `og` stands in `pdf`: from its header to the end of its "endobj".
+std::pair<std::size_t, std::size_t> storedSpan(const std::string& pdf, QPDFObjGen og) {
   const auto at = offsets(pdf);
   auto found = at.find(og);
   if (found == at.end()) throw std::runtime_error("object " + og.unparse(' ') + " is not stored on its own");
   const std::size_t end = pdf.find("endobj", found->second);
   if (end == std::string::npos) throw std::runtime_error("no endobj after " + og.unparse(' '));
-  return pdf.substr(0, found->second) + pdf.substr(end + 6);
+  return {found->second, end + 6};
+}
+
+// `pdf` without the bytes of the object `og` (from its header to its "endobj"), as a file
+// damaged in transfer lacks a piece of itself.
+std::string withoutObject(const std::string& pdf, QPDFObjGen og) {
+  const auto [from, to] = storedSpan(pdf, og);
+  return pdf.substr(0, from) + pdf.substr(to);
 }
 
 // The object a key of page `index` (from 0) of `pdf` refers to: `path` leads from the page
@@ -223,20 +229,6 @@ QPDFObjGen objectOfPage(const std::string& pdf, std::size_t index, const std::st
   }
   if (!at.isIndirect()) throw std::runtime_error("no " + kind + " object on page " + std::to_string(index + 1));
   return at.getObjGen();
-}
-
-// `pdf` with the bytes of object `og`, from its header to its "endobj", overwritten with zeros
-// where they stand: its cross-reference entry still points at them, as after damage in storage.
-std::string overwritten(const std::string& pdf, QPDFObjGen og) {
-  const auto at = offsets(pdf);
-  auto found = at.find(og);
-  if (found == at.end()) throw std::runtime_error("object " + og.unparse(' ') + " is not stored on its own");
-  const std::size_t end = pdf.find("endobj", found->second);
-  if (end == std::string::npos) throw std::runtime_error("no endobj after " + og.unparse(' '));
-  std::string damaged = pdf;
-  std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(found->second),
-            damaged.begin() + static_cast<std::ptrdiff_t>(end + 6), '\0');
-  return damaged;
 }
 
 // Whether object `og` is reached from a page of `pdf` other than page `index` (from 0).
@@ -400,6 +392,14 @@ std::string contentsWith(PageOne& one, int extra) {
 
 }  // namespace
 
+std::string overwritten(const std::string& pdf, QPDFObjGen og) {
+  const auto [from, to] = storedSpan(pdf, og);
+  std::string damaged = pdf;
+  std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(from), damaged.begin() + static_cast<std::ptrdiff_t>(to),
+            '\0');
+  return damaged;
+}
+
 std::string withChain(const std::string& pdf, DrawingChain kind, int levels, int page) {
   PageOne one = pageOne(pdf, page);
   const int content = one.free, first = one.free + 1, procs = first + levels;
@@ -439,12 +439,7 @@ std::string withChain(const std::string& pdf, DrawingChain kind, int levels, int
     objects.emplace_back(procs, streamText("", "1000 0 0 0 1000 1000 d1 BT /X 1000 Tf 0 0 Td (a) Tj ET"));
     objects.emplace_back(procs + 1, streamText("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"));
   }
-  std::map<std::string, std::string> resources;
-  for (auto [key, value] : one.resources.getDictAsMap()) resources[key] = value.unparse();
-  resources["/XObject"] = "<< /PlvChain " + ref(first) + " >>";
-  std::string resourceText = "<<";
-  for (const auto& [key, value] : resources) resourceText += " " + key + " " + value;
-  resourceText += " >>";
+  const std::string resourceText = dictText(one.resources, {{"/XObject", "<< /PlvChain " + ref(first) + " >>"}});
   objects.emplace_back(one.page.getObj(), dictText(one.pageDict, {{"/Resources", resourceText},
                                                                   {"/Contents", contentsWith(one, content)}}));
   return withObjects(pdf, objects);
@@ -467,12 +462,7 @@ std::string withSharedChain(const std::string& pdf, int levels, bool ownResource
     objects.emplace_back(number, streamText("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources " + resources,
                                             last ? "300 300 100 100 re f" : next + " Do"));
   }
-  std::map<std::string, std::string> entries;
-  for (auto [key, value] : one.resources.getDictAsMap()) entries[key] = value.unparse();
-  entries["/XObject"] = listed + " >>";
-  std::string text = "<<";
-  for (const auto& [key, value] : entries) text += " " + key + " " + value;
-  objects.emplace_back(shared, text + " >>");
+  objects.emplace_back(shared, dictText(one.resources, {{"/XObject", listed + " >>"}}));
   objects.emplace_back(content, streamText("", "q 0 0.6 0 rg /X1 Do Q"));
   objects.emplace_back(one.page.getObj(), dictText(one.pageDict, {{"/Resources", ref(shared)},
                                                                   {"/Contents", contentsWith(one, content)}}));
@@ -507,12 +497,8 @@ std::string withReferenceChain(const std::string& pdf, int links, bool form) {
   for (int link = 1; link <= links; ++link)
     objects.emplace_back(first + link - 1,
                          link < links ? "<< /Next " + ref(first + link) + " >>" : std::string("<< /End true >>"));
-  std::map<std::string, std::string> entries;
-  for (auto [key, value] : one.resources.getDictAsMap()) entries[key] = value.unparse();
-  entries["/Properties"] = "<< /PlvLink " + ref(first) + " >>";
-  std::string text = "<<";
-  for (const auto& [key, value] : entries) text += " " + key + " " + value;
-  objects.emplace_back(one.page.getObj(), dictText(one.pageDict, {{"/Resources", text + " >>"}}));
+  const std::string resources = dictText(one.resources, {{"/Properties", "<< /PlvLink " + ref(first) + " >>"}});
+  objects.emplace_back(one.page.getObj(), dictText(one.pageDict, {{"/Resources", resources}}));
   if (form) {
     QPDFObjectHandle catalog = one.q->getRoot();
     objects.emplace_back(catalog.getObjectID(), dictText(catalog, {{"/AcroForm", "<< /Fields [] >>"}}));
@@ -719,8 +705,6 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
   {
     PageOne one = pageOne(original);
     const int resources = one.free, content = one.free + 151;
-    std::map<std::string, std::string> entries;
-    for (auto [key, value] : one.resources.getDictAsMap()) entries[key] = value.unparse();
     std::string forms = "<<", drawing;
     std::vector<std::pair<int, std::string>> objects;
     for (int i = 1; i <= 150; ++i) {
@@ -730,10 +714,7 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
                            streamText("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources " + ref(resources),
                                       std::to_string(i * 4) + " 100 2 2 re f"));
     }
-    entries["/XObject"] = forms + " >>";
-    std::string text = "<<";
-    for (const auto& [key, value] : entries) text += " " + key + " " + value;
-    objects.emplace_back(resources, text + " >>");
+    objects.emplace_back(resources, dictText(one.resources, {{"/XObject", forms + " >>"}}));
     objects.emplace_back(content, streamText("", "q 0 0.6 0 rg " + drawing + "Q"));
     objects.emplace_back(one.page.getObj(), dictText(one.pageDict, {{"/Resources", ref(resources)},
                                                                     {"/Contents", contentsWith(one, content)}}));

@@ -1,6 +1,8 @@
 #pragma once
 // Damaged and odd files as a shop gets them from broken uploads, mail gateways and old tools,
 // made at test time from a small Ghostscript job (and poppler's cairo output of it).
+#include <qpdf/QPDFObjGen.hh>
+
 #include <string>
 #include <vector>
 
@@ -133,6 +135,10 @@ std::string withReferenceChain(const std::string& pdf, int links, bool form);
 // A manual of `pages` pages typeset by groff (-ms, its PDF device): a title, then a section
 // of text on each page; false when groff is missing or fails.
 bool writeTypesetManual(const std::string& pdf, int pages);
+
+// `pdf` with the bytes of object `og`, from its header to its "endobj", overwritten with zeros
+// where they stand: its cross-reference entry still points at them, as after damage in storage.
+std::string overwritten(const std::string& pdf, QPDFObjGen og);
 
 // A job of `pages` pages from Ghostscript's pdfwrite, each with a line of text ("Page n") and
 // a filled square; false when Ghostscript is missing or fails.

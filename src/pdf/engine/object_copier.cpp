@@ -1,5 +1,6 @@
 #include "pdf/engine/object_copier.h"
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,10 +31,8 @@ bool libraryOnly_ = false;
 CopyTooDeep::CopyTooDeep(QPDFObjectHandle object)
     : std::runtime_error([&] {
         QPDF* src = object.getOwningQPDF();
-        const std::string file = src ? src->getFilename() : std::string("an input");
-        const std::size_t slash = file.find_last_of('/');
-        return (slash == std::string::npos ? file : file.substr(slash + 1)) +
-               " is damaged (its objects nest more than " + std::to_string(kMaxCopyLevels) + " levels deep)";
+        const std::string file = src ? std::filesystem::path(src->getFilename()).filename().string() : "an input";
+        return file + " is damaged (its objects nest more than " + std::to_string(kMaxCopyLevels) + " levels deep)";
       }()) {}
 
 void LibraryCopies::check(QPDFObjectHandle foreign) {

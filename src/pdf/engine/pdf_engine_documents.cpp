@@ -29,28 +29,6 @@ std::vector<QPDFObjectHandle> streamsOf(QPDFObjectHandle contents) {
   return {};
 }
 
-// The fonts (Tf) and XObjects (Do) a content stream names.
-class NamesUsed : public QPDFObjectHandle::ParserCallbacks {
- public:
-  std::vector<std::string> fonts, xobjects;
-  void handleObject(QPDFObjectHandle object) override {
-    if (!object.isOperator()) {
-      if (operands_.size() < 8) operands_.push_back(object);
-      return;
-    }
-    const std::string op = object.getOperatorValue();
-    if (!operands_.empty() && operands_.front().isName()) {
-      if (op == "Tf") fonts.push_back(operands_.front().getName());
-      else if (op == "Do") xobjects.push_back(operands_.front().getName());
-    }
-    operands_.clear();
-  }
-  void handleEOF() override {}
-
- private:
-  std::vector<QPDFObjectHandle> operands_;
-};
-
 // The first font, image or form that `content` draws with from `resources` (and those of the
 // forms it draws, each form once: `seen`) which the file does not hold, as "font /F1"; empty
 // when none is lost. The library leaves a key whose object is gone out of a dictionary's list,
@@ -67,7 +45,7 @@ std::string lostResource(QPDFObjectHandle pageContent, QPDFObjectHandle pageReso
     auto [content, resources, level] = toRead.back();
     toRead.pop_back();
     if (lost(resources)) return "resources";
-    NamesUsed used;
+    NamesDrawn used;
     for (auto& stream : streamsOf(content)) {
       if (!stream.isStream()) continue;
       try {
@@ -78,12 +56,13 @@ std::string lostResource(QPDFObjectHandle pageContent, QPDFObjectHandle pageReso
     }
     QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
     QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
-    if (!used.fonts.empty() && lost(fonts)) return "fonts";
-    if (!used.xobjects.empty() && lost(xobjects)) return "images and forms";
-    for (const auto& name : used.fonts)
+    const std::vector<std::string> fontsUsed = used.of("/Font"), xobjectsUsed = used.of("/XObject");
+    if (!fontsUsed.empty() && lost(fonts)) return "fonts";
+    if (!xobjectsUsed.empty() && lost(xobjects)) return "images and forms";
+    for (const auto& name : fontsUsed)
       if (fonts.isDictionary() && lost(fonts.getKey(name))) return "font " + name;
     std::vector<Drawn> inner;
-    for (const auto& name : used.xobjects) {
+    for (const auto& name : xobjectsUsed) {
       if (!xobjects.isDictionary()) break;
       QPDFObjectHandle item = xobjects.getKey(name);
       if (lost(item)) return "image or form " + name;
@@ -187,16 +166,10 @@ std::string pageTreeDamage(const std::string& file, QPDF& pdf) {
     auto [node, level] = std::move(open.back());
     open.pop_back();
     if (!node.isDictionary() || (node.isIndirect() && !seen.insert(node.getObjGen()).second)) continue;
+    if (level > kMaxPageTreeLevels)
+      return damagedText(file, "its page tree nests more than " + std::to_string(kMaxPageTreeLevels) + " levels deep");
     QPDFObjectHandle kids = node.getKey("/Kids");
     if (!kids.isArray()) continue;
-    if (level >= kMaxPageTreeLevels) {
-      // A node whose kids are all pages is the last level.
-      for (QPDFObjectHandle kid : kids.aitems())
-        if (kid.isDictionary() && kid.hasKey("/Kids"))
-          return damagedText(file,
-                             "its page tree nests more than " + std::to_string(kMaxPageTreeLevels) + " levels deep");
-      continue;
-    }
     for (QPDFObjectHandle kid : kids.aitems())
       if (kid.isDictionary() && kid.hasKey("/Kids")) open.push_back({kid, level + 1});
   }

@@ -138,6 +138,40 @@ inline Failure describeFailure(Step step, const std::exception& e, const std::st
   return {PdfError::Other, "the file could not be written"};
 }
 
+// The names a content stream draws with, in the order it draws them: forms and images (Do),
+// fonts (Tf), patterns (scn, SCN) and graphics states (gs), each with its resource category.
+class NamesDrawn : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  std::vector<std::pair<std::string, std::string>> names;  // (category, name)
+
+  std::vector<std::string> of(std::string_view category) const {
+    std::vector<std::string> found;
+    for (const auto& [kind, name] : names)
+      if (kind == category) found.push_back(name);
+    return found;
+  }
+  void handleObject(QPDFObjectHandle object) override {
+    if (!object.isOperator()) {
+      last_ = object.isName() ? object.getName() : std::string();
+      if (operands_++ == 0) first_ = last_;
+      return;
+    }
+    const std::string op = object.getOperatorValue();
+    if (op == "Do" && !first_.empty()) names.emplace_back("/XObject", first_);
+    else if (op == "Tf" && !first_.empty()) names.emplace_back("/Font", first_);
+    else if ((op == "scn" || op == "SCN") && !last_.empty()) names.emplace_back("/Pattern", last_);
+    else if (op == "gs" && !first_.empty()) names.emplace_back("/ExtGState", first_);
+    operands_ = 0;
+    first_.clear();
+    last_.clear();
+  }
+  void handleEOF() override {}
+
+ private:
+  int operands_ = 0;
+  std::string first_, last_;
+};
+
 // The data of our own content streams, handed to the writer when it asks: in a library
 // buffer each small stream cost several hundred bytes more than its data, and long
 // impositions hold thousands of them until the file is written.

@@ -21,34 +21,6 @@ bool drawsItself(QPDFObjectHandle item) {
   return item.isDictionary() && item.getKey("/Subtype").isNameAndEquals("/Type3");
 }
 
-// The names a content stream draws with: forms (Do), fonts (Tf), patterns (scn, SCN) and
-// graphics states (gs), each by its resource category.
-class NamesDrawn : public QPDFObjectHandle::ParserCallbacks {
- public:
-  std::set<std::pair<std::string, std::string>> names;  // (category, name)
-
-  void handleObject(QPDFObjectHandle object) override {
-    if (!object.isOperator()) {
-      last_ = object.isName() ? object.getName() : std::string();
-      first_ = operands_++ == 0 ? last_ : first_;
-      return;
-    }
-    const std::string op = object.getOperatorValue();
-    if (op == "Do" && !first_.empty()) names.emplace("/XObject", first_);
-    else if (op == "Tf" && !first_.empty()) names.emplace("/Font", first_);
-    else if ((op == "scn" || op == "SCN") && !last_.empty()) names.emplace("/Pattern", last_);
-    else if (op == "gs" && !first_.empty()) names.emplace("/ExtGState", first_);
-    operands_ = 0;
-    first_.clear();
-    last_.clear();
-  }
-  void handleEOF() override {}
-
- private:
-  int operands_ = 0;
-  std::string first_, last_;
-};
-
 // What a walk over a page's drawing met: a level too many, or a resource dictionary that leads
 // nowhere.
 enum class Met { Nothing, TooDeep, LostResources };
@@ -218,7 +190,9 @@ class DrawingWalk {
     }
     std::vector<QPDFObjectHandle> found;
     if (!resources.isDictionary()) return found;
-    for (const auto& [kind, name] : drawn.names) {
+    // Each name once, however often the content draws it.
+    const std::set<std::pair<std::string, std::string>> names(drawn.names.begin(), drawn.names.end());
+    for (const auto& [kind, name] : names) {
       QPDFObjectHandle named = resources.getKey(kind);
       QPDFObjectHandle drawnItem = named.isDictionary() ? named.getKey(name) : QPDFObjectHandle::newNull();
       if (kind == "/ExtGState") {
@@ -234,8 +208,7 @@ class DrawingWalk {
   Met byContent(QPDFObjectHandle page, const std::vector<QPDFObjectHandle>& appearances) {
     std::vector<QPDFObjectHandle> top = drawnBy(QPDFObjectHandle(), page);
     top.insert(top.end(), appearances.begin(), appearances.end());
-    const Met met = longest(items(top), [&](const Node& node, bool&) { return items(drawnBy(node.object, page)); });
-    return met == Met::LostResources ? Met::Nothing : met;
+    return longest(items(top), [&](const Node& node, bool&) { return items(drawnBy(node.object, page)); });
   }
 
   QPDFObjectHandle pageResources_;
