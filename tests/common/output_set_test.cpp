@@ -5,26 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "pdf/io/atomic_file.h"
 #include "support/temp_dir.h"
+#include "support/traced_child.h"
 
 namespace fs = std::filesystem;
+using testsupport::Call;
+using testsupport::isRename;
 using testsupport::namesIn;
 using testsupport::readFile;
 using testsupport::TempDir;
+using testsupport::traced;
 using testsupport::writeFile;
 
 namespace {
@@ -222,62 +222,6 @@ TEST(OutputSet, TheStagingOfARunStillGoingOnIsLeftAlone) {
   EXPECT_EQ(namesIn(d), std::vector<std::string>{"job_Black.pdf"});
   EXPECT_EQ(readFile(d + "/job_Black.pdf"), "first black");
 }
-
-// A system call of a traced child, seen on its way in or out.
-struct Call {
-  long nr = -1;
-  bool entering = false;
-  std::uint64_t args[6] = {};  // as it went in
-};
-
-// Runs `prepare`, then `work` in a child of this test, which stops at each system call of
-// `work`; `at` runs here at each stop and says whether the child is to be killed (SIGKILL)
-// there. The child's wait status, or -1 when it cannot be traced here.
-int traced(const std::function<bool()>& prepare, const std::function<bool()>& work,
-           const std::function<bool(const Call&)>& at) {
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (!prepare()) ::_exit(3);
-    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(77);
-    ::raise(SIGSTOP);
-    ::_exit(work() ? 0 : 1);
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return -1;
-  if (!WIFSTOPPED(status)) return WIFEXITED(status) && WEXITSTATUS(status) == 77 ? -1 : status;
-  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-  Call call;
-  int pass = 0;  // a signal of the child's own, handed on
-  for (;;) {
-    ::ptrace(PTRACE_SYSCALL, child, nullptr, pass);
-    pass = 0;
-    if (::waitpid(child, &status, 0) != child) return -1;
-    if (WIFEXITED(status) || WIFSIGNALED(status)) return status;
-    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-      pass = WSTOPSIG(status);
-      continue;
-    }
-    __ptrace_syscall_info info{};
-    if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0) continue;
-    if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-      call.nr = static_cast<long>(info.entry.nr);
-      std::copy(std::begin(info.entry.args), std::end(info.entry.args), call.args);
-      call.entering = true;
-    } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
-      call.entering = false;
-    } else {
-      continue;
-    }
-    if (at(call)) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return status;
-    }
-  }
-}
-
-bool isRename(long nr) { return nr == SYS_rename || nr == SYS_renameat || nr == SYS_renameat2; }
 
 // What a set holds under its names: a file's content, "folder:" and the content of a folder's
 // one file, "" for a name with nothing.
