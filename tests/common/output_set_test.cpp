@@ -315,6 +315,37 @@ TEST(OutputSet, ACommitKilledAtAnyRenameLeavesAWholeSetOnceCleared) {
   }
 }
 
+// What a killed swap left, copied elsewhere (a hot folder's copy of a job's folder, a backup):
+// its record names the folder it was written in, so the copy puts nothing back where it lies.
+TEST(OutputSet, ACopyOfAKilledSwapPutsNothingBack) {
+  TempDir dir;
+  const std::string d = dir.subdir("jobs"), elsewhere = dir.subdir("elsewhere");
+  writeFile(d + "/job_Black.pdf", "old black");
+  writeFile(d + "/job_Color.pdf", "old colour");
+  std::optional<common::OutputSet> set;
+  std::string why;
+  int renames = 0;
+  const int status = traced(
+      [&] {
+        set.emplace(d, kPair);
+        return set->begin(why) && writeFile(set->staged("job_Black.pdf").string(), "new black") &&
+               writeFile(set->staged("job_Color.pdf").string(), "new colour");
+      },
+      [&] { return set->commit(why); },
+      [&](const Call& call) { return isRename(call.nr) && call.entering && ++renames == 3; });
+  if (status == -1) GTEST_SKIP() << "a child of the test cannot be traced here";
+  ASSERT_TRUE(WIFSIGNALED(status));
+  // The old pair stands aside; its folder, copied whole beside nothing of the set.
+  for (const std::string& name : namesIn(d))
+    fs::copy(d + "/" + name, elsewhere + "/" + name, fs::copy_options::recursive);
+  ASSERT_TRUE(common::write_file_atomic(elsewhere + "/later.pdf", "a later job"));
+  EXPECT_EQ(namesIn(elsewhere), std::vector<std::string>{"later.pdf"});
+  // Where it was written, the old pair comes back.
+  ASSERT_TRUE(common::write_file_atomic(d + "/later.pdf", "a later job"));
+  EXPECT_EQ(namesIn(d), (std::vector<std::string>{"job_Black.pdf", "job_Color.pdf", "later.pdf"}));
+  EXPECT_EQ(readFile(d + "/job_Black.pdf"), "old black");
+}
+
 // Another write in the folder clears a new staging entry that is not locked yet, right after
 // its making or its opening: the write makes another and lands.
 TEST(OutputSet, AStagingEntryClearedBeforeItsLockIsMadeAgain) {
