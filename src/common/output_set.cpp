@@ -103,29 +103,53 @@ bool OutputSet::commit(std::string& why) {
     int& fd;
     ~Unlock() { unlock(fd); }
   } unlock_old{old_lock};
-  if (old.empty()) {
+  // Recorded before anything moves: a clearing that finds this swap killed part-way puts the
+  // old set back from it (atomic_file::clear_leftovers).
+  Path aside;
+  if (!old.empty()) {
+    std::vector<std::string> names;
+    for (const Member& m : members_) names.push_back(m.name);
+    aside = atomic_file::record_swap(old_lock, old.string(), folder_.string(), staging_.string(), names);
+    if (aside.empty()) {
+      err = errno;
+      std::error_code ec;
+      fs::remove_all(old, ec);
+    }
+  }
+  if (aside.empty()) {
     why = "Unable to replace the earlier outputs in " + folder_.string() + " : " + atomic_file::reason(err) + ".";
     return false;
   }
-  std::vector<std::string> aside, placed;
+  std::vector<std::string> moved, placed;
   auto put_back = [&] {
     std::error_code ec;
-    for (const std::string& n : placed) fs::rename(folder_ / n, staging_ / n, ec);
-    for (const std::string& n : aside) fs::rename(old / n, folder_ / n, ec);
-    fs::remove(old, ec);
+    bool whole = true;
+    for (const std::string& n : placed) {
+      fs::rename(folder_ / n, staging_ / n, ec);
+      if (ec) whole = false;
+    }
+    for (const std::string& n : moved) {
+      fs::rename(aside / n, folder_ / n, ec);
+      if (ec) whole = false;
+    }
+    // What could not go back stays with its record, for the next clearing to put back.
+    if (whole) fs::remove_all(old, ec);
   };
   // The old set goes aside whole before any new member comes in, so that a failure can put
   // every old member back.
   for (const Member& m : members_) {
     if (!fs::exists(entry(folder_ / m.name))) continue;
     std::error_code ec;
-    fs::rename(folder_ / m.name, old / m.name, ec);
+    fs::rename(folder_ / m.name, aside / m.name, ec);
     if (ec) {
-      why = "Unable to replace " + m.name + " : " + atomic_file::reason(ec.value()) + ".";
+      // Gone since it was seen (another run of the same set took it): a missing file.
+      const bool gone = ec.value() == ENOENT && !fs::exists(entry(folder_ / m.name)) && fs::is_directory(aside);
+      why = "Unable to replace " + m.name + " : " +
+            (gone ? atomic_file::read_reason(ENOENT) : atomic_file::reason(ec.value())) + ".";
       put_back();
       return false;
     }
-    aside.push_back(m.name);
+    moved.push_back(m.name);
   }
   for (const Member& m : members_) {
     if (!fs::exists(entry(staging_ / m.name))) continue;
@@ -141,7 +165,7 @@ bool OutputSet::commit(std::string& why) {
   std::error_code ec;
   fs::remove_all(old, ec);  // never follows a link
   if (ec || fs::exists(entry(old))) {
-    why = "The earlier " + joined(aside) + " could not be removed completely; what is left of it is in " +
+    why = "The earlier " + joined(moved) + " could not be removed completely; what is left of it is in " +
           old.string() + ".";
   }
   fs::remove_all(staging_, ec);

@@ -38,7 +38,8 @@ class OutputSet {
   // Puts the staged members in place of the old set and removes the old members. False with
   // `why` when the old set could not be moved aside or the new one in: everything is then put
   // back as it was. True once the new set is in place; `why` then tells an old member that
-  // could not be removed completely ("" when there is none).
+  // could not be removed completely ("" when there is none). Killed part-way, it leaves the
+  // old set whole, or the new one, once the next clearing in the folder is done.
   bool commit(std::string& why);
 
  private:

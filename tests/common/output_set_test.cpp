@@ -5,17 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "pdf/io/atomic_file.h"
 #include "support/temp_dir.h"
+#include "support/traced_child.h"
 
 namespace fs = std::filesystem;
+using testsupport::Call;
+using testsupport::isRename;
 using testsupport::namesIn;
 using testsupport::readFile;
 using testsupport::TempDir;
+using testsupport::traced;
 using testsupport::writeFile;
 
 namespace {
@@ -212,6 +221,225 @@ TEST(OutputSet, TheStagingOfARunStillGoingOnIsLeftAlone) {
   // The later commit replaces the earlier set whole.
   EXPECT_EQ(namesIn(d), std::vector<std::string>{"job_Black.pdf"});
   EXPECT_EQ(readFile(d + "/job_Black.pdf"), "first black");
+}
+
+// What a set holds under its names: a file's content, "folder:" and the content of a folder's
+// one file, "" for a name with nothing.
+using Contents = std::map<std::string, std::string>;
+const std::string kFolder = "folder:";
+
+Contents contentsOf(const std::string& dir, const Members& members) {
+  Contents found;
+  for (const auto& m : members) {
+    const std::string p = dir + "/" + m.name;
+    if (!m.folder) found[m.name] = readFile(p);
+    else if (fs::is_directory(p)) found[m.name] = kFolder + readFile(p + "/page.pdf");
+    else found[m.name] = "";
+  }
+  return found;
+}
+
+bool writeSet(const std::string& dir, const Contents& contents) {
+  for (const auto& [name, content] : contents) {
+    if (content.empty()) continue;
+    if (content.rfind(kFolder, 0) != 0) {
+      if (!writeFile(dir + "/" + name, content)) return false;
+      continue;
+    }
+    std::error_code ec;
+    fs::create_directory(dir + "/" + name, ec);
+    if (ec || !writeFile(dir + "/" + name + "/page.pdf", content.substr(kFolder.size()))) return false;
+  }
+  return true;
+}
+
+// A set killed at each rename of its commit, then another write in its folder: under the set's
+// names the whole old set or the whole new one, and nothing of the run beside them.
+TEST(OutputSet, ACommitKilledAtAnyRenameLeavesAWholeSetOnceCleared) {
+  const Members folder = {{"Pages from book", true}};
+  const Contents oldPair = {{"job_Black.pdf", "old black"}, {"job_Color.pdf", "old colour"}};
+  const Contents newPair = {{"job_Black.pdf", "new black"}, {"job_Color.pdf", "new colour"}};
+  const Contents onlyBlack = {{"job_Black.pdf", "old black"}, {"job_Color.pdf", ""}};
+  const Contents onlyColour = {{"job_Black.pdf", ""}, {"job_Color.pdf", "new colour"}};
+  const Contents oldFolder = {{"Pages from book", kFolder + "old pages"}};
+  const Contents newFolder = {{"Pages from book", kFolder + "new pages"}};
+  struct Case {
+    const char* what;
+    Members members;
+    Contents before, written;
+    int rename;  // of the commit, counted from 1
+    bool after;  // killed once it is done, else on its way in
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"before the first old member goes aside", kPair, oldPair, newPair, 1, false, false},
+      {"with one old member aside", kPair, oldPair, newPair, 2, false, false},
+      {"with the old pair aside", kPair, oldPair, newPair, 3, false, false},
+      {"with one new member in", kPair, oldPair, newPair, 4, false, false},
+      {"with the new pair in", kPair, oldPair, newPair, 4, true, true},
+      {"an old member the new set lacks aside", kPair, onlyBlack, onlyColour, 2, false, false},
+      {"a new member the old set lacked in", kPair, onlyBlack, onlyColour, 2, true, true},
+      {"an old folder aside", folder, oldFolder, newFolder, 2, false, false},
+      {"a new folder in", folder, oldFolder, newFolder, 2, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string d = dir.subdir("jobs");
+    ASSERT_TRUE(writeSet(d, c.before));
+    writeFile(d + "/other.pdf", "another job");
+    std::optional<common::OutputSet> set;
+    std::string why;
+    int renames = 0;
+    const int status = traced(
+        [&] {
+          set.emplace(d, c.members);
+          return set->begin(why) && writeSet(set->staged("").string(), c.written);
+        },
+        [&] { return set->commit(why); },
+        [&](const Call& call) {
+          if (!isRename(call.nr)) return false;
+          if (call.entering) ++renames;
+          return renames == c.rename && call.entering != c.after;
+        });
+    if (status == -1) GTEST_SKIP() << "a child of the test cannot be traced here";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed, status " << status;
+
+    EXPECT_TRUE(common::write_file_atomic(d + "/later.pdf", "a later job")) << "the next write in the folder";
+    EXPECT_EQ(contentsOf(d, c.members), c.replaced ? c.written : c.before);
+    std::vector<std::string> names = {"later.pdf", "other.pdf"};
+    for (const auto& [name, content] : c.replaced ? c.written : c.before)
+      if (!content.empty()) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(namesIn(d), names);
+  }
+}
+
+// What a killed swap left, copied elsewhere (a hot folder's copy of a job's folder, a backup):
+// its record names the folder it was written in, so the copy puts nothing back where it lies.
+TEST(OutputSet, ACopyOfAKilledSwapPutsNothingBack) {
+  TempDir dir;
+  const std::string d = dir.subdir("jobs"), elsewhere = dir.subdir("elsewhere");
+  writeFile(d + "/job_Black.pdf", "old black");
+  writeFile(d + "/job_Color.pdf", "old colour");
+  std::optional<common::OutputSet> set;
+  std::string why;
+  int renames = 0;
+  const int status = traced(
+      [&] {
+        set.emplace(d, kPair);
+        return set->begin(why) && writeFile(set->staged("job_Black.pdf").string(), "new black") &&
+               writeFile(set->staged("job_Color.pdf").string(), "new colour");
+      },
+      [&] { return set->commit(why); },
+      [&](const Call& call) { return isRename(call.nr) && call.entering && ++renames == 3; });
+  if (status == -1) GTEST_SKIP() << "a child of the test cannot be traced here";
+  ASSERT_TRUE(WIFSIGNALED(status));
+  // The old pair stands aside; its folder, copied whole beside nothing of the set.
+  for (const std::string& name : namesIn(d))
+    fs::copy(d + "/" + name, elsewhere + "/" + name, fs::copy_options::recursive);
+  ASSERT_TRUE(common::write_file_atomic(elsewhere + "/later.pdf", "a later job"));
+  EXPECT_EQ(namesIn(elsewhere), std::vector<std::string>{"later.pdf"});
+  // Where it was written, the old pair comes back.
+  ASSERT_TRUE(common::write_file_atomic(d + "/later.pdf", "a later job"));
+  EXPECT_EQ(namesIn(d), (std::vector<std::string>{"job_Black.pdf", "job_Color.pdf", "later.pdf"}));
+  EXPECT_EQ(readFile(d + "/job_Black.pdf"), "old black");
+}
+
+// Another write in the folder clears a new staging entry that is not locked yet, right after
+// its making or its opening: the write makes another and lands.
+TEST(OutputSet, AStagingEntryClearedBeforeItsLockIsMadeAgain) {
+  enum class Taken { AfterMaking, AfterOpening };
+  struct Case {
+    const char* what;
+    bool set;  // a set staged in a folder, else one file
+    Taken when;
+  };
+  const Case cases[] = {
+      {"a set's folder, made", true, Taken::AfterMaking},
+      {"a set's folder, opened", true, Taken::AfterOpening},
+      {"a file, made", false, Taken::AfterMaking},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string d = dir.subdir("jobs");
+    bool made = false, cleared = false;
+    int flags = 0;
+    const int status = traced([] { return true; },
+                              [&] {
+                                if (!c.set) return common::write_file_atomic(d + "/job.pdf", "one file");
+                                common::OutputSet set(d, kPair);
+                                std::string why;
+                                return set.begin(why) && writeFile(set.staged("job_Black.pdf").string(), "new black") &&
+                                       writeFile(set.staged("job_Color.pdf").string(), "new colour") && set.commit(why);
+                              },
+                              [&](const Call& call) {
+                                if (cleared) return false;
+                                const bool opening = call.nr == SYS_openat || call.nr == SYS_open;
+                                if (call.entering) {
+                                  if (opening) flags = static_cast<int>(call.args[call.nr == SYS_openat ? 2 : 1]);
+                                  return false;
+                                }
+                                const bool making = call.nr == SYS_mkdir || call.nr == SYS_mkdirat;
+                                const bool creating = opening && (flags & O_CREAT) && (flags & O_EXCL);
+                                if (c.set && making) made = true;
+                                const bool now = c.when == Taken::AfterMaking
+                                                     ? (c.set ? making : creating)
+                                                     : made && opening && (flags & O_DIRECTORY);
+                                if (!now) return false;
+                                const std::size_t before = namesIn(d).size();
+                                atomic_file::clear_unfinished(d);
+                                cleared = before == 1 && namesIn(d).empty();
+                                return false;
+                              });
+    if (status == -1) GTEST_SKIP() << "a child of the test cannot be traced here";
+    EXPECT_TRUE(cleared) << "the clearing never took the new entry";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed, status " << status;
+    if (c.set) {
+      EXPECT_EQ(namesIn(d), (std::vector<std::string>{"job_Black.pdf", "job_Color.pdf"}));
+      EXPECT_EQ(readFile(d + "/job_Color.pdf"), "new colour");
+    } else {
+      EXPECT_EQ(namesIn(d), std::vector<std::string>{"job.pdf"});
+      EXPECT_EQ(readFile(d + "/job.pdf"), "one file");
+    }
+  }
+}
+
+// An old member another run takes away between its sight and its move is told as a missing
+// file, not a missing folder; the rest of the old set stays.
+TEST(OutputSet, AMemberGoneBeforeItsMoveIsToldAsAMissingFile) {
+  TempDir dir;
+  const std::string d = dir.subdir("jobs");
+  writeFile(d + "/job_Black.pdf", "old black");
+  writeFile(d + "/job_Color.pdf", "old colour");
+  const std::string told = dir.file("told.txt");
+  std::optional<common::OutputSet> set;
+  std::string why;
+  bool taken = false;
+  const int status = traced(
+      [&] {
+        set.emplace(d, kPair);
+        return set->begin(why) && writeFile(set->staged("job_Black.pdf").string(), "new black") &&
+               writeFile(set->staged("job_Color.pdf").string(), "new colour");
+      },
+      [&] {
+        const bool ok = set->commit(why);
+        set.reset();
+        writeFile(told, why);
+        return ok;
+      },
+      [&](const Call& call) {
+        if (taken || !call.entering || !isRename(call.nr)) return false;
+        taken = fs::remove(d + "/job_Black.pdf");
+        return false;
+      });
+  if (status == -1) GTEST_SKIP() << "a child of the test cannot be traced here";
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+  EXPECT_EQ(readFile(told), "Unable to replace job_Black.pdf : the file cannot be found.");
+  EXPECT_EQ(namesIn(d), std::vector<std::string>{"job_Color.pdf"});
+  EXPECT_EQ(readFile(d + "/job_Color.pdf"), "old colour");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "pdf/io/atomic_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -103,6 +104,8 @@ int make_locked(std::string& pattern, Leftover kind) {
         const int err = errno;
         ::rmdir(name.data());
         errno = err;
+        // Made, then gone before it was opened: a clearing took it.
+        if (err == ENOENT && attempt < 100) continue;
       }
     }
     if (fd < 0) return -1;
@@ -123,6 +126,179 @@ int make_locked(std::string& pattern, Leftover kind) {
   }
 }
 
+namespace {
+
+// Inside the folder a set's old entries stand aside in while the set is swapped: the record of
+// the swap, and the folder the old entries go into.
+constexpr const char* kSwapRecord = "swap";
+constexpr const char* kSwapOld = "set";
+constexpr std::string_view kSwapMagic = "plivane swap\n";
+constexpr std::size_t kSwapRecordMax = 1 << 20;
+
+// Which entry a name held: none, or the one with this device and inode.
+struct Entry {
+  bool there = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool is_folder = false;
+  bool operator==(const Entry& o) const { return there == o.there && (!there || (dev == o.dev && ino == o.ino)); }
+};
+
+Entry entry_at(int at, const char* name) {
+  struct stat st {};
+  if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  return {true, st.st_dev, st.st_ino, S_ISDIR(st.st_mode)};
+}
+
+void put(std::string& out, const Entry& e) {
+  out += e.there ? "1 " : "0 ";
+  out += std::to_string(static_cast<unsigned long long>(e.dev)) + " " +
+         std::to_string(static_cast<unsigned long long>(e.ino)) + " ";
+}
+
+// Reads what put wrote at `at` in `text`; false when it is not that.
+bool take(std::string_view text, std::size_t& at, Entry& e) {
+  unsigned long long value[3] = {};
+  for (unsigned long long& v : value) {
+    const auto [end, ec] = std::from_chars(text.data() + at, text.data() + text.size(), v);
+    if (ec != std::errc() || end == text.data() + text.size() || *end != ' ') return false;
+    at = static_cast<std::size_t>(end - text.data()) + 1;
+  }
+  if (value[0] > 1) return false;
+  e.there = value[0] == 1;
+  e.dev = static_cast<dev_t>(value[1]);
+  e.ino = static_cast<ino_t>(value[2]);
+  return true;
+}
+
+struct SwapName {
+  std::string name;
+  Entry old_entry, new_entry;
+};
+
+// The record of the swap in the folder `aside_fd`, empty when it holds none, or one that is not
+// whole or was written for another folder (a copy of one).
+std::vector<SwapName> read_swap(int aside_fd) {
+  const int fd = ::openat(aside_fd, kSwapRecord, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= kSwapRecordMax) {
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+  }
+  ::close(fd);
+  const std::string_view view(text);
+  if (view.substr(0, kSwapMagic.size()) != kSwapMagic) return {};
+  std::size_t at = kSwapMagic.size();
+  Entry self;
+  if (!take(view, at, self) || !self.there || view.substr(at, 1) != "\n") return {};
+  ++at;
+  Entry held = entry_at(aside_fd, ".");
+  if (!(held == self)) return {};
+  std::vector<SwapName> names;
+  while (at < view.size()) {
+    SwapName n;
+    if (!take(view, at, n.old_entry) || !take(view, at, n.new_entry)) return {};
+    const std::size_t end = view.find('\0', at);
+    if (end == std::string_view::npos || end == at) return {};
+    n.name.assign(view.substr(at, end - at));
+    if (n.name == "." || n.name == ".." || n.name.find('/') != std::string::npos) return {};
+    at = end + 1;
+    names.push_back(std::move(n));
+  }
+  return names;
+}
+
+// Removes the entry `name` in `dir` (`at` its descriptor), a folder whole; never follows a link.
+bool remove_entry(int at, const std::string& dir, const std::string& name, const Entry& e) {
+  if (!e.is_folder) return ::unlinkat(at, name.c_str(), 0) == 0 || errno == ENOENT;
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(dir) / name, ec);
+  return !ec;
+}
+
+// A swap of a set killed part-way in the folder `aside_fd` (locked): whether the folder may go,
+// once what of the old set stood aside in it is back under its names. A swap that got every
+// new entry in place is over; one whose names a later write has taken since (an entry that is
+// neither the old one nor the new) was outdone by that write. Otherwise the new entries go and
+// the old ones come back, so the set is the old one whole.
+bool undo_swap(int at, const std::string& dir, int aside_fd) {
+  const std::vector<SwapName> names = read_swap(aside_fd);
+  if (names.empty()) return true;
+  std::vector<Entry> now;
+  bool done = true;
+  for (const SwapName& n : names) {
+    now.push_back(entry_at(at, n.name.c_str()));
+    const Entry& e = now.back();
+    if (e.there && !(e == n.old_entry) && !(e == n.new_entry)) return true;
+    done = done && (n.new_entry.there ? e == n.new_entry : !e.there);
+  }
+  if (done) return true;
+  const int old_fd = ::openat(aside_fd, kSwapOld, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (old_fd < 0) return errno == ENOENT;  // nothing was moved aside yet
+  bool whole = true;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const SwapName& n = names[i];
+    const bool ours = n.new_entry.there && now[i] == n.new_entry;
+    const Entry aside = n.old_entry.there ? entry_at(old_fd, n.name.c_str()) : Entry{};
+    if (!aside.there) {
+      // Not moved aside yet, or back already; a new entry with no old one goes.
+      if (ours && !n.old_entry.there && !remove_entry(at, dir, n.name, now[i])) whole = false;
+      continue;
+    }
+    // A file goes back over the new file in one step; a folder needs the place empty.
+    if (ours && (now[i].is_folder || aside.is_folder) && !remove_entry(at, dir, n.name, now[i])) {
+      whole = false;
+      continue;
+    }
+    if (::renameat(old_fd, n.name.c_str(), at, n.name.c_str()) != 0) whole = false;
+  }
+  ::close(old_fd);
+  return whole;
+}
+
+}  // namespace
+
+std::string record_swap(int aside_fd, const std::string& aside, const std::string& dir, const std::string& staging,
+                        const std::vector<std::string>& names) {
+  namespace fs = std::filesystem;
+  std::string text(kSwapMagic);
+  put(text, entry_at(aside_fd, "."));
+  text += '\n';
+  for (const std::string& name : names) {
+    put(text, entry_at(AT_FDCWD, (fs::path(dir) / name).c_str()));
+    put(text, entry_at(AT_FDCWD, (fs::path(staging) / name).c_str()));
+    text += name;
+    text += '\0';
+  }
+  const int fd = ::openat(aside_fd, kSwapRecord, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return {};
+  int err = 0;
+  for (std::size_t done = 0; done < text.size() && err == 0;) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (n == 0) err = EIO;
+    else if (errno != EINTR) err = errno;
+  }
+  // On disk before anything moves, so that what moves can always be found again.
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::mkdirat(aside_fd, kSwapOld, 0700) != 0) err = errno;
+  if (err != 0) {
+    ::unlinkat(aside_fd, kSwapRecord, 0);
+    errno = err;
+    return {};
+  }
+  return (fs::path(aside) / kSwapOld).string();
+}
+
 void clear_leftovers(const std::string& dir, const std::string& target_name, Leftover kind) {
   DIR* folder = ::opendir(dir.c_str());
   if (!folder) return;
@@ -140,7 +316,8 @@ void clear_leftovers(const std::string& dir, const std::string& target_name, Lef
     if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       std::error_code ec;
       if (kind == Leftover::File) ::unlinkat(at, name.c_str(), 0);
-      else std::filesystem::remove_all(std::filesystem::path(dir) / name, ec);  // never follows a link
+      else if (undo_swap(at, dir, fd))
+        std::filesystem::remove_all(std::filesystem::path(dir) / name, ec);  // never follows a link
     }
     ::close(fd);
   }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace atomic_file {
 
@@ -45,7 +46,9 @@ bool is_temporary(std::string_view file_name, std::string_view target_name = {})
 // What writes of `target_name` in `dir` that never finished (the program was killed) left:
 // entries named as its temporary files, of the one kind given (a file `replace` made, or a
 // folder a set of outputs was staged in), removed unless a write still going on holds their
-// lock. Links and entries of the other kind stay.
+// lock. Links and entries of the other kind stay. A folder a swap of a set was killed in
+// (record_swap) first has its old entries put back, unless the whole new set is in place or
+// a later write took one of the set's names; it stays when one cannot go back.
 enum class Leftover { File, Folder };
 void clear_leftovers(const std::string& dir, const std::string& target_name, Leftover kind);
 
@@ -55,7 +58,17 @@ void clear_unfinished(const std::string& dir);
 
 // Makes a new entry of the kind given from `pattern` (ending in XXXXXX, which it replaces, as
 // mkstemp does) and locks it: the descriptor returned holds the lock, the mark of a write
-// still going on, until it is closed. -1 with errno set when none could be made.
+// still going on, until it is closed. One a clearing took before its lock is made again. -1
+// with errno set when none could be made.
 int make_locked(std::string& pattern, Leftover kind);
+
+// Before a set of outputs in `dir` is swapped: `aside` is a folder make_locked made there
+// (`aside_fd` its descriptor), where the old entries of the set's `names` go before the new
+// ones, staged in `staging`, come in. Records in it what each name is in `dir` and in
+// `staging` now, and makes the folder inside it the old entries are moved into, whose path it
+// returns; a clearing that finds the swap killed part-way goes by that record
+// (clear_leftovers). Empty with errno set when the record could not be written.
+std::string record_swap(int aside_fd, const std::string& aside, const std::string& dir, const std::string& staging,
+                        const std::vector<std::string>& names);
 
 }  // namespace atomic_file

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include "common/progress.h"
 #include "pdf/damaged_fixtures.h"
@@ -20,6 +23,7 @@
 #include "support/pdf_inspector.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
+#include "support/traced_child.h"
 #include "tools/pagetools/writer_test_helpers.h"
 
 using namespace testsupport;
@@ -424,6 +428,98 @@ TEST_F(PageWriter, ASeparationRunAgainReplacesItsWholePairAndNoOtherJobs) {
   // The other job's output was never touched, and no work file is left in the folder.
   EXPECT_EQ(readFile(dir.file("other_Black.pdf")), other_black);
   for (const std::string& name : namesIn(dir.path())) EXPECT_NE(name[0], '.') << name;
+}
+
+// A separation killed at each rename it makes (the test's own child), then the next job's
+// separation in that folder: the pair is the one before whole or the new one whole, whoever
+// wrote the new job, and nothing of the killed run is left.
+TEST_F(PageWriter, ASeparationKilledAtAnyRenameLeavesOnePairWhole) {
+  // The mixed pages in another order, as other programs write them, so each pair names its run.
+  const std::string mixed = dir.file("mixed.pdf"), reversed = dir.file("reversed.pdf");
+  write_mixed(mixed);
+  {
+    QPDF in;
+    in.processFile(mixed.c_str());
+    QPDFPageDocumentHelper pages(in);
+    std::vector<QPDFPageObjectHelper> all = pages.getAllPages();
+    for (auto& page : all) pages.removePage(page);
+    for (auto it = all.rbegin(); it != all.rend(); ++it) pages.addPage(*it, false);
+    QPDFWriter w(in, reversed.c_str());
+    w.write();
+  }
+  struct Case {
+    const char* writer;  // of the new job; "" for the mixed file with "Include Back"
+    bool back;
+  };
+  const Case cases[] = {{"Ghostscript", false}, {"cairo", false}, {"MuPDF", false}, {"", true}};
+  using Pair = std::pair<std::vector<int>, std::vector<int>>;  // black, colour; {-1} for none
+  auto pairIn = [](const std::string& folder) {
+    auto order = [&](const std::string& name) {
+      const std::string p = folder + "/" + name;
+      return fileExists(p) ? source_order(inspectPdf(p)) : std::vector<int>{-1};
+    };
+    return Pair{order("job_Black.pdf"), order("job_Color.pdf")};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.writer ? c.writer : "Include Back");
+    const std::string next = dir.subdir(std::string("next ") + c.writer) + "/job.pdf";
+    if (*c.writer) ASSERT_TRUE(rewriteWith(otherWriter(c.writer), reversed, next)) << c.writer << " is needed";
+    else ASSERT_TRUE(writeFile(next, readFile(mixed)));
+
+    // Each run in a folder of its own that holds the pair before, the next job beside it.
+    int runs = 0;
+    auto folderWithOldPair = [&] {
+      const std::string folder = dir.subdir(std::string("run ") + c.writer + std::to_string(++runs));
+      write_mixed(folder + "/job.pdf");
+      std::vector<common::Path> written;
+      EXPECT_TRUE(pageops::write_separated({folder + "/job.pdf", false}, pdf, ui, Progress::none(), written));
+      EXPECT_TRUE(writeFile(folder + "/job.pdf", readFile(next)));
+      return folder;
+    };
+    // The separation of the next job in `folder`, killed where `kill` says.
+    auto separate = [&](const std::string& folder, const std::function<bool(const testsupport::Call&)>& kill) {
+      return testsupport::traced(
+          [] { return true; },
+          [&] {
+            PdfEngine engine;
+            ScriptedPrompter prompter;
+            std::vector<common::Path> written;
+            return pageops::write_separated({folder + "/job.pdf", c.back}, engine, prompter, Progress::none(), written);
+          },
+          kill);
+    };
+    const std::string whole = folderWithOldPair();
+    const Pair before = pairIn(whole);
+    ASSERT_EQ(before, (Pair{{1, 3}, {2, 4}}));
+    int renames = 0;
+    const int status = separate(whole, [&](const testsupport::Call& call) {
+      renames += call.entering && testsupport::isRename(call.nr);
+      return false;
+    });
+    if (status == -1) GTEST_SKIP() << "a child of the test cannot be traced here";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const Pair after = pairIn(whole);
+    ASSERT_NE(after, before);
+    ASSERT_GE(renames, 2);
+
+    // Killed on the way into each rename, and once the last is done.
+    for (int at = 1; at <= renames + 1; ++at) {
+      SCOPED_TRACE("rename " + std::to_string(at) + " of " + std::to_string(renames));
+      const std::string folder = folderWithOldPair();
+      int seen = 0;
+      const int killed = separate(folder, [&](const testsupport::Call& call) {
+        if (!testsupport::isRename(call.nr)) return false;
+        seen += call.entering;
+        return at <= renames ? call.entering && seen == at : !call.entering && seen == renames;
+      });
+      ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << "status " << killed;
+      write_mixed(folder + "/other.pdf");
+      std::vector<common::Path> written;
+      ASSERT_TRUE(pageops::write_separated({folder + "/other.pdf", false}, pdf, ui, Progress::none(), written));
+      EXPECT_EQ(pairIn(folder), at <= renames ? before : after);
+      for (const std::string& name : namesIn(folder)) EXPECT_NE(name[0], '.') << name;
+    }
+  }
 }
 
 // The mixed pages as a shop gets them: object streams, page labels, one grey form drawn on two
