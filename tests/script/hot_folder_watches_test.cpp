@@ -70,7 +70,7 @@ class Driven {
     tell(taken.tell);
     if (taken.job) job_ = taken.job;
     log_.push_back(taken.job                             ? "took " + name
-                   : taken.how == hot_folder::Took::gone ? "gone " + name
+                   : taken.how == hot_folder::Took::gone ? "found " + name + " gone"
                                                          : "refused " + name);
   }
   // Its run writes a copy of the job beside it as its result.
@@ -234,7 +234,7 @@ class HotFolderWatchesTest : public ::testing::Test {
 TEST_F(HotFolderWatchesTest, EveryJobRunsOnceInEitherOrderOfTakeAndFinish) {
   const std::string in = folders.input.string();
   const std::string put_back =
-      "told: The hot-folder watch had not finished these jobs when it stopped, and put them back into " + in +
+      " told: The hot-folder watch had not finished these jobs when it stopped, and put them back into " + in +
       " to be run again: ";
   struct Case {
     const char* name;
@@ -256,18 +256,18 @@ TEST_F(HotFolderWatchesTest, EveryJobRunsOnceInEitherOrderOfTakeAndFinish) {
        {"B took job1.pdf", "A took job2.pdf", "A put out job2.pdf", "B put out job1.pdf"}},
       {"both offered the same job",
        {"A start", "B start", "A looks", "B looks", "A take", "B take", "B take", "B finish", "A finish"},
-       {"A took job1.pdf", "gone job1.pdf", "B took job2.pdf", "B put out job2.pdf", "A put out job1.pdf"}},
+       {"A took job1.pdf", "B found job1.pdf gone", "B took job2.pdf", "B put out job2.pdf", "A put out job1.pdf"}},
       {"B killed mid-job: A's next look puts its job back",
        {"A take", "B take", "A finish", "B kill", "A take", "A finish"},
-       {"A took job1.pdf", "B took job2.pdf", "A put out job1.pdf", put_back + "job2.pdf.", "A took job2.pdf",
+       {"A took job1.pdf", "B took job2.pdf", "A put out job1.pdf", "A" + put_back + "job2.pdf.", "A took job2.pdf",
         "A put out job2.pdf"}},
       {"A closed with a failed job: B's next look puts it back",
        {"A take", "A fail", "B start", "B take", "B finish", "B looks", "A close", "B take", "B finish"},
        {"A took job1.pdf",
-        "told: The hot-folder job job1.pdf was not processed. It is left at " +
+        "A told: The hot-folder job job1.pdf was not processed. It is left at " +
             (folders.temp / "job1" / "job1.pdf").string() + " and its copy is " + (folders.ok / "job1.pdf").string() +
             ".",
-        "A left job1.pdf", "B took job2.pdf", "B put out job2.pdf", put_back + "job1.pdf.", "B took job1.pdf",
+        "A left job1.pdf", "B took job2.pdf", "B put out job2.pdf", "B" + put_back + "job1.pdf.", "B took job1.pdf",
         "B put out job1.pdf"}},
   };
   for (const Case& c : cases) {
@@ -287,8 +287,7 @@ TEST_F(HotFolderWatchesTest, EveryJobRunsOnceInEitherOrderOfTakeAndFinish) {
         continue;
       }
       for (const std::string& line : who == 'A' ? a.step(what) : b.step(what))
-        happened.push_back(line.starts_with("told: ") || line.starts_with("gone ") ? line
-                                                                                   : std::string(1, who) + " " + line);
+        happened.push_back(std::string(1, who) + " " + line);
     }
     // Later looks of either find nothing to do or tell.
     for (const std::string& line : a.step("looks")) happened.push_back("A then " + line);
