@@ -119,9 +119,10 @@ class Watch {
   std::vector<std::string> to_tell();
 
   // Makes the job a folder of its own in "hot_temp", copies the job into "hot1_ok" and moves it
-  // into that folder under its own name. A job another watch is taking, or has taken, is gone. The copy takes the job's
-  // name or, when an earlier job's file has that name there, the first free numbered one: nothing there is replaced,
-  // except the copy of a job that went back (changed, or left by a restart).
+  // into that folder under its own name. The copy takes the job's name or, when an earlier
+  // job's file has that name there, the first free numbered one: nothing there is replaced,
+  // except the copy of a job that went back (changed, or left by a restart). A job another
+  // watch is taking, or has taken, is gone.
   // When it cannot, the job stays in "hot1_in": it is offered again kRetryLooks looks later or
   // once it has settled after a change (a name too long to be numbered only after a change).
   Taken take(const Folders& folders, const common::Path& file);
