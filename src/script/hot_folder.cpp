@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,14 +123,55 @@ std::string folder_base(const std::string& name) {
   return base;
 }
 
-// A folder of its own for a job in "hot_temp", never one that is there. Empty when it could not
-// be made.
-common::Path job_folder(const common::Path& temp, const std::string& name) {
+// Whether `fd` is still what `path` names: not removed (and perhaps made again) since it was
+// opened.
+bool still_named(int fd, const common::Path& path) {
+  struct stat held {
+  }, named{};
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+enum class Locked {
+  here,       // `fd` holds its lock
+  elsewhere,  // a live watch holds it
+  untested,   // its file system takes no locks: `fd` holds the folder only
+  gone,
+};
+// Locks a job folder as a write locks its staging folder: the kernel drops the lock when the
+// process ends, so a watch killed mid-job holds nothing.
+Locked lock_folder(const common::Path& folder, int& fd) {
+  fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Locked::gone;
+  Locked how = Locked::here;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) how = errno == EWOULDBLOCK ? Locked::elsewhere : Locked::untested;
+  if (how != Locked::elsewhere && !still_named(fd, folder)) how = Locked::gone;
+  if (how == Locked::elsewhere || how == Locked::gone) {
+    ::close(fd);
+    fd = -1;
+  }
+  return how;
+}
+
+// A folder of its own for a job in "hot_temp", never one that is there, locked by `fd`. Empty
+// when it could not be made.
+common::Path job_folder(const common::Path& temp, const std::string& name, int& fd) {
   const std::string base = folder_base(name);
-  for (int n = 1;; ++n) {
+  for (int n = 1, tries = 0;; ++n) {
     const common::Path folder = temp / numbered_name(base, n);
-    if (::mkdir(folder.c_str(), 0777) == 0) return folder;
-    if (errno != EEXIST) return {};
+    if (::mkdir(folder.c_str(), 0777) != 0) {
+      if (errno != EEXIST) return {};
+      continue;
+    }
+    // Until it is locked, another watch's look takes it for a stopped watch's empty folder,
+    // and removes it once it holds it.
+    const Locked how = lock_folder(folder, fd);
+    if (how == Locked::here || how == Locked::untested) return folder;
+    if (how == Locked::gone) --n;  // removed so: the name is free again
+    if (++tries == 100) {
+      errno = EAGAIN;
+      return {};
+    }
   }
 }
 
@@ -157,22 +199,14 @@ void remove_job_folder(const Job& job) {
   fs::remove(folder, ec);  // only when empty
 }
 
-// What is in a job's folder beside the job, and the job too with `with_job`.
-std::vector<common::Path> in_job_folder(const Job& job, bool with_job) {
+// Removes what a job's run left beside it in its folder (never the job).
+void clear_beside(const Job& job) {
   std::error_code ec;
   std::vector<common::Path> found;
   for (fs::directory_iterator it(job.file.parent_path(), ec), end; !ec && it != end; it.increment(ec))
-    if (with_job || it->path() != job.file) found.push_back(it->path());
-  return found;
+    if (it->path() != job.file) found.push_back(it->path());
+  for (const common::Path& p : found) fs::remove_all(p, ec);  // never follows a link
 }
-
-void remove_all_of(const std::vector<common::Path>& paths) {
-  std::error_code ec;
-  for (const common::Path& p : paths) fs::remove_all(p, ec);  // never follows a link
-}
-
-// Removes what a job's run left beside it in its folder (never the job).
-void clear_beside(const Job& job) { remove_all_of(in_job_folder(job, false)); }
 
 bool changed(const Job& job) {
   const std::optional<Stamp> now = stamp_of(job.file);
@@ -211,20 +245,6 @@ std::string where(const Job& job, const std::string& it) {
   if (!stamp_of(job.file))
     return it + " was removed from " + job.file.string() + " during its run; its copy is " + job.copy.string() + ".";
   return it + " is left at " + job.file.string() + " and its copy is " + job.copy.string() + ".";
-}
-
-// Removes what a job's run wrote: everything in the job's folder but the job, and whatever
-// appeared in "hot_temp" beside that folder since the job came.
-void remove_written(const Folders& folders, const Job& job, bool with_job) {
-  std::error_code ec;
-  const common::Path folder = job.file.parent_path();
-  std::vector<common::Path> written = in_job_folder(job, with_job);
-  for (fs::directory_iterator it(folders.temp, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!job.temp_before.count(name) && it->path() != folder) written.push_back(it->path());
-  }
-  if (with_job) written.push_back(folder);
-  remove_all_of(written);
 }
 
 // The job in a job folder a stopped watch left: the file the folder's name was made from, not
@@ -274,64 +294,92 @@ std::string waits_to_go_back(const Folders& folders, const Job& job) {
          " and goes back into " + folders.input.string() + " once no file there is named " + job.arrived_as + ".";
 }
 
+Watch::Hold& Watch::Hold::operator=(Hold&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+Watch::Hold::~Hold() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 std::vector<std::string> Watch::to_tell() { return std::exchange(to_tell_, {}); }
 
-std::vector<common::Path> Watch::stopped_watch_folders(const Folders& folders) const {
+void Watch::let_go(const Job& job) { held_.erase(job.file.parent_path()); }
+
+std::vector<common::Path> Watch::stopped_watch_folders(const Folders& folders) {
   std::error_code ec;
   std::vector<common::Path> subfolders;
   for (fs::directory_iterator it(folders.temp, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     std::error_code e;
-    // The jobs this watch left itself are not a stopped watch's.
-    const bool own =
-        std::any_of(left_.begin(), left_.end(), [&](const Left& l) { return l.job.file.parent_path() == it->path(); });
-    if (!name.empty() && name[0] != '.' && !own && fs::is_directory(fs::symlink_status(it->path(), e)))
+    if (!name.empty() && name[0] != '.' && !held_.count(it->path()) &&
+        fs::is_directory(fs::symlink_status(it->path(), e)))
       subfolders.push_back(it->path());
   }
   std::sort(subfolders.begin(), subfolders.end());
-  return subfolders;
+  std::vector<common::Path> stopped;
+  for (const common::Path& folder : subfolders) {
+    int fd = -1;
+    const Locked how = lock_folder(folder, fd);
+    // Where no locks are taken a live watch's folder looks like a stopped one's: only a watch's
+    // first look takes it for one.
+    if (how == Locked::here || (how == Locked::untested && !looked_)) {
+      held_.emplace(folder, Hold(fd));
+      stopped.push_back(folder);
+    } else if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  return stopped;
 }
 
-void Watch::pick_up_after_restart(const Folders& folders) {
-  // Copies a stopped watch was making: into "hot1_ok", and into "hot1_out" or "hot1_in" from
-  // another file system; and what killed writes left in "hot_temp".
-  for (const common::Path& f : {folders.ok, folders.output, folders.input, folders.temp}) clear_unfinished(f);
+void Watch::pick_up_stopped(const Folders& folders) {
+  std::vector<Job> found;
+  bool stopped = !looked_;
   for (const common::Path& folder : stopped_watch_folders(folders)) {
     clear_unfinished(folder);  // a run's writes the stop cut short
     const std::optional<common::Path> file = job_in(folder);
     if (!file) {
       std::error_code ec;
-      fs::remove(folder, ec);  // an empty job folder; anything else stays
+      stopped = fs::remove(folder, ec) || stopped;  // an empty job folder; anything else stays
+      held_.erase(folder);
       continue;
     }
+    stopped = true;
     Job job;
     job.file = *file;
     job.arrived_as = job.file.filename().string();
     job.taken = stamp_of(job.file).value_or(Stamp{});
     job.copy = copy_of(folders, job);
-    restarted_.push_back(job);
+    found.push_back(job);
   }
-  tell_restarted(folders);
-}
-
-void Watch::tell_restarted(const Folders& folders) {
+  // Copies a stopped watch was making: into "hot1_ok", and into "hot1_out" or "hot1_in" from
+  // another file system; and what killed writes left in "hot_temp".
+  if (stopped)
+    for (const common::Path& f : {folders.ok, folders.output, folders.input, folders.temp}) clear_unfinished(f);
   std::vector<std::string> back, waiting;
-  put_back_after_restart(folders, &back);
+  found = put_back(folders, std::move(found), &back);
   if (!back.empty())
     to_tell_.push_back("The hot-folder watch had not finished these jobs when it stopped, and put them back into " +
                        folders.input.string() + " to be run again: " + common::joined(back) + ".");
-  for (const Job& job : restarted_) waiting.push_back(job.arrived_as + " (at " + job.file.string() + ")");
+  for (const Job& job : found) waiting.push_back(job.arrived_as + " (at " + job.file.string() + ")");
   if (!waiting.empty())
     to_tell_.push_back("The hot-folder watch had not finished these jobs when it stopped; they go back into " +
                        folders.input.string() +
                        " to be run again once no file there has their name: " + common::joined(waiting) + ".");
+  restarted_.insert(restarted_.end(), found.begin(), found.end());
 }
 
-void Watch::put_back_after_restart(const Folders& folders, std::vector<std::string>* back) {
+std::vector<Job> Watch::put_back(const Folders& folders, std::vector<Job> jobs, std::vector<std::string>* back) {
   std::vector<Job> still;
-  for (const Job& job : std::exchange(restarted_, {})) {
+  for (const Job& job : jobs) {
     if (!stamp_of(job.file)) {  // the operator took it
       remove_job_folder(job);
+      let_go(job);
       continue;
     }
     if (move_in(job.file, folders.input, job.arrived_as, 1, false).empty()) {
@@ -339,6 +387,7 @@ void Watch::put_back_after_restart(const Folders& folders, std::vector<std::stri
       continue;
     }
     remove_job_folder(job);
+    let_go(job);
     std::error_code ec;
     const std::string stays = fs::exists(job.file.parent_path(), ec)
                                   ? " (what its run had written stays in " + job.file.parent_path().string() + ")"
@@ -351,7 +400,7 @@ void Watch::put_back_after_restart(const Folders& folders, std::vector<std::stri
                          ", which the watch had not finished when it stopped, is back in " + folders.input.string() +
                          " to be run again" + stays + ".");
   }
-  restarted_ = std::move(still);
+  return still;
 }
 
 void Watch::look_at_left(const Folders& folders) {
@@ -381,6 +430,7 @@ void Watch::look_at_left(const Folders& folders) {
       left.results = move_out(folders, left.results, went, why);
       if (left.results.empty()) {
         fs::remove_all(job.file.parent_path(), ec);  // the job, as it was taken, and its folder
+        let_go(job);
         to_tell_.push_back("The results of the hot-folder job " + job.arrived_as + " are now in " +
                            folders.output.string() + ": " + common::joined(went) + ".");
         continue;
@@ -393,6 +443,7 @@ void Watch::look_at_left(const Folders& folders) {
     }
     if (!stamp_of(job.file)) {  // the operator took it
       remove_job_folder(job);
+      let_go(job);
       continue;
     }
     still.push_back(left);
@@ -402,8 +453,8 @@ void Watch::look_at_left(const Folders& folders) {
 }
 
 std::optional<common::Path> Watch::look(const Folders& folders) {
-  if (!looked_) pick_up_after_restart(folders);
-  else put_back_after_restart(folders);
+  restarted_ = put_back(folders, std::exchange(restarted_, {}));
+  pick_up_stopped(folders);
   looked_ = true;
   look_at_left(folders);
   std::error_code ec;
@@ -485,14 +536,29 @@ Taken Watch::take(const Folders& folders, const common::Path& file) {
                       in_looks(kRetryLooks) + ".",
                   false);
   };
+  auto gone = [&] {
+    seen_.erase(name);
+    return Taken{Took::gone, std::nullopt, ""};
+  };
+  // Claimed first: another watch over these folders that offers it too finds it held, or no
+  // longer there. What cannot be read is told as that, not as a fault of the folder it goes to.
+  Hold claim(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (claim.fd() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return gone();
+    return refuse(file,
+                  "Unable to copy " + name + " into " + folders.ok.string() + ": " + atomic_file::read_reason(errno) +
+                      "." + stays + in_looks(kRetryLooks) + ".",
+                  false);
+  }
+  if (::flock(claim.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return gone();
+  if (!still_named(claim.fd(), file)) return gone();
   std::error_code ec;
   Job job;
   job.arrived_as = name;
-  for (fs::directory_iterator it(folders.temp, ec), end; !ec && it != end; it.increment(ec))
-    job.temp_before.insert(it->path().filename().string());
-  if (ec) return cannot_move(atomic_file::reason(ec.value()));
-  const common::Path folder = job_folder(folders.temp, name);
+  int held = -1;
+  const common::Path folder = job_folder(folders.temp, name, held);
   if (folder.empty()) return cannot_move(atomic_file::reason(errno));
+  Hold hold(held);
   // The copy first: a job never leaves the input folder without one. It never replaces an
   // earlier job's copy, only what this job left of itself when it went back.
   int err = 0;
@@ -532,8 +598,10 @@ Taken Watch::take(const Folders& folders, const common::Path& file) {
     fs::remove(folder, ec);
     // Its copy is no job of its own: the next take replaces it.
     returned_[name] = Returned{job.copy, job.told_before};
+    if (!stamp_of(file)) return gone();  // the operator took it meanwhile
     return cannot_move(not_moved);
   }
+  held_.insert_or_assign(folder, std::move(hold));
   // Taken after the move: a copy across file systems has a time of its own.
   job.taken = stamp_of(job.file).value_or(Stamp{});
   seen_.erase(name);
@@ -563,8 +631,10 @@ Finish Watch::finish(const Folders& folders, const Job& job, const common::PathL
   std::string why;
   const common::PathList stayed = move_out(folders, results, went, why);
   if (stayed.empty()) {
-    remove_written(folders, job, true);
+    std::error_code ec;
+    fs::remove_all(job.file.parent_path(), ec);  // the job, as it was taken, and what its run wrote
     std::erase_if(left_, [&](const Left& l) { return l.job.file == job.file; });
+    let_go(job);
     if (!job.told_before) return Finish{Finished::out, ""};
     return Finish{Finished::out, "The hot-folder job " + name + " was processed once whole; its results are in " +
                                      folders.output.string() + ": " + common::joined(went) + "."};
@@ -583,11 +653,12 @@ Finish Watch::finish(const Folders& folders, const Job& job, const common::PathL
 }
 
 Back Watch::fail(const Folders& folders, const Job& job, const std::string& why) {
-  remove_written(folders, job, false);
+  clear_beside(job);
   const std::string said = why.empty() ? "" : "\n" + why;
   if (!stamp_of(job.file)) {
     // The operator removed it during its run: nothing of it stays.
     remove_job_folder(job);
+    let_go(job);
     std::erase_if(left_, [&](const Left& l) { return l.job.file == job.file; });
     return Back{Change::none,
                 "The hot-folder job " + job.arrived_as + " was not processed. " + where(job, "It") + said};
@@ -612,6 +683,7 @@ Change Watch::go_back_if_changed(const Folders& folders, const Job& job, bool to
   // A newer job of the same name that arrived meanwhile is never replaced.
   if (move_in(job.file, folders.input, job.arrived_as, 1, false).empty()) return Change::waits;
   remove_job_folder(job);
+  let_go(job);
   // What was copied of it is no job of its own: its next take replaces it.
   returned_[job.arrived_as] = Returned{job.copy, told};
   return Change::back;

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,13 +40,12 @@ constexpr int kRetryLooks = 60;
 std::string in_looks(int looks);
 
 // A job taken in: the file in a folder of its own in "hot_temp", under the name it arrived
-// with (its results are named from that), its size and time once there, and what "hot_temp"
-// held before it came; the name it arrived under and its copy in "hot1_ok". `told_before`: an
-// earlier take of it was told as left in "hot_temp", so what becomes of it now is told too.
+// with (its results are named from that), its size and time once there; the name it arrived
+// under and its copy in "hot1_ok". `told_before`: an earlier take of it was told as left in
+// "hot_temp", so what becomes of it now is told too.
 struct Job {
   common::Path file;
   Stamp taken;
-  std::set<std::string> temp_before;
   std::string arrived_as;
   common::Path copy;
   bool told_before = false;
@@ -58,6 +56,7 @@ enum class Took {
   taken,          // `job` is in its folder in "hot_temp", its copy in "hot1_ok"
   refused,        // it stays in "hot1_in", and `tell` says why and when it is tried again
   refused_again,  // the same, for the reason its last refusal gave: nothing new to tell
+  gone,           // it left "hot1_in" first (another watch over these folders took it): nothing to tell
 };
 struct Taken {
   Took how = Took::refused;
@@ -89,21 +88,31 @@ struct Back {
   std::string tell;
 };
 
+// A watch holds every job folder it works in (from its take until the job is out or back) with
+// a lock the kernel drops when the process ends, so that a second watch over the same folders,
+// in another program, leaves its jobs alone and a job folder no live watch holds is known as a
+// stopped watch's.
 class Watch {
  public:
+  Watch() = default;
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+
   // One look at the input folder, at the caller's pace (the window looks once a second): the
   // oldest regular, non-hidden file whose size and modification time the last kSettledLooks
   // looks found unchanged and which is whole, or which kUnfinishedLooks looks found unchanged.
   // Whether it is whole is read once each time it settles. Nothing when there is none or the
   // folder is missing.
-  // The first look picks up what a watch that was stopped mid-job (killed, or the program
-  // closed) left: every job in a job folder of "hot_temp" (a file whose name the folder was
-  // made from) goes back into "hot1_in" under its name (once that is free there), to be run
-  // again, replacing its own copy in "hot1_ok"; unfinished copies (the program's marked names)
-  // in "hot1_ok", "hot1_out", "hot1_in" and the folders of "hot_temp", and empty folders in
-  // "hot_temp", are cleared, nothing else. Each look then tries again the results of stuck
-  // jobs, puts back the jobs left in "hot_temp" that have changed since, and forgets what it
-  // knew of names no longer in "hot1_in". What there is to tell of all this waits in to_tell().
+  // Every look picks up what a watch that was stopped mid-job (killed, or the program closed)
+  // left, in the job folders of "hot_temp" that no live watch holds: every job there (a file
+  // whose name the folder was made from) goes back into "hot1_in" under its name (once that is
+  // free there), to be run again, replacing its own copy in "hot1_ok"; unfinished copies (the
+  // program's marked names) in those folders, and empty ones, are cleared. The first look, and
+  // any that finds such a folder, also clears the unfinished copies in "hot1_ok", "hot1_out",
+  // "hot1_in" and "hot_temp" that no write going on holds; nothing else. Each look then tries
+  // again the results of stuck jobs, puts back the jobs left in "hot_temp" that have changed
+  // since, and forgets what it knew of names no longer in "hot1_in". What there is to tell of
+  // all this waits in to_tell().
   std::optional<common::Path> look(const Folders& folders);
 
   // What the looks since the last call found to tell the operator, a text each.
@@ -112,7 +121,8 @@ class Watch {
   // Makes the job a folder of its own in "hot_temp", copies the job into "hot1_ok" and moves it
   // into that folder under its own name. The copy takes the job's name or, when an earlier
   // job's file has that name there, the first free numbered one: nothing there is replaced,
-  // except the copy of a job that went back (changed, or left by a restart).
+  // except the copy of a job that went back (changed, or left by a restart). A job another
+  // watch is taking, or has taken, is gone.
   // When it cannot, the job stays in "hot1_in": it is offered again kRetryLooks looks later or
   // once it has settled after a change (a name too long to be numbered only after a change).
   Taken take(const Folders& folders, const common::Path& file);
@@ -121,7 +131,7 @@ class Watch {
   // results (at least one: a run that went through leaves its entry, or the outputs a step wrote
   // for it) into "hot1_out" (a folder whole) under their own names or, when an earlier job's
   // result has one of them, all under the first number free for every one, then removes the
-  // job's folder and whatever else appeared in "hot_temp" since the job came, nothing more.
+  // job's folder, nothing more.
   // A result that could not be moved leaves the job where it is, with what was not moved,
   // until a look moves it (or the job changes, and goes back).
   Finish finish(const Folders& folders, const Job& job, const common::PathList& results);
@@ -159,14 +169,28 @@ class Watch {
     common::Path copy;
     bool told = false;  // what became of it before was told
   };
-  void pick_up_after_restart(const Folders& folders);
-  // The job folders in "hot_temp" a stopped watch left, in name order.
-  std::vector<common::Path> stopped_watch_folders(const Folders& folders) const;
-  // Puts back the jobs a stopped watch left and tells what became of them all.
-  void tell_restarted(const Folders& folders);
+  // A job folder's lock, held until this goes.
+  class Hold {
+   public:
+    explicit Hold(int fd = -1) : fd_(fd) {}
+    Hold(Hold&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Hold& operator=(Hold&& other) noexcept;
+    ~Hold();
+    int fd() const { return fd_; }
+
+   private:
+    int fd_;
+  };
+  // Picks up the jobs in the job folders no live watch holds, holding their folders, and tells
+  // what became of them all.
+  void pick_up_stopped(const Folders& folders);
+  // The job folders in "hot_temp" a stopped watch left, in name order, each now held.
+  std::vector<common::Path> stopped_watch_folders(const Folders& folders);
   // Puts back the jobs a stopped watch left whose names are free in "hot1_in"; their names go
-  // to `back` when given, else what became of each is told.
-  void put_back_after_restart(const Folders& folders, std::vector<std::string>* back = nullptr);
+  // to `back` when given, else what became of each is told. The jobs that wait for their names.
+  std::vector<Job> put_back(const Folders& folders, std::vector<Job> jobs, std::vector<std::string>* back = nullptr);
+  // Lets go of a job's folder once it is removed or left to itself.
+  void let_go(const Job& job);
   void look_at_left(const Folders& folders);
   Taken refuse(const common::Path& file, const std::string& why, bool until_changed);
   void leave(const Job& job, const common::PathList& results);
@@ -174,6 +198,7 @@ class Watch {
   Change go_back_if_changed(const Folders& folders, const Job& job, bool told);
 
   bool looked_ = false;
+  std::map<common::Path, Hold> held_;  // the job folders this watch holds
   std::map<std::string, Seen> seen_;
   std::map<std::string, Refusal> refused_;
   std::map<std::string, Returned> returned_;

@@ -19,6 +19,7 @@
 #include "script/hot_folder.h"
 #include "support/bounded_run.h"
 #include "support/fixtures.h"
+#include "support/obey_permissions.h"
 #include "support/other_writers.h"
 #include "support/pdf_inspector.h"
 #include "support/pdf_update.h"
@@ -669,6 +670,60 @@ TEST_F(HotFolderTest, AFolderMovesWholeFromAnotherFileSystem) {
   EXPECT_EQ(readFile((folders.output / "parts (2)" / "inner" / "b.pdf").string()), "b");
   EXPECT_EQ(namesIn(folders.output / "parts"), std::vector<std::string>{"old.pdf"});
   EXPECT_EQ(readFile((folders.output / ".parts.part").string()), "an operator's");
+}
+
+// A job that cannot be read is told as that, not as a folder it could not be written in:
+// taken in, and moved in from another file system. Root reads whatever the permissions say, so
+// these run with that power set aside.
+TEST_F(HotFolderTest, AJobThatCannotBeReadIsToldSo) {
+  struct Case {
+    const char* name;
+    fs::path from;
+    std::function<std::string()> try_it;  // what is told
+    std::string told;
+  };
+  const fs::path job = folders.input / "job.pdf";
+  const fs::path elsewhere = fs::path("/dev/shm") / ("hot-folder-test-" + std::to_string(::getpid()) + ".pdf");
+  struct stat here_st {
+  }, there_st{};
+  const bool other_file_system = ::stat(tmp.path().c_str(), &here_st) == 0 &&
+                                 ::stat(elsewhere.parent_path().c_str(), &there_st) == 0 &&
+                                 here_st.st_dev != there_st.st_dev;
+  std::vector<Case> cases = {{"taken in", job,
+                              [&] {
+                                hot_folder::Watch fresh;
+                                return fresh.take(folders, job).tell;
+                              },
+                              "Unable to copy job.pdf into " + folders.ok.string() +
+                                  ": no permission to read it. It stays in " + folders.input.string() +
+                                  " and is tried again in a minute."}};
+  if (other_file_system)
+    cases.push_back({"moved from another file system", elsewhere,
+                     [&] {
+                       std::string why;
+                       return hot_folder::move_in(elsewhere, folders.output, "job.pdf", 1, true, &why).empty()
+                                  ? why
+                                  : "moved";
+                     },
+                     "no permission to read it"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = pdf(c.from);
+    fs::permissions(c.from, fs::perms::owner_write, fs::perm_options::replace);
+    std::string told;
+    {
+      testsupport::ObeyPermissions obey;
+      ASSERT_TRUE(readFile(c.from.string()).empty()) << "the job cannot be made unreadable";
+      told = c.try_it();
+    }
+    fs::permissions(c.from, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    EXPECT_EQ(told, c.told);
+    EXPECT_TRUE(readFile(c.from.string()) == bytes);
+    EXPECT_TRUE(namesIn(folders.ok).empty());
+    EXPECT_TRUE(namesIn(folders.output).empty());
+    EXPECT_EQ(namesIn(folders.temp), std::vector<std::string>{"keep.txt"});
+    fs::remove(c.from);
+  }
 }
 
 // A job whose result cannot go out stays with it, however often it is finished; the sender was
