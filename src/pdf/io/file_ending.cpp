@@ -299,8 +299,9 @@ std::uint64_t past_stream(Bytes& b, std::uint64_t at, std::uint64_t length) {
 }
 
 // The file read forwards from `from`, a point outside any object, as a reader rebuilding it
-// would: where the last revision ends after it (or the first, with `first`), and whether the
-// syntax of an update follows.
+// would: where the last revision ends after it, and whether the syntax of an update follows.
+// With `first`, only the object or table at `from` is read: the end right after it, or none
+// when another object or table comes first.
 struct Scan {
   std::optional<std::uint64_t> end;  // past the last revision's end
   bool update_after = false;         // an update's syntax after it, with no end of its own
@@ -315,6 +316,7 @@ Scan scan(Bytes& b, std::uint64_t from, std::optional<std::uint64_t> end, bool f
     // An update's structure: at the top, or mending an object that lacks its "endobj".
     if (is_digit(c) && (at == from || !is_digit(b[at - 1]))) {
       if (const std::uint64_t header = object_header(b, at, from)) {
+        if (first && at != from) return s;
         s.update_after = true;
         inObject = true;
         length = kNoLength;
@@ -322,6 +324,7 @@ Scan scan(Bytes& b, std::uint64_t from, std::optional<std::uint64_t> end, bool f
         continue;
       }
     } else if (c == 'x' && xref_section(b, at, from)) {
+      if (first && at != from) return s;
       s.update_after = true;
       inObject = false;
       at = past_table(b, at).value_or(at + 4);
@@ -398,8 +401,8 @@ std::uint64_t prev_in(Bytes& b, std::uint64_t at) {
   return kNoLength;
 }
 
-// The cross-reference at `at` (a table and its trailer, or a stream's object), read forwards to
-// the end of the revision it begins: past that "%%EOF", or 0 when there is none or none begins
+// The cross-reference at `at` (a table and its trailer, or a stream's object): the end of a
+// revision right after it (past that "%%EOF"), or 0 when none follows it there or none begins
 // there; with its /Prev.
 struct Section {
   std::uint64_t end = 0;
@@ -417,9 +420,7 @@ Section section_at(Bytes& b, std::uint64_t at) {
   } else {
     return {};
   }
-  const Scan s = scan(b, at, std::nullopt, true);
-  if (!s.end) return {};
-  return {*s.end, dictionary ? prev_in(b, dictionary) : kNoLength};
+  return {scan(b, at, std::nullopt, true).end.value_or(0), dictionary ? prev_in(b, dictionary) : kNoLength};
 }
 
 // Where the reading forwards after the last revision's end `x` begins: past it when the
@@ -432,10 +433,10 @@ std::optional<std::uint64_t> read_from(Bytes& b, std::uint64_t begin, const Star
   const std::uint64_t room = b.size() - begin;
   if (x.offset >= room) return std::nullopt;
   const Section s = section_at(b, begin + x.offset);
-  if (s.end == 0 || s.end > x.after) return std::nullopt;
   if (s.end == x.after) return x.after;
   if (s.prev < room && section_at(b, begin + s.prev).end == x.after) return x.after;
-  return s.end;
+  if (s.end != 0 && s.end < x.after) return s.end;
+  return std::nullopt;
 }
 
 // Where the first "%PDF-" of the file begins, if it comes before the file's first object
