@@ -181,7 +181,8 @@ TEST(FileEnding, EveryFileEndsOneOfFourWays) {
       cases.push_back({name + ", cut after that mark", m.bytes.substr(0, m.mark_at + 105), Ending::CutInUpdate});
     }
     // Shapes of a revision's end and of an update that readers take as they stand: a last mark
-    // without its line end, an update that starts right after the mark, a content stream whose
+    // without its line end, an update that starts right after the mark, an update whose
+    // cross-reference is a stream (its object without its endobj too), a content stream whose
     // keyword has spaces before its line end; "startxref" run into a word is none.
     std::string bare = whole;
     while (file_ending::is_white(bare.back())) bare.pop_back();
