@@ -329,6 +329,10 @@ TEST(EngineErrors, AFileCutInsideAnUpdateIsRefusedAndJunkAfterItsEndIsNot) {
   for (const auto& [writer, file] : sources) {
     const std::string whole = readFile(file);
     const Updated paged = withUpdate(whole, 30000), small = withUpdate(whole);
+    // The end of the file the update is appended to, inside the update: cut right after it, the
+    // file reads as that file.
+    const Updated inContent = withUpdate(whole, 30000, MarkIn::PreviousEndInStream),
+                  inTitle = withUpdate(whole, 0, MarkIn::PreviousEndInString);
     struct Case {
       std::string name;
       std::string bytes;
@@ -343,6 +347,9 @@ TEST(EngineErrors, AFileCutInsideAnUpdateIsRefusedAndJunkAfterItsEndIsNot) {
         {"a small update cut in its cross-reference",
          small.bytes.substr(0, small.bytes.find("xref\n", small.update_at) + 8), 0},
         {"a small update cut before its offset", small.bytes.substr(0, small.bytes.rfind("startxref") + 10), 0},
+        {"cut after an end in the update's content", inContent.bytes.substr(0, inContent.mark_at + 6), 0},
+        {"cut after an end in the update's title", inTitle.bytes.substr(0, inTitle.mark_at + 6), 0},
+        {"an update whose cross-reference is a stream without its endobj", withStreamUpdate(whole, false), 20},
         {"70 KB of junk after it", whole + std::string(70000, 'J'), 20},
         {"128 KB of zeros after it", whole + std::string(128 * 1024, '\0'), 20},
         {"a mail boundary after it", whole + "\r\n--=_part_1--\r\n", 20},

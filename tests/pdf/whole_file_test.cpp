@@ -127,6 +127,8 @@ TEST(FileEnding, EveryFileEndsOneOfFourWays) {
       std::string name;
       std::string bytes;
       Ending ending;
+      // The library mends what it reads (warns): the file does not count as arrived whole.
+      bool mended = false;
     };
     std::vector<Case> cases = {
         {"as written", whole, Ending::Revision},
@@ -164,17 +166,50 @@ TEST(FileEnding, EveryFileEndsOneOfFourWays) {
         {"its update cut inside its first object header", u.bytes.substr(0, u.bytes.find(" obj", u.update_at) + 2),
          Ending::CutInUpdate},
     };
-    // A "%%EOF" inside the update (a comment, a string, a stream, an embedded file's end):
-    // whole, the file is its update; cut at or after that mark, it is cut inside it.
+    // A "%%EOF" inside the update (a comment, a string, a stream, an embedded file's end, the
+    // end of the file it is appended to, whose offset leads to a cross-reference): whole, the
+    // file is its update; cut at or after that mark, it is cut inside it.
     for (const auto& [where, mark] :
          {std::pair{"a comment", MarkIn::Comment}, std::pair{"a string", MarkIn::String},
-          std::pair{"a stream", MarkIn::Stream}, std::pair{"an embedded file's end", MarkIn::EmbeddedEnd}}) {
+          std::pair{"a stream", MarkIn::Stream}, std::pair{"an embedded file's end", MarkIn::EmbeddedEnd},
+          std::pair{"the title, the previous end", MarkIn::PreviousEndInString},
+          std::pair{"the content, the previous end", MarkIn::PreviousEndInStream}}) {
       const Updated m = withUpdate(whole, 40000, mark);
       const std::string name = std::string("its update with a %%EOF in ") + where;
       cases.push_back({name, m.bytes, Ending::Revision});
       cases.push_back({name + ", cut at that mark", m.bytes.substr(0, m.mark_at + 5), Ending::CutInUpdate});
       cases.push_back({name + ", cut after that mark", m.bytes.substr(0, m.mark_at + 105), Ending::CutInUpdate});
     }
+    // Shapes of a revision's end and of an update that readers take as they stand: a last mark
+    // without its line end, an update that starts right after the mark, an update whose
+    // cross-reference is a stream (its object without its endobj too), a content stream whose
+    // keyword has spaces before its line end; "startxref" run into a word is none.
+    std::string bare = whole;
+    while (file_ending::is_white(bare.back())) bare.pop_back();
+    const Updated onBare = withUpdate(bare);
+    std::string glued = onBare.bytes;
+    glued.erase(bare.size(), 1);
+    glued.insert(bare.size() - 5, " ");
+    const Updated previous = withUpdate(whole, 40000, MarkIn::PreviousEndInStream);
+    std::string keywordSpaced = previous.bytes.substr(0, previous.mark_at + 6);
+    keywordSpaced.replace(keywordSpaced.find("stream\n", previous.update_at), 7, "stream \r\n");
+    std::string joined = u.bytes;
+    joined.insert(joined.rfind("startxref"), "x");
+    cases.insert(
+        cases.end(),
+        {
+            {"its last line end taken off", bare, Ending::Revision},
+            {"with its update, its last line end taken off", u.bytes.substr(0, u.bytes.size() - 1), Ending::Revision},
+            {"an update right after its end mark", glued, Ending::Revision},
+            {"an update right after its end mark, cut after an object header",
+             glued.substr(0, glued.find(" obj", bare.size()) + 5), Ending::CutInUpdate},
+            {"an update whose startxref runs into a word", joined, Ending::CutInUpdate},
+            {"an update whose cross-reference is a stream", withStreamUpdate(whole, true), Ending::Revision},
+            {"an update whose cross-reference is a stream without its endobj", withStreamUpdate(whole, false),
+             Ending::Revision, true},
+            {"its update cut after the previous end in its content, its stream keyword spaced", keywordSpaced,
+             Ending::CutInUpdate},
+        });
     // An update after white space, each of its keywords across the edge of a read piece: whole,
     // and cut right after that keyword.
     for (const std::string keyword : {" obj", "xref", "trailer", "startxref", "%%EOF"})
@@ -204,7 +239,7 @@ TEST(FileEnding, EveryFileEndsOneOfFourWays) {
       const std::string file = dir.file("ending.pdf");
       ASSERT_TRUE(writeFile(file, c.bytes));
       EXPECT_EQ(int(file_ending::ending_of(file)), int(c.ending));
-      EXPECT_EQ(whole_file::is_whole(file), c.ending == Ending::Revision);
+      EXPECT_EQ(whole_file::is_whole(file), c.ending == Ending::Revision && !c.mended);
     }
   }
   makeEmptyFile(dir.file("empty.pdf"));

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <tuple>
 
 #include "field_trees.h"
 #include "other_writers.h"
@@ -778,6 +779,14 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
     }
     put(add(stem + "_cut_at.pdf", ""), u.bytes.substr(0, u.mark_at + 5));
     put(add(stem + "_cut_after.pdf", ""), u.bytes.substr(0, u.mark_at + 105));
+  }
+  // The end of the file an update is appended to, in the update's title or content, the update
+  // cut right after it: read as it stands, the file is the one before the update.
+  for (const auto& [name, in, bytes] :
+       {std::tuple{"previous_end_string_gs", MarkIn::PreviousEndInString, &original},
+        std::tuple{"previous_end_stream_cairo", MarkIn::PreviousEndInStream, &cairoBytes}}) {
+    const Updated u = withUpdate(*bytes, in == MarkIn::PreviousEndInStream ? 40000 : 0, in);
+    put(add(std::string("update_mark_") + name + "_cut_at.pdf", ""), u.bytes.substr(0, u.mark_at + 6));
   }
 
   // Junk before and after files whose objects are in object streams, with a cross-reference

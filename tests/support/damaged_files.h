@@ -59,6 +59,10 @@ struct DamagedFile {
 //                         its own in a comment, a string, the page's content, or an embedded
 //                         file's end in that content; each also cut at that mark (…_cut_at.pdf)
 //                         and 100 bytes after it (…_cut_after.pdf)
+//   update_mark_previous_end_string_gs_cut_at.pdf, update_mark_previous_end_stream_cairo_cut_at.pdf
+//                         an update cut right after the end of the file it is appended to (its
+//                         offset leading to that file's cross-reference), held in its title or
+//                         in its new page's content
 //   objstm_*_qpdf.pdf, hybrid_*_qpdf.pdf  the job with object streams (QPDF's), and as a hybrid
 //                         file: 2 KB of spaces or 2 MB of junk after it (spaces_after_2k,
 //                         junk_after_2m), 1,024 or 1,100 bytes of junk before it

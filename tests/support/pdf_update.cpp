@@ -12,7 +12,7 @@
 namespace testsupport {
 
 Updated withUpdate(const std::string& pdf, std::size_t page_content, MarkIn in, std::size_t gap) {
-  if ((in == MarkIn::Stream || in == MarkIn::EmbeddedEnd) && page_content == 0)
+  if ((in == MarkIn::Stream || in == MarkIn::EmbeddedEnd || in == MarkIn::PreviousEndInStream) && page_content == 0)
     throw std::runtime_error("a mark in a stream needs a page");
   QPDF q;
   q.processMemoryFile("original", pdf.data(), pdf.size());
@@ -37,7 +37,10 @@ Updated withUpdate(const std::string& pdf, std::size_t page_content, MarkIn in, 
     objects.push_back({n, g, u.bytes.size()});
     u.bytes += std::to_string(n) + " " + std::to_string(g) + " obj\n" + body + "\nendobj\n";
   };
-  const std::string inTitle = in == MarkIn::String ? "\n%%EOF\n" : "";
+  const std::string previousEnd = "startxref\n" + std::to_string(prev) + "\n%%EOF\n";
+  const std::string inTitle = in == MarkIn::String                ? "\n%%EOF\n"
+                              : in == MarkIn::PreviousEndInString ? "\n" + previousEnd
+                                                                  : "";
   object(number, "<< /Title (" + std::string(120, 'u') + inTitle + ") /Producer (an update) >>");
   if (in == MarkIn::Comment) u.bytes += "% saved by an editor\n%%EOF\n";
   long long size = number + 1;
@@ -47,6 +50,7 @@ Updated withUpdate(const std::string& pdf, std::size_t page_content, MarkIn in, 
     if (in == MarkIn::Stream) content += "%%EOF\n";
     // The end of a file the content carries along: its offset leads nowhere in this one.
     if (in == MarkIn::EmbeddedEnd) content += "% trailer\n% << /Size 3 >>\nstartxref\n9\n%%EOF\n";
+    if (in == MarkIn::PreviousEndInStream) content += "endstream\nendobj\n" + previousEnd;
     while (content.size() < page_content) content += "% padding that an editor's content may hold\n";
     content.resize(page_content, '\n');
     object(number + 1, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
@@ -76,6 +80,34 @@ Updated withUpdate(const std::string& pdf, std::size_t page_content, MarkIn in, 
              "\n%%EOF\n";
   if (in != MarkIn::Nowhere) u.mark_at = u.bytes.find("%%EOF", u.update_at);
   return u;
+}
+
+std::string withStreamUpdate(const std::string& pdf, bool endobj) {
+  QPDF q;
+  q.processMemoryFile("original", pdf.data(), pdf.size());
+  QPDFObjectHandle trailer = q.getTrailer();
+  const std::string number = std::to_string(trailer.getKey("/Size").getIntValueAsInt());
+  const std::string stream = std::to_string(trailer.getKey("/Size").getIntValueAsInt() + 1);
+  const std::size_t mark = pdf.rfind("startxref");
+  if (mark == std::string::npos) throw std::runtime_error("no startxref");
+  const std::string prev = std::to_string(std::stoll(pdf.substr(mark + 9)));
+  std::string bytes = pdf;
+  if (bytes.back() != '\n' && bytes.back() != '\r') bytes += '\n';
+  const std::size_t info = bytes.size();
+  bytes += number + " 0 obj\n<< /Title (an update) /Producer (an update) >>\nendobj\n";
+  const std::size_t xref = bytes.size();
+  // Entries of type 1: the offset in four bytes, generation 0 in two.
+  std::string entries;
+  for (std::size_t at : {info, xref}) {
+    entries += '\1';
+    for (int shift = 24; shift >= 0; shift -= 8) entries += static_cast<char>((at >> shift) & 0xff);
+    entries += std::string(2, '\0');
+  }
+  bytes += stream + " 0 obj\n<< /Type /XRef /Size " + std::to_string(std::stoi(stream) + 1) + " /W [1 4 2] /Index [" +
+           number + " 2] /Root " + trailer.getKey("/Root").unparse() + " /Info " + number + " 0 R /Prev " + prev +
+           " /Length " + std::to_string(entries.size()) + " >>\nstream\n" + entries + "\nendstream\n" +
+           (endobj ? "endobj\n" : "") + "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return bytes;
 }
 
 std::string hybridOf(const std::string& pdf) {

@@ -15,8 +15,11 @@ struct Updated {
 // Where an update holds a "%%EOF" of its own, on a line of its own, before its end: nowhere, a
 // comment between its objects, its info dictionary's title (a string), its new page's content
 // (a stream), or an embedded file's end ("startxref", an offset of that file, "%%EOF") in that
-// content. The last two need a new page.
-enum class MarkIn { Nowhere, Comment, String, Stream, EmbeddedEnd };
+// content. Or the end of the file it is appended to ("startxref", that file's own offset, which
+// leads to its cross-reference, "%%EOF"), as a copy of that file carried along holds it: in the
+// title, or after an "endstream" and "endobj" in the new page's content. Those in content need a
+// new page.
+enum class MarkIn { Nowhere, Comment, String, Stream, EmbeddedEnd, PreviousEndInString, PreviousEndInStream };
 
 // `pdf` (a whole, unencrypted PDF) with an update appended: a new info dictionary, or with
 // `page_content` > 0 also a new last page drawing a grey square, its content stream padded to
@@ -25,6 +28,11 @@ enum class MarkIn { Nowhere, Comment, String, Stream, EmbeddedEnd };
 // `gap` line ends stand between the file and its update.
 Updated withUpdate(const std::string& pdf, std::size_t page_content = 0, MarkIn mark = MarkIn::Nowhere,
                    std::size_t gap = 0);
+
+// `pdf` (a whole, unencrypted PDF) with an update whose cross-reference is a stream, as writers
+// that use object streams append one: a new info dictionary, then the stream's object, with or
+// without the "endobj" readers do without. Throws std::runtime_error when `pdf` cannot be read.
+std::string withStreamUpdate(const std::string& pdf, bool endobj);
 
 // `pdf`, a file whose cross-reference is a stream (QPDF's with object streams), as a hybrid
 // file: a cross-reference table of the objects stored on their own after it, whose trailer

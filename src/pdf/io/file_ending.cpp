@@ -206,48 +206,60 @@ std::optional<std::uint64_t> last_end(Bytes& b) {
   return std::nullopt;
 }
 
-// Whether a cross-reference (a table, or a stream's object header) begins at `at`, past white
-// space: where a reader that follows a "startxref" offset goes.
-bool cross_reference_at(Bytes& b, std::uint64_t at) {
-  if (at >= b.size()) return false;
-  at = b.skip_white(at);
-  if (b.matches(at, "xref")) return true;
-  std::uint64_t i = at;
-  for (int number = 0; number < 2; ++number) {
-    const std::uint64_t digits = b.skip_digits(i);
-    if (digits == i) return false;
-    i = b.skip_white(digits);
-    if (i == digits) return false;
+// Past the literal string whose "(" is at `at`: its parentheses balanced, a backslash escaping
+// the byte after it; the end of the file when the string is cut.
+std::uint64_t past_string(Bytes& b, std::uint64_t at) {
+  std::uint64_t depth = 0;
+  for (; at < b.size(); ++at) {
+    const char c = b[at];
+    if (c == '\\') ++at;
+    else if (c == '(') ++depth;
+    else if (c == ')' && --depth == 0) return at + 1;
   }
-  return b.matches(i, "obj");
+  return b.size();
 }
 
-// The file read forwards from `from`, a point outside any object, as a reader rebuilding it
-// would: where the last revision ends after it, and whether the syntax of an update follows.
-struct Scan {
-  std::optional<std::uint64_t> end;  // past the last revision's end
-  bool update_after = false;         // an update's syntax after it, with no end of its own
-};
+// The line end that closes the comment at `at`, or the end of the file.
+std::uint64_t past_comment(Bytes& b, std::uint64_t at) {
+  while (at < b.size() && !is_eol(b[at])) ++at;
+  return at;
+}
+
+// Whether the keyword "stream" stands at `at` inside an object: after the dictionary (white space
+// or its ">>") and followed by white space, a delimiter or the end of the file. Readers take it so
+// whether or not its line end comes right after it.
+bool stream_at(Bytes& b, std::uint64_t at) {
+  if (at == 0 || !b.matches(at, "stream") || !(is_white(b[at - 1]) || b[at - 1] == '>')) return false;
+  const std::uint64_t after = at + 6;
+  return after == b.size() || is_white(b[after]) || is_delimiter(b[after]);
+}
+
+// Past a cross-reference table whose "xref" is at `at`: at its "trailer", or nothing when no
+// "trailer" follows it (a table cut short). Each subsection's entries are passed over as a
+// count of 20-byte lines when they are so written, else the table is read through.
+std::optional<std::uint64_t> past_table(Bytes& b, std::uint64_t at) {
+  for (std::uint64_t i = b.skip_white(at + 4); i < b.size(); i = b.skip_white(i)) {
+    if (b.matches(i, "trailer")) return i;
+    // A subsection line "first count", then its entries.
+    const std::uint64_t first = b.skip_digits(i);
+    std::uint64_t j = first;
+    while (j < b.size() && (b[j] == ' ' || b[j] == '\t')) ++j;
+    std::uint64_t count = 0;
+    const std::uint64_t digits = b.skip_digits(j, &count);
+    const std::uint64_t entries = b.skip_white(digits);
+    if (first == i || j == first || digits == j || count >= (b.size() - entries) / 20) break;
+    const std::uint64_t next = entries + 20 * count;
+    if (count > 0 && !(is_digit(b[entries]) && is_white(b[next - 1]))) break;
+    i = next;
+  }
+  // Entries of another width: the first "trailer" at the start of a line after them.
+  for (std::uint64_t k = at + 4; k < b.size(); ++k)
+    if (b[k] == 't' && b.matches(k, "trailer") && line_start(b, k, at)) return k;
+  return std::nullopt;
+}
 
 // A length the file does not give directly.
 constexpr std::uint64_t kNoLength = UINT64_MAX;
-
-// After "stream" at `at`: past the stream's data and its "endstream", or the end of the file
-// when the stream is cut. `length` is its direct /Length, or kNoLength.
-std::uint64_t past_stream(Bytes& b, std::uint64_t at, std::uint64_t length) {
-  std::uint64_t data = at + 6;
-  if (data < b.size() && b[data] == '\r') ++data;
-  if (data < b.size() && b[data] == '\n') ++data;
-  if (length != kNoLength) {
-    if (length >= b.size() - data) return b.size();
-    const std::uint64_t end = b.skip_white(data + length);
-    if (b.matches(end, "endstream")) return end + 9;
-  }
-  // A length that is a reference, or a wrong one: the first "endstream" after the data's start.
-  for (std::uint64_t i = data; i < b.size(); ++i)
-    if (b[i] == 'e' && b.matches(i, "endstream")) return i + 9;
-  return b.size();
-}
 
 // The direct value of a "/Length" key at `at`, or kNoLength.
 std::uint64_t direct_length(Bytes& b, std::uint64_t at) {
@@ -265,7 +277,37 @@ std::uint64_t direct_length(Bytes& b, std::uint64_t at) {
   return value;
 }
 
-Scan scan(Bytes& b, std::uint64_t from, std::optional<std::uint64_t> end) {
+// After "stream" at `at`: past the stream's data and its "endstream", or the end of the file
+// when the stream is cut. `length` is its direct /Length, or kNoLength.
+std::uint64_t past_stream(Bytes& b, std::uint64_t at, std::uint64_t length) {
+  // The data begins past the keyword's line end, spaces before that end included.
+  std::uint64_t data = at + 6;
+  for (std::uint64_t i = data; i < b.size() && is_white(b[i]); ++i)
+    if (is_eol(b[i])) {
+      data = i + (b[i] == '\r' && i + 1 < b.size() && b[i + 1] == '\n' ? 2 : 1);
+      break;
+    }
+  if (length != kNoLength) {
+    if (length >= b.size() - data) return b.size();
+    const std::uint64_t end = b.skip_white(data + length);
+    if (b.matches(end, "endstream")) return end + 9;
+  }
+  // A length that is a reference, or a wrong one: the first "endstream" after the data's start.
+  for (std::uint64_t i = data; i < b.size(); ++i)
+    if (b[i] == 'e' && b.matches(i, "endstream")) return i + 9;
+  return b.size();
+}
+
+// The file read forwards from `from`, a point outside any object, as a reader rebuilding it
+// would: where the last revision ends after it, and whether the syntax of an update follows.
+// With `first`, only the object or table at `from` is read: the end right after it, or none
+// when another object or table comes first.
+struct Scan {
+  std::optional<std::uint64_t> end;  // past the last revision's end
+  bool update_after = false;         // an update's syntax after it, with no end of its own
+};
+
+Scan scan(Bytes& b, std::uint64_t from, std::optional<std::uint64_t> end, bool first = false) {
   Scan s{end, false};
   bool inObject = false;
   std::uint64_t length = kNoLength;
@@ -274,6 +316,7 @@ Scan scan(Bytes& b, std::uint64_t from, std::optional<std::uint64_t> end) {
     // An update's structure: at the top, or mending an object that lacks its "endobj".
     if (is_digit(c) && (at == from || !is_digit(b[at - 1]))) {
       if (const std::uint64_t header = object_header(b, at, from)) {
+        if (first && at != from) return s;
         s.update_after = true;
         inObject = true;
         length = kNoLength;
@@ -281,9 +324,10 @@ Scan scan(Bytes& b, std::uint64_t from, std::optional<std::uint64_t> end) {
         continue;
       }
     } else if (c == 'x' && xref_section(b, at, from)) {
+      if (first && at != from) return s;
       s.update_after = true;
       inObject = false;
-      at += 4;
+      at = past_table(b, at).value_or(at + 4);
       continue;
     } else if (c == 't' && trailer(b, at, from)) {
       s.update_after = true;
@@ -296,16 +340,25 @@ Scan scan(Bytes& b, std::uint64_t from, std::optional<std::uint64_t> end) {
       if ((x.what == Startxref::End || (x.what == Startxref::Offset && x.after > at)) && s.update_after) {
         s.end = x.after;
         s.update_after = false;
+        if (first) return s;
         inObject = false;
         at = x.after;
         continue;
       }
     }
     if (inObject) {
+      // A string or a comment holds no syntax.
+      if (c == '(') {
+        at = past_string(b, at);
+        continue;
+      }
+      if (c == '%') {
+        at = past_comment(b, at);
+        continue;
+      }
       if (c == '/' && b.matches(at, "/Length")) {
         length = direct_length(b, at);
-      } else if (c == 's' && b.matches(at, "stream") && at > 0 && (is_white(b[at - 1]) || b[at - 1] == '>') &&
-                 at + 6 < b.size() && is_eol(b[at + 6])) {
+      } else if (c == 's' && stream_at(b, at)) {
         at = past_stream(b, at, length);
         continue;
       } else if (c == 'e' && b.matches(at, "endobj")) {
@@ -317,6 +370,73 @@ Scan scan(Bytes& b, std::uint64_t from, std::optional<std::uint64_t> end) {
     ++at;
   }
   return s;
+}
+
+// The direct value of the /Prev of the dictionary whose "<<" is at `at` (its own, not one
+// nested in it), or kNoLength.
+std::uint64_t prev_in(Bytes& b, std::uint64_t at) {
+  if (!b.matches(at, "<<")) return kNoLength;
+  std::uint64_t depth = 0;
+  for (std::uint64_t i = at; i < b.size();) {
+    const char c = b[i];
+    if (c == '(') {
+      i = past_string(b, i);
+    } else if (c == '%') {
+      i = past_comment(b, i);
+    } else if (c == '<' && b.matches(i, "<<")) {
+      ++depth;
+      i += 2;
+    } else if (c == '>' && b.matches(i, ">>")) {
+      if (--depth == 0) break;
+      i += 2;
+    } else if (c == '/' && depth == 1 && b.matches(i, "/Prev") && i + 5 < b.size() &&
+               (is_white(b[i + 5]) || is_delimiter(b[i + 5]))) {
+      std::uint64_t value = 0;
+      const std::uint64_t from = b.skip_white(i + 5);
+      return b.skip_digits(from, &value) > from ? value : kNoLength;
+    } else {
+      ++i;
+    }
+  }
+  return kNoLength;
+}
+
+// The cross-reference at `at` (a table and its trailer, or a stream's object): the end of a
+// revision right after it (past that "%%EOF"), or 0 when none follows it there or none begins
+// there; with its /Prev.
+struct Section {
+  std::uint64_t end = 0;
+  std::uint64_t prev = kNoLength;
+};
+
+Section section_at(Bytes& b, std::uint64_t at) {
+  at = b.skip_white(at);
+  std::uint64_t dictionary = 0;
+  if (xref_section(b, at, at)) {
+    const std::optional<std::uint64_t> t = past_table(b, at);
+    if (t) dictionary = b.skip_white(*t + 7);
+  } else if (const std::uint64_t header = object_header(b, at, at)) {
+    dictionary = b.skip_white(header);
+  } else {
+    return {};
+  }
+  return {scan(b, at, std::nullopt, true).end.value_or(0), dictionary ? prev_in(b, dictionary) : kNoLength};
+}
+
+// Where the reading forwards after the last revision's end `x` begins: past it when the
+// cross-reference its offset leads to (counted from the header at `begin`) is the one it closes,
+// as is a linearized file's first-page cross-reference whose /Prev leads to the one it closes;
+// at the end of the earlier revision that cross-reference closes, when updates follow that one;
+// nothing when the offset leads to no cross-reference closing a revision (an end inside a stream
+// of an update, or an offset that leads elsewhere).
+std::optional<std::uint64_t> read_from(Bytes& b, std::uint64_t begin, const Startxref& x) {
+  const std::uint64_t room = b.size() - begin;
+  if (x.offset >= room) return std::nullopt;
+  const Section s = section_at(b, begin + x.offset);
+  if (s.end == x.after) return x.after;
+  if (s.prev < room && section_at(b, begin + s.prev).end == x.after) return x.after;
+  if (s.end != 0 && s.end < x.after) return s.end;
+  return std::nullopt;
 }
 
 // Where the first "%PDF-" of the file begins, if it comes before the file's first object
@@ -394,14 +514,12 @@ Reading reading_of(const std::string& file) {
   r.begin = header.value_or(0);
   const std::optional<std::uint64_t> last = last_end(b);
   if (!last) return r;
-  // An end whose offset leads to a cross-reference is one (offsets count from the header, as
-  // readers take them); one whose offset leads elsewhere may stand inside a stream of an
-  // update (an embedded file's end) and is read in its place from the header on.
+  // An end that closes the cross-reference its offset leads to is one. Otherwise it may stand
+  // inside a stream or a string of an update: the reading forwards from the end of the revision
+  // that cross-reference closes, or from the header when there is none, places it.
   const Startxref x = startxref(b, *last);
-  Scan s;
-  if (!header || (x.offset < size - r.begin && cross_reference_at(b, r.begin + x.offset)))
-    s = scan(b, x.after, x.after);
-  else s = scan(b, r.begin, std::nullopt);
+  const std::optional<std::uint64_t> from = header ? read_from(b, r.begin, x) : x.after;
+  const Scan s = from ? scan(b, *from, *from) : scan(b, r.begin, std::nullopt);
   if (!s.end) return r;
   if (s.update_after) {
     r.ending = Ending::CutInUpdate;

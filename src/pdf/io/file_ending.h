@@ -25,8 +25,9 @@ constexpr std::string_view kRebuildWarning = "Attempting to reconstruct cross-re
 // followed by nothing, white space or the start of an update. Other file syntax counts only
 // where a reader takes it as such: an object header "N G obj" at the start of a line and
 // followed by an object, "xref" at the start of a line and followed by a subsection line,
-// "trailer" at the start of a line and followed by "<<". An object's streams are passed over,
-// so a "%%EOF" in a comment, a string or a stream of an update ends nothing.
+// "trailer" at the start of a line and followed by "<<", "startxref" as a word of its own. An
+// object's strings, comments and streams are passed over, so a "%%EOF" in a comment, a string or
+// a stream of an update ends nothing, even where its offset leads to an earlier cross-reference.
 enum class Ending {
   // "startxref", its offset and "%%EOF", each on a line of its own, within the last
   // kEndWindow bytes, ending a revision, and nothing after but white space.
