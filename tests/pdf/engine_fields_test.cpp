@@ -119,6 +119,9 @@ TEST(EngineFields, TreesDeeperThanAnyFormAreDamagedForWholePagesAndTheGreyTest) 
     EXPECT_GE(engine.GetInPageGray(1), 0) << engine.LastError();
     ASSERT_EQ(engine.ImportPDFFile(1), 2) << engine.LastError();
     InspectedPdf pdf = closeAndInspect(engine, out);
+    // The copy holds no loop of fields, whatever the input's tree.
+    std::string report;
+    EXPECT_TRUE(qpdfCheck(out, &report)) << report;
     for (const auto& field : c.fields)
       EXPECT_NE(std::find(pdf.fieldNames.begin(), pdf.fieldNames.end(), field), pdf.fieldNames.end())
           << field << " lost; fields: " << ::testing::PrintToString(pdf.fieldNames);

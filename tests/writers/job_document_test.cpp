@@ -1313,6 +1313,32 @@ std::vector<std::string> appearanceFontFaults(const std::string& path) {
   return faults;
 }
 
+// The form job as made and as other programs rewrite it with its form (MuPDF, QPDF in object
+// streams), each named; a writer that draws the fields into the page is left out.
+std::vector<std::pair<std::string, std::string>> formShapes(TempDir& dir, const std::string& job) {
+  std::vector<std::pair<std::string, std::string>> shapes = {{"as made", job}};
+  const std::string stem = fs::path(job).stem().string();
+  for (const OtherWriter& writer : otherWriters()) {
+    const std::string out = dir.file(stem + "-" + writer.name + ".pdf");
+    if (!rewriteWith(writer, job, out)) {
+      if (writers_required()) ADD_FAILURE() << writer.name << " did not rewrite " << job;
+      continue;
+    }
+    if (fieldWidgets(out) == fieldWidgets(job)) shapes.emplace_back(writer.name, out);
+  }
+  QPDF q;
+  q.processFile(job.c_str());
+  const std::string packed = dir.file(stem + "-objstm.pdf");
+  QPDFWriter w(q, packed.c_str());
+  w.setObjectStreamMode(qpdf_o_generate);
+  w.write();
+  shapes.emplace_back("QPDF object streams", packed);
+  return shapes;
+}
+
+void fieldsThroughWholePageTools(TempDir& dir, const std::string& job, const std::string& other);
+void sharedNamesCombined(TempDir& dir, const std::string& first, const std::string& second);
+
 // A radio group and a signature field with a widget on each of two pages stay one field each,
 // with every widget its kept pages show, through every tool that copies pages whole: each copy
 // of the job a form of its own, the first with the job's names. A field without appearance in a
@@ -1320,8 +1346,26 @@ std::vector<std::string> appearanceFontFaults(const std::string& path) {
 // did.
 TEST(JobForms, FieldsOnSeveralPagesStayOneAndTheViewerStillDrawsThem) {
   TempDir dir;
-  const std::string job = writeFormJob(dir, "job", "A", true);
-  const std::string other = writeFormJob(dir, "other", "B", false, "/Red");
+  for (const auto& [shape, job] : formShapes(dir, writeFormJob(dir, "job", "A", true))) {
+    SCOPED_TRACE(shape);
+    fieldsThroughWholePageTools(dir, job, writeFormJob(dir, "other", "B", false, "/Red"));
+  }
+}
+
+// Two forms sharing field and font names, combined: the second one's fields and fonts are
+// renamed apart, and so is every appearance that draws with them; its pages show as they did.
+TEST(JobForms, TwoFormsSharingNamesShowAsTheyDid) {
+  TempDir dir;
+  const auto firsts = formShapes(dir, writeFormJob(dir, "first", "A", false));
+  const auto seconds = formShapes(dir, writeFormJob(dir, "second", "B", false, "/Red"));
+  ASSERT_EQ(firsts.size(), seconds.size());
+  for (std::size_t i = 0; i < firsts.size(); ++i) {
+    SCOPED_TRACE(firsts[i].first);
+    sharedNamesCombined(dir, firsts[i].second, seconds[i].second);
+  }
+}
+
+void fieldsThroughWholePageTools(TempDir& dir, const std::string& job, const std::string& other) {
   using Fields = std::vector<std::pair<std::string, std::vector<std::string>>>;
   const Fields one = {{"carol", {"A1"}}, {"color", {"A1", "A2"}}, {"sig", {"A1", "A2"}}};
   const Fields twice = {{"carol", {"A1"}},       {"carol", {"A1"}},     {"color", {"A1", "A2"}},
@@ -1342,7 +1386,7 @@ TEST(JobForms, FieldsOnSeveralPagesStayOneAndTheViewerStillDrawsThem) {
       {"combine with itself", withItself(combining::Operation::Combine), job, twice, {1, 2, 1, 2}},
       {"combine with another form", withSecond(combining::Operation::Combine), other, withOther, {1, 2}},
   };
-  int n = 0;
+  static int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string folder = dir.subdir("run" + std::to_string(n++));
@@ -1372,14 +1416,10 @@ TEST(JobForms, FieldsOnSeveralPagesStayOneAndTheViewerStillDrawsThem) {
   }
 }
 
-// Two forms sharing field and font names, combined: the second one's fields and fonts are
-// renamed apart, and so is every appearance that draws with them; its pages show as they did.
-TEST(JobForms, TwoFormsSharingNamesShowAsTheyDid) {
-  TempDir dir;
-  const std::string first = writeFormJob(dir, "first", "A", false);
-  const std::string second = writeFormJob(dir, "second", "B", false, "/Red");
+void sharedNamesCombined(TempDir& dir, const std::string& first, const std::string& second) {
   ASSERT_TRUE(appearanceFontFaults(first).empty());
-  const std::string folder = dir.subdir("run");
+  static int n = 0;
+  const std::string folder = dir.subdir("combined" + std::to_string(n++));
   Inputs in{folder + "/job.pdf", folder + "/second.pdf"};
   fs::copy_file(first, in.first);
   fs::copy_file(second, in.second);
