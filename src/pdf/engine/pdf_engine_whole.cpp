@@ -395,6 +395,27 @@ QPDFObjectHandle appearancesFor(QPDFObjectHandle ap) {
   return made;
 }
 
+// What `stream` shows (decoded, through any filter the library set on it), or null when it does
+// not decode.
+std::shared_ptr<Buffer> shownData(QPDFObjectHandle stream) {
+  if (!stream.isStream()) return nullptr;
+  try {
+    return stream.getStreamData(qpdf_dl_specialized);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// A stream of `file` holding `data` unfiltered, its dictionary otherwise `like`'s.
+QPDFObjectHandle unfilteredCopy(QPDF& file, QPDFObjectHandle like, const Buffer& data) {
+  QPDFObjectHandle dict = like.getDict().shallowCopy();
+  for (const char* stale : {"/Filter", "/DecodeParms", "/Length", "/DL"}) dict.removeKey(stale);
+  QPDFObjectHandle made =
+      QPDFObjectHandle::newStream(&file, std::string(reinterpret_cast<const char*>(data.getBuffer()), data.getSize()));
+  made.replaceDict(dict);
+  return made;
+}
+
 // The library renames form resources apart in its copy of each appearance stream with a filter
 // that rewrites the content as the stream is read; the output writes filtered streams as
 // stored, past that filter. A copy `made` whose content the renaming changes is written anew,
@@ -403,22 +424,12 @@ QPDFObjectHandle appearancesFor(QPDFObjectHandle ap) {
 void writeRenamed(QPDF& out, QPDFObjectHandle holder, const std::string& key, QPDFObjectHandle made,
                   QPDFObjectHandle original) {
   if (!made.isStream() || !original.isStream() || made.isSameObjectAs(original)) return;
-  std::shared_ptr<Buffer> renamed, stored;
-  try {
-    renamed = made.getStreamData(qpdf_dl_specialized);
-    stored = original.getStreamData(qpdf_dl_specialized);
-  } catch (const std::exception&) {
-    return;
-  }
+  const std::shared_ptr<Buffer> renamed = shownData(made), stored = shownData(original);
+  if (!renamed || !stored) return;
   if (renamed->getSize() == stored->getSize() &&
       std::equal(renamed->getBuffer(), renamed->getBuffer() + renamed->getSize(), stored->getBuffer()))
     return;
-  QPDFObjectHandle dict = made.getDict().shallowCopy();
-  for (const char* stale : {"/Filter", "/DecodeParms", "/Length", "/DL"}) dict.removeKey(stale);
-  QPDFObjectHandle fresh = QPDFObjectHandle::newStream(
-      &out, std::string(reinterpret_cast<const char*>(renamed->getBuffer()), renamed->getSize()));
-  fresh.replaceDict(dict);
-  holder.replaceKey(key, fresh);
+  holder.replaceKey(key, unfilteredCopy(out, made, *renamed));
 }
 
 // `writeRenamed` for every appearance of the annotation `made`, against those of the copy
@@ -786,29 +797,6 @@ bool mayPrint(QPDFObjectHandle annot) {
 
 }  // namespace
 
-namespace {
-
-// The content `stream` shows, in a stream of its own of the same file: what a filter the
-// library set on it draws (a field's value) is in the data, which a copy of the stream would
-// not carry. Null when it does not decode.
-QPDFObjectHandle asShown(QPDF& file, QPDFObjectHandle stream) {
-  if (!stream.isStream()) return QPDFObjectHandle::newNull();
-  std::shared_ptr<Buffer> shown;
-  try {
-    shown = stream.getStreamData(qpdf_dl_specialized);
-  } catch (const std::exception&) {
-    return QPDFObjectHandle::newNull();
-  }
-  QPDFObjectHandle dict = stream.getDict().shallowCopy();
-  for (const char* stale : {"/Filter", "/DecodeParms", "/Length", "/DL"}) dict.removeKey(stale);
-  QPDFObjectHandle made = QPDFObjectHandle::newStream(
-      &file, std::string(reinterpret_cast<const char*>(shown->getBuffer()), shown->getSize()));
-  made.replaceDict(dict);
-  return made;
-}
-
-}  // namespace
-
 std::string PdfEngine::Impl::printedAnnotations(QPDF& src, QPDFObjectHandle annotated, QPDFObjectHandle xobjects) {
   QPDFObjectHandle annots = annotated.getKey("/Annots");
   if (!annots.isArray() || annots.getArrayNItems() == 0) return {};
@@ -851,8 +839,13 @@ std::string PdfEngine::Impl::printedAnnotations(QPDF& src, QPDFObjectHandle anno
     std::string drawn = annot.getPageContentForAppearance(name, *rotation, an_print, an_invisible | an_hidden);
     if (drawn.empty()) continue;
     QPDFObjectHandle look = annot.getAppearanceStream("/N");
-    if (lent) look = asShown(src, look);
-    if (!look.isStream()) continue;
+    if (lent) {
+      // What the library drew is a filter on the stream, which a copy would not carry: the
+      // template shows a stream holding it.
+      const std::shared_ptr<Buffer> shown = shownData(look);
+      if (!shown) continue;
+      look = unfilteredCopy(src, look, *shown);
+    }
     xobjects.replaceKey(name, look);
     drawing += drawn;
     ++n;
