@@ -1365,6 +1365,18 @@ TEST(JobForms, TwoFormsSharingNamesShowAsTheyDid) {
   }
 }
 
+// The page tool's operation `code` on the first file, on the pages `typed`.
+::Run selecting(char code, const std::string& typed) {
+  return [code, typed](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+    pageops::SelectSettings s;
+    s.input = in.first;
+    s.code = code;
+    s.pages_text = typed;
+    common::Path out;
+    return one(pageops::write_selected(s, pdf, ui, Progress::none(), out), out);
+  };
+}
+
 void fieldsThroughWholePageTools(TempDir& dir, const std::string& job, const std::string& other) {
   using Fields = std::vector<std::pair<std::string, std::vector<std::string>>>;
   const Fields one = {{"carol", {"A1"}}, {"color", {"A1", "A2"}}, {"sig", {"A1", "A2"}}};
@@ -1381,7 +1393,14 @@ void fieldsThroughWholePageTools(TempDir& dir, const std::string& job, const std
   };
   const std::vector<Case> cases = {
       {"odd pages", benchTool("odd_pages").run, job, {{"carol", {"A1"}}, {"color", {"A1"}}, {"sig", {"A1"}}}, {1}},
+      {"even pages", selecting('e', ""), job, {{"color", {"A2"}}, {"sig", {"A2"}}}, {2}},
       {"reverse", benchTool("reverse").run, job, one, {2, 1}},
+      // Page 2 again: a second copy of the form, with the widget that page shows.
+      {"page selection",
+       selecting('s', "2,1,2"),
+       job,
+       {{"carol", {"A1"}}, {"color", {"A1", "A2"}}, {"color", {"A2"}}, {"sig", {"A1", "A2"}}, {"sig", {"A2"}}},
+       {2, 1, 2}},
       {"add text", benchTool("text_stamp").run, job, one, {}},
       {"combine with itself", withItself(combining::Operation::Combine), job, twice, {1, 2, 1, 2}},
       {"combine with another form", withSecond(combining::Operation::Combine), other, withOther, {1, 2}},
@@ -1404,7 +1423,7 @@ void fieldsThroughWholePageTools(TempDir& dir, const std::string& job, const std
     EXPECT_EQ(fieldsByName(out), c.fields);
     // The job's own names stay with its first copy.
     const auto named = fieldWidgets(out);
-    for (const char* name : {"carol", "color", "sig"}) EXPECT_EQ(named.count(name), 1u) << name;
+    for (const auto& [name, on] : c.fields) EXPECT_EQ(named.count(name), 1u) << name;
     EXPECT_TRUE(asksViewer(out));
     // "Carol" shows where it did, drawn by the viewer as in the job.
     for (std::size_t p = 0; p < c.from.size(); ++p) {
