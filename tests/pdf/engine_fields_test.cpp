@@ -89,9 +89,11 @@ TEST(EngineFields, TreesDeeperThanAnyFormAreDamagedForWholePagesAndTheGreyTest) 
        },
        true,
        {}},
-      {"loop", [](QPDF& q) { addFieldChain(q, 6, true); }, false, {chainName(6)}},
+      // Read up from the widget, a tree that leads back into itself is a field's own from the
+      // field met again: the copy keeps the widget's field below that one, and no loop.
+      {"loop", [](QPDF& q) { addFieldChain(q, 6, true); }, false, {"level5.level6"}},
       // Thirty levels whose top leads back down: a loop that is not deep.
-      {"loop_30", [](QPDF& q) { addFieldChain(q, 30, true); }, false, {chainName(30)}},
+      {"loop_30", [](QPDF& q) { addFieldChain(q, 30, true); }, false, {"level29.level30"}},
       {"shallow", addShallowForm, false, shallowFormFields()},
   };
   for (const TreeCase& c : cases) {
@@ -117,6 +119,9 @@ TEST(EngineFields, TreesDeeperThanAnyFormAreDamagedForWholePagesAndTheGreyTest) 
     EXPECT_GE(engine.GetInPageGray(1), 0) << engine.LastError();
     ASSERT_EQ(engine.ImportPDFFile(1), 2) << engine.LastError();
     InspectedPdf pdf = closeAndInspect(engine, out);
+    // The copy holds no loop of fields, whatever the input's tree.
+    std::string report;
+    EXPECT_TRUE(qpdfCheck(out, &report)) << report;
     for (const auto& field : c.fields)
       EXPECT_NE(std::find(pdf.fieldNames.begin(), pdf.fieldNames.end(), field), pdf.fieldNames.end())
           << field << " lost; fields: " << ::testing::PrintToString(pdf.fieldNames);

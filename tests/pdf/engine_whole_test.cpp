@@ -13,6 +13,7 @@
 #include "damaged_fixtures.h"
 #include "engine_test_helpers.h"
 #include "support/bounded_run.h"
+#include "support/field_trees.h"
 #include "support/outline_loops.h"
 
 using namespace enginetest;
@@ -1150,6 +1151,46 @@ TEST(EngineWholeForms, WidgetsKeepTheirAppearancesShared) {
     ASSERT_TRUE(got.ok());
     EXPECT_EQ(got.rgb, want.rgb);
   }
+}
+
+// A form asking the viewer to draw its fields, its text field "Carol" without appearance: a
+// template of the page prints the value, and a whole copy of the page made after still asks,
+// with no appearance made for the field, so the viewer shows it as on the input.
+TEST(EngineWholeForms, AFormAskingTheViewerPrintsOnTemplatesAndGoesOnAsking) {
+  TempDir dir;
+  const std::string in = dir.file("form.pdf"), out = dir.file("out.pdf");
+  writeEditedNumbered(dir, in, 2, [](QPDF& q, std::vector<QPDFObjectHandle>&) { testsupport::addSpreadForm(q, true); });
+  PdfEngine engine;
+  ASSERT_TRUE(engine.CreateNewPDF(out));
+  ASSERT_GE(engine.OpenImportFile(in), 0);
+  const int t = engine.ImportPage(1);
+  ASSERT_GE(t, 0);
+  engine.Append();
+  engine.SetPageWidth(engine.GetTemplWidth(t));
+  engine.SetPageHeight(engine.GetTemplHeight(t));
+  engine.PlaceTemplateEx(t, 0, 0, engine.GetTemplWidth(t), engine.GetTemplHeight(t));
+  ASSERT_EQ(engine.ImportPDFPage(1), 2);
+  ASSERT_TRUE(engine.CloseFile());
+  std::string report;
+  EXPECT_TRUE(qpdfCheck(out, &report)) << report;
+  EXPECT_NE(extractText(out, 1).find("Carol"), std::string::npos) << extractText(out, 1);
+
+  QPDF q;
+  q.processFile(out.c_str());
+  QPDFObjectHandle asks = q.getRoot().getKey("/AcroForm").getKey("/NeedAppearances");
+  EXPECT_TRUE(asks.isBool() && asks.getBoolValue());
+  int carols = 0;
+  QPDFObjectHandle copied = q.getAllPages().at(1);
+  for (QPDFObjectHandle annot : copied.getKey("/Annots").aitems()) {
+    if (annot.getKey("/T").isString() && annot.getKey("/T").getUTF8Value() == "carol") {
+      ++carols;
+      EXPECT_FALSE(annot.hasKey("/AP")) << annot.getKey("/AP").unparse();
+    }
+  }
+  EXPECT_EQ(carols, 1);
+  const RenderedPage got = renderPage(out, 2, 36), want = renderPage(in, 1, 36);
+  ASSERT_TRUE(got.ok());
+  EXPECT_TRUE(got.rgb == want.rgb);
 }
 
 namespace {

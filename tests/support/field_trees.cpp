@@ -159,6 +159,63 @@ void addShallowForm(QPDF& q) {
   fields.appendItem(agree);
 }
 
+void addSpreadForm(QPDF& q, bool asksViewer, const std::string& chosen) {
+  QPDFObjectHandle acro = form(q);
+  QPDFObjectHandle fields = acro.getKey("/Fields");
+  QPDFObjectHandle fonts = acro.getKey("/DR").getKey("/Font");
+  fonts.replaceKey("/ZaDb", q.makeIndirectObject(
+                                QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>")));
+  // An appearance drawing with the form's font `font`.
+  auto drawn = [&](double w, double h, const std::string& font, const std::string& content) {
+    QPDFObjectHandle ap = appearance(q, w, h, content);
+    QPDFObjectHandle own = QPDFObjectHandle::newDictionary();
+    own.replaceKey(font, fonts.getKey(font));
+    ap.getDict().getKey("/Resources").replaceKey("/Font", own);
+    return ap;
+  };
+  auto kid = [](QPDFObjectHandle parent, QPDFObjectHandle w) {
+    w.replaceKey("/Parent", parent);
+    parent.getKey("/Kids").appendItem(w);
+  };
+
+  QPDFObjectHandle color = q.makeIndirectObject(QPDFObjectHandle::parse("<< /FT /Btn /Ff 49152 /Kids [] >>"));
+  color.replaceKey("/T", str("color"));
+  color.replaceKey("/V", QPDFObjectHandle::newName(chosen));
+  color.replaceKey("/DA", str("/ZaDb 0 Tf 0 g"));
+  fields.appendItem(color);
+  int page = 0;
+  for (const char* state : {"/Red", "/Blue"}) {
+    QPDFObjectHandle states = QPDFObjectHandle::newDictionary();
+    states.replaceKey(state, drawn(20, 20, "/ZaDb", "0 G 1 1 18 18 re S q 0 g BT /ZaDb 14 Tf 4 5 Td (l) Tj ET Q\n"));
+    states.replaceKey("/Off", appearance(q, 20, 20, "0 G 1 1 18 18 re S\n"));
+    QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
+    ap.replaceKey("/N", states);
+    QPDFObjectHandle button = widget(q, page++, 72, 400, 20, 20, ap);
+    button.replaceKey("/AS", QPDFObjectHandle::newName(chosen == state ? state : "/Off"));
+    kid(color, button);
+  }
+
+  QPDFObjectHandle sig = q.makeIndirectObject(QPDFObjectHandle::parse("<< /FT /Sig /Kids [] >>"));
+  sig.replaceKey("/T", str("sig"));
+  fields.appendItem(sig);
+  for (int on : {0, 1})
+    kid(sig, widget(q, on, 300, 100, 150, 40, normal(appearance(q, 150, 40, "0 G 0 0 150 40 re S\n"))));
+
+  const std::string value = "Carol";
+  QPDFObjectHandle carol = widget(
+      q, 0, 72, 300, 200, 24,
+      asksViewer
+          ? QPDFObjectHandle::newNull()
+          : normal(drawn(200, 24, "/Helv", "/Tx BMC q BT /Helv 12 Tf 0 g 2 7 Td (" + value + ") Tj ET Q EMC\n")));
+  if (asksViewer) carol.removeKey("/AP");
+  carol.replaceKey("/T", str("carol"));
+  carol.replaceKey("/FT", QPDFObjectHandle::newName("/Tx"));
+  carol.replaceKey("/V", str(value));
+  carol.replaceKey("/DA", str("/Helv 12 Tf 0 g"));
+  fields.appendItem(carol);
+  if (asksViewer) acro.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+}
+
 std::vector<std::string> shallowFormFields() {
   return {"agree", "order.customer.email", "order.customer.name", "order.size"};
 }

@@ -21,6 +21,14 @@ void addFieldChain(QPDF& q, int levels, bool loop = false);
 // widget has its appearances.
 void addShallowForm(QPDF& q);
 
+// A form whose fields spread over pages 1 and 2, drawn with the fonts of the form's resources
+// (/Helv, /ZaDb): "color", a radio group of a button on each page ("/Red" on page 1, "/Blue"
+// on page 2, the value `chosen`), "sig", a signature field with a widget on each page, and
+// "carol", a text field on page 1 holding "Carol". With `asksViewer` the form asks the viewer
+// to draw its fields (NeedAppearances) and "carol" has no appearance; without, every widget has
+// its appearances.
+void addSpreadForm(QPDF& q, bool asksViewer, const std::string& chosen = "/Blue");
+
 // The fully qualified names of the terminal fields of `shallow form` above, sorted.
 std::vector<std::string> shallowFormFields();
 

@@ -204,7 +204,8 @@ Expected expected(const DamagedFile& file, const ToolRun& tool) {
 
 // The fields (full names) the tools that copy pages whole keep of the file.
 std::vector<std::string> keptFields(const DamagedFile& file) {
-  if (file.name == "field_loop.pdf") return {"level1.level2.level3.level4"};
+  // Read up from the widget, the loop is the field's own from the field met again.
+  if (file.name == "field_loop.pdf") return {"level3.level4"};
   if (file.name == "shallow_form.pdf") return shallowFormFields();
   return {};
 }

@@ -5,6 +5,7 @@
 // a PDF/X or PDF/A claim kept only where the output still meets it.
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -24,6 +25,7 @@
 #include "imposition/tile/tile_writer.h"
 #include "imposition/ups/ups_writer.h"
 #include "pdf/pdf_engine.h"
+#include "support/field_trees.h"
 #include "support/fixtures.h"
 #include "support/pdf_inspector.h"
 #include "support/other_writers.h"
@@ -1190,6 +1192,276 @@ TEST_P(JobDocument, KeepsGhostscriptsPdfxAndPdfaWhereTheyHold) {
       EXPECT_EQ(got.layers.count("Braille B"), tool.both ? 1u : 0u);
       EXPECT_EQ(got.attachments.count("ticket.xml"), tool.both && tool.whole ? 1u : 0u);
     }
+  }
+}
+
+// ---- Forms -----------------------------------------------------------------------------------
+
+// A two-page job ("<letter>1", "<letter>2") holding the form of addSpreadForm.
+std::string writeFormJob(TempDir& dir, const std::string& name, const std::string& letter, bool asksViewer,
+                         const std::string& chosen = "/Blue") {
+  const std::string plain = dir.file(name + ".plain.pdf");
+  std::vector<FixturePage> pages(2);
+  for (int i = 0; i < 2; ++i) {
+    pages[i].text = letter + std::to_string(i + 1);
+    pages[i].textX = 60;
+    pages[i].textY = 700;
+    pages[i].fontSize = 30;
+  }
+  writePdf(plain, pages);
+  QPDF q;
+  q.processFile(plain.c_str());
+  addSpreadForm(q, asksViewer, chosen);
+  const std::string path = dir.file(name + ".pdf");
+  QPDFWriter w(q, path.c_str());
+  w.setStaticID(true);
+  w.write();
+  return path;
+}
+
+// Every terminal field of the file by its full name, with the pages its widgets are on, each
+// by the text it shows first ("A1"), or "none" for a widget on no page.
+std::map<std::string, std::vector<std::string>> fieldWidgets(const std::string& path) {
+  QPDF q;
+  q.setSuppressWarnings(true);
+  q.processFile(path.c_str());
+  std::map<QPDFObjGen, std::string> shownOn;
+  std::vector<QPDFObjectHandle> pages = q.getAllPages();
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    // The page's own text is its first line (a field's value may follow).
+    std::string shown = extractText(path, int(p) + 1);
+    shown = shown.substr(0, shown.find_first_of(" \n"));
+    QPDFObjectHandle annots = pages[p].getKey("/Annots");
+    if (annots.isArray())
+      for (auto a : annots.aitems())
+        if (a.isIndirect()) shownOn[a.getObjGen()] = shown;
+  }
+  std::map<std::string, std::vector<std::string>> fields;
+  QPDFAcroFormDocumentHelper form(q);
+  for (auto& field : form.getFormFields()) {
+    auto& on = fields[field.getFullyQualifiedName()];
+    for (auto& w : form.getAnnotationsForField(field)) {
+      auto found = shownOn.find(w.getObjectHandle().getObjGen());
+      on.push_back(found == shownOn.end() ? "none" : found->second);
+    }
+    std::sort(on.begin(), on.end());
+  }
+  return fields;
+}
+
+// The widgets' fields as `fieldWidgets` reads them, each name cut at the library's mark of a
+// field renamed apart ("color+1" is "color"), in order.
+std::vector<std::pair<std::string, std::vector<std::string>>> fieldsByName(const std::string& path) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> found;
+  for (auto& [name, on] : fieldWidgets(path)) found.emplace_back(name.substr(0, name.find('+')), on);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+bool asksViewer(const std::string& path) {
+  QPDF q;
+  q.setSuppressWarnings(true);
+  q.processFile(path.c_str());
+  QPDFObjectHandle asks = at(q.getRoot(), {"/AcroForm", "/NeedAppearances"});
+  return asks.isBool() && asks.getBoolValue();
+}
+
+// What is wrong with the fonts of the file's widget appearances: a font an appearance sets that
+// its resources lack, or that the form's resources list under that name as another font (a
+// viewer drawing the field anew from its /DA would take that one).
+std::vector<std::string> appearanceFontFaults(const std::string& path) {
+  QPDF q;
+  q.setSuppressWarnings(true);
+  q.processFile(path.c_str());
+  QPDFObjectHandle dr = at(q.getRoot(), {"/AcroForm", "/DR", "/Font"});
+  std::vector<std::string> faults;
+  class Fonts : public QPDFObjectHandle::ParserCallbacks {
+   public:
+    std::vector<std::string> set;
+    void handleObject(QPDFObjectHandle o) override {
+      if (o.isName()) last_ = o.getName();
+      if (o.isOperator() && o.getOperatorValue() == "Tf") set.push_back(last_);
+    }
+    void handleEOF() override {}
+
+   private:
+    std::string last_;
+  };
+  for (auto page : q.getAllPages()) {
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    if (!annots.isArray()) continue;
+    for (auto a : annots.aitems()) {
+      std::vector<QPDFObjectHandle> looks;
+      QPDFObjectHandle normal = at(a, {"/AP", "/N"});
+      if (normal.isStream()) looks.push_back(normal);
+      else if (normal.isDictionary())
+        for (auto [state, look] : normal.ditems())
+          if (look.isStream()) looks.push_back(look);
+      for (auto& look : looks) {
+        Fonts fonts;
+        look.parseAsContents(&fonts);
+        QPDFObjectHandle own = at(look.getDict(), {"/Resources", "/Font"});
+        for (const auto& font : fonts.set) {
+          const std::string where = text(a.getKey("/T")) + " " + font;
+          if (!own.isDictionary() || !own.getKey(font).isDictionary()) faults.push_back(where + " is missing");
+          else if (dr.isDictionary() && dr.hasKey(font) && !dr.getKey(font).isSameObjectAs(own.getKey(font)))
+            faults.push_back(where + " is another font in the form");
+        }
+      }
+    }
+  }
+  return faults;
+}
+
+// The form job as made and as other programs rewrite it with its form (MuPDF, QPDF in object
+// streams), each named; a writer that draws the fields into the page is left out.
+std::vector<std::pair<std::string, std::string>> formShapes(TempDir& dir, const std::string& job) {
+  std::vector<std::pair<std::string, std::string>> shapes = {{"as made", job}};
+  const std::string stem = fs::path(job).stem().string();
+  for (const OtherWriter& writer : otherWriters()) {
+    const std::string out = dir.file(stem + "-" + writer.name + ".pdf");
+    if (!rewriteWith(writer, job, out)) {
+      if (writers_required()) ADD_FAILURE() << writer.name << " did not rewrite " << job;
+      continue;
+    }
+    if (fieldWidgets(out) == fieldWidgets(job)) shapes.emplace_back(writer.name, out);
+  }
+  QPDF q;
+  q.processFile(job.c_str());
+  const std::string packed = dir.file(stem + "-objstm.pdf");
+  QPDFWriter w(q, packed.c_str());
+  w.setObjectStreamMode(qpdf_o_generate);
+  w.write();
+  shapes.emplace_back("QPDF object streams", packed);
+  return shapes;
+}
+
+void fieldsThroughWholePageTools(TempDir& dir, const std::string& job, const std::string& other);
+void sharedNamesCombined(TempDir& dir, const std::string& first, const std::string& second);
+
+// A radio group and a signature field with a widget on each of two pages stay one field each,
+// with every widget its kept pages show, through every tool that copies pages whole: each copy
+// of the job a form of its own, the first with the job's names. A field without appearance in a
+// form that asks the viewer to draw its fields keeps asking: the viewer shows its value as it
+// did.
+TEST(JobForms, FieldsOnSeveralPagesStayOneAndTheViewerStillDrawsThem) {
+  TempDir dir;
+  for (const auto& [shape, job] : formShapes(dir, writeFormJob(dir, "job", "A", true))) {
+    SCOPED_TRACE(shape);
+    fieldsThroughWholePageTools(dir, job, writeFormJob(dir, "other", "B", false, "/Red"));
+  }
+}
+
+// Two forms sharing field and font names, combined: the second one's fields and fonts are
+// renamed apart, and so is every appearance that draws with them; its pages show as they did.
+TEST(JobForms, TwoFormsSharingNamesShowAsTheyDid) {
+  TempDir dir;
+  const auto firsts = formShapes(dir, writeFormJob(dir, "first", "A", false));
+  const auto seconds = formShapes(dir, writeFormJob(dir, "second", "B", false, "/Red"));
+  ASSERT_EQ(firsts.size(), seconds.size());
+  for (std::size_t i = 0; i < firsts.size(); ++i) {
+    SCOPED_TRACE(firsts[i].first);
+    sharedNamesCombined(dir, firsts[i].second, seconds[i].second);
+  }
+}
+
+// The page tool's operation `code` on the first file, on the pages `typed`.
+::Run selecting(char code, const std::string& typed) {
+  return [code, typed](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+    pageops::SelectSettings s;
+    s.input = in.first;
+    s.code = code;
+    s.pages_text = typed;
+    common::Path out;
+    return one(pageops::write_selected(s, pdf, ui, Progress::none(), out), out);
+  };
+}
+
+void fieldsThroughWholePageTools(TempDir& dir, const std::string& job, const std::string& other) {
+  using Fields = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  const Fields one = {{"carol", {"A1"}}, {"color", {"A1", "A2"}}, {"sig", {"A1", "A2"}}};
+  const Fields twice = {{"carol", {"A1"}},       {"carol", {"A1"}},     {"color", {"A1", "A2"}},
+                        {"color", {"A1", "A2"}}, {"sig", {"A1", "A2"}}, {"sig", {"A1", "A2"}}};
+  const Fields withOther = {{"carol", {"A1"}},       {"carol", {"B1"}},     {"color", {"A1", "A2"}},
+                            {"color", {"B1", "B2"}}, {"sig", {"A1", "A2"}}, {"sig", {"B1", "B2"}}};
+  struct Case {
+    const char* name;
+    ::Run run;
+    std::string second;
+    Fields fields;
+    std::vector<int> from;  // the job's page each output page shows
+  };
+  const std::vector<Case> cases = {
+      {"odd pages", benchTool("odd_pages").run, job, {{"carol", {"A1"}}, {"color", {"A1"}}, {"sig", {"A1"}}}, {1}},
+      {"even pages", selecting('e', ""), job, {{"color", {"A2"}}, {"sig", {"A2"}}}, {2}},
+      {"reverse", benchTool("reverse").run, job, one, {2, 1}},
+      // Page 2 again: a second copy of the form, with the widget that page shows.
+      {"page selection",
+       selecting('s', "2,1,2"),
+       job,
+       {{"carol", {"A1"}}, {"color", {"A1", "A2"}}, {"color", {"A2"}}, {"sig", {"A1", "A2"}}, {"sig", {"A2"}}},
+       {2, 1, 2}},
+      {"add text", benchTool("text_stamp").run, job, one, {}},
+      {"combine with itself", withItself(combining::Operation::Combine), job, twice, {1, 2, 1, 2}},
+      {"combine with another form", withSecond(combining::Operation::Combine), other, withOther, {1, 2}},
+  };
+  static int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir.subdir("run" + std::to_string(n++));
+    Inputs in{folder + "/job.pdf", folder + "/second.pdf"};
+    fs::copy_file(job, in.first);
+    fs::copy_file(c.second, in.second);
+    PdfEngine pdf;
+    ScriptedPrompter ui;
+    ui.defaultAnswer = true;
+    const std::vector<std::string> outs = c.run(in, pdf, ui);
+    ASSERT_EQ(outs.size(), 1u) << ::testing::PrintToString(ui.messages);
+    const std::string& out = outs[0];
+    std::string report;
+    EXPECT_TRUE(qpdfCheck(out, &report)) << report;
+    EXPECT_EQ(fieldsByName(out), c.fields);
+    // The job's own names stay with its first copy.
+    const auto named = fieldWidgets(out);
+    for (const auto& [name, on] : c.fields) EXPECT_EQ(named.count(name), 1u) << name;
+    EXPECT_TRUE(asksViewer(out));
+    // "Carol" shows where it did, drawn by the viewer as in the job.
+    for (std::size_t p = 0; p < c.from.size(); ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      const RenderedPage got = renderPage(out, int(p) + 1, 36), want = renderPage(job, c.from[p], 36);
+      ASSERT_TRUE(got.ok());
+      EXPECT_TRUE(got.rgb == want.rgb);
+    }
+  }
+}
+
+void sharedNamesCombined(TempDir& dir, const std::string& first, const std::string& second) {
+  ASSERT_TRUE(appearanceFontFaults(first).empty());
+  static int n = 0;
+  const std::string folder = dir.subdir("combined" + std::to_string(n++));
+  Inputs in{folder + "/job.pdf", folder + "/second.pdf"};
+  fs::copy_file(first, in.first);
+  fs::copy_file(second, in.second);
+  PdfEngine pdf;
+  ScriptedPrompter ui;
+  const std::vector<std::string> outs = withSecond(combining::Operation::Combine)(in, pdf, ui);
+  ASSERT_EQ(outs.size(), 1u) << ::testing::PrintToString(ui.messages);
+  const std::string& out = outs[0];
+  std::string report;
+  EXPECT_TRUE(qpdfCheck(out, &report)) << report;
+  EXPECT_EQ(fieldWidgets(out).size(), 6u);
+  EXPECT_EQ(appearanceFontFaults(out), std::vector<std::string>{});
+  // The renamed fonts are in the form's resources.
+  QPDF q;
+  q.processFile(out.c_str());
+  for (const char* font : {"/Helv", "/ZaDb", "/Helv_1", "/ZaDb_1"})
+    EXPECT_TRUE(at(q.getRoot(), {"/AcroForm", "/DR", "/Font", font}).isDictionary()) << font;
+  const std::vector<std::pair<std::string, int>> from = {{first, 1}, {first, 2}, {second, 1}, {second, 2}};
+  for (std::size_t p = 0; p < from.size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    const RenderedPage got = renderPage(out, int(p) + 1, 36), want = renderPage(from[p].first, from[p].second, 36);
+    ASSERT_TRUE(got.ok());
+    EXPECT_TRUE(got.rgb == want.rgb);
   }
 }
 

@@ -271,6 +271,7 @@ struct WholePage {
   QPDFObjGen srcPage;
   long long srcIndex = 0;  // 0-based in its file
   QPDFObjectHandle outPage;
+  bool joinsForm = false;  // its widgets' fields join the output's form (joinFields)
 };
 
 // A copied link whose destination is settled when the output is written (its target page may
@@ -385,7 +386,6 @@ struct PdfEngine::Impl {
   bool placedPages = false;  // an input page became a template: the output is a new document
   std::unique_ptr<QPDFAcroFormDocumentHelper> outForms;
   std::map<QPDF*, std::unique_ptr<QPDFAcroFormDocumentHelper>> srcForms;
-  std::set<QPDF*> appearancesMade;
   std::vector<QPDFObjectHandle> extGStates;
   std::vector<Shading> shadings;
 
@@ -657,7 +657,6 @@ struct PdfEngine::Impl {
     placedPages = false;
     srcForms.clear();
     outForms.reset();
-    appearancesMade.clear();
     fonts.reset();
     copier.reset();
     doc.reset();
@@ -775,9 +774,12 @@ struct PdfEngine::Impl {
   // Of resource dictionaries that pages left out shared with pages copied whole, what no page
   // of the output draws with is left out (pdf_engine_resources.cpp).
   void leaveOutUnusedResources();
-  // The form fields of `srcPage`'s widgets join the output's form on its copy `outPage`, each
-  // copy of the page with annotations of its own and the streams they show shared.
-  void joinFields(QPDF& src, QPDFObjectHandle srcPage, QPDFObjectHandle outPage, QPDFAcroFormDocumentHelper& srcForm);
+  // The form fields of the whole pages' widgets join the output's form, each copy of a page
+  // with annotations of its own and the streams they show shared; `joinCopy` joins the pages
+  // of one copy of one input at once. Then their links are noted (`noteLinks`).
+  void joinFields();
+  void joinCopy(const std::vector<const WholePage*>& pages);
+  void noteLinks(QPDF& src, QPDFObjectHandle srcPage, QPDFObjectHandle outPage);
   // Before writing, the document around its pages, a pass each: link destinations, bookmarks,
   // named destinations and page labels of the pages copied whole, pointing at the output pages
   // (destinations to pages not copied dropped), then the document's own entries.
@@ -797,7 +799,7 @@ struct PdfEngine::Impl {
   // its page is not here), every source's attachments and layers; with pages placed as
   // templates, the layers of every source and the first listed source's output intents.
   void keepDocumentEntries(const std::function<QPDFObjectHandle(QPDF*, QPDFObjectHandle)>& settle);
-  // The input's form helper, its missing field appearances made once.
+  // The input's form helper.
   QPDFAcroFormDocumentHelper& formsOf(QPDF& src);
   // Whether the input's form fields may be read, by the library's form helper or the renderer;
   // false, the file damaged, when they nest deeper than any form (pdf_engine_fields.cpp).
