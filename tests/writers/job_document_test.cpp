@@ -25,6 +25,7 @@
 #include "imposition/ups/ups_writer.h"
 #include "pdf/pdf_engine.h"
 #include "support/fixtures.h"
+#include "support/job_documents.h"
 #include "support/pdf_inspector.h"
 #include "support/other_writers.h"
 #include "support/scripted_prompter.h"
@@ -220,8 +221,8 @@ struct Layer {
 
 // What a file says of itself beyond its pages.
 struct Document {
-  std::string title, pdfx, trapped;  // the information dictionary's
-  std::string xmp;                   // the metadata stream
+  std::string title, pdfx, pdfa, trapped;  // the information dictionary's (pdfa: GTS_PDFA1Version)
+  std::string xmp;                         // the metadata stream
   std::string intentCondition, intentProfile;
   std::string lang, pageLayout, pageMode;
   bool displayDocTitle = false;
@@ -260,6 +261,7 @@ Document readDocument(const std::string& path) {
   if (info.isDictionary()) {
     d.title = text(info.getKey("/Title"));
     d.pdfx = text(info.getKey("/GTS_PDFXVersion"));
+    d.pdfa = text(info.getKey("/GTS_PDFA1Version"));
     d.trapped = text(info.getKey("/Trapped"));
   }
   QPDFObjectHandle root = q.getRoot();
@@ -271,8 +273,13 @@ Document readDocument(const std::string& path) {
   if (intents.isArray() && intents.getArrayNItems() > 0) {
     QPDFObjectHandle intent = intents.getArrayItem(0);
     d.intentCondition = text(intent.getKey("/OutputConditionIdentifier"));
-    if (intent.getKey("/DestOutputProfile").isStream()) {
-      auto data = intent.getKey("/DestOutputProfile").getStreamData();
+    if (QPDFObjectHandle profile = intent.getKey("/DestOutputProfile"); profile.isStream()) {
+      std::shared_ptr<Buffer> data;
+      try {
+        data = profile.getStreamData();
+      } catch (const std::exception&) {
+        data = profile.getRawStreamData();  // as stored where it does not decode
+      }
       d.intentProfile.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
     }
   }
@@ -373,11 +380,17 @@ void writePdfX1a(const std::string& path, bool of2003 = false) {
   fs::remove(plain);
 }
 
-// What a file claims to be: its PDF/X version (information or XMP) and PDF/A part.
+// What a file claims to be: its PDF/X version (information or XMP), PDF/A part and level,
+// PDF/UA part (XMP) and the PDF/A version its information names.
 struct Claimed {
-  std::string pdfx, pdfa;
-  bool any() const { return !pdfx.empty() || !pdfa.empty(); }
+  std::string pdfx, pdfa, level, pdfua, named;
+  bool any() const { return !pdfx.empty() || !pdfa.empty() || !pdfua.empty() || !named.empty(); }
+  bool operator==(const Claimed&) const = default;
 };
+
+void PrintTo(const Claimed& c, std::ostream* os) {
+  *os << "{" << c.pdfx << "|" << c.pdfa.substr(0, 20) << c.level << "|UA " << c.pdfua << "|" << c.named << "}";
+}
 
 // The value after `key` in an XMP packet, as an attribute or an element's text.
 std::string xmpProperty(const std::string& xmp, const std::string& key) {
@@ -402,6 +415,9 @@ Claimed claimedBy(const Document& d) {
   Claimed c;
   c.pdfx = d.pdfx.empty() ? xmpProperty(d.xmp, ":GTS_PDFXVersion") : d.pdfx;
   c.pdfa = xmpProperty(d.xmp, "pdfaid:part");
+  c.level = xmpProperty(d.xmp, "pdfaid:conformance");
+  c.pdfua = xmpProperty(d.xmp, "pdfuaid:part");
+  c.named = d.pdfa;
   return c;
 }
 
@@ -477,7 +493,122 @@ std::vector<std::string> claimBroken(const std::string& path, const Claimed& c) 
   }
   if (colours.used.count("/DeviceCMYK") && components != 4) broken.push_back("DeviceCMYK under another intent");
   if (colours.used.count("/DeviceRGB") && components != 3) broken.push_back("DeviceRGB under another intent");
+  // PDF/A level A and PDF/UA: a tagged structure.
+  QPDFObjectHandle root = q.getRoot();
+  if ((c.level == "A" || !c.pdfua.empty()) &&
+      !(root.getKey("/StructTreeRoot").isDictionary() && at(root, {"/MarkInfo", "/Marked"}).isBool() &&
+        at(root, {"/MarkInfo", "/Marked"}).getBoolValue()))
+    broken.push_back("level A or PDF/UA without tags");
+  // PDF/A-1: every CID font subset lists its CIDs.
+  if (c.pdfa == "1")
+    for (auto o : q.getAllObjects())
+      if (o.isDictionary() && o.getKey("/Type").isNameAndEquals("/Font") &&
+          (o.getKey("/Subtype").isNameAndEquals("/CIDFontType0") ||
+           o.getKey("/Subtype").isNameAndEquals("/CIDFontType2")) &&
+          text(o.getKey("/BaseFont")).find('+') == 6 && !at(o, {"/FontDescriptor", "/CIDSet"}).isStream())
+        broken.push_back("a CID font subset without CIDSet");
   return broken;
+}
+
+// The CIDs the text of `q`'s pages shows, by CID font (its object number), found through the
+// pages' fonts and forms.
+std::map<int, std::set<unsigned>> shownCids(QPDF& q) {
+  class Shown : public QPDFObjectHandle::ParserCallbacks {
+   public:
+    QPDFObjectHandle fonts;
+    std::map<int, std::set<unsigned>>* cids = nullptr;
+    std::vector<QPDFObjectHandle>* forms = nullptr;
+    QPDFObjectHandle xobjects;
+    void handleObject(QPDFObjectHandle o) override {
+      if (!o.isOperator()) {
+        operands_.push_back(o);
+        return;
+      }
+      const std::string op = o.getOperatorValue();
+      if (op == "Tf" && !operands_.empty() && operands_.front().isName() && fonts.isDictionary()) {
+        QPDFObjectHandle font = fonts.getKey(operands_.front().getName());
+        font_ = font.getKey("/Subtype").isNameAndEquals("/Type0") ? font.getKey("/DescendantFonts").getArrayItem(0)
+                                                                  : QPDFObjectHandle::newNull();
+      }
+      if ((op == "Tj" || op == "TJ" || op == "'" || op == "\"") && font_.isDictionary() && !operands_.empty()) {
+        QPDFObjectHandle shown = operands_.back();
+        std::vector<QPDFObjectHandle> strings;
+        if (shown.isArray()) strings = shown.getArrayAsVector();
+        else strings.push_back(shown);
+        for (auto& str : strings) {
+          if (!str.isString()) continue;
+          const std::string bytes = str.getStringValue();
+          for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            (*cids)[font_.getObjectID()].insert(static_cast<unsigned char>(bytes[i]) * 256u +
+                                                static_cast<unsigned char>(bytes[i + 1]));
+        }
+      }
+      if (op == "Do" && !operands_.empty() && operands_.front().isName() && xobjects.isDictionary()) {
+        QPDFObjectHandle form = xobjects.getKey(operands_.front().getName());
+        if (form.isStream() && form.getDict().getKey("/Subtype").isNameAndEquals("/Form")) forms->push_back(form);
+      }
+      operands_.clear();
+    }
+    void handleEOF() override {}
+
+   private:
+    std::vector<QPDFObjectHandle> operands_;
+    QPDFObjectHandle font_;
+  };
+  std::map<int, std::set<unsigned>> cids;
+  std::set<QPDFObjGen> seen;
+  for (auto page : q.getAllPages()) {
+    std::vector<QPDFObjectHandle> forms;
+    Shown shown;
+    shown.cids = &cids;
+    shown.forms = &forms;
+    shown.fonts = at(page, {"/Resources", "/Font"});
+    shown.xobjects = at(page, {"/Resources", "/XObject"});
+    QPDFPageObjectHelper(page).parseContents(&shown);
+    while (!forms.empty()) {
+      QPDFObjectHandle form = forms.back();
+      forms.pop_back();
+      if (!seen.insert(form.getObjGen()).second) continue;
+      QPDFObjectHandle resources = form.getDict().getKey("/Resources");
+      if (resources.isDictionary()) {
+        shown.fonts = resources.getKey("/Font");
+        shown.xobjects = resources.getKey("/XObject");
+      }
+      form.parseAsContents(&shown);
+    }
+  }
+  return cids;
+}
+
+// What is wrong with the /CIDSet of `path`'s CID font subsets: each must list exactly CID 0
+// and the CIDs its text shows. Empty when all is well.
+std::vector<std::string> cidSetFaults(const std::string& path) {
+  QPDF q;
+  q.processFile(path.c_str());
+  const std::map<int, std::set<unsigned>> shown = shownCids(q);
+  std::vector<std::string> faults;
+  for (const auto& [id, cids] : shown) {
+    QPDFObjectHandle font = q.getObjectByID(id, 0);
+    const std::string name = text(font.getKey("/BaseFont"));
+    QPDFObjectHandle set = at(font, {"/FontDescriptor", "/CIDSet"});
+    if (!set.isStream()) {
+      faults.push_back(name + " has no CIDSet");
+      continue;
+    }
+    const std::string bits = [&] {
+      auto data = set.getStreamData();
+      return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    }();
+    std::set<unsigned> listed;
+    for (std::size_t i = 0; i < bits.size() * 8; ++i)
+      if (static_cast<unsigned char>(bits[i / 8]) & (0x80 >> (i % 8))) listed.insert(static_cast<unsigned>(i));
+    std::set<unsigned> want = cids;
+    want.insert(0);
+    if (listed != want)
+      faults.push_back(name + " lists " + ::testing::PrintToString(listed) + ", shows " +
+                       ::testing::PrintToString(want));
+  }
+  return faults;
 }
 
 std::string headerOf(const std::string& path) { return readFile(path).substr(0, 8); }
@@ -1019,10 +1150,15 @@ TEST(JobDocumentEngine, ThePrimarySourceIsTheOneTheWriterNames) {
 
 // Through the tools that keep or drop what a job claims, each output either keeps the claim and
 // meets its rules, read back from the output, or claims nothing: Ghostscript's PDF/X-3 and
-// PDF/A-2b (sRGB) files, a PDF/X-1a:2001 flyer on PDF 1.3 and the PDF/X-4 job with layers.
-// Combined with itself a job keeps its claim; with a job of another claim or condition it
-// claims nothing and prints to its own condition. The header stays the job's where the tool
-// added nothing newer.
+// PDF/A-2b (sRGB) files, PDF/X-1a:2001 flyers on PDF 1.3 (trimmed, or with art boxes alone),
+// the PDF/X-4 job with layers, PDF/A-1 jobs under a CMYK and a grey condition, LibreOffice's
+// tagged PDF/A-1a and PDF/UA-1 on PDF/A-2a, a PDF/A-2u job and pdfTeX's PDF/A-3b named in the
+// information too. Combined with itself a job keeps its claim; with a job of another claim or
+// condition it claims nothing and prints to its own condition. Level A and PDF/UA go with the
+// tags no output keeps: level A becomes B or U. The header stays the job's where the tool added
+// nothing newer; the stamp's font lists the CIDs it shows. Claims the engine cannot judge (a
+// bleed box for the trim box, an intent without its profile, a profile or packet that does not
+// read) are kept by no output.
 TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
   JOBS_OR_SKIP();
   TempDir dir;
@@ -1040,15 +1176,82 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
     w.setStaticID(true);
     w.write();
   }
+  const std::string pdfxid =
+      "<rdf:Description rdf:about=\"\" xmlns:pdfxid=\"http://www.npes.org/pdfx/ns/id/\" "
+      "pdfxid:GTS_PDFXVersion=\"PDF/X-4\"/>";
+  const std::string pdfx1a =
+      "<rdf:Description rdf:about=\"\" xmlns:pdfx=\"http://ns.adobe.com/pdfx/1.3/\">\n"
+      "<pdfx:GTS_PDFXVersion>PDF/X-1:2001</pdfx:GTS_PDFXVersion>\n"
+      "<pdfx:GTS_PDFXConformance>PDF/X-1a:2001</pdfx:GTS_PDFXConformance>\n</rdf:Description>";
+  const std::string x1aInfo = "/GTS_PDFXVersion (PDF/X-1:2001) /GTS_PDFXConformance (PDF/X-1a:2001)";
+  // Ghostscript writes attributes in single quotes, LibreOffice elements.
+  auto pdfaid = [](const std::string& part, const std::string& level) {
+    return "<rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/' pdfaid:part='" + part +
+           "' pdfaid:conformance='" + level + "'/>";
+  };
+  auto pdfaidElements = [](const std::string& part, const std::string& level) {
+    return "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n"
+           "<pdfaid:part>" +
+           part + "</pdfaid:part>\n<pdfaid:conformance>" + level + "</pdfaid:conformance>\n</rdf:Description>";
+  };
+  auto claimed = [&](const std::string& name, ClaimedJob job) {
+    return writeClaimedPdf(dir.subdir(name) + "/job.pdf", job);
+  };
+  const std::string arted = claimed("arted", {"1.3", x1aInfo, pdfx1a, "", "/GTS_PDFX", "cmyk", "/ArtBox"});
+  const std::string bled = claimed("bled", {"1.3", x1aInfo, pdfx1a, "", "/GTS_PDFX", "cmyk", "/BleedBox"});
+  const std::string a1b = claimed("a1b", {"1.4", "", pdfaid("1", "B"), "", "/GTS_PDFA1"});
+  const std::string grey = claimed("grey", {"1.4", "", pdfaid("1", "B"), "", "/GTS_PDFA1", "grey"});
+  const std::string a1a = claimed("a1a", {"1.4", "/GTS_PDFA1Version (PDF/A-1a:2005)", pdfaidElements("1", "A"), "",
+                                          "/GTS_PDFA1", "cmyk", "/TrimBox", true});
+  const std::string a2u = claimed("a2u", {"1.7", "", pdfaid("2", "U"), "", "/GTS_PDFA1", "cmyk", "", false, true});
+  const std::string ua =
+      claimed("ua", {"1.7", "",
+                     pdfaidElements("2", "A") +
+                         "\n<rdf:Description rdf:about=\"\" xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\">"
+                         "<pdfuaid:part>1</pdfuaid:part></rdf:Description>",
+                     "", "/GTS_PDFA1", "cmyk", "", true, true});
+  const std::string a3b =
+      claimed("a3b", {"1.5", "/GTS_PDFA1Version (PDF/A-3b:2012)", pdfaid("3", "B"), "", "/GTS_PDFA1", "rgb", ""});
+  const std::string unprofiled =
+      claimed("unprofiled", {"1.6", "/GTS_PDFXVersion (PDF/X-4)", pdfxid, "", "/GTS_PDFX", ""});
+  const std::string undecodable =
+      claimed("undecodable", {"1.6", "/GTS_PDFXVersion (PDF/X-4)", pdfxid, "", "/GTS_PDFX", "undecodable"});
+  // A tag left open: the packet cannot be read, whatever it says.
+  const std::string unreadable =
+      claimed("unreadable",
+              {"1.6", "/GTS_PDFXVersion (PDF/X-4)", "",
+               "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+               "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+               "rdf:about=\"\" xmlns:pdfxid=\"http://www.npes.org/pdfx/ns/id/\" pdfxid:GTS_PDFXVersion=\"PDF/X-4"});
   struct Job {
     const char* name;
-    std::string path, unlike;  // the job, and one of another claim or condition
-    bool meets = true;         // the job meets its own claim
+    std::string path, unlike;                    // the job, and one of another claim or condition
+    bool opaque;                                 // its claim holds under the stamp's opaque DeviceCMYK
+    bool transparent;                            // and at 50 %
+    bool keeps = true;                           // an output may keep it: false where the job breaks its rules too
+    std::optional<Claimed> kept = std::nullopt;  // what an output keeping it claims, if not the job's claim
   };
   const std::vector<Job> jobs = {
-      {"Ghostscript PDF/X-3", made().pdfx, made().a},  {"PDF/X-1a on 1.3", x1a, made().pdfx},
-      {"PDF/X-1a:2003 on 1.4", x1a2003, x1a},          {"PDF/X-4 with layers", made().a, made().b},
-      {"Ghostscript PDF/A-2b", made().pdfa, made().a}, {"PDF/X-3 without its intent", unprinted, made().a, false}};
+      {"Ghostscript PDF/X-3", made().pdfx, made().a, true, false},
+      {"PDF/X-1a on 1.3", x1a, made().pdfx, true, false},
+      {"PDF/X-1a:2003 on 1.4", x1a2003, x1a, true, false},
+      {"PDF/X-1a with art boxes", arted, made().pdfx, true, false},
+      {"PDF/X-4 with layers", made().a, made().b, true, true},
+      {"Ghostscript PDF/A-2b", made().pdfa, made().a, false, false},
+      {"PDF/A-1b, CMYK", a1b, made().a, true, false},
+      {"PDF/A-1b, grey", grey, a1b, false, false},
+      {"LibreOffice PDF/A-1a", a1a, a1b, true, false, true, Claimed{"", "1", "B", "", "PDF/A-1b:2005"}},
+      {"PDF/A-2u in object streams", a2u, made().a, true, true},
+      {"LibreOffice PDF/UA-1 on PDF/A-2a", ua, a2u, true, true, true, Claimed{"", "2", "U", "", ""}},
+      {"pdfTeX PDF/A-3b, sRGB", a3b, made().a, false, false},
+      {"PDF/X-4 without its profile", unprofiled, made().a, false, false},
+      {"PDF/X-3 without its intent", unprinted, made().a, false, false, false},
+      {"PDF/X-1a with bleed boxes", bled, x1a, false, false, false},
+      {"PDF/X-4, its profile undecodable", undecodable, made().a, false, false, false},
+      {"PDF/X-4, its packet unreadable", unreadable, made().a, false, false, false},
+  };
+  // The jobs the test's own reading finds broken; the engine may not be able to judge others.
+  const std::set<std::string> broken = {"PDF/X-3 without its intent", "PDF/X-1a with bleed boxes"};
   auto byName = [](const std::string& name) -> const Tool& {
     for (const Tool& t : tools())
       if (t.name == name) return t;
@@ -1067,40 +1270,38 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
       return one(textstamp::write_text(s, pdf, ui, Progress::none(), out), out);
     };
   };
+  // Where a claim that holds stays: through pages copied as they are, under the stamp (opaque,
+  // or at 50 %), or nowhere.
+  enum class Keeps { Whole, Opaque, Transparent, Never };
   struct Case {
     std::string name;
     ::Run run;
-    bool like;                      // the second file is the job itself, else `unlike`
-    bool adds;                      // adds what needs PDF 1.4 (the stamp at 50 %)
-    std::set<std::string> keptFor;  // the jobs whose claim the output keeps
+    bool like;  // the second file is the job itself, else `unlike`
+    bool adds;  // adds what needs PDF 1.4 (the stamp at 50 %)
+    Keeps keeps;
+    bool stamps = false;
   };
-  const std::set<std::string> all = {"Ghostscript PDF/X-3", "PDF/X-1a on 1.3", "PDF/X-1a:2003 on 1.4",
-                                     "PDF/X-4 with layers", "Ghostscript PDF/A-2b"};
   const std::vector<Case> cases = {
-      {"odd pages", byName("odd_pages").run, true, false, all},
-      {"reverse", byName("reverse").run, true, false, all},
-      {"blank pages", byName("blank_pages").run, true, false, all},
-      // The default stamp is opaque CMYK black: no place under an sRGB condition.
-      {"stamp (defaults)",
-       stamp(true),
-       true,
-       false,
-       {"Ghostscript PDF/X-3", "PDF/X-1a on 1.3", "PDF/X-1a:2003 on 1.4", "PDF/X-4 with layers"}},
-      // At 50 % it is transparent, which PDF/X-4 alone allows.
-      {"stamp (50 %)", stamp(false), true, true, {"PDF/X-4 with layers"}},
-      {"combine, like", byName("combine").run, true, false, all},
-      {"combine, unlike", byName("combine").run, false, false, {}},
-      {"interleave, like", byName("interleave").run, true, false, all},
-      {"interleave, unlike", byName("interleave").run, false, false, {}},
-      {"2-up", byName("two_up").run, true, false, {}},
-      {"booklet", byName("booklet").run, true, false, {}},
+      {"odd pages", byName("odd_pages").run, true, false, Keeps::Whole},
+      {"reverse", byName("reverse").run, true, false, Keeps::Whole},
+      {"blank pages", byName("blank_pages").run, true, false, Keeps::Whole},
+      // The default stamp is opaque CMYK black: no place under an sRGB or grey condition.
+      {"stamp (defaults)", stamp(true), true, false, Keeps::Opaque, true},
+      // At 50 % it is transparent, which PDF/X-4 and PDF/A-2 allow.
+      {"stamp (50 %)", stamp(false), true, true, Keeps::Transparent, true},
+      {"combine, like", byName("combine").run, true, false, Keeps::Whole},
+      {"combine, unlike", byName("combine").run, false, false, Keeps::Never},
+      {"interleave, like", byName("interleave").run, true, false, Keeps::Whole},
+      {"interleave, unlike", byName("interleave").run, false, false, Keeps::Never},
+      {"2-up", byName("two_up").run, true, false, Keeps::Never},
+      {"booklet", byName("booklet").run, true, false, Keeps::Never},
   };
   int n = 0;
   for (const Job& job : jobs) {
     SCOPED_TRACE(job.name);
     const Document in = readDocument(job.path);
     ASSERT_TRUE(claimedBy(in).any());
-    ASSERT_EQ(claimBroken(job.path, claimedBy(in)).empty(), job.meets)
+    ASSERT_EQ(claimBroken(job.path, claimedBy(in)).empty(), !broken.count(job.name))
         << ::testing::PrintToString(claimBroken(job.path, claimedBy(in)));
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -1113,6 +1314,8 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
       ui.defaultAnswer = true;
       const std::vector<std::string> outs = c.run(inputs, pdf, ui);
       ASSERT_FALSE(outs.empty()) << ::testing::PrintToString(ui.messages);
+      const bool keeps = job.keeps && (c.keeps == Keeps::Whole || (c.keeps == Keeps::Opaque && job.opaque) ||
+                                       (c.keeps == Keeps::Transparent && job.transparent));
       for (const std::string& out : outs) {
         std::string report;
         EXPECT_TRUE(qpdfCheck(out, &report)) << report;
@@ -1126,10 +1329,14 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
           const std::set<std::string> had = graphicsStates(job.path);
           for (const std::string& state : graphicsStates(out)) EXPECT_TRUE(had.count(state)) << state;
         }
-        if (!c.keptFor.count(job.name)) {
-          EXPECT_FALSE(claim.any()) << claim.pdfx << claim.pdfa;
-          EXPECT_EQ(got.xmp.find("GTS_PDFX"), std::string::npos) << got.xmp;
-          EXPECT_EQ(got.xmp.find("pdfaid:"), std::string::npos) << got.xmp;
+        // The stamp's font lists the CIDs it shows, claim or not.
+        if (c.stamps) {
+          EXPECT_EQ(cidSetFaults(out), std::vector<std::string>{});
+        }
+        if (!keeps) {
+          EXPECT_FALSE(claim.any()) << ::testing::PrintToString(claim);
+          for (const char* named : {"GTS_PDFX", "pdfaid:", "pdfuaid:"})
+            EXPECT_EQ(got.xmp.find(named), std::string::npos) << got.xmp;
           if (!got.xmp.empty()) {
             // The rest of the packet stays.
             EXPECT_NE(got.xmp.find("<?xpacket end="), std::string::npos) << got.xmp;
@@ -1140,13 +1347,60 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
           }
           continue;
         }
-        EXPECT_EQ(claim.pdfx, claimedBy(in).pdfx);
-        EXPECT_EQ(claim.pdfa, claimedBy(in).pdfa);
-        EXPECT_EQ(got.xmp, in.xmp);
-        const std::vector<std::string> broken = claimBroken(out, claim);
-        EXPECT_TRUE(broken.empty()) << ::testing::PrintToString(broken);
+        const Claimed want = job.kept.value_or(claimedBy(in));
+        EXPECT_EQ(claim, want);
+        if (want == claimedBy(in)) {
+          EXPECT_EQ(got.xmp, in.xmp);
+        } else {
+          EXPECT_NE(got.xmp.find("Claimed job"), std::string::npos) << got.xmp;
+          EXPECT_EQ(got.xmp.find("pdfuaid:"), std::string::npos) << got.xmp;
+        }
+        const std::vector<std::string> brokenRules = claimBroken(out, claim);
+        EXPECT_TRUE(brokenRules.empty()) << ::testing::PrintToString(brokenRules);
         if (!c.adds) {
           EXPECT_EQ(headerOf(out), headerOf(job.path));
+        }
+      }
+    }
+  }
+
+  // Valid files whose packet holds a 200,000-byte claim value, or a 50,000-letter word after
+  // white space, through every tool (the second file the one-page job of another claim): each
+  // output is written; the value claims no standard, so nothing is kept; the word's job keeps
+  // its PDF/A-2b claim wherever its pages alone go whole.
+  const std::string longValue =
+      claimed("long value", {"1.4", "", pdfaid(std::string(200000, '2'), "B"), "", "/GTS_PDFA1"});
+  const std::string longWord =
+      claimed("long word", {"1.7", "",
+                            pdfaid("2", "B") +
+                                "\n<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                                "<dc:subject><rdf:Bag><rdf:li>job " +
+                                std::string(50000, 'w') + "</rdf:li></rdf:Bag></dc:subject></rdf:Description>",
+                            "", "/GTS_PDFA1"});
+  for (const auto& [path, keeps] : {std::pair{longValue, false}, std::pair{longWord, true}}) {
+    const Document in = readDocument(path);
+    ASSERT_TRUE(claimedBy(in).any());
+    for (const Tool& tool : tools()) {
+      SCOPED_TRACE(tool.name + (keeps ? " of the long word" : " of the long value"));
+      const std::string at = dir.subdir("long" + std::to_string(n++));
+      Inputs inputs{at + "/job.pdf", at + "/second.pdf"};
+      fs::copy_file(path, inputs.first);
+      fs::copy_file(made().b, inputs.second);
+      PdfEngine pdf;
+      ScriptedPrompter ui;
+      ui.defaultAnswer = true;
+      const std::vector<std::string> outs = tool.run(inputs, pdf, ui);
+      ASSERT_FALSE(outs.empty()) << ::testing::PrintToString(ui.messages);
+      for (const std::string& out : outs) {
+        std::string report;
+        EXPECT_TRUE(qpdfCheck(out, &report)) << report;
+        const Document got = readDocument(out);
+        const Claimed claim = claimedBy(got);
+        if (keeps && tool.whole && !tool.both) {
+          EXPECT_EQ(claim, claimedBy(in));
+          EXPECT_TRUE(claimBroken(out, claim).empty()) << ::testing::PrintToString(claimBroken(out, claim));
+        } else {
+          EXPECT_FALSE(claim.any()) << ::testing::PrintToString(claim);
         }
       }
     }
