@@ -9,6 +9,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
+#include <fontconfig/fontconfig.h>
 
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "imposition/single_copy/single_copy_writer.h"
 #include "imposition/tile/tile_writer.h"
 #include "imposition/ups/ups_writer.h"
+#include "pdf/fonts/font_resolve.h"
 #include "pdf/pdf_engine.h"
 #include "support/fixtures.h"
 #include "support/job_documents.h"
@@ -625,6 +627,113 @@ std::set<std::string> graphicsStates(const std::string& path) {
     states.insert(entries);
   }
   return states;
+}
+
+// ---- A font of PDF 1.6 ----------------------------------------------------------------------
+
+// An OpenType font whose outlines are CFF2, which PDF embeds from 1.6 on (FontFile3 /OpenType):
+// family `family`, every printable ASCII character a box. None is installed here, so the test
+// writes its own.
+std::string cff2Font(const std::string& family) {
+  auto u16 = [](std::string& s, unsigned v) {
+    s += static_cast<char>((v >> 8) & 0xFF);
+    s += static_cast<char>(v & 0xFF);
+  };
+  auto u32 = [&](std::string& s, std::uint32_t v) {
+    u16(s, v >> 16);
+    u16(s, v & 0xFFFF);
+  };
+  const unsigned glyphs = 96;  // .notdef, then U+0020..U+007E
+  std::map<std::string, std::string> tables;
+  std::string& head = tables["head"];
+  u32(head, 0x00010000);
+  u32(head, 0x00010000);
+  u32(head, 0);
+  u32(head, 0x5F0F3CF5);
+  u16(head, 3);
+  u16(head, 1000);
+  head += std::string(16, '\0');  // created, modified
+  for (unsigned v : {0u, 0u, 600u, 700u}) u16(head, v);
+  for (unsigned v : {0u, 8u, 2u, 0u, 0u}) u16(head, v);
+  std::string& hhea = tables["hhea"];
+  u32(hhea, 0x00010000);
+  for (unsigned v : {800u, 0x10000u - 200, 0u, 600u, 0u, 0u, 600u, 1u, 0u, 0u, 0u, 0u, 0u, 0u, 0u}) u16(hhea, v);
+  u16(hhea, glyphs);
+  std::string& maxp = tables["maxp"];
+  u32(maxp, 0x00005000);
+  u16(maxp, glyphs);
+  std::string& hmtx = tables["hmtx"];
+  for (unsigned g = 0; g < glyphs; ++g) {
+    u16(hmtx, 600);
+    u16(hmtx, 100);
+  }
+  std::string& cmap = tables["cmap"];
+  for (unsigned v : {0u, 1u, 3u, 1u}) u16(cmap, v);
+  u32(cmap, 12);
+  // Format 4: U+0020..U+007E to glyphs 1..95, then the closing segment.
+  for (unsigned v :
+       {4u, 32u, 0u, 4u, 4u, 1u, 0u, 0x7Eu, 0xFFFFu, 0u, 0x20u, 0xFFFFu, (0x10000u + 1 - 0x20) & 0xFFFF, 1u, 0u, 0u})
+    u16(cmap, v);
+  std::string& name = tables["name"];
+  const std::vector<std::pair<unsigned, std::string>> names = {
+      {1, family}, {2, "Regular"}, {4, family + " Regular"}, {6, "ClaimTest-Regular"}};
+  std::string strings;
+  u16(name, 0);
+  u16(name, static_cast<unsigned>(names.size()));
+  u16(name, static_cast<unsigned>(6 + 12 * names.size()));
+  for (const auto& [id, text] : names) {
+    for (unsigned v :
+         {3u, 1u, 0x409u, id, static_cast<unsigned>(2 * text.size()), static_cast<unsigned>(strings.size())})
+      u16(name, v);
+    for (char c : text) u16(strings, static_cast<unsigned char>(c));
+  }
+  name += strings;
+  // CFF2: header, top dictionary (CharStrings and FDArray offsets as 5-byte numbers), no global
+  // subroutines, the charstrings (a box each: no width, no endchar in CFF2), one font dictionary
+  // and its private dictionary.
+  auto number = [](std::string& s, std::uint32_t v) {
+    s += static_cast<char>(29);
+    for (int shift : {24, 16, 8, 0}) s += static_cast<char>((v >> shift) & 0xFF);
+  };
+  const std::string box = {char(239), char(139), char(21), char(248), char(36), char(6),
+                           char(249), char(80),  char(7),  char(252), char(36), char(6)};
+  const std::size_t topSize = 13, charStringsAt = 5 + topSize + 4;
+  const std::size_t charStringsSize = 4 + 1 + 2 * (glyphs + 1) + glyphs * box.size();
+  const std::size_t fdArrayAt = charStringsAt + charStringsSize, privateAt = fdArrayAt + 4 + 1 + 2 + 11;
+  std::string& cff2 = tables["CFF2"];
+  cff2 += {char(2), char(0), char(5)};
+  u16(cff2, topSize);
+  number(cff2, static_cast<std::uint32_t>(charStringsAt));
+  cff2 += char(17);
+  number(cff2, static_cast<std::uint32_t>(fdArrayAt));
+  cff2 += {char(12), char(36)};
+  u32(cff2, 0);  // global subroutines
+  u32(cff2, glyphs);
+  cff2 += char(2);
+  for (unsigned g = 0; g <= glyphs; ++g) u16(cff2, static_cast<unsigned>(1 + g * box.size()));
+  for (unsigned g = 0; g < glyphs; ++g) cff2 += box;
+  u32(cff2, 1);
+  cff2 += {char(1), char(1), char(12)};
+  number(cff2, 2);
+  number(cff2, static_cast<std::uint32_t>(privateAt));
+  cff2 += char(18);
+  cff2 += {char(189), char(11)};  // StdVW 50
+  // The file: its table directory, then the tables, each on a 4-byte boundary.
+  std::string font;
+  u32(font, 0x4F54544F);
+  const unsigned count = static_cast<unsigned>(tables.size());
+  for (unsigned v : {count, 64u, 2u, count * 16 - 64}) u16(font, v);
+  std::size_t at = 12 + 16 * tables.size();
+  std::string body;
+  for (const auto& [tag, data] : tables) {
+    font += tag;
+    u32(font, 0);
+    u32(font, static_cast<std::uint32_t>(at + body.size()));
+    u32(font, static_cast<std::uint32_t>(data.size()));
+    body += data;
+    body.resize((body.size() + 3) / 4 * 4, '\0');
+  }
+  return font + body;
 }
 
 // ---- The tools ---------------------------------------------------------------------------------
@@ -1257,8 +1366,15 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
       if (t.name == name) return t;
     throw std::runtime_error("no tool " + name);
   };
-  auto stamp = [](bool defaults) {
-    return [defaults](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+  // A font the library embeds as an OpenType program, which is PDF 1.6.
+  const std::string newer = dir.file("ClaimTest.otf");
+  writeFile(newer, cff2Font("Claim Test Sans"));
+  FcInit();
+  ASSERT_TRUE(FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(newer.c_str())));
+  ASSERT_TRUE(resolveFontFace("Claim Test Sans", false, false));
+  ASSERT_EQ(resolveFontFace("Claim Test Sans", false, false)->file, newer);
+  auto stamp = [](bool defaults, const std::string& font = "") {
+    return [defaults, font](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
       textstamp::StampSettings s = bench::stamp_settings(in.first);
       if (defaults) {
         s = textstamp::StampSettings{};
@@ -1266,35 +1382,37 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
         s.pg_no = "All";
         s.p_x = s.p_y = "20";
       }
+      if (!font.empty()) s.font_name = font;
       common::Path out;
       return one(textstamp::write_text(s, pdf, ui, Progress::none(), out), out);
     };
   };
   // Where a claim that holds stays: through pages copied as they are, under the stamp (opaque,
-  // or at 50 %), or nowhere.
-  enum class Keeps { Whole, Opaque, Transparent, Never };
+  // at 50 %, or opaque in a font of PDF 1.6 where the claim allows that), or nowhere.
+  enum class Keeps { Whole, Opaque, Transparent, Newer, Never };
   struct Case {
     std::string name;
     ::Run run;
-    bool like;  // the second file is the job itself, else `unlike`
-    bool adds;  // adds what needs PDF 1.4 (the stamp at 50 %)
+    bool like;         // the second file is the job itself, else `unlike`
+    std::string adds;  // the version what it adds needs: 1.4 for the stamp at 50 %
     Keeps keeps;
     bool stamps = false;
   };
   const std::vector<Case> cases = {
-      {"odd pages", byName("odd_pages").run, true, false, Keeps::Whole},
-      {"reverse", byName("reverse").run, true, false, Keeps::Whole},
-      {"blank pages", byName("blank_pages").run, true, false, Keeps::Whole},
+      {"odd pages", byName("odd_pages").run, true, "", Keeps::Whole},
+      {"reverse", byName("reverse").run, true, "", Keeps::Whole},
+      {"blank pages", byName("blank_pages").run, true, "", Keeps::Whole},
       // The default stamp is opaque CMYK black: no place under an sRGB or grey condition.
-      {"stamp (defaults)", stamp(true), true, false, Keeps::Opaque, true},
+      {"stamp (defaults)", stamp(true), true, "", Keeps::Opaque, true},
       // At 50 % it is transparent, which PDF/X-4 and PDF/A-2 allow.
-      {"stamp (50 %)", stamp(false), true, true, Keeps::Transparent, true},
-      {"combine, like", byName("combine").run, true, false, Keeps::Whole},
-      {"combine, unlike", byName("combine").run, false, false, Keeps::Never},
-      {"interleave, like", byName("interleave").run, true, false, Keeps::Whole},
-      {"interleave, unlike", byName("interleave").run, false, false, Keeps::Never},
-      {"2-up", byName("two_up").run, true, false, Keeps::Never},
-      {"booklet", byName("booklet").run, true, false, Keeps::Never},
+      {"stamp (50 %)", stamp(false), true, "1.4", Keeps::Transparent, true},
+      {"stamp (OpenType)", stamp(true, "Claim Test Sans"), true, "1.6", Keeps::Newer, true},
+      {"combine, like", byName("combine").run, true, "", Keeps::Whole},
+      {"combine, unlike", byName("combine").run, false, "", Keeps::Never},
+      {"interleave, like", byName("interleave").run, true, "", Keeps::Whole},
+      {"interleave, unlike", byName("interleave").run, false, "", Keeps::Never},
+      {"2-up", byName("two_up").run, true, "", Keeps::Never},
+      {"booklet", byName("booklet").run, true, "", Keeps::Never},
   };
   int n = 0;
   for (const Job& job : jobs) {
@@ -1314,8 +1432,12 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
       ui.defaultAnswer = true;
       const std::vector<std::string> outs = c.run(inputs, pdf, ui);
       ASSERT_FALSE(outs.empty()) << ::testing::PrintToString(ui.messages);
+      const Claimed claimedIn = claimedBy(in);
+      const bool allows16 =
+          !claimedIn.pdfx.starts_with("PDF/X-1") && !claimedIn.pdfx.starts_with("PDF/X-3") && claimedIn.pdfa != "1";
       const bool keeps = job.keeps && (c.keeps == Keeps::Whole || (c.keeps == Keeps::Opaque && job.opaque) ||
-                                       (c.keeps == Keeps::Transparent && job.transparent));
+                                       (c.keeps == Keeps::Transparent && job.transparent) ||
+                                       (c.keeps == Keeps::Newer && job.opaque && allows16));
       for (const std::string& out : outs) {
         std::string report;
         EXPECT_TRUE(qpdfCheck(out, &report)) << report;
@@ -1325,7 +1447,7 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
         EXPECT_EQ(got.intentCondition, in.intentCondition);
         EXPECT_TRUE(got.intentProfile == in.intentProfile);
         // What adds nothing adds no graphics state either.
-        if (!c.adds) {
+        if (c.adds.empty()) {
           const std::set<std::string> had = graphicsStates(job.path);
           for (const std::string& state : graphicsStates(out)) EXPECT_TRUE(had.count(state)) << state;
         }
@@ -1342,8 +1464,8 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
             EXPECT_NE(got.xmp.find("<?xpacket end="), std::string::npos) << got.xmp;
             EXPECT_EQ(got.title, in.title);
           }
-          if (c.adds && headerOf(job.path) == "%PDF-1.3") {
-            EXPECT_EQ(headerOf(out), "%PDF-1.4");
+          if (!c.adds.empty() && headerOf(job.path) < "%PDF-" + c.adds) {
+            EXPECT_EQ(headerOf(out), "%PDF-" + c.adds);
           }
           continue;
         }
@@ -1357,7 +1479,7 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
         }
         const std::vector<std::string> brokenRules = claimBroken(out, claim);
         EXPECT_TRUE(brokenRules.empty()) << ::testing::PrintToString(brokenRules);
-        if (!c.adds) {
+        if (c.adds.empty()) {
           EXPECT_EQ(headerOf(out), headerOf(job.path));
         }
       }
