@@ -1527,6 +1527,47 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
       }
     }
   }
+
+  // The tagged jobs and the PDF/A-1b one as other writers rewrite them (MuPDF keeps their packet
+  // and tags as they were, in object streams; Ghostscript and cairo write their own): reversed,
+  // a job that still meets its claim keeps it, and stamped, it keeps only a claim it meets; never
+  // level A or PDF/UA; the stamp's font lists the CIDs it shows.
+  for (const OtherWriter& writer : otherWriters()) {
+    SCOPED_TRACE(writer.name);
+    for (const auto& [name, path] :
+         {std::pair{"PDF/A-1a", a1a}, std::pair{"PDF/UA-1", ua}, std::pair{"PDF/A-1b", a1b}}) {
+      SCOPED_TRACE(name);
+      const std::string job = dir.subdir("rewritten" + std::to_string(n++)) + "/job.pdf";
+      if (!rewriteWith(writer, path, job)) {
+        if (writers_required()) ADD_FAILURE() << writer.name << " did not rewrite " << name;
+        continue;
+      }
+      const Claimed before = claimedBy(readDocument(job));
+      const bool holds = before.any() && claimBroken(job, Claimed{before.pdfx, before.pdfa, "B", "", ""}).empty();
+      for (bool stamped : {false, true}) {
+        SCOPED_TRACE(stamped ? "stamp" : "reverse");
+        PdfEngine pdf;
+        ScriptedPrompter ui;
+        const std::vector<std::string> outs = (stamped ? stamp(true) : byName("reverse").run)({job, job}, pdf, ui);
+        ASSERT_EQ(outs.size(), 1u) << ::testing::PrintToString(ui.messages);
+        std::string report;
+        EXPECT_TRUE(qpdfCheck(outs[0], &report)) << report;
+        const Claimed claim = claimedBy(readDocument(outs[0]));
+        if (!stamped && holds) {
+          EXPECT_EQ(claim.pdfa, before.pdfa);
+        }
+        if (claim.any()) {
+          EXPECT_TRUE(claimBroken(outs[0], claim).empty()) << ::testing::PrintToString(claimBroken(outs[0], claim));
+          EXPECT_NE(claim.level, "A");
+          EXPECT_EQ(claim.pdfua, "");
+        }
+        if (stamped) {
+          EXPECT_EQ(cidSetFaults(outs[0]), std::vector<std::string>{});
+        }
+        fs::remove(outs[0]);
+      }
+    }
+  }
 }
 
 // Ghostscript's PDF/X-3 and PDF/A-2b files keep their printing condition through every tool,
