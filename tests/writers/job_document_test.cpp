@@ -414,11 +414,21 @@ std::string xmpProperty(const std::string& xmp, const std::string& key) {
 }
 
 Claimed claimedBy(const Document& d) {
+  // The prefix the packet binds to a namespace, `usual` when it binds none.
+  auto prefix = [&](const std::string& ns, const std::string& usual) {
+    for (const char quote : {'"', '\''}) {
+      const std::size_t at = d.xmp.find(std::string("=") + quote + ns + quote);
+      const std::size_t from = at == std::string::npos ? at : d.xmp.rfind("xmlns:", at);
+      if (from != std::string::npos) return d.xmp.substr(from + 6, at - from - 6);
+    }
+    return usual;
+  };
+  const std::string a = prefix("http://www.aiim.org/pdfa/ns/id/", "pdfaid");
   Claimed c;
   c.pdfx = d.pdfx.empty() ? xmpProperty(d.xmp, ":GTS_PDFXVersion") : d.pdfx;
-  c.pdfa = xmpProperty(d.xmp, "pdfaid:part");
-  c.level = xmpProperty(d.xmp, "pdfaid:conformance");
-  c.pdfua = xmpProperty(d.xmp, "pdfuaid:part");
+  c.pdfa = xmpProperty(d.xmp, a + ":part");
+  c.level = xmpProperty(d.xmp, a + ":conformance");
+  c.pdfua = xmpProperty(d.xmp, prefix("http://www.aiim.org/pdfua/ns/id/", "pdfuaid") + ":part");
   c.named = d.pdfa;
   return c;
 }
@@ -1310,6 +1320,11 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
   const std::string bled = claimed("bled", {"1.3", x1aInfo, pdfx1a, "", "/GTS_PDFX", "cmyk", "/BleedBox"});
   const std::string a1b = claimed("a1b", {"1.4", "", pdfaid("1", "B"), "", "/GTS_PDFA1"});
   const std::string grey = claimed("grey", {"1.4", "", pdfaid("1", "B"), "", "/GTS_PDFA1", "grey"});
+  const std::string prefixed =
+      claimed("prefixed", {"1.4", "",
+                           "<rdf:Description rdf:about='' xmlns:id='http://www.aiim.org/pdfa/ns/id/' id:part='1' "
+                           "id:conformance='B'/>",
+                           "", "/GTS_PDFA1"});
   const std::string a1a = claimed("a1a", {"1.4", "/GTS_PDFA1Version (PDF/A-1a:2005)", pdfaidElements("1", "A"), "",
                                           "/GTS_PDFA1", "cmyk", "/TrimBox", true});
   const std::string a2u = claimed("a2u", {"1.7", "", pdfaid("2", "U"), "", "/GTS_PDFA1", "cmyk", "", false, true});
@@ -1349,6 +1364,7 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
       {"Ghostscript PDF/A-2b", made().pdfa, made().a, false, false},
       {"PDF/A-1b, CMYK", a1b, made().a, true, false},
       {"PDF/A-1b, grey", grey, a1b, false, false},
+      {"PDF/A-1b, a prefix of its own", prefixed, made().a, true, false},
       {"LibreOffice PDF/A-1a", a1a, a1b, true, false, true, Claimed{"", "1", "B", "", "PDF/A-1b:2005"}},
       {"PDF/A-2u in object streams", a2u, made().a, true, true},
       {"LibreOffice PDF/UA-1 on PDF/A-2a", ua, a2u, true, true, true, Claimed{"", "2", "U", "", ""}},
@@ -1457,7 +1473,7 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
         }
         if (!keeps) {
           EXPECT_FALSE(claim.any()) << ::testing::PrintToString(claim);
-          for (const char* named : {"GTS_PDFX", "pdfaid:", "pdfuaid:"})
+          for (const char* named : {"GTS_PDFX", "pdfaid:", "pdfuaid:", "id:part"})
             EXPECT_EQ(got.xmp.find(named), std::string::npos) << got.xmp;
           if (!got.xmp.empty()) {
             // The rest of the packet stays.
