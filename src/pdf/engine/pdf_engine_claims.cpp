@@ -50,6 +50,8 @@ Schema schemaOf(std::string_view prefix, std::string_view local,
   return Schema::None;
 }
 
+// The claim properties of the packet `x`, read in one pass: every step goes forward from where
+// the last ended, however long a value or a word is.
 XmpClaims scanXmp(std::string_view x) {
   XmpClaims out;
   std::vector<XmpProperty> found;
