@@ -223,8 +223,10 @@ struct Layer {
 
 // What a file says of itself beyond its pages.
 struct Document {
-  std::string title, pdfx, pdfa, trapped;  // the information dictionary's (pdfa: GTS_PDFA1Version)
-  std::string xmp;                         // the metadata stream
+  // The information dictionary's (pdfx and conformance: GTS_PDFXVersion and GTS_PDFXConformance,
+  // pdfa: GTS_PDFA1Version).
+  std::string title, pdfx, conformance, pdfa, trapped;
+  std::string xmp;  // the metadata stream
   std::string intentCondition, intentProfile;
   std::string lang, pageLayout, pageMode;
   bool displayDocTitle = false;
@@ -264,6 +266,7 @@ Document readDocument(const std::string& path) {
     d.title = text(info.getKey("/Title"));
     d.pdfx = text(info.getKey("/GTS_PDFXVersion"));
     d.pdfa = text(info.getKey("/GTS_PDFA1Version"));
+    d.conformance = text(info.getKey("/GTS_PDFXConformance"));
     d.trapped = text(info.getKey("/Trapped"));
   }
   QPDFObjectHandle root = q.getRoot();
@@ -1473,6 +1476,7 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
         }
         if (!keeps) {
           EXPECT_FALSE(claim.any()) << ::testing::PrintToString(claim);
+          EXPECT_EQ(got.conformance, "");
           for (const char* named : {"GTS_PDFX", "pdfaid:", "pdfuaid:", "id:part"})
             EXPECT_EQ(got.xmp.find(named), std::string::npos) << got.xmp;
           if (!got.xmp.empty()) {
