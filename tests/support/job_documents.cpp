@@ -1,11 +1,16 @@
 #include "job_documents.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include "fixtures.h"
 #include "pdf_inspector.h"
+#include "temp_dir.h"
 
 namespace testsupport {
 
@@ -39,6 +44,73 @@ std::string writeJobPdf(const std::string& path, const JobSource& source) {
                     {n, "ticket", l + " ticket", Box{50, 100, 250, 130}}};
   }
   writePdf(path, pages, o);
+  return path;
+}
+
+std::string writeClaimedPdf(const std::string& path, const ClaimedJob& job) {
+  const bool cmyk = job.profile == "cmyk" || job.profile == "undecodable";
+  std::vector<FixturePage> pages;
+  for (int i = 1; i <= 3; ++i) {
+    FixturePage p = makePage(595, 842);
+    p.text = "C" + std::to_string(i);
+    p.rawContent = std::string(cmyk ? "0.1 0.7 0.2 0 k" : "0.4 g") + " 60 200 200 150 re f\n";
+    pages.push_back(p);
+  }
+  const std::string plain = path + ".plain.pdf";
+  writePdf(plain, pages);
+  QPDF q;
+  q.processFile(plain.c_str());
+  auto parse = [&](const std::string& text) { return QPDFObjectHandle::parse(&q, text); };
+  for (auto page : q.getAllPages()) {
+    if (!job.box.empty()) page.replaceKey(job.box, parse("[10 10 585 832]"));
+  }
+  QPDFObjectHandle root = q.getRoot();
+  if (!job.intent.empty()) {
+    QPDFObjectHandle intent = parse("<< /Type /OutputIntent /S " + job.intent +
+                                    " /OutputConditionIdentifier (Claimed condition) /Info (Claimed condition) >>");
+    const std::string icc = "/usr/share/color/icc/ghostscript/";
+    const std::map<std::string, std::pair<std::string, int>> profiles = {{"cmyk", {"default_cmyk.icc", 4}},
+                                                                         {"undecodable", {"default_cmyk.icc", 4}},
+                                                                         {"rgb", {"srgb.icc", 3}},
+                                                                         {"grey", {"sgray.icc", 1}}};
+    if (auto found = profiles.find(job.profile); found != profiles.end()) {
+      QPDFObjectHandle profile = QPDFObjectHandle::newStream(&q, readFile(icc + found->second.first));
+      profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(found->second.second));
+      if (job.profile == "undecodable") profile.getDict().replaceKey("/Filter", parse("/JPXDecode"));
+      intent.replaceKey("/DestOutputProfile", profile);
+    }
+    root.replaceKey("/OutputIntents", QPDFObjectHandle::newArray({intent}));
+  }
+  std::string xmp = job.packet;
+  if (xmp.empty() && !job.claim.empty())
+    xmp =
+        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Claimed job</rdf:li></rdf:Alt></dc:title>"
+        "</rdf:Description>\n" +
+        job.claim + "\n</rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+  if (!xmp.empty()) {
+    QPDFObjectHandle metadata = QPDFObjectHandle::newStream(&q, xmp);
+    metadata.getDict().replaceKey("/Type", parse("/Metadata"));
+    metadata.getDict().replaceKey("/Subtype", parse("/XML"));
+    root.replaceKey("/Metadata", metadata);
+  }
+  q.getTrailer().replaceKey("/Info", q.makeIndirectObject(parse("<< /Title (Claimed job) " + job.info + " >>")));
+  if (job.tagged) {
+    QPDFObjectHandle tree = q.makeIndirectObject(parse("<< /Type /StructTreeRoot >>"));
+    QPDFObjectHandle document = q.makeIndirectObject(parse("<< /Type /StructElem /S /Document /K [] >>"));
+    document.replaceKey("/P", tree);
+    tree.replaceKey("/K", document);
+    root.replaceKey("/StructTreeRoot", tree);
+    root.replaceKey("/MarkInfo", parse("<< /Marked true >>"));
+  }
+  QPDFWriter w(q, path.c_str());
+  w.setStaticID(true);
+  w.forcePDFVersion(job.version);
+  if (job.objectStreams) w.setObjectStreamMode(qpdf_o_generate);
+  w.write();
+  std::remove(plain.c_str());
   return path;
 }
 

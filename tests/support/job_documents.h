@@ -26,6 +26,26 @@ struct JobSource {
 // Writes the document (in object streams); returns path.
 std::string writeJobPdf(const std::string& path, const JobSource& source);
 
+// A job claiming a standard as its writer identifies it, for the claim checks: three pages
+// showing "C1".."C3", CMYK under a CMYK printing condition and grey under any other, each with
+// a media box and the box `box` names.
+struct ClaimedJob {
+  std::string version = "1.4";       // the header
+  std::string info;                  // entries of the information dictionary, as written
+  std::string claim;                 // the XMP's claim properties, written into an rdf:Description
+  std::string packet;                // the whole XMP packet as written, instead of one around `claim`
+  std::string intent = "/GTS_PDFX";  // the output intent's kind; "" for none
+  // The intent's profile: "cmyk", "rgb" or "grey", "undecodable" (CMYK bytes under a filter no
+  // reader decodes), "" for none.
+  std::string profile = "cmyk";
+  std::string box = "/TrimBox";
+  bool tagged = false;  // a structure tree, marked
+  bool objectStreams = false;
+};
+
+// Writes the job; returns path.
+std::string writeClaimedPdf(const std::string& path, const ClaimedJob& job);
+
 // What is wrong in `output`, made of whole pages of `sources` (and pages of its own, which
 // show no text): it must pass qpdf's check; every bookmark, named destination and link of a
 // source whose page is present must be there and lead to a page showing what it should; a

@@ -10,6 +10,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
+#include <fontconfig/fontconfig.h>
 
 #include <filesystem>
 #include <functional>
@@ -24,9 +25,11 @@
 #include "imposition/single_copy/single_copy_writer.h"
 #include "imposition/tile/tile_writer.h"
 #include "imposition/ups/ups_writer.h"
+#include "pdf/fonts/font_resolve.h"
 #include "pdf/pdf_engine.h"
 #include "support/field_trees.h"
 #include "support/fixtures.h"
+#include "support/job_documents.h"
 #include "support/pdf_inspector.h"
 #include "support/other_writers.h"
 #include "support/scripted_prompter.h"
@@ -222,8 +225,10 @@ struct Layer {
 
 // What a file says of itself beyond its pages.
 struct Document {
-  std::string title, pdfx, trapped;  // the information dictionary's
-  std::string xmp;                   // the metadata stream
+  // The information dictionary's (pdfx and conformance: GTS_PDFXVersion and GTS_PDFXConformance,
+  // pdfa: GTS_PDFA1Version).
+  std::string title, pdfx, conformance, pdfa, trapped;
+  std::string xmp;  // the metadata stream
   std::string intentCondition, intentProfile;
   std::string lang, pageLayout, pageMode;
   bool displayDocTitle = false;
@@ -262,6 +267,8 @@ Document readDocument(const std::string& path) {
   if (info.isDictionary()) {
     d.title = text(info.getKey("/Title"));
     d.pdfx = text(info.getKey("/GTS_PDFXVersion"));
+    d.pdfa = text(info.getKey("/GTS_PDFA1Version"));
+    d.conformance = text(info.getKey("/GTS_PDFXConformance"));
     d.trapped = text(info.getKey("/Trapped"));
   }
   QPDFObjectHandle root = q.getRoot();
@@ -273,8 +280,13 @@ Document readDocument(const std::string& path) {
   if (intents.isArray() && intents.getArrayNItems() > 0) {
     QPDFObjectHandle intent = intents.getArrayItem(0);
     d.intentCondition = text(intent.getKey("/OutputConditionIdentifier"));
-    if (intent.getKey("/DestOutputProfile").isStream()) {
-      auto data = intent.getKey("/DestOutputProfile").getStreamData();
+    if (QPDFObjectHandle profile = intent.getKey("/DestOutputProfile"); profile.isStream()) {
+      std::shared_ptr<Buffer> data;
+      try {
+        data = profile.getStreamData();
+      } catch (const std::exception&) {
+        data = profile.getRawStreamData();  // as stored where it does not decode
+      }
       d.intentProfile.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
     }
   }
@@ -375,11 +387,17 @@ void writePdfX1a(const std::string& path, bool of2003 = false) {
   fs::remove(plain);
 }
 
-// What a file claims to be: its PDF/X version (information or XMP) and PDF/A part.
+// What a file claims to be: its PDF/X version (information or XMP), PDF/A part and level,
+// PDF/UA part (XMP) and the PDF/A version its information names.
 struct Claimed {
-  std::string pdfx, pdfa;
-  bool any() const { return !pdfx.empty() || !pdfa.empty(); }
+  std::string pdfx, pdfa, level, pdfua, named;
+  bool any() const { return !pdfx.empty() || !pdfa.empty() || !pdfua.empty() || !named.empty(); }
+  bool operator==(const Claimed&) const = default;
 };
+
+void PrintTo(const Claimed& c, std::ostream* os) {
+  *os << "{" << c.pdfx << "|" << c.pdfa.substr(0, 20) << c.level << "|UA " << c.pdfua << "|" << c.named << "}";
+}
 
 // The value after `key` in an XMP packet, as an attribute or an element's text.
 std::string xmpProperty(const std::string& xmp, const std::string& key) {
@@ -401,9 +419,22 @@ std::string xmpProperty(const std::string& xmp, const std::string& key) {
 }
 
 Claimed claimedBy(const Document& d) {
+  // The prefix the packet binds to a namespace, `usual` when it binds none.
+  auto prefix = [&](const std::string& ns, const std::string& usual) {
+    for (const char quote : {'"', '\''}) {
+      const std::size_t at = d.xmp.find(std::string("=") + quote + ns + quote);
+      const std::size_t from = at == std::string::npos ? at : d.xmp.rfind("xmlns:", at);
+      if (from != std::string::npos) return d.xmp.substr(from + 6, at - from - 6);
+    }
+    return usual;
+  };
+  const std::string a = prefix("http://www.aiim.org/pdfa/ns/id/", "pdfaid");
   Claimed c;
   c.pdfx = d.pdfx.empty() ? xmpProperty(d.xmp, ":GTS_PDFXVersion") : d.pdfx;
-  c.pdfa = xmpProperty(d.xmp, "pdfaid:part");
+  c.pdfa = xmpProperty(d.xmp, a + ":part");
+  c.level = xmpProperty(d.xmp, a + ":conformance");
+  c.pdfua = xmpProperty(d.xmp, prefix("http://www.aiim.org/pdfua/ns/id/", "pdfuaid") + ":part");
+  c.named = d.pdfa;
   return c;
 }
 
@@ -479,7 +510,122 @@ std::vector<std::string> claimBroken(const std::string& path, const Claimed& c) 
   }
   if (colours.used.count("/DeviceCMYK") && components != 4) broken.push_back("DeviceCMYK under another intent");
   if (colours.used.count("/DeviceRGB") && components != 3) broken.push_back("DeviceRGB under another intent");
+  // PDF/A level A and PDF/UA: a tagged structure.
+  QPDFObjectHandle root = q.getRoot();
+  if ((c.level == "A" || !c.pdfua.empty()) &&
+      !(root.getKey("/StructTreeRoot").isDictionary() && at(root, {"/MarkInfo", "/Marked"}).isBool() &&
+        at(root, {"/MarkInfo", "/Marked"}).getBoolValue()))
+    broken.push_back("level A or PDF/UA without tags");
+  // PDF/A-1: every CID font subset lists its CIDs.
+  if (c.pdfa == "1")
+    for (auto o : q.getAllObjects())
+      if (o.isDictionary() && o.getKey("/Type").isNameAndEquals("/Font") &&
+          (o.getKey("/Subtype").isNameAndEquals("/CIDFontType0") ||
+           o.getKey("/Subtype").isNameAndEquals("/CIDFontType2")) &&
+          text(o.getKey("/BaseFont")).find('+') == 6 && !at(o, {"/FontDescriptor", "/CIDSet"}).isStream())
+        broken.push_back("a CID font subset without CIDSet");
   return broken;
+}
+
+// The CIDs the text of `q`'s pages shows, by CID font (its object number), found through the
+// pages' fonts and forms.
+std::map<int, std::set<unsigned>> shownCids(QPDF& q) {
+  class Shown : public QPDFObjectHandle::ParserCallbacks {
+   public:
+    QPDFObjectHandle fonts;
+    std::map<int, std::set<unsigned>>* cids = nullptr;
+    std::vector<QPDFObjectHandle>* forms = nullptr;
+    QPDFObjectHandle xobjects;
+    void handleObject(QPDFObjectHandle o) override {
+      if (!o.isOperator()) {
+        operands_.push_back(o);
+        return;
+      }
+      const std::string op = o.getOperatorValue();
+      if (op == "Tf" && !operands_.empty() && operands_.front().isName() && fonts.isDictionary()) {
+        QPDFObjectHandle font = fonts.getKey(operands_.front().getName());
+        font_ = font.getKey("/Subtype").isNameAndEquals("/Type0") ? font.getKey("/DescendantFonts").getArrayItem(0)
+                                                                  : QPDFObjectHandle::newNull();
+      }
+      if ((op == "Tj" || op == "TJ" || op == "'" || op == "\"") && font_.isDictionary() && !operands_.empty()) {
+        QPDFObjectHandle shown = operands_.back();
+        std::vector<QPDFObjectHandle> strings;
+        if (shown.isArray()) strings = shown.getArrayAsVector();
+        else strings.push_back(shown);
+        for (auto& str : strings) {
+          if (!str.isString()) continue;
+          const std::string bytes = str.getStringValue();
+          for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            (*cids)[font_.getObjectID()].insert(static_cast<unsigned char>(bytes[i]) * 256u +
+                                                static_cast<unsigned char>(bytes[i + 1]));
+        }
+      }
+      if (op == "Do" && !operands_.empty() && operands_.front().isName() && xobjects.isDictionary()) {
+        QPDFObjectHandle form = xobjects.getKey(operands_.front().getName());
+        if (form.isStream() && form.getDict().getKey("/Subtype").isNameAndEquals("/Form")) forms->push_back(form);
+      }
+      operands_.clear();
+    }
+    void handleEOF() override {}
+
+   private:
+    std::vector<QPDFObjectHandle> operands_;
+    QPDFObjectHandle font_;
+  };
+  std::map<int, std::set<unsigned>> cids;
+  std::set<QPDFObjGen> seen;
+  for (auto page : q.getAllPages()) {
+    std::vector<QPDFObjectHandle> forms;
+    Shown shown;
+    shown.cids = &cids;
+    shown.forms = &forms;
+    shown.fonts = at(page, {"/Resources", "/Font"});
+    shown.xobjects = at(page, {"/Resources", "/XObject"});
+    QPDFPageObjectHelper(page).parseContents(&shown);
+    while (!forms.empty()) {
+      QPDFObjectHandle form = forms.back();
+      forms.pop_back();
+      if (!seen.insert(form.getObjGen()).second) continue;
+      QPDFObjectHandle resources = form.getDict().getKey("/Resources");
+      if (resources.isDictionary()) {
+        shown.fonts = resources.getKey("/Font");
+        shown.xobjects = resources.getKey("/XObject");
+      }
+      form.parseAsContents(&shown);
+    }
+  }
+  return cids;
+}
+
+// What is wrong with the /CIDSet of `path`'s CID font subsets: each must list exactly CID 0
+// and the CIDs its text shows. Empty when all is well.
+std::vector<std::string> cidSetFaults(const std::string& path) {
+  QPDF q;
+  q.processFile(path.c_str());
+  const std::map<int, std::set<unsigned>> shown = shownCids(q);
+  std::vector<std::string> faults;
+  for (const auto& [id, cids] : shown) {
+    QPDFObjectHandle font = q.getObjectByID(id, 0);
+    const std::string name = text(font.getKey("/BaseFont"));
+    QPDFObjectHandle set = at(font, {"/FontDescriptor", "/CIDSet"});
+    if (!set.isStream()) {
+      faults.push_back(name + " has no CIDSet");
+      continue;
+    }
+    const std::string bits = [&] {
+      auto data = set.getStreamData();
+      return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    }();
+    std::set<unsigned> listed;
+    for (std::size_t i = 0; i < bits.size() * 8; ++i)
+      if (static_cast<unsigned char>(bits[i / 8]) & (0x80 >> (i % 8))) listed.insert(static_cast<unsigned>(i));
+    std::set<unsigned> want = cids;
+    want.insert(0);
+    if (listed != want)
+      faults.push_back(name + " lists " + ::testing::PrintToString(listed) + ", shows " +
+                       ::testing::PrintToString(want));
+  }
+  return faults;
 }
 
 std::string headerOf(const std::string& path) { return readFile(path).substr(0, 8); }
@@ -496,6 +642,113 @@ std::set<std::string> graphicsStates(const std::string& path) {
     states.insert(entries);
   }
   return states;
+}
+
+// ---- A font of PDF 1.6 ----------------------------------------------------------------------
+
+// An OpenType font whose outlines are CFF2, which PDF embeds from 1.6 on (FontFile3 /OpenType):
+// family `family`, every printable ASCII character a box. None is installed here, so the test
+// writes its own.
+std::string cff2Font(const std::string& family) {
+  auto u16 = [](std::string& s, unsigned v) {
+    s += static_cast<char>((v >> 8) & 0xFF);
+    s += static_cast<char>(v & 0xFF);
+  };
+  auto u32 = [&](std::string& s, std::uint32_t v) {
+    u16(s, v >> 16);
+    u16(s, v & 0xFFFF);
+  };
+  const unsigned glyphs = 96;  // .notdef, then U+0020..U+007E
+  std::map<std::string, std::string> tables;
+  std::string& head = tables["head"];
+  u32(head, 0x00010000);
+  u32(head, 0x00010000);
+  u32(head, 0);
+  u32(head, 0x5F0F3CF5);
+  u16(head, 3);
+  u16(head, 1000);
+  head += std::string(16, '\0');  // created, modified
+  for (unsigned v : {0u, 0u, 600u, 700u}) u16(head, v);
+  for (unsigned v : {0u, 8u, 2u, 0u, 0u}) u16(head, v);
+  std::string& hhea = tables["hhea"];
+  u32(hhea, 0x00010000);
+  for (unsigned v : {800u, 0x10000u - 200, 0u, 600u, 0u, 0u, 600u, 1u, 0u, 0u, 0u, 0u, 0u, 0u, 0u}) u16(hhea, v);
+  u16(hhea, glyphs);
+  std::string& maxp = tables["maxp"];
+  u32(maxp, 0x00005000);
+  u16(maxp, glyphs);
+  std::string& hmtx = tables["hmtx"];
+  for (unsigned g = 0; g < glyphs; ++g) {
+    u16(hmtx, 600);
+    u16(hmtx, 100);
+  }
+  std::string& cmap = tables["cmap"];
+  for (unsigned v : {0u, 1u, 3u, 1u}) u16(cmap, v);
+  u32(cmap, 12);
+  // Format 4: U+0020..U+007E to glyphs 1..95, then the closing segment.
+  for (unsigned v :
+       {4u, 32u, 0u, 4u, 4u, 1u, 0u, 0x7Eu, 0xFFFFu, 0u, 0x20u, 0xFFFFu, (0x10000u + 1 - 0x20) & 0xFFFF, 1u, 0u, 0u})
+    u16(cmap, v);
+  std::string& name = tables["name"];
+  const std::vector<std::pair<unsigned, std::string>> names = {
+      {1, family}, {2, "Regular"}, {4, family + " Regular"}, {6, "ClaimTest-Regular"}};
+  std::string strings;
+  u16(name, 0);
+  u16(name, static_cast<unsigned>(names.size()));
+  u16(name, static_cast<unsigned>(6 + 12 * names.size()));
+  for (const auto& [id, text] : names) {
+    for (unsigned v :
+         {3u, 1u, 0x409u, id, static_cast<unsigned>(2 * text.size()), static_cast<unsigned>(strings.size())})
+      u16(name, v);
+    for (char c : text) u16(strings, static_cast<unsigned char>(c));
+  }
+  name += strings;
+  // CFF2: header, top dictionary (CharStrings and FDArray offsets as 5-byte numbers), no global
+  // subroutines, the charstrings (a box each: no width, no endchar in CFF2), one font dictionary
+  // and its private dictionary.
+  auto number = [](std::string& s, std::uint32_t v) {
+    s += static_cast<char>(29);
+    for (int shift : {24, 16, 8, 0}) s += static_cast<char>((v >> shift) & 0xFF);
+  };
+  const std::string box = {char(239), char(139), char(21), char(248), char(36), char(6),
+                           char(249), char(80),  char(7),  char(252), char(36), char(6)};
+  const std::size_t topSize = 13, charStringsAt = 5 + topSize + 4;
+  const std::size_t charStringsSize = 4 + 1 + 2 * (glyphs + 1) + glyphs * box.size();
+  const std::size_t fdArrayAt = charStringsAt + charStringsSize, privateAt = fdArrayAt + 4 + 1 + 2 + 11;
+  std::string& cff2 = tables["CFF2"];
+  cff2 += {char(2), char(0), char(5)};
+  u16(cff2, topSize);
+  number(cff2, static_cast<std::uint32_t>(charStringsAt));
+  cff2 += char(17);
+  number(cff2, static_cast<std::uint32_t>(fdArrayAt));
+  cff2 += {char(12), char(36)};
+  u32(cff2, 0);  // global subroutines
+  u32(cff2, glyphs);
+  cff2 += char(2);
+  for (unsigned g = 0; g <= glyphs; ++g) u16(cff2, static_cast<unsigned>(1 + g * box.size()));
+  for (unsigned g = 0; g < glyphs; ++g) cff2 += box;
+  u32(cff2, 1);
+  cff2 += {char(1), char(1), char(12)};
+  number(cff2, 2);
+  number(cff2, static_cast<std::uint32_t>(privateAt));
+  cff2 += char(18);
+  cff2 += {char(189), char(11)};  // StdVW 50
+  // The file: its table directory, then the tables, each on a 4-byte boundary.
+  std::string font;
+  u32(font, 0x4F54544F);
+  const unsigned count = static_cast<unsigned>(tables.size());
+  for (unsigned v : {count, 64u, 2u, count * 16 - 64}) u16(font, v);
+  std::size_t at = 12 + 16 * tables.size();
+  std::string body;
+  for (const auto& [tag, data] : tables) {
+    font += tag;
+    u32(font, 0);
+    u32(font, static_cast<std::uint32_t>(at + body.size()));
+    u32(font, static_cast<std::uint32_t>(data.size()));
+    body += data;
+    body.resize((body.size() + 3) / 4 * 4, '\0');
+  }
+  return font + body;
 }
 
 // ---- The tools ---------------------------------------------------------------------------------
@@ -1021,10 +1274,15 @@ TEST(JobDocumentEngine, ThePrimarySourceIsTheOneTheWriterNames) {
 
 // Through the tools that keep or drop what a job claims, each output either keeps the claim and
 // meets its rules, read back from the output, or claims nothing: Ghostscript's PDF/X-3 and
-// PDF/A-2b (sRGB) files, a PDF/X-1a:2001 flyer on PDF 1.3 and the PDF/X-4 job with layers.
-// Combined with itself a job keeps its claim; with a job of another claim or condition it
-// claims nothing and prints to its own condition. The header stays the job's where the tool
-// added nothing newer.
+// PDF/A-2b (sRGB) files, PDF/X-1a:2001 flyers on PDF 1.3 (trimmed, or with art boxes alone),
+// the PDF/X-4 job with layers, PDF/A-1 jobs under a CMYK and a grey condition, LibreOffice's
+// tagged PDF/A-1a and PDF/UA-1 on PDF/A-2a, a PDF/A-2u job and pdfTeX's PDF/A-3b named in the
+// information too. Combined with itself a job keeps its claim; with a job of another claim or
+// condition it claims nothing and prints to its own condition. Level A and PDF/UA go with the
+// tags no output keeps: level A becomes B or U. The header stays the job's where the tool added
+// nothing newer; the stamp's font lists the CIDs it shows. Claims the engine cannot judge (a
+// bleed box for the trim box, an intent without its profile, a profile or packet that does not
+// read) are kept by no output.
 TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
   JOBS_OR_SKIP();
   TempDir dir;
@@ -1042,22 +1300,152 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
     w.setStaticID(true);
     w.write();
   }
+  const std::string pdfxid =
+      "<rdf:Description rdf:about=\"\" xmlns:pdfxid=\"http://www.npes.org/pdfx/ns/id/\" "
+      "pdfxid:GTS_PDFXVersion=\"PDF/X-4\"/>";
+  const std::string pdfx1a =
+      "<rdf:Description rdf:about=\"\" xmlns:pdfx=\"http://ns.adobe.com/pdfx/1.3/\">\n"
+      "<pdfx:GTS_PDFXVersion>PDF/X-1:2001</pdfx:GTS_PDFXVersion>\n"
+      "<pdfx:GTS_PDFXConformance>PDF/X-1a:2001</pdfx:GTS_PDFXConformance>\n</rdf:Description>";
+  const std::string x1aInfo = "/GTS_PDFXVersion (PDF/X-1:2001) /GTS_PDFXConformance (PDF/X-1a:2001)";
+  // Ghostscript writes attributes in single quotes, LibreOffice elements.
+  auto pdfaid = [](const std::string& part, const std::string& level) {
+    return "<rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/' pdfaid:part='" + part +
+           "' pdfaid:conformance='" + level + "'/>";
+  };
+  auto pdfaidElements = [](const std::string& part, const std::string& level) {
+    return "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n"
+           "<pdfaid:part>" +
+           part + "</pdfaid:part>\n<pdfaid:conformance>" + level + "</pdfaid:conformance>\n</rdf:Description>";
+  };
+  auto claimed = [&](const std::string& name, const std::function<void(ClaimedJob&)>& set) {
+    ClaimedJob job;
+    set(job);
+    return writeClaimedPdf(dir.subdir(name) + "/job.pdf", job);
+  };
+  const std::string arted = claimed("arted", [&](ClaimedJob& j) {
+    j.version = "1.3";
+    j.info = x1aInfo;
+    j.claim = pdfx1a;
+    j.box = "/ArtBox";
+  });
+  const std::string bled = claimed("bled", [&](ClaimedJob& j) {
+    j.version = "1.3";
+    j.info = x1aInfo;
+    j.claim = pdfx1a;
+    j.box = "/BleedBox";
+  });
+  const std::string a1b = claimed("a1b", [&](ClaimedJob& j) {
+    j.claim = pdfaid("1", "B");
+    j.intent = "/GTS_PDFA1";
+  });
+  const std::string grey = claimed("grey", [&](ClaimedJob& j) {
+    j.claim = pdfaid("1", "B");
+    j.intent = "/GTS_PDFA1";
+    j.profile = "grey";
+  });
+  const std::string prefixed = claimed("prefixed", [&](ClaimedJob& j) {
+    j.claim =
+        "<rdf:Description rdf:about='' xmlns:id='http://www.aiim.org/pdfa/ns/id/' id:part='1' "
+        "id:conformance='B'/>";
+    j.intent = "/GTS_PDFA1";
+  });
+  const std::string a1a = claimed("a1a", [&](ClaimedJob& j) {
+    j.info = "/GTS_PDFA1Version (PDF/A-1a:2005)";
+    j.claim = pdfaidElements("1", "A");
+    j.intent = "/GTS_PDFA1";
+    j.tagged = true;
+  });
+  const std::string a2u = claimed("a2u", [&](ClaimedJob& j) {
+    j.version = "1.7";
+    j.claim = pdfaid("2", "U");
+    j.intent = "/GTS_PDFA1";
+    j.box = "";
+    j.objectStreams = true;
+  });
+  const std::string ua = claimed("ua", [&](ClaimedJob& j) {
+    j.version = "1.7";
+    j.claim = pdfaidElements("2", "A") +
+              "\n<rdf:Description rdf:about=\"\" xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\">"
+              "<pdfuaid:part>1</pdfuaid:part></rdf:Description>";
+    j.intent = "/GTS_PDFA1";
+    j.box = "";
+    j.tagged = true;
+    j.objectStreams = true;
+  });
+  const std::string a3b = claimed("a3b", [&](ClaimedJob& j) {
+    j.version = "1.5";
+    j.info = "/GTS_PDFA1Version (PDF/A-3b:2012)";
+    j.claim = pdfaid("3", "B");
+    j.intent = "/GTS_PDFA1";
+    j.profile = "rgb";
+    j.box = "";
+  });
+  const std::string unprofiled = claimed("unprofiled", [&](ClaimedJob& j) {
+    j.version = "1.6";
+    j.info = "/GTS_PDFXVersion (PDF/X-4)";
+    j.claim = pdfxid;
+    j.profile = "";
+  });
+  const std::string undecodable = claimed("undecodable", [&](ClaimedJob& j) {
+    j.version = "1.6";
+    j.info = "/GTS_PDFXVersion (PDF/X-4)";
+    j.claim = pdfxid;
+    j.profile = "undecodable";
+  });
+  // A tag left open: the packet cannot be read, whatever it says.
+  const std::string unreadable = claimed("unreadable", [&](ClaimedJob& j) {
+    j.version = "1.6";
+    j.info = "/GTS_PDFXVersion (PDF/X-4)";
+    j.packet =
+        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+        "rdf:about=\"\" xmlns:pdfxid=\"http://www.npes.org/pdfx/ns/id/\" pdfxid:GTS_PDFXVersion=\"PDF/X-4";
+  });
   struct Job {
     const char* name;
-    std::string path, unlike;  // the job, and one of another claim or condition
-    bool meets = true;         // the job meets its own claim
+    std::string path, unlike;                    // the job, and one of another claim or condition
+    bool opaque;                                 // its claim holds under the stamp's opaque DeviceCMYK
+    bool transparent;                            // and at 50 %
+    bool keeps = true;                           // an output may keep it: false where the job breaks its rules too
+    std::optional<Claimed> kept = std::nullopt;  // what an output keeping it claims, if not the job's claim
   };
   const std::vector<Job> jobs = {
-      {"Ghostscript PDF/X-3", made().pdfx, made().a},  {"PDF/X-1a on 1.3", x1a, made().pdfx},
-      {"PDF/X-1a:2003 on 1.4", x1a2003, x1a},          {"PDF/X-4 with layers", made().a, made().b},
-      {"Ghostscript PDF/A-2b", made().pdfa, made().a}, {"PDF/X-3 without its intent", unprinted, made().a, false}};
+      {"Ghostscript PDF/X-3", made().pdfx, made().a, true, false},
+      {"PDF/X-1a on 1.3", x1a, made().pdfx, true, false},
+      {"PDF/X-1a:2003 on 1.4", x1a2003, x1a, true, false},
+      {"PDF/X-1a with art boxes", arted, made().pdfx, true, false},
+      {"PDF/X-4 with layers", made().a, made().b, true, true},
+      {"Ghostscript PDF/A-2b", made().pdfa, made().a, false, false},
+      {"PDF/A-1b, CMYK", a1b, made().a, true, false},
+      {"PDF/A-1b, grey", grey, a1b, false, false},
+      {"PDF/A-1b, a prefix of its own", prefixed, made().a, true, false},
+      {"LibreOffice PDF/A-1a", a1a, a1b, true, false, true, Claimed{"", "1", "B", "", "PDF/A-1b:2005"}},
+      {"PDF/A-2u in object streams", a2u, made().a, true, true},
+      {"LibreOffice PDF/UA-1 on PDF/A-2a", ua, a2u, true, true, true, Claimed{"", "2", "U", "", ""}},
+      {"pdfTeX PDF/A-3b, sRGB", a3b, made().a, false, false},
+      {"PDF/X-4 without its profile", unprofiled, made().a, false, false},
+      {"PDF/X-3 without its intent", unprinted, made().a, false, false, false},
+      {"PDF/X-1a with bleed boxes", bled, x1a, false, false, false},
+      {"PDF/X-4, its profile undecodable", undecodable, made().a, false, false, false},
+      {"PDF/X-4, its packet unreadable", unreadable, made().a, false, false, false},
+  };
+  // The jobs the test's own reading finds broken; the engine may not be able to judge others.
+  const std::set<std::string> broken = {"PDF/X-3 without its intent", "PDF/X-1a with bleed boxes"};
   auto byName = [](const std::string& name) -> const Tool& {
     for (const Tool& t : tools())
       if (t.name == name) return t;
     throw std::runtime_error("no tool " + name);
   };
-  auto stamp = [](bool defaults) {
-    return [defaults](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+  // A font the library embeds as an OpenType program, which is PDF 1.6.
+  const std::string newer = dir.file("ClaimTest.otf");
+  writeFile(newer, cff2Font("Claim Test Sans"));
+  FcInit();
+  ASSERT_TRUE(FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(newer.c_str())));
+  ASSERT_TRUE(resolveFontFace("Claim Test Sans", false, false));
+  ASSERT_EQ(resolveFontFace("Claim Test Sans", false, false)->file, newer);
+  auto stamp = [](bool defaults, const std::string& font = "") {
+    return [defaults, font](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
       textstamp::StampSettings s = bench::stamp_settings(in.first);
       if (defaults) {
         s = textstamp::StampSettings{};
@@ -1065,44 +1453,44 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
         s.pg_no = "All";
         s.p_x = s.p_y = "20";
       }
+      if (!font.empty()) s.font_name = font;
       common::Path out;
       return one(textstamp::write_text(s, pdf, ui, Progress::none(), out), out);
     };
   };
+  // Where a claim that holds stays: through pages copied as they are, under the stamp (opaque,
+  // at 50 %, or opaque in a font of PDF 1.6 where the claim allows that), or nowhere.
+  enum class Keeps { Whole, Opaque, Transparent, Newer, Never };
   struct Case {
     std::string name;
     ::Run run;
-    bool like;                      // the second file is the job itself, else `unlike`
-    bool adds;                      // adds what needs PDF 1.4 (the stamp at 50 %)
-    std::set<std::string> keptFor;  // the jobs whose claim the output keeps
+    bool like;         // the second file is the job itself, else `unlike`
+    std::string adds;  // the version what it adds needs: 1.4 for the stamp at 50 %
+    Keeps keeps;
+    bool stamps = false;
   };
-  const std::set<std::string> all = {"Ghostscript PDF/X-3", "PDF/X-1a on 1.3", "PDF/X-1a:2003 on 1.4",
-                                     "PDF/X-4 with layers", "Ghostscript PDF/A-2b"};
   const std::vector<Case> cases = {
-      {"odd pages", byName("odd_pages").run, true, false, all},
-      {"reverse", byName("reverse").run, true, false, all},
-      {"blank pages", byName("blank_pages").run, true, false, all},
-      // The default stamp is opaque CMYK black: no place under an sRGB condition.
-      {"stamp (defaults)",
-       stamp(true),
-       true,
-       false,
-       {"Ghostscript PDF/X-3", "PDF/X-1a on 1.3", "PDF/X-1a:2003 on 1.4", "PDF/X-4 with layers"}},
-      // At 50 % it is transparent, which PDF/X-4 alone allows.
-      {"stamp (50 %)", stamp(false), true, true, {"PDF/X-4 with layers"}},
-      {"combine, like", byName("combine").run, true, false, all},
-      {"combine, unlike", byName("combine").run, false, false, {}},
-      {"interleave, like", byName("interleave").run, true, false, all},
-      {"interleave, unlike", byName("interleave").run, false, false, {}},
-      {"2-up", byName("two_up").run, true, false, {}},
-      {"booklet", byName("booklet").run, true, false, {}},
+      {"odd pages", byName("odd_pages").run, true, "", Keeps::Whole},
+      {"reverse", byName("reverse").run, true, "", Keeps::Whole},
+      {"blank pages", byName("blank_pages").run, true, "", Keeps::Whole},
+      // The default stamp is opaque CMYK black: no place under an sRGB or grey condition.
+      {"stamp (defaults)", stamp(true), true, "", Keeps::Opaque, true},
+      // At 50 % it is transparent, which PDF/X-4 and PDF/A-2 allow.
+      {"stamp (50 %)", stamp(false), true, "1.4", Keeps::Transparent, true},
+      {"stamp (OpenType)", stamp(true, "Claim Test Sans"), true, "1.6", Keeps::Newer, true},
+      {"combine, like", byName("combine").run, true, "", Keeps::Whole},
+      {"combine, unlike", byName("combine").run, false, "", Keeps::Never},
+      {"interleave, like", byName("interleave").run, true, "", Keeps::Whole},
+      {"interleave, unlike", byName("interleave").run, false, "", Keeps::Never},
+      {"2-up", byName("two_up").run, true, "", Keeps::Never},
+      {"booklet", byName("booklet").run, true, "", Keeps::Never},
   };
   int n = 0;
   for (const Job& job : jobs) {
     SCOPED_TRACE(job.name);
     const Document in = readDocument(job.path);
     ASSERT_TRUE(claimedBy(in).any());
-    ASSERT_EQ(claimBroken(job.path, claimedBy(in)).empty(), job.meets)
+    ASSERT_EQ(claimBroken(job.path, claimedBy(in)).empty(), !broken.count(job.name))
         << ::testing::PrintToString(claimBroken(job.path, claimedBy(in)));
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -1115,6 +1503,12 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
       ui.defaultAnswer = true;
       const std::vector<std::string> outs = c.run(inputs, pdf, ui);
       ASSERT_FALSE(outs.empty()) << ::testing::PrintToString(ui.messages);
+      const Claimed claimedIn = claimedBy(in);
+      const bool allows16 =
+          !claimedIn.pdfx.starts_with("PDF/X-1") && !claimedIn.pdfx.starts_with("PDF/X-3") && claimedIn.pdfa != "1";
+      const bool keeps = job.keeps && (c.keeps == Keeps::Whole || (c.keeps == Keeps::Opaque && job.opaque) ||
+                                       (c.keeps == Keeps::Transparent && job.transparent) ||
+                                       (c.keeps == Keeps::Newer && job.opaque && allows16));
       for (const std::string& out : outs) {
         std::string report;
         EXPECT_TRUE(qpdfCheck(out, &report)) << report;
@@ -1124,32 +1518,128 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
         EXPECT_EQ(got.intentCondition, in.intentCondition);
         EXPECT_TRUE(got.intentProfile == in.intentProfile);
         // What adds nothing adds no graphics state either.
-        if (!c.adds) {
+        if (c.adds.empty()) {
           const std::set<std::string> had = graphicsStates(job.path);
           for (const std::string& state : graphicsStates(out)) EXPECT_TRUE(had.count(state)) << state;
         }
-        if (!c.keptFor.count(job.name)) {
-          EXPECT_FALSE(claim.any()) << claim.pdfx << claim.pdfa;
-          EXPECT_EQ(got.xmp.find("GTS_PDFX"), std::string::npos) << got.xmp;
-          EXPECT_EQ(got.xmp.find("pdfaid:"), std::string::npos) << got.xmp;
+        // The stamp's font lists the CIDs it shows, claim or not.
+        if (c.stamps) {
+          EXPECT_EQ(cidSetFaults(out), std::vector<std::string>{});
+        }
+        if (!keeps) {
+          EXPECT_FALSE(claim.any()) << ::testing::PrintToString(claim);
+          EXPECT_EQ(got.conformance, "");
+          for (const char* named : {"GTS_PDFX", "pdfaid:", "pdfuaid:", "id:part"})
+            EXPECT_EQ(got.xmp.find(named), std::string::npos) << got.xmp;
           if (!got.xmp.empty()) {
             // The rest of the packet stays.
             EXPECT_NE(got.xmp.find("<?xpacket end="), std::string::npos) << got.xmp;
             EXPECT_EQ(got.title, in.title);
           }
-          if (c.adds && headerOf(job.path) == "%PDF-1.3") {
-            EXPECT_EQ(headerOf(out), "%PDF-1.4");
+          if (!c.adds.empty() && headerOf(job.path) < "%PDF-" + c.adds) {
+            EXPECT_EQ(headerOf(out), "%PDF-" + c.adds);
           }
           continue;
         }
-        EXPECT_EQ(claim.pdfx, claimedBy(in).pdfx);
-        EXPECT_EQ(claim.pdfa, claimedBy(in).pdfa);
-        EXPECT_EQ(got.xmp, in.xmp);
-        const std::vector<std::string> broken = claimBroken(out, claim);
-        EXPECT_TRUE(broken.empty()) << ::testing::PrintToString(broken);
-        if (!c.adds) {
+        const Claimed want = job.kept.value_or(claimedBy(in));
+        EXPECT_EQ(claim, want);
+        if (want == claimedBy(in)) {
+          EXPECT_EQ(got.xmp, in.xmp);
+        } else {
+          EXPECT_NE(got.xmp.find("Claimed job"), std::string::npos) << got.xmp;
+          EXPECT_EQ(got.xmp.find("pdfuaid:"), std::string::npos) << got.xmp;
+        }
+        const std::vector<std::string> brokenRules = claimBroken(out, claim);
+        EXPECT_TRUE(brokenRules.empty()) << ::testing::PrintToString(brokenRules);
+        if (c.adds.empty()) {
           EXPECT_EQ(headerOf(out), headerOf(job.path));
         }
+      }
+    }
+  }
+
+  // Valid files whose packet holds a 200,000-byte claim value, or a 50,000-letter word after
+  // white space, through every tool (the second file the one-page job of another claim): each
+  // output is written; the value claims no standard, so nothing is kept; the word's job keeps
+  // its PDF/A-2b claim wherever its pages alone go whole.
+  const std::string longValue = claimed("long value", [&](ClaimedJob& j) {
+    j.claim = pdfaid(std::string(200000, '2'), "B");
+    j.intent = "/GTS_PDFA1";
+  });
+  const std::string longWord = claimed("long word", [&](ClaimedJob& j) {
+    j.version = "1.7";
+    j.claim = pdfaid("2", "B") +
+              "\n<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+              "<dc:subject><rdf:Bag><rdf:li>job " +
+              std::string(50000, 'w') + "</rdf:li></rdf:Bag></dc:subject></rdf:Description>";
+    j.intent = "/GTS_PDFA1";
+  });
+  for (const auto& [path, keeps] : {std::pair{longValue, false}, std::pair{longWord, true}}) {
+    const Document in = readDocument(path);
+    ASSERT_TRUE(claimedBy(in).any());
+    for (const Tool& tool : tools()) {
+      SCOPED_TRACE(tool.name + (keeps ? " of the long word" : " of the long value"));
+      const std::string at = dir.subdir("long" + std::to_string(n++));
+      Inputs inputs{at + "/job.pdf", at + "/second.pdf"};
+      fs::copy_file(path, inputs.first);
+      fs::copy_file(made().b, inputs.second);
+      PdfEngine pdf;
+      ScriptedPrompter ui;
+      ui.defaultAnswer = true;
+      const std::vector<std::string> outs = tool.run(inputs, pdf, ui);
+      ASSERT_FALSE(outs.empty()) << ::testing::PrintToString(ui.messages);
+      for (const std::string& out : outs) {
+        std::string report;
+        EXPECT_TRUE(qpdfCheck(out, &report)) << report;
+        const Document got = readDocument(out);
+        const Claimed claim = claimedBy(got);
+        if (keeps && tool.whole && !tool.both) {
+          EXPECT_EQ(claim, claimedBy(in));
+          EXPECT_TRUE(claimBroken(out, claim).empty()) << ::testing::PrintToString(claimBroken(out, claim));
+        } else {
+          EXPECT_FALSE(claim.any()) << ::testing::PrintToString(claim);
+        }
+      }
+    }
+  }
+
+  // The tagged jobs and the PDF/A-1b one as other writers rewrite them (MuPDF keeps their packet
+  // and tags as they were, in object streams; Ghostscript and cairo write their own): reversed,
+  // a job that still meets its claim keeps it, and stamped, it keeps only a claim it meets; never
+  // level A or PDF/UA; the stamp's font lists the CIDs it shows.
+  for (const OtherWriter& writer : otherWriters()) {
+    SCOPED_TRACE(writer.name);
+    for (const auto& [name, path] :
+         {std::pair{"PDF/A-1a", a1a}, std::pair{"PDF/UA-1", ua}, std::pair{"PDF/A-1b", a1b}}) {
+      SCOPED_TRACE(name);
+      const std::string job = dir.subdir("rewritten" + std::to_string(n++)) + "/job.pdf";
+      if (!rewriteWith(writer, path, job)) {
+        if (writers_required()) ADD_FAILURE() << writer.name << " did not rewrite " << name;
+        continue;
+      }
+      const Claimed before = claimedBy(readDocument(job));
+      const bool holds = before.any() && claimBroken(job, Claimed{before.pdfx, before.pdfa, "B", "", ""}).empty();
+      for (bool stamped : {false, true}) {
+        SCOPED_TRACE(stamped ? "stamp" : "reverse");
+        PdfEngine pdf;
+        ScriptedPrompter ui;
+        const std::vector<std::string> outs = (stamped ? stamp(true) : byName("reverse").run)({job, job}, pdf, ui);
+        ASSERT_EQ(outs.size(), 1u) << ::testing::PrintToString(ui.messages);
+        std::string report;
+        EXPECT_TRUE(qpdfCheck(outs[0], &report)) << report;
+        const Claimed claim = claimedBy(readDocument(outs[0]));
+        if (!stamped && holds) {
+          EXPECT_EQ(claim.pdfa, before.pdfa);
+        }
+        if (claim.any()) {
+          EXPECT_TRUE(claimBroken(outs[0], claim).empty()) << ::testing::PrintToString(claimBroken(outs[0], claim));
+          EXPECT_NE(claim.level, "A");
+          EXPECT_EQ(claim.pdfua, "");
+        }
+        if (stamped) {
+          EXPECT_EQ(cidSetFaults(outs[0]), std::vector<std::string>{});
+        }
+        fs::remove(outs[0]);
       }
     }
   }

@@ -370,5 +370,5 @@ void PdfEngine::Impl::keepDocumentEntries(const std::function<QPDFObjectHandle(Q
   keeping("opening destination", [&] { keepOpening(root, first, copying, settle); });
   const bool attachments = !keepAttachments(*doc, copying, whole).empty();
   keepPageMode(root, first, attachments);
-  keeping("standard claimed", [&] { settleClaim(); });
+  settleClaim();  // a claim it cannot judge it drops: never left to keeping()
 }

@@ -14,6 +14,8 @@
 // - The output goes on with one source's document (information, XMP, output intents,
 //   viewer settings): the primary source, named by the writer, else the one opened first
 //   (primarySource()).
+// - No regular expression over file data; a check that fails refuses or drops, never keeps (a
+//   claim the output cannot be shown to meet is taken out, pdf_engine_claims.cpp).
 // Helpers that hold no state have headers of their own (numbers.h, pdf_objects.h,
 // deflater.h).
 

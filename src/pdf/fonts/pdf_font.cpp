@@ -181,6 +181,8 @@ class FtFont : public PdfFont {
     return out;
   }
 
+  bool used() const { return dict_.isInitialized(); }
+
   // Fills the dictionary handed out by dictionary(); fonts never asked for stay out.
   // Whether the program embedded is an OpenType one (a FontFile3 of PDF 1.6).
   bool finish() {
@@ -193,7 +195,7 @@ class FtFont : public PdfFont {
     const std::string name = tag + "+" + psName_;
     std::string program;
     Kind kind = Kind::TrueType;
-    subset(glyphs, program, kind);
+    const bool cut = subset(glyphs, program, kind);
 
     auto descriptor = QPDFObjectHandle::newDictionary();
     descriptor.replaceKey("/Type", QPDFObjectHandle::newName("/FontDescriptor"));
@@ -209,6 +211,8 @@ class FtFont : public PdfFont {
     descriptor.replaceKey("/Descent", number(std::round(descent(1000))));
     descriptor.replaceKey("/CapHeight", number(std::round(capHeight())));
     descriptor.replaceKey("/StemV", QPDFObjectHandle::newInteger(stemV()));
+    // The CIDs the program holds (codes are glyph ids), which PDF/A-1 asks of a subset.
+    descriptor.replaceKey("/CIDSet", QPDFObjectHandle::newStream(&doc_, cidSet(glyphs, cut)));
 
     auto file = QPDFObjectHandle::newStream(&doc_, program);
     auto fileDict = file.getDict();
@@ -294,9 +298,24 @@ class FtFont : public PdfFont {
     return tag;
   }
 
+  // A bit for each CID from 0, the high bit of a byte first: those of `glyphs`, or every glyph of
+  // the face where the whole program went in.
+  std::string cidSet(const std::map<unsigned, char32_t>& glyphs, bool cut) const {
+    std::vector<unsigned> cids;
+    if (cut) {
+      for (const auto& [gid, cp] : glyphs) cids.push_back(gid);
+    } else {
+      for (long gid = 0; gid < face_->num_glyphs && gid <= 0xFFFF; ++gid) cids.push_back(static_cast<unsigned>(gid));
+    }
+    std::string bits(cids.empty() ? 1 : cids.back() / 8 + 1, '\0');
+    for (unsigned cid : cids) bits[cid / 8] = static_cast<char>(bits[cid / 8] | (0x80 >> (cid % 8)));
+    return bits;
+  }
+
   // Cuts the font down to the glyphs used, keeping glyph ids so that the codes already written
-  // into content streams stay valid. Falls back to the whole font when subsetting fails.
-  void subset(const std::map<unsigned, char32_t>& glyphs, std::string& program, Kind& kind) const {
+  // into content streams stay valid. Falls back to the whole font when subsetting fails: false
+  // then.
+  bool subset(const std::map<unsigned, char32_t>& glyphs, std::string& program, Kind& kind) const {
     hb_blob_t* blob =
         hb_blob_create(data_.data(), static_cast<unsigned>(data_.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(faceIndex_));
@@ -328,14 +347,17 @@ class FtFont : public PdfFont {
     }
     unsigned len = 0;
     const char* bytes = out ? hb_blob_get_data(out, &len) : nullptr;
+    bool cut = sub != nullptr;
     if (bytes && len > 0) {
       program.assign(bytes, len);
     } else if (!hasCff) {
       program = data_;  // unsubsettable: embed the whole file
+      cut = false;
     }
     if (out) hb_blob_destroy(out);
     if (sub) hb_face_destroy(sub);
     hb_face_destroy(face);
+    return cut;
   }
 
   static unsigned tableLength(hb_face_t* face, hb_tag_t tag) {
@@ -605,6 +627,13 @@ std::string PdfFontSet::finish() {
   bool openType = false;
   for (auto& [key, font] : fonts_) openType = static_cast<FtFont*>(font.get())->finish() || openType;
   return openType ? "1.6" : "1.3";
+}
+
+std::vector<QPDFObjectHandle> PdfFontSet::embedded() {
+  std::vector<QPDFObjectHandle> all;
+  for (auto& [key, font] : fonts_)
+    if (auto* ft = static_cast<FtFont*>(font.get()); ft->used()) all.push_back(ft->dictionary());
+  return all;
 }
 
 std::vector<std::string> PdfFontSet::families() {
