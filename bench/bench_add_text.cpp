@@ -22,7 +22,7 @@ int stamp(const std::string& in) {
   PdfEngine engine;
   bench::ConsolePrompter ui(false);
   common::Path out;
-  if (!textstamp::write_text(s, engine, ui, Progress::none(), out)) return 1;
+  if (!textstamp::write_text(s, engine, ui, Progress::none(), out)) return bench::refused(ui, "stamping " + in);
   const double seconds = bench::seconds_since(start);
   std::printf("stamped %s in %.3f s\n", out.c_str(), seconds);
   return 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench_settings.h"
+#include "bench_support.h"
 #include "common/common.h"
 #include "common/progress.h"
 #include "common/prompter.h"
@@ -20,14 +21,14 @@ int main(int argc, char** argv) {
   }
   const booklet::BookletSettings s = bench::booklet_settings(argv[2]);
   PdfEngine engine;
+  bench::ConsolePrompter ui(false);
   common::Path out;
   booklet::BookletResult result;
-  if (!booklet::write_booklet(s, engine, prompter(), Progress::none(), out, result)) {
-    std::fprintf(stderr, "cannot impose %s\n", argv[2]);
-    return 1;
-  }
+  if (!booklet::write_booklet(s, engine, ui, Progress::none(), out, result))
+    return bench::refused(ui, std::string("booklet of ") + argv[2]);
   // The writer names its output beside the input; move it where the caller asked.
   std::error_code ec;
   std::filesystem::rename(out, argv[3], ec);
+  if (ec) std::fprintf(stderr, "cannot move %s to %s: %s\n", out.c_str(), argv[3], ec.message().c_str());
   return ec ? 1 : 0;
 }

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   PdfEngine engine;
   bench::ConsolePrompter ui(true);
   combining::CombineResult result;
-  if (!combining::write(op, s, engine, ui, Progress::none(), result)) return 1;
+  if (!combining::write(op, s, engine, ui, Progress::none(), result)) return bench::refused(ui, mode);
   std::printf("%s\n", result.output.c_str());
   return 0;
 }

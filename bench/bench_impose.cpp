@@ -25,25 +25,20 @@ int impose(const std::string& in, const std::string& out) {
   auto start = bench::Clock::now();
   PdfEngine engine;
   PdfDocumentGuard guard(engine);
-  if (!engine.CreateNewPDF(out) || engine.OpenImportFile(in, 0, "") < 0) {
-    std::fprintf(stderr, "cannot open %s: %s\n", in.c_str(), engine.LastError().c_str());
-    return 1;
-  }
+  if (!engine.CreateNewPDF(out) || engine.OpenImportFile(in, 0, "") < 0)
+    return bench::refused(engine, "cannot open " + in);
   int pages = engine.GetInPageCount();
   for (int p = 1; p <= pages; p += 2) {
-    engine.Append();
-    engine.SetColorSpace(PdfEngine::DeviceCMYK);
-    engine.SetPageWidth(2 * kA4W);
-    engine.SetPageHeight(kA4H);
+    if (!engine.Append() || !engine.SetColorSpace(PdfEngine::DeviceCMYK) || !engine.SetPageWidth(2 * kA4W) ||
+        !engine.SetPageHeight(kA4H))
+      return bench::refused(engine, "cannot start sheet " + std::to_string(p / 2 + 1));
     for (int k = 0; k < 2 && p + k <= pages; ++k) {
-      int t = engine.ImportPage(p + k);
-      engine.PlaceTemplateEx(t, k * kA4W, 0, kA4W, kA4H);
+      const int t = engine.ImportPage(p + k);
+      if (t < 0 || !engine.PlaceTemplateEx(t, k * kA4W, 0, kA4W, kA4H))
+        return bench::refused(engine, "cannot place page " + std::to_string(p + k) + " of " + in);
     }
   }
-  if (!engine.CloseFile()) {
-    std::fprintf(stderr, "cannot write %s: %s\n", out.c_str(), engine.LastError().c_str());
-    return 1;
-  }
+  if (!engine.CloseFile()) return bench::refused(engine, "cannot write " + out);
   guard.commit();
   engine.FreePDF();
   double seconds = bench::seconds_since(start);

@@ -50,9 +50,10 @@ int run(const std::string& mode, const std::string& in) {
   } else {
     return 2;
   }
+  if (!ok) return bench::refused(ui, mode + " of " + in);
   double seconds = bench::seconds_since(start);
   std::printf("%s: %s in %.3f s\n", mode.c_str(), what.c_str(), seconds);
-  return ok ? 0 : 1;
+  return 0;
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ int impose(const std::string& in) {
   singlecopy::SingleCopyJob job = bench::single_copy_job(in);
   PdfEngine engine;
   bench::ConsolePrompter ui(true);
-  if (!singlecopy::write_single_copy(job, engine, ui, Progress::none())) return 1;
+  if (!singlecopy::write_single_copy(job, engine, ui, Progress::none())) return bench::refused(ui, "imposing " + in);
   const double s = bench::seconds_since(start);
   std::fprintf(stderr, "imposed %s in %.3f s\n", job.pdf_out.string().c_str(), s);
   return 0;

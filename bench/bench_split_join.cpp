@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     ok = joining::write_joined(bench::join_settings(argv[2]), engine, ui, Progress::none(), out, mess);
   }
   const double seconds = bench::seconds_since(start);
-  if (!ok) return 1;
+  if (!ok) return bench::refused(ui, mode + " of " + argv[2]);
   std::printf("%s %s in %.3f s\n", mode.c_str(), out.filename().c_str(), seconds);
   return 0;
 }

@@ -1,4 +1,5 @@
-// Pieces every benchmark program shares: the generated A4 input, a console prompter and a timer.
+// Pieces every benchmark program shares: the generated A4 input, a console prompter, the end of
+// a refused run and a timer.
 // Header-only, since each bench_*.cpp is built into a program of its own.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "common/prompter.h"
+#include "pdf/pdf_engine.h"
 
 namespace bench {
 
@@ -72,11 +74,14 @@ int write_a4_document(const std::string& out, int pages, Content content, const 
 }
 
 // Says every message and question on stderr and gives one fixed answer: a benchmark has nobody
-// to click OK.
+// to click OK. Counts the messages, for refused().
 class ConsolePrompter : public Prompter {
  public:
   explicit ConsolePrompter(bool answer) : answer_(answer) {}
-  void message(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+  void message(const std::string& text) override {
+    ++told;
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
   bool askYesNo(const std::string& text) override {
     std::fprintf(stderr, "%s %s\n", text.c_str(), answer_ ? "yes" : "no");
     return answer_;
@@ -88,9 +93,25 @@ class ConsolePrompter : public Prompter {
   }
   std::string chooseFolder(const std::string&, const std::string&) override { return {}; }
 
+  int told = 0;  // messages said
+
  private:
   bool answer_;
 };
+
+// A run the tool refused is no run to time: its status is 1, and stderr holds the tool's own
+// words (said through `ui` as they came; a tool that said nothing is named so, with `what`).
+// Every benchmark ends a refused run this way.
+inline int refused(const ConsolePrompter& ui, const std::string& what) {
+  if (ui.told == 0) std::fprintf(stderr, "%s: refused without a message\n", what.c_str());
+  return 1;
+}
+
+// The same for a benchmark that drives the engine itself: the engine's words on what failed.
+inline int refused(const PdfEngine& engine, const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", what.c_str(), engine.LastError().c_str());
+  return 1;
+}
 
 using Clock = std::chrono::steady_clock;
 

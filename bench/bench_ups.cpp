@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   auto start = bench::Clock::now();
   PdfEngine engine;
   bench::ConsolePrompter ui(false);
-  if (!ups::write_pdf(job, engine, ui, Progress::none())) return 1;
+  if (!ups::write_pdf(job, engine, ui, Progress::none())) return bench::refused(ui, mode + " of " + argv[2]);
   const double seconds = bench::seconds_since(start);
   std::printf("%zu %d %.3f\n", job.p_w.size() - 1, job.total, seconds);
   return 0;

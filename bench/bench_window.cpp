@@ -56,7 +56,10 @@ namespace {
 class QuietPrompter : public bench::ConsolePrompter {
  public:
   QuietPrompter() : bench::ConsolePrompter(false) {}
-  void message(const std::string& text) override { said.push_back(text); }
+  void message(const std::string& text) override {
+    ++told;
+    said.push_back(text);
+  }
   std::vector<std::string> said;
 };
 
@@ -171,9 +174,8 @@ int main(int argc, char** argv) {
     const bool same = output.empty() || wrote == output;
     if (output.empty()) output = wrote;
     if (wrote.empty() || !same || inode(output) == before || inode(output) == 0 || ui.said.size() != said) {
-      std::fprintf(stderr, "the run of %s failed\n", input.c_str());
-      for (const std::string& m : ui.said) std::fprintf(stderr, "  %s\n", m.c_str());
-      std::exit(1);
+      for (const std::string& m : ui.said) std::fprintf(stderr, "%s\n", m.c_str());
+      std::exit(bench::refused(ui, "the run of " + input));
     }
     return s;
   };

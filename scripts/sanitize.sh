@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 BUILD_DIR="${PLIVANE_SANITIZE_DIR:-build-sanitize}"
 FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # No optimisation: the instrumented build is then quickest, and the tests run in a few minutes;
-# a test case may take five times as long as in the normal build (the damaged-file table runs
-# every tool over every damaged file).
+# a test case may take five times as long as in the normal build (a case of the damaged-file
+# table runs one tool over a part of the damaged files; its bound on each run counts the run's
+# processor time, which leaves room for the sanitizers).
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLIVANE_JEMALLOC=OFF -DPLIVANE_WERROR=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
   -DCMAKE_CXX_FLAGS="$FLAGS" \

@@ -2,7 +2,11 @@
 // as an operator works through a session: the resident size after the first run stays.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTextEdit>
 #include <functional>
 
 #include "common/common.h"
@@ -10,6 +14,8 @@
 #include "support/gui/scripted_prompter.h"
 #include "support/pdf_inspector.h"
 #include "support/temp_dir.h"
+#include "tools/info/gui/list_pdf_window.h"
+#include "tools/info/gui/pdf_info_window.h"
 #include "tools/page/gui/page_window.h"
 #include "tools/pagetools/gui/rotate_window.h"
 #include "tools/pagetools/window_test_helpers.h"
@@ -79,6 +85,59 @@ TEST_F(JobMemoryWindows, ASessionOfOneLargeJobKeepsTheResidentSizeOfItsFirstRun)
     }
     memtest::expect_runs_keep_the_first_size(c.name, after);
   }
+}
+
+// The information windows open their files outside a tool's run: once the result is shown
+// their documents go too, and closing the window leaves the resident size where it was before
+// it opened. A first round on a small file sets up what any window's first use sets up.
+TEST_F(JobMemoryWindows, TheInformationWindowsKeepNoDocumentOnceTheirResultIsShown) {
+  if (memtest::kSanitized) GTEST_SKIP() << "the sanitizer holds freed memory back";
+  const std::string unit = common::unit;
+  common::unit = "pt";
+  common::default_font = "Helvetica";  // the launcher chooses it at start-up
+  const std::string large = dir.file("manual.pdf"), small = dir.file("leaflet.pdf");
+  memtest::write_large_job(large, kPages);
+  memtest::write_large_job(small, 2);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&, int)> run;  // on a file of that many pages
+  };
+  const std::vector<Case> cases = {
+      {"PDF Info",
+       [&](const std::string& file, int pages) {
+         QPointer<pdf_info> w = pdf_info_instance();
+         w->show();
+         ui.answerOpenFile(file);
+         w->PushButton16->click();
+         EXPECT_NE(w->content->toPlainText().toStdString().find("Page Count : " + std::to_string(pages)),
+                   std::string::npos)
+             << w->content->toPlainText().toStdString();
+         w->close();
+       }},
+      {"List PDF, the file listed twice",
+       [&](const std::string& file, int pages) {
+         QPointer<list_pdf> w = list_pdf_instance();
+         w->show();
+         ui.answerOpenFiles({file, file});
+         w->PushButton4->click();
+         EXPECT_EQ(w->total_sides->text().toStdString(), std::to_string(2 * pages));
+         EXPECT_TRUE(ui.messages.empty()) << ui.lastMessage();
+         w->close();
+       }},
+  };
+  for (const Case& c : cases) {
+    ui.clearRecords();
+    c.run(small, 2);
+    pagetest::flush_deletes();
+    const double start = memtest::resident_mb();
+    ui.clearRecords();
+    c.run(large, kPages);
+    pagetest::flush_deletes();
+    const double closed = memtest::resident_mb();
+    std::printf("%s: resident before the window opened %.0f MB, after it closed %.0f MB\n", c.name, start, closed);
+    EXPECT_LE(closed, start + 5) << c.name << ": the window's documents outlived its result";
+  }
+  common::unit = unit;
 }
 
 }  // namespace

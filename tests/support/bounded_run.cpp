@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace testsupport {
 
@@ -30,6 +33,44 @@ long statusKilobytes(const std::string& key) {
   for (std::string line; std::getline(status, line);)
     if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
   return 0;
+}
+
+// Processor seconds the process has used, its threads together (live and ended); -1 when it
+// cannot be read.
+double cpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return -1;
+  // The fields after the command name, which is in parentheses and may hold spaces.
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Whether some thread of the process is running or ready to run (or in an uninterruptible
+// wait, as for the disk): the process is then on its way, however long the machine keeps it
+// waiting. True when its threads cannot be read, so that an unreadable state never kills.
+bool onItsWay(pid_t pid) {
+  std::error_code ec;
+  bool readable = false;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) continue;
+    readable = true;
+    const char state = line[close + 2];
+    if (state == 'R' || state == 'D') return true;
+  }
+  return !readable;
 }
 
 void writeAll(int fd, const std::string& data) {
@@ -96,7 +137,9 @@ BoundedRun runBounded(const std::function<std::vector<std::string>()>& work, dou
   }
   ::close(fds[1]);
   ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-  const auto start = std::chrono::steady_clock::now();
+  auto last = std::chrono::steady_clock::now();
+  double stuck = 0;  // seconds with no thread running or ready to run
+  bool waitingBefore = false;
   std::string data;
   bool open = true;
   int status = 0;
@@ -112,16 +155,31 @@ BoundedRun runBounded(const std::function<std::vector<std::string>()>& work, dou
     } else {
       ::usleep(20000);
     }
-    if (::waitpid(pid, &status, WNOHANG) == pid) break;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage used{};
+    if (::wait4(pid, &status, WNOHANG, &used) == pid) {
+      run.cpuSeconds = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                       static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) * 1e-6;
+      break;
+    }
+    if (const double cpu = cpuSeconds(pid); cpu >= 0) run.cpuSeconds = cpu;
+    // A stretch counts as stuck when the child was found waiting on nothing at both its ends:
+    // one look alone may meet it between two steps.
+    const auto now = std::chrono::steady_clock::now();
+    const bool waiting = !onItsWay(pid);
+    if (waiting && waitingBefore) stuck += std::chrono::duration<double>(now - last).count();
+    waitingBefore = waiting;
+    last = now;
     const long held = residentMegabytes(pid);
-    if (elapsed > seconds || held > megabytes) {
+    if (run.cpuSeconds > seconds || stuck > seconds || held > megabytes) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
       ::close(fds[0]);
       char what[160];
-      if (held > megabytes) std::snprintf(what, sizeof what, "killed holding %ld MB after %.1f s", held, elapsed);
-      else std::snprintf(what, sizeof what, "killed still running after %.0f s", seconds);
+      if (held > megabytes)
+        std::snprintf(what, sizeof what, "killed holding %ld MB after %.1f s of processor time", held, run.cpuSeconds);
+      else if (stuck > seconds)
+        std::snprintf(what, sizeof what, "killed after waiting %g s on nothing it could run", seconds);
+      else std::snprintf(what, sizeof what, "killed still running after %g s of processor time", seconds);
       run.why = what;
       return run;
     }

@@ -15,13 +15,18 @@ struct BoundedRun {
   // How far the child's resident memory rose above what it held when `work` began, at its
   // highest (0 when the system does not say).
   long grewMegabytes = 0;
+  // The processor time the child used, its threads together.
+  double cpuSeconds = 0;
 };
 
-// Runs `work` in a forked child that the parent kills after `seconds`, or once it holds more than
-// `megabytes` of memory (a walk round a loop fills memory before any deadline). The child only
-// hands its lines back: nothing it changes in memory reaches the parent. For code that needs
-// no Qt (a forked child has no event loop or threads of the parent's).
-BoundedRun runBounded(const std::function<std::vector<std::string>()>& work, double seconds = 10,
+// Runs `work` in a forked child that the parent kills once it has used `seconds` of processor
+// time, or has waited `seconds` with none of its threads running or ready to run (a child stuck
+// on a lock), or once it holds more than `megabytes` of memory (a walk round a loop fills memory
+// before any deadline). Time a busy machine keeps the child waiting for a processor counts for
+// neither, so the bound is the same on a quiet machine and a loaded one. The child only hands its
+// lines back: nothing it changes in memory reaches the parent. For code that needs no Qt (a forked
+// child has no event loop or threads of the parent's).
+BoundedRun runBounded(const std::function<std::vector<std::string>()>& work, double seconds = 60,
                       long megabytes = 1500);
 
 }  // namespace testsupport

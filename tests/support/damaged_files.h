@@ -153,4 +153,11 @@ bool writeGhostscriptJob(const std::string& pdf, int pages);
 // `loop`. Empty when the file has none or cannot be read.
 std::vector<std::string> outlineTitles(const std::string& path, bool* loop = nullptr);
 
+// makeDamagedFiles' files, made once for every run of this build of the test program and kept
+// for the others (the tables run each case in a process of its own), under $PLIVANE_TEST_TMP
+// (else the system's temporary folder); `folder` is where, with gs_job.pdf and cairo_job.pdf.
+// The files are only read: a test copies a file before it runs a tool on it. Empty as
+// makeDamagedFiles is, `why` saying why.
+std::vector<DamagedFile> sharedDamagedFiles(std::string* folder, std::string* why);
+
 }  // namespace testsupport

@@ -1006,7 +1006,7 @@ bool qpdfCheck(const std::string& path, std::string* output) {
   return rc == 0;
 }
 
-std::vector<std::string> checkFaults(const std::string& path) {
+std::vector<std::string> checkFaults(const std::string& path, bool decode) {
   struct Discard : QPDFObjectHandle::ParserCallbacks {
     void handleObject(QPDFObjectHandle) override {}
     void handleEOF() override {}
@@ -1023,7 +1023,8 @@ std::vector<std::string> checkFaults(const std::string& path) {
     QPDFWriter w(q);
     Pl_Discard nowhere;
     w.setOutputPipeline(&nowhere);
-    w.setDecodeLevel(qpdf_dl_all);
+    if (decode) w.setDecodeLevel(qpdf_dl_all);
+    else w.setStreamDataMode(qpdf_s_preserve);
     w.write();
   } catch (const std::exception& e) {
     faults.push_back(e.what());

@@ -184,9 +184,10 @@ std::string extractLetters(const std::string& path, int page = 0);
 // Runs `qpdf --check`; true when it reports no errors or warnings. `output` gets its output.
 bool qpdfCheck(const std::string& path, std::string* output = nullptr);
 // What `qpdf --check` finds, read in process: the file opened, every page's content parsed,
-// every object written out (streams decoded where QPDF can) to nowhere, and every warning QPDF
-// gave on the way. Empty when clean.
-std::vector<std::string> checkFaults(const std::string& path);
+// every object written out (streams decoded where QPDF can, unless `decode` is false: a
+// predictor that claims half a billion columns costs QPDF half a minute) to nowhere, and every
+// warning QPDF gave on the way. Empty when clean.
+std::vector<std::string> checkFaults(const std::string& path, bool decode = true);
 
 // A page as poppler renders it (pdftoppm), for checks of what a reader shows. Positions are
 // page points from the lower-left corner of the media box, y up, for unrotated pages.

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
 #include <functional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -452,6 +459,64 @@ TEST(TempDir, IsRemovedWithItsContents) {
     EXPECT_EQ(readFile(dir.file("a/b/f.txt")), "x");
   }
   EXPECT_FALSE(fileExists(path));
+}
+
+// The bound is the child's own time: a child kept waiting by a busy processor runs to its end
+// however long that takes, while one that spins, or waits on what never comes, is killed.
+TEST(BoundedRuns, KillOnTheChildsOwnTimeNotTheClocks) {
+  // Spends `seconds` of its own processor time.
+  auto spin = [](double seconds) {
+    return [seconds] {
+      volatile unsigned long long n = 0;
+      for (timespec t{}; clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) == 0 &&
+                         static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9 < seconds;)
+        n = n + 1;
+      return std::vector<std::string>{"done"};
+    };
+  };
+  {
+    // The child shares one processor with three that never stop: by the clock it takes about
+    // four times its own time, past the bound.
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &all)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::vector<pid_t> hogs;
+    for (int i = 0; i < 3; ++i) {
+      const pid_t hog = ::fork();
+      if (hog == 0)
+        for (volatile unsigned long long n = 0;;) n = n + 1;
+      hogs.push_back(hog);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const BoundedRun slowed = runBounded(spin(0.6), 1.5);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (pid_t hog : hogs) {
+      ::kill(hog, SIGKILL);
+      ::waitpid(hog, nullptr, 0);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_TRUE(slowed.finished) << slowed.why;
+    EXPECT_EQ(slowed.lines, std::vector<std::string>{"done"});
+    EXPECT_GE(slowed.cpuSeconds, 0.6);
+    EXPECT_GT(took, 1.5) << "the child was not kept waiting: the case shows nothing";
+  }
+  const BoundedRun spinning = runBounded(spin(1e9), 1);
+  EXPECT_FALSE(spinning.finished);
+  EXPECT_EQ(spinning.why, "killed still running after 1 s of processor time");
+  const BoundedRun waiting = runBounded(
+      [] {
+        ::pause();
+        return std::vector<std::string>{};
+      },
+      1);
+  EXPECT_FALSE(waiting.finished);
+  EXPECT_EQ(waiting.why, "killed after waiting 1 s on nothing it could run");
 }
 
 // A bounded run says how far the child's memory rose, so a test can hold a run closer than the

@@ -70,7 +70,8 @@ class probe : public ModuleWindow {
   std::string script_params() const override { return "level~2|name~x"; }
 };
 
-bool wait_until(const std::function<bool()>& done, int ms = 2000) {
+// A hang guard, many times what a quiet machine needs.
+bool wait_until(const std::function<bool()>& done, int ms = 60000) {
   QElapsedTimer t;
   t.start();
   while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);

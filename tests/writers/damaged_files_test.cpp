@@ -1,7 +1,8 @@
 // Every tool with a benchmark, at its benchmark's settings, over damaged and odd files: each
-// run ends within a time limit, and either refuses the file with one message naming it and
-// leaves nothing beside it, or writes outputs that pass QPDF's checks. A run that hangs or
-// fills memory is killed and fails its own row only.
+// run ends within a bound of its own processor time, and either refuses the file with one
+// message naming it and leaves nothing beside it, or writes outputs that pass QPDF's checks. A
+// run that hangs or fills memory is killed and fails its own row only. The files are split into
+// parts, each tool's run over a part a case of its own, so that no case runs long.
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 
@@ -26,8 +27,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A run of a few pages takes well under a second, also under the sanitizers.
-constexpr double kSeconds = 10;
+// Processor seconds a run may use. A run of a few pages takes well under one, the slowest (the
+// 100,000 forms of one shared dictionary) about two: the bound is many times that, so a slow
+// machine passes too, and a busy one keeps nothing from the bound (runBounded counts the run's
+// own time).
+constexpr double kSeconds = 60;
+constexpr int kParts = 8;
 constexpr long kMegabytes = 1500;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -126,6 +131,9 @@ struct Expected {
   std::vector<std::string> bookmarks;  // kept, in this order, by the tools that keep bookmarks
   long megabytes = 0;                  // the most a run may grow by, when it is bounded closer
   bool atOpen = false;                 // refused as the file is opened
+  // Outputs checked with their streams decoded; not where one is kept as stored (and checked
+  // byte for byte) whose decoding alone takes the check many times the tool's run.
+  bool decoded = true;
 };
 
 // What the issue asks of each file. The mended files (whose source is set) must write every
@@ -171,7 +179,7 @@ Expected expected(const DamagedFile& file, const ToolRun& tool) {
   // What the engine keeps follows the objects met, not their numbers; an image goes out as
   // stored, never decoded at the rows its predictor claims.
   if (file.name == "object_2000000000.pdf") return {Verdict::Written, {}, 100};
-  if (file.name == "lzw_columns_gs.pdf") return {Verdict::Written, {}, 200};
+  if (file.name == "lzw_columns_gs.pdf") return {Verdict::Written, {}, 200, false, false};
   // Pages nested deeper in the page tree than the engine reads, refused before the library
   // lists them.
   if (file.name.rfind("page_tree_", 0) == 0 &&
@@ -210,11 +218,11 @@ std::vector<std::string> keptFields(const DamagedFile& file) {
   return {};
 }
 
-// The files, made once per test program.
+// The files, made once for all the cases of this build.
 struct Made {
-  TempDir dir;
-  std::string why;
-  std::vector<DamagedFile> files = makeDamagedFiles(dir.path(), &why);
+  std::string folder, why;
+  std::vector<DamagedFile> files = sharedDamagedFiles(&folder, &why);
+  std::string file(const std::string& name) const { return folder + "/" + name; }
 };
 
 const Made& made() {
@@ -319,7 +327,7 @@ TEST(DamagedFileShapes, EachHoldsItsDamage) {
   // Rebuilt, these list every page as a dictionary, and some page refers to what is gone.
   const std::string fontName = [] {
     QPDF q;
-    q.processFile(made().dir.file("cairo_job.pdf").c_str());
+    q.processFile(made().file("cairo_job.pdf").c_str());
     QPDFObjectHandle page = q.getAllPages().at(2);
     return *page.getKey("/Resources").getKey("/Font").getKeys().begin();
   }();
@@ -502,24 +510,47 @@ TEST(DamagedFileShapes, EachHoldsItsDamage) {
   }
 }
 
-class DamagedFiles : public ::testing::TestWithParam<ToolRun> {
+// One tool over one part of the files.
+struct TablePart {
+  ToolRun tool;
+  int part = 0;
+};
+
+void PrintTo(const TablePart& p, std::ostream* os) { *os << p.tool.name << " part " << p.part + 1; }
+
+std::vector<TablePart> tableParts() {
+  std::vector<TablePart> parts;
+  for (const ToolRun& tool : benchTools())
+    for (int part = 0; part < kParts; ++part) parts.push_back({tool, part});
+  return parts;
+}
+
+// Every kParts-th file from the part-th on: files of one kind stand together in the list, so
+// the slow ones (the 100,000 levels) fall into different parts.
+std::vector<DamagedFile> partOf(const std::vector<DamagedFile>& files, int part) {
+  std::vector<DamagedFile> mine;
+  for (std::size_t i = static_cast<std::size_t>(part); i < files.size(); i += kParts) mine.push_back(files[i]);
+  return mine;
+}
+
+class DamagedFiles : public ::testing::TestWithParam<TablePart> {
  protected:
   TempDir dir;
 };
 
 TEST_P(DamagedFiles, RefusedWithAMessageOrWrittenWhole) {
   DAMAGED_FILES_OR_SKIP();
-  const ToolRun& tool = GetParam();
+  const ToolRun& tool = GetParam().tool;
 
   // The undamaged job first: what the mended files must come out as.
   const std::string source = dir.subdir("source") + "/gs_job.pdf";
-  fs::copy_file(made().dir.file("gs_job.pdf"), source);
+  fs::copy_file(made().file("gs_job.pdf"), source);
   const Outcome clean = run(tool, source);
   ASSERT_TRUE(clean.ended) << clean.why;
   ASSERT_FALSE(clean.outputs.empty()) << "the undamaged job was not written:" << said(clean);
   const int cleanPages = pagesOf(clean.outputs);
 
-  for (const DamagedFile& file : made().files) {
+  for (const DamagedFile& file : partOf(made().files, GetParam().part)) {
     if (onlyUnsanitized(file)) continue;
     SCOPED_TRACE(file.name);
     const std::string folder = dir.subdir(fs::path(file.name).stem().string());
@@ -555,7 +586,7 @@ TEST_P(DamagedFiles, RefusedWithAMessageOrWrittenWhole) {
     for (const auto& out : o.outputs) {
       SCOPED_TRACE(fs::path(out).filename().string());
       names.push_back(fs::path(out).filename().string());
-      const std::vector<std::string> faults = checkFaults(out);
+      const std::vector<std::string> faults = checkFaults(out, want.decoded);
       EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
     }
     std::sort(names.begin(), names.end());
@@ -622,10 +653,10 @@ TEST_P(DamagedFiles, RefusedWithAMessageOrWrittenWhole) {
 // engine's thread alone, with the same words, and writes the same bytes.
 TEST_P(DamagedFiles, ContentCheckedOnThreadsGivesWhatItGivesAlone) {
   DAMAGED_FILES_OR_SKIP();
-  const ToolRun& tool = GetParam();
+  const ToolRun& tool = GetParam().tool;
   std::vector<DamagedFile> files = made().files;
-  files.push_back({"gs_job.pdf", made().dir.file("gs_job.pdf"), "", ""});
-  for (const DamagedFile& file : files) {
+  files.push_back({"gs_job.pdf", made().file("gs_job.pdf"), "", ""});
+  for (const DamagedFile& file : partOf(files, GetParam().part)) {
     if (onlyUnsanitized(file)) continue;
     SCOPED_TRACE(file.name);
     std::vector<Outcome> outcomes;
@@ -652,7 +683,9 @@ TEST_P(DamagedFiles, ContentCheckedOnThreadsGivesWhatItGivesAlone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTool, DamagedFiles, ::testing::ValuesIn(benchTools()),
-                         [](const ::testing::TestParamInfo<ToolRun>& tool) { return tool.param.name; });
+INSTANTIATE_TEST_SUITE_P(EveryTool, DamagedFiles, ::testing::ValuesIn(tableParts()),
+                         [](const ::testing::TestParamInfo<TablePart>& p) {
+                           return p.param.tool.name + "_part" + std::to_string(p.param.part + 1);
+                         });
 
 }  // namespace

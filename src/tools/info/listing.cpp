@@ -102,12 +102,15 @@ std::string pages_cell(double sides, double per_side) {
 int count_pages(PdfEngine& pdf, const common::Path& file, std::string& reason) {
   reason.clear();
   pdf.SetUseGlobalImpFiles(false);
+  // Each count is a job of its own: FreePDF leaves its document for the window to destroy once
+  // the counts are shown, and the memory to give back.
   if (pdf.OpenImportFile(file.string(), 0, "") < 0) {
     reason = unreadable_reason(pdf.LastErrorCode(), pdf.LastError());
+    pdf.FreePDF();
     return 0;
   }
   const int n = pdf.GetInPageCount();
-  pdf.CloseImportFile();
+  pdf.FreePDF();
   if (n < 1) reason = unreadable_reason(PdfError::NoPages);
   return n < 1 ? 0 : n;
 }

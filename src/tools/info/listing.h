@@ -18,8 +18,8 @@ std::string pages_per_side_for(const std::string& file_name);
 // with its fraction ("4.5").
 std::string pages_cell(double sides, double per_side);
 
-// The page count of `file`, its import closed again; 0 with a plain-words reason when the file
-// cannot be read.
+// The page count of `file`, its job ended (FreePDF: its document waits for TearDownFinished);
+// 0 with a plain-words reason when the file cannot be read.
 int count_pages(PdfEngine& pdf, const common::Path& file, std::string& reason);
 
 // The save dialog's name: "SET OF " + date + "  (" + count + " PDFs).pdf".

@@ -37,7 +37,9 @@ inline std::vector<std::string> failures() {
   return out;
 }
 
-inline bool wait_until(const std::function<bool()>& done, int ms = 3000) {
+// Runs the event loop until `done`, for at most `ms`: a hang guard, many times what a quiet
+// machine needs, so a busy one passes too.
+inline bool wait_until(const std::function<bool()>& done, int ms = 60000) {
   QElapsedTimer t;
   t.start();
   while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);

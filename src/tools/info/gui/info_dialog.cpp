@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
+#include "common/common.h"
+
 InfoDialog::InfoDialog(const QString& module_name, const QString& title, QWidget* parent) : QDialog(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(module_name);
@@ -34,4 +36,9 @@ void InfoDialog::closeEvent(QCloseEvent* event) {
 void InfoDialog::done(int result) {
   close_once();
   QDialog::done(result);
+}
+
+void InfoDialog::run(const std::function<void()>& work) {
+  work();
+  common::engine().TearDownFinished();
 }

@@ -3,6 +3,7 @@
 // whose opening and closing steps run once each, however the window is closed.
 #include <QDialog>
 #include <QRect>
+#include <functional>
 
 class QCloseEvent;
 class QShowEvent;
@@ -22,6 +23,9 @@ class InfoDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void done(int result) override;
+  // Runs `work`, which opens documents and tells its result, then destroys those documents, as
+  // the tool windows' runs do: nothing waits for them once the result is shown.
+  void run(const std::function<void()>& work);
 
  private:
   void close_once();

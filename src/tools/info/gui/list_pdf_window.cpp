@@ -211,7 +211,9 @@ int list_pdf::add_files(const std::vector<common::Path>& files, bool by_name) {
 }
 
 void list_pdf::file_list_DropObject(const std::vector<common::Path>& files) {
-  if (add_files(files, true) > 0) crow = rows() - 1;
+  int added = 0;
+  run([&] { added = add_files(files, true); });
+  if (added > 0) crow = rows() - 1;
 }
 
 void list_pdf::PushButton4_Action() {
@@ -219,7 +221,7 @@ void list_pdf::PushButton4_Action() {
                                            common::pdf_file_type().dialog_filter());
   if (chosen.empty()) return;
   std::vector<common::Path> files(chosen.begin(), chosen.end());
-  add_files(files, false);
+  run([&] { add_files(files, false); });
 }
 
 void list_pdf::pages_per_side_TextChange() {
@@ -271,7 +273,9 @@ void list_pdf::PushButton5_Action() {
 
 void list_pdf::help_button_Action() { prompter().message("No Help available"); }
 
-void list_pdf::action_button_Action() { do_action(); }
+void list_pdf::action_button_Action() {
+  run([this] { do_action(); });
+}
 
 void list_pdf::do_action() {
   const int n = rows();

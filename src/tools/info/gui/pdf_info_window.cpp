@@ -150,7 +150,7 @@ void pdf_info::action_button_DropObject(const QMimeData* mime) {
   show_new_report();
   pdf_in = common::Path(file.toStdString());
   pdf_file->setText(qs(pdf_in.filename().string()));
-  analyze();
+  run([this] { analyze(); });
   action_button->setCaptionColor(QColor(0, 0, 0));
 }
 
@@ -162,7 +162,7 @@ void pdf_info::PushButton16_Action() {
   if (chosen.empty()) return;
   show_new_report();
   pdf_file->setText(qs(pdf_in.filename().string()));
-  analyze();
+  run([this] { analyze(); });
 }
 
 bool pdf_info::analyze() {
