@@ -540,7 +540,8 @@ void PdfEngine::Impl::readAhead(ImportFile& imp, int pageNo) {
       // A length is what the file claims: no stream holds more than the file.
       job->raw.reserve(std::min(static_cast<std::size_t>(length.getIntValue()), imp.size));
       if (!readStored(stream, job->raw)) continue;
-      job->keep = several;
+      // So is one whose names a walk over the drawing will read (drawingOf).
+      job->keep = several || (imp.drawing && imp.drawing->streamsRead() > 0);
       imp.checkingBytes += job->raw.size();
       imp.checking.emplace(id, job);
       checkPool->add(std::move(job));

@@ -23,6 +23,7 @@
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/engine/deflater.h"
 #include "pdf/engine/numbers.h"
+#include "pdf/engine/page_drawing.h"
 #include "pdf/engine/pdf_objects.h"
 #include "pdf/check/inflate_check.h"
 #include "pdf/check/likely_pages.h"
@@ -262,6 +263,9 @@ struct ImportFile {
   std::size_t greyJudged = 0;
   // Whether its form fields nest too deep to be read (pdf_engine_fields.cpp), once judged.
   bool fieldsJudged = false, fieldsTooDeep = false;
+  // What its pages draw, each content stream's names read once (page_drawing.h): made when a
+  // walk first reads content.
+  std::unique_ptr<PageDrawing> drawing;
 };
 
 // An input page copied whole into the output, remembered so that bookmarks, links, named
@@ -807,6 +811,9 @@ struct PdfEngine::Impl {
   // (its own or the one it inherits) is a reference that leads nowhere. Judged once a page,
   // before any copy or rendering of it (pdf_engine_nesting.cpp).
   bool nestingReadable(ImportFile& imp, int pageNo);
+  // The reading of what `imp`'s pages draw, made on first use: a stream's names are read from
+  // what the content check's threads kept of it where they have it, else decoded here.
+  PageDrawing& drawingOf(ImportFile& imp);
   // What page `page` of `src` shows in print from its annotations (filled fields, stamps,
   // printable comments), as content over the page; "" when nothing. Its appearance streams are
   // listed in `xobjects` under the names the content uses.

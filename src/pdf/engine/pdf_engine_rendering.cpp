@@ -103,37 +103,31 @@ void plainFontPrograms(QPDFObjectHandle fonts, std::set<QPDFObjGen>& seen) {
   }
 }
 
-// Sets `space` as DefaultCMYK in the resources of the page and of the forms it draws (the
-// appearances of its annotations find it through the page's); with `plainFonts`, stores their
-// fonts' programs decoded too. `seen` holds what was already done: pages share resources and
-// forms.
+// Sets `space` as DefaultCMYK in the resources of the page and of everything drawing with
+// resources of its own from there (forms, patterns, Type 3 glyphs, soft masks' groups,
+// appearances, whether drawn or only listed); with `plainFonts`, stores their fonts' programs
+// decoded too. `seen` holds what was already done: pages share resources and forms.
 void useNeutralCmyk(QPDFObjectHandle page, QPDFObjectHandle space, std::set<QPDFObjGen>& seen,
                     bool plainFonts = false) {
-  std::vector<QPDFObjectHandle> holders{page};
-  while (!holders.empty()) {
-    QPDFObjectHandle holder = holders.back();
-    holders.pop_back();
-    QPDFObjectHandle dict = holder.isStream() ? holder.getDict() : holder;
-    auto res = dict.getKey("/Resources");
-    if (!res.isDictionary()) {
-      // A form without resources uses the page's; a page without any may still draw in
-      // DeviceCMYK.
-      if (holder.isStream()) continue;
-      res = QPDFObjectHandle::newDictionary();
-      dict.replaceKey("/Resources", res);
-    }
-    if (res.isIndirect() && !seen.insert(res.getObjGen()).second) continue;
+  QPDFObjectHandle pageResources = page.getKey("/Resources");
+  if (!pageResources.isDictionary()) {
+    // A page without any may still draw in DeviceCMYK.
+    pageResources = QPDFObjectHandle::newDictionary();
+    page.replaceKey("/Resources", pageResources);
+  }
+  std::vector<Drawer> todo = PageDrawing::top(page, pageResources);
+  while (!todo.empty()) {
+    Drawer next = std::move(todo.back());
+    todo.pop_back();
+    if (next.kind != Drawer::Page && next.object.isIndirect() && !seen.insert(next.object.getObjGen()).second) continue;
+    QPDFObjectHandle res = next.resources;
+    if (!res.isDictionary() || (res.isIndirect() && !seen.insert(res.getObjGen()).second)) continue;
     auto spaces = res.getKey("/ColorSpace");
     spaces = spaces.isDictionary() ? spaces.shallowCopy() : QPDFObjectHandle::newDictionary();
     spaces.replaceKey("/DefaultCMYK", space);
     res.replaceKey("/ColorSpace", spaces);
     if (plainFonts && res.getKey("/Font").isDictionary()) plainFontPrograms(res.getKey("/Font"), seen);
-    auto xobjects = res.getKey("/XObject");
-    if (!xobjects.isDictionary()) continue;
-    for (auto [key, x] : xobjects.ditems())
-      if (x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Form") &&
-          (!x.isIndirect() || seen.insert(x.getObjGen()).second))
-        holders.push_back(x);
+    for (auto& drawer : PageDrawing::listed(res, pageResources)) todo.push_back(std::move(drawer));
   }
 }
 
@@ -319,10 +313,19 @@ class GreyProof final : public QPDFObjectHandle::ParserCallbacks {
     switch (family) {
       case Family::Grey: return operands_.size() == 1 && operands_[0].isNumber();
       case Family::Rgb: return operands_.size() == 3 && sameNumbers(operands_, 0, 3);
-      case Family::Cmyk: return operands_.size() == 4 && sameNumbers(operands_, 0, 3) && operands_[3].isNumber();
+      case Family::Cmyk:
+        return operands_.size() == 4 && operands_[3].isNumber() && (sameNumbers(operands_, 0, 3) || richBlack());
       case Family::Unknown: return false;
     }
     return false;
+  }
+
+  // C, M and Y each with K at full ink or more (a rich black): the rendering's mapping shows it
+  // as black, as it does pure black.
+  bool richBlack() {
+    for (std::size_t i = 0; i < 3; ++i)
+      if (!operands_[i].isNumber() || operands_[i].getNumericValue() + operands_[3].getNumericValue() < 1) return false;
+    return true;
   }
 
   bool extGStateGrey(QPDFObjectHandle gs) {
@@ -554,11 +557,13 @@ std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& i
       copies.check(shown);
       copy.addPage(shown, false);
     }
-    // Copied after the pages, so what refers to a page refers to its copy.
+    // Copied after the pages, so what refers to a page refers to its copy. Left out is what
+    // changes nothing shown, and the output intent: DefaultCMYK stands for every CMYK colour,
+    // and the renderer set up the intent's profile for each page, a third of its rendering.
     static const std::set<std::string> unseen = {
-        "/Type",    "/Pages",      "/Outlines", "/Names",      "/Dests",     "/PageLabels", "/StructTreeRoot",
-        "/Threads", "/OpenAction", "/AA",       "/Metadata",   "/PageMode",  "/PageLayout", "/ViewerPreferences",
-        "/URI",     "/Lang",       "/MarkInfo", "/SpiderInfo", "/Collection"};
+        "/Type",    "/Pages",      "/Outlines", "/Names",      "/Dests",      "/PageLabels",   "/StructTreeRoot",
+        "/Threads", "/OpenAction", "/AA",       "/Metadata",   "/PageMode",   "/PageLayout",   "/ViewerPreferences",
+        "/URI",     "/Lang",       "/MarkInfo", "/SpiderInfo", "/Collection", "/OutputIntents"};
     auto root = copy.getRoot();
     for (const auto& [key, value] : imp.pdf->getRoot().ditems())
       if (!unseen.count(key)) root.replaceKey(key, copyInto(copies, value));
