@@ -9,6 +9,8 @@
 // draw; only where that bound is past the limit, or goes round, is the content read.
 #include "pdf/engine/pdf_engine_impl.h"
 
+#include "pdf/engine/pdf_engine_names.h"
+
 namespace {
 
 // A form, tiling pattern, Type 3 font or soft-mask group: what draws with resources of its
@@ -226,11 +228,9 @@ bool PdfEngine::Impl::nestingReadable(ImportFile& imp, int pageNo) {
   switch (static_cast<Met>(a.nesting)) {
     case Met::Nothing: return true;
     case Met::TooDeep:
-      return fail(PdfError::Damaged, imp.name + " is damaged (" + which +
-                                         "'s forms, patterns or glyphs nest more than " + std::to_string(kMaxNesting) +
-                                         " levels deep)");
-    case Met::LostResources:
-      return fail(PdfError::Damaged, imp.name + " is damaged (" + which + "'s resources is missing)");
+      return fail(PdfError::Damaged, damagedText(imp.name, which + "'s forms, patterns or glyphs nest more than " +
+                                                               std::to_string(kMaxNesting) + " levels deep"));
+    case Met::LostResources: return fail(PdfError::Damaged, damagedText(imp.name, which + "'s resources is missing"));
   }
   return true;
 }
