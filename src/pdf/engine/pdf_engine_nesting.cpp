@@ -19,14 +19,14 @@ enum class Met { Nothing, TooDeep, LostResources };
 
 class DrawingWalk {
  public:
-  explicit DrawingWalk(PageDrawing& drawing) : drawing_(drawing) {}
+  explicit DrawingWalk(DrawingReader& drawing) : drawing_(drawing) {}
 
   Met page(QPDFObjectHandle page) {
     bool lostResources = false;
     pageResources_ = pageAttribute(page, "/Resources", true, &lostResources);
     if (lostResources || lost(pageResources_)) return Met::LostResources;
     // The page's own content and its annotations' appearances draw at level 0.
-    std::vector<Drawer> top = PageDrawing::top(page, pageResources_);
+    std::vector<Drawer> top = DrawingReader::top(page, pageResources_);
     const Met listed = byResources(top);
     if (listed != Met::TooDeep) return listed;
     return byContent(std::move(top));
@@ -109,7 +109,7 @@ class DrawingWalk {
     nodes.push_back({top.front(), true});
     for (std::size_t i = 1; i < top.size(); ++i) nodes.push_back({top[i], false});
     return longest(std::move(nodes), [&](const Node& node) {
-      if (node.resources) return items(PageDrawing::listed(node.drawer.resources, pageResources_));
+      if (node.resources) return items(DrawingReader::listed(node.drawer.resources, pageResources_));
       return std::vector<Node>{{node.drawer, true}};
     });
   }
@@ -122,17 +122,17 @@ class DrawingWalk {
                    [&](const Node& node) { return items(drawing_.below(node.drawer, pageResources_)); });
   }
 
-  PageDrawing& drawing_;
+  DrawingReader& drawing_;
   QPDFObjectHandle pageResources_;
 };
 
 }  // namespace
 
-PageDrawing& PdfEngine::Impl::drawingOf(ImportFile& imp) {
+DrawingReader& PdfEngine::Impl::drawingOf(ImportFile& imp) {
   if (!imp.drawing)
-    imp.drawing = std::make_unique<PageDrawing>([this, &imp](QPDFObjectHandle stream, std::string& out) {
-      auto job = imp.checking.find(stream.getObjectID());
-      if (job != imp.checking.end() && checkPool) {
+    imp.drawing = std::make_unique<DrawingReader>([this, &imp](QPDFObjectHandle stream, std::string& out) {
+      auto job = imp.check.queued.jobs.find(stream.getObjectID());
+      if (job != imp.check.queued.jobs.end() && checkPool) {
         checkPool->wait(*job->second, inflates);
         if (job->second->kept) {
           out = job->second->data;
@@ -154,11 +154,9 @@ bool PdfEngine::Impl::nestingReadable(ImportFile& imp, int pageNo) {
   switch (static_cast<Met>(a.nesting)) {
     case Met::Nothing: return true;
     case Met::TooDeep:
-      return fail(PdfError::Damaged, imp.name + " is damaged (" + which +
-                                         "'s forms, patterns or glyphs nest more than " + std::to_string(kMaxNesting) +
-                                         " levels deep)");
-    case Met::LostResources:
-      return fail(PdfError::Damaged, imp.name + " is damaged (" + which + "'s resources is missing)");
+      return fail(PdfError::Damaged, damagedText(imp.name, which + "'s forms, patterns or glyphs nest more than " +
+                                                               std::to_string(kMaxNesting) + " levels deep"));
+    case Met::LostResources: return fail(PdfError::Damaged, damagedText(imp.name, which + "'s resources is missing"));
   }
   return true;
 }

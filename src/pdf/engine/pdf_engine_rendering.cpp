@@ -115,7 +115,7 @@ void useNeutralCmyk(QPDFObjectHandle page, QPDFObjectHandle space, std::set<QPDF
     pageResources = QPDFObjectHandle::newDictionary();
     page.replaceKey("/Resources", pageResources);
   }
-  std::vector<Drawer> todo = PageDrawing::top(page, pageResources);
+  std::vector<Drawer> todo = DrawingReader::top(page, pageResources);
   while (!todo.empty()) {
     Drawer next = std::move(todo.back());
     todo.pop_back();
@@ -127,7 +127,7 @@ void useNeutralCmyk(QPDFObjectHandle page, QPDFObjectHandle space, std::set<QPDF
     spaces.replaceKey("/DefaultCMYK", space);
     res.replaceKey("/ColorSpace", spaces);
     if (plainFonts && res.getKey("/Font").isDictionary()) plainFontPrograms(res.getKey("/Font"), seen);
-    for (auto& drawer : PageDrawing::listed(res, pageResources)) todo.push_back(std::move(drawer));
+    for (auto& drawer : DrawingReader::listed(res, pageResources)) todo.push_back(std::move(drawer));
   }
 }
 
@@ -474,6 +474,34 @@ PdfPicture renderFirstPage(const std::string& pdf) {
   return picture;
 }
 
+// Into `copy` (empty), what the renderer reads of the import file (openForRendering).
+void copyForRenderer(const ImportFile& imp, QPDF& copy) {
+  copy.setSuppressWarnings(true);
+  copy.emptyPDF();
+  // Boxes and resources a page takes from the page tree go on the page, as for every copy of
+  // a whole page.
+  imp.pdf->pushInheritedAttributesToPage();
+  LibraryCopies copies(copy);
+  for (const auto& p : imp.pages) {
+    QPDFObjectHandle shown = withoutUnseenLinks(*imp.pdf, p);
+    copies.check(shown);
+    copy.addPage(shown, false);
+  }
+  // Copied after the pages, so what refers to a page refers to its copy. Left out is what
+  // changes nothing shown, and the output intent: DefaultCMYK stands for every CMYK colour,
+  // and the renderer set up the intent's profile for each page, a third of its rendering.
+  static const std::set<std::string> unseen = {
+      "/Type",    "/Pages",      "/Outlines", "/Names",      "/Dests",      "/PageLabels",   "/StructTreeRoot",
+      "/Threads", "/OpenAction", "/AA",       "/Metadata",   "/PageMode",   "/PageLayout",   "/ViewerPreferences",
+      "/URI",     "/Lang",       "/MarkInfo", "/SpiderInfo", "/Collection", "/OutputIntents"};
+  auto root = copy.getRoot();
+  for (const auto& [key, value] : imp.pdf->getRoot().ditems())
+    if (!unseen.count(key)) root.replaceKey(key, copyInto(copies, value));
+  auto space = neutralCmyk(copy);
+  std::set<QPDFObjGen> seen;
+  for (auto& p : copy.getAllPages()) useNeutralCmyk(p, space, seen, true);
+}
+
 }  // namespace
 
 RenderDoc::~RenderDoc() {
@@ -546,30 +574,7 @@ std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& i
   auto rendered = std::make_unique<RenderDoc>();
   try {
     QPDF copy;
-    copy.setSuppressWarnings(true);
-    copy.emptyPDF();
-    // Boxes and resources a page takes from the page tree go on the page, as for every copy of
-    // a whole page.
-    imp.pdf->pushInheritedAttributesToPage();
-    LibraryCopies copies(copy);
-    for (const auto& p : imp.pages) {
-      QPDFObjectHandle shown = withoutUnseenLinks(*imp.pdf, p);
-      copies.check(shown);
-      copy.addPage(shown, false);
-    }
-    // Copied after the pages, so what refers to a page refers to its copy. Left out is what
-    // changes nothing shown, and the output intent: DefaultCMYK stands for every CMYK colour,
-    // and the renderer set up the intent's profile for each page, a third of its rendering.
-    static const std::set<std::string> unseen = {
-        "/Type",    "/Pages",      "/Outlines", "/Names",      "/Dests",      "/PageLabels",   "/StructTreeRoot",
-        "/Threads", "/OpenAction", "/AA",       "/Metadata",   "/PageMode",   "/PageLayout",   "/ViewerPreferences",
-        "/URI",     "/Lang",       "/MarkInfo", "/SpiderInfo", "/Collection", "/OutputIntents"};
-    auto root = copy.getRoot();
-    for (const auto& [key, value] : imp.pdf->getRoot().ditems())
-      if (!unseen.count(key)) root.replaceKey(key, copyInto(copies, value));
-    auto space = neutralCmyk(copy);
-    std::set<QPDFObjGen> seen;
-    for (auto& p : copy.getAllPages()) useNeutralCmyk(p, space, seen, true);
+    copyForRenderer(imp, copy);
     {
       QPDFWriter w(copy);
       FILE* out = ::fdopen(fd, "wb");
@@ -607,30 +612,30 @@ int PdfEngine::GetInPageGray(int page) {
     d->fail(PdfError::Other, renderModuleError());
     return -1;
   }
-  if (imp->greyVerdicts.empty()) imp->greyVerdicts.assign(imp->pages.size(), -1);
-  signed char& known = imp->greyVerdicts[page - 1];
+  if (imp->render.greyVerdicts.empty()) imp->render.greyVerdicts.assign(imp->pages.size(), -1);
+  signed char& known = imp->render.greyVerdicts[page - 1];
   if (known >= 0) return known;
   // The renderer holds the whole file: it goes as soon as the last page is judged, not when
   // the job's outputs are written.
   auto judged = [&](int verdict) {
     known = static_cast<signed char>(verdict);
-    if (++imp->greyJudged == imp->greyVerdicts.size()) imp->renderer.reset();
+    if (++imp->render.greyJudged == imp->render.greyVerdicts.size()) imp->render.doc.reset();
     return verdict;
   };
   if (GreyProof::page(imp->pages[page - 1], imp->pdf->getRoot().getKey("/AcroForm"))) return judged(1);
-  if (!imp->renderer && !imp->unrenderable) {
+  if (!imp->render.doc && !imp->render.unrenderable) {
     // The renderer reads the whole file: its pages pass the check first, so it never meets
     // content the engine refuses (a predictor row of gigabytes it would allocate).
     // Nor anything nested deeper than the library's copy of the pages for it can follow.
     for (int p = 1; p <= static_cast<int>(imp->pages.size()); ++p)
       if (!d->nestingReadable(*imp, p) || !d->contentReadable(*imp, p)) return -1;
-    imp->unrenderable = true;
-    imp->renderer = d->openForRendering(*imp);
-    imp->unrenderable = !imp->renderer;
+    imp->render.unrenderable = true;
+    imp->render.doc = d->openForRendering(*imp);
+    imp->render.unrenderable = !imp->render.doc;
     // The copy for the renderer read every page's objects.
     if (!d->noLateDamage(*imp, page)) return -1;
   }
-  const int verdict = imp->renderer ? renderModule()->pageGrey(imp->renderer->doc, page - 1) : -1;
+  const int verdict = imp->render.doc ? renderModule()->pageGrey(imp->render.doc->doc, page - 1) : -1;
   if (verdict < 0) {
     d->fail(PdfError::Other, "page could not be rendered");
     return verdict;

@@ -28,13 +28,13 @@ struct Prunable {
 
 class UsedResources {
  public:
-  UsedResources(std::map<QPDFObjGen, Prunable>& prunable, PageDrawing& drawing)
+  UsedResources(std::map<QPDFObjGen, Prunable>& prunable, DrawingReader& drawing)
       : prunable_(prunable), drawing_(drawing) {}
 
   // The page's content and what its annotations show, drawn with its resources.
   void page(QPDFObjectHandle page) {
     QPDFObjectHandle resources = page.getKey("/Resources");
-    for (auto& drawer : PageDrawing::top(page, resources)) draw(drawer, resources);
+    for (auto& drawer : DrawingReader::top(page, resources)) draw(drawer, resources);
   }
 
  private:
@@ -77,7 +77,7 @@ class UsedResources {
       std::vector<Drawer> below;
       // The names read where the dictionary may lose some; elsewhere all it lists is followed.
       if (units.empty()) {
-        below = PageDrawing::listed(resources, pageResources);
+        below = DrawingReader::listed(resources, pageResources);
       } else {
         const NamesUsed used = drawing_.names(next);
         for (Prunable* u : units) {
@@ -85,14 +85,14 @@ class UsedResources {
           for (const auto& [kind, name] : used.names)
             if (!u->kind || u->kind == kind) u->used[kind].insert(name);
         }
-        below = used.readable ? drawing_.below(next, pageResources) : PageDrawing::listed(resources, pageResources);
+        below = used.readable ? drawing_.below(next, pageResources) : DrawingReader::listed(resources, pageResources);
       }
       todo.insert(todo.end(), below.begin(), below.end());
     }
   }
 
   std::map<QPDFObjGen, Prunable>& prunable_;
-  PageDrawing& drawing_;
+  DrawingReader& drawing_;
   std::map<QPDFObjGen, std::vector<QPDFObjectHandle>> seen_;
 };
 
@@ -160,11 +160,7 @@ void PdfEngine::Impl::leaveOutUnusedResources() {
   }
   if (prunable.empty()) return;
   // Whatever draws with them, from any page of the output.
-  PageDrawing drawing([](QPDFObjectHandle stream, std::string& out) {
-    auto data = stream.getStreamData(qpdf_dl_generalized);
-    out.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-    return true;
-  });
+  DrawingReader drawing(DrawingReader::libraryDecode);
   UsedResources used(prunable, drawing);
   for (auto p : outPages) used.page(p);
   for (auto& [og, p] : prunable) {

@@ -1,4 +1,6 @@
-#include "pdf/engine/page_drawing.h"
+#include "pdf/engine/drawing_reader.h"
+
+#include "pdf/engine/pdf_objects.h"
 
 #include <algorithm>
 #include <set>
@@ -278,31 +280,48 @@ NamesUsed joinedNames(const std::vector<const StreamNames*>& streams) {
   return used;
 }
 
-std::vector<Drawer> PageDrawing::top(QPDFObjectHandle page, QPDFObjectHandle pageResources) {
+std::vector<Drawer> DrawingReader::top(QPDFObjectHandle page, QPDFObjectHandle pageResources,
+                                       std::string* lostAnnotation) {
   std::vector<Drawer> found{{Drawer::Page, page, pageResources, false}};
+  auto lostOne = [&](const char* what) {
+    if (lostAnnotation && lostAnnotation->empty()) *lostAnnotation = what;
+  };
   QPDFObjectHandle annots = page.isDictionary() ? page.getKey("/Annots") : none();
+  if (lost(annots)) lostOne("annotations are missing");
   if (!annots.isArray()) return found;
   for (QPDFObjectHandle annot : annots.aitems()) {
+    if (lost(annot)) lostOne("annotation is missing");
     if (!annot.isDictionary()) continue;
     QPDFObjectHandle ap = annot.getKey("/AP");
+    if (lost(ap)) lostOne("annotation's appearance is missing");
     if (ap.isDictionary())
-      for (auto [kind, look] : ap.ditems()) {
+      for (auto [kind, look] : ap.getDictAsMap()) {
+        if (lost(look)) lostOne("annotation's appearance is missing");
         if (look.isStream()) found.push_back(drawing(Drawer::Appearance, look, pageResources));
         else if (look.isDictionary())
-          for (auto [state, stream] : look.ditems())
+          for (auto [state, stream] : look.getDictAsMap()) {
+            if (lost(stream)) lostOne("annotation's appearance is missing");
             if (stream.isStream()) found.push_back(drawing(Drawer::Appearance, stream, pageResources));
+          }
       }
     QPDFObjectHandle mk = annot.getKey("/MK");
     if (mk.isDictionary())
       for (const char* icon : {"/I", "/RI", "/IX"}) {
         QPDFObjectHandle shown = mk.getKey(icon);
+        if (lost(shown)) lostOne("annotation's icon is missing");
         if (shown.isStream()) found.push_back(drawing(Drawer::Appearance, shown, pageResources));
       }
   }
   return found;
 }
 
-bool PageDrawing::drawerOf(Named kind, QPDFObjectHandle item, QPDFObjectHandle pageResources, Drawer& out) {
+bool DrawingReader::libraryDecode(QPDFObjectHandle stream, std::string& out) {
+  auto data = stream.getStreamData(qpdf_dl_generalized);
+  out.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  return true;
+}
+
+bool DrawingReader::drawerOf(Named kind, QPDFObjectHandle item, QPDFObjectHandle pageResources, Drawer& out) {
   switch (kind) {
     case Named::XObject:
       if (!item.isStream() || !item.getDict().getKey("/Subtype").isNameAndEquals("/Form")) return false;
@@ -328,7 +347,7 @@ bool PageDrawing::drawerOf(Named kind, QPDFObjectHandle item, QPDFObjectHandle p
   }
 }
 
-std::vector<Drawer> PageDrawing::listed(QPDFObjectHandle resources, QPDFObjectHandle pageResources) {
+std::vector<Drawer> DrawingReader::listed(QPDFObjectHandle resources, QPDFObjectHandle pageResources) {
   std::vector<Drawer> found;
   if (!resources.isDictionary()) return found;
   for (Named kind : {Named::ExtGState, Named::Font, Named::Pattern, Named::XObject}) {
@@ -341,7 +360,7 @@ std::vector<Drawer> PageDrawing::listed(QPDFObjectHandle resources, QPDFObjectHa
   return found;
 }
 
-const StreamNames* PageDrawing::streamNames(QPDFObjectHandle stream) {
+const StreamNames* DrawingReader::streamNames(QPDFObjectHandle stream) {
   auto [at, added] = read_.try_emplace(stream.getObjGen());
   if (added) {
     ++reads_;
@@ -357,7 +376,7 @@ const StreamNames* PageDrawing::streamNames(QPDFObjectHandle stream) {
   return at->second.get();
 }
 
-NamesUsed PageDrawing::names(const Drawer& drawer) {
+NamesUsed DrawingReader::names(const Drawer& drawer) {
   QPDFObjectHandle object = drawer.object;
   std::vector<QPDFObjectHandle> streams;
   if (drawer.kind == Drawer::Page) {
@@ -392,7 +411,7 @@ NamesUsed PageDrawing::names(const Drawer& drawer) {
   return joinedNames(read);
 }
 
-std::vector<Drawer> PageDrawing::below(const Drawer& drawer, QPDFObjectHandle pageResources) {
+std::vector<Drawer> DrawingReader::below(const Drawer& drawer, QPDFObjectHandle pageResources) {
   std::vector<Drawer> found;
   QPDFObjectHandle resources = drawer.resources;
   if (!resources.isDictionary()) return found;

@@ -76,15 +76,18 @@ struct Drawer {
 };
 
 // The reading, for one document. `decode` gives a stream's decoded data, false when it cannot.
-class PageDrawing {
+class DrawingReader {
  public:
   using Decode = std::function<bool(QPDFObjectHandle stream, std::string& out)>;
-  explicit PageDrawing(Decode decode) : decode_(std::move(decode)) {}
+  explicit DrawingReader(Decode decode) : decode_(std::move(decode)) {}
 
   // The page's content, drawn with `pageResources` (its own or inherited), and then what its
   // annotations show: every appearance state and /MK icon, each with its own resources or the
   // page's.
-  static std::vector<Drawer> top(QPDFObjectHandle page, QPDFObjectHandle pageResources);
+  // `lostAnnotation`, when given, is set to what of the annotations is a reference the file
+  // does not hold, in a refusal's words ("annotation's appearance is missing").
+  static std::vector<Drawer> top(QPDFObjectHandle page, QPDFObjectHandle pageResources,
+                                 std::string* lostAnnotation = nullptr);
   // An item of `resources` under `kind` that draws content of its own (a form, a tiling pattern,
   // a Type 3 font, a graphics state's soft-mask group), as a drawer with the resources it draws
   // with; false for one that draws nothing itself.
@@ -96,6 +99,9 @@ class PageDrawing {
   NamesUsed names(const Drawer& drawer);
   // What the names the drawer uses lead to that draws, each once.
   std::vector<Drawer> below(const Drawer& drawer, QPDFObjectHandle pageResources);
+
+  // A decode for the reading: the library's, as readers decode content.
+  static bool libraryDecode(QPDFObjectHandle stream, std::string& out);
 
   // The streams whose names were read: each stream object once.
   std::size_t streamsRead() const { return reads_; }
