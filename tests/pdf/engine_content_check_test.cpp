@@ -5,6 +5,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,53 @@ TEST(EngineContentCheck, WhatAPageDrawsThatTheFileLacksIsDamage) {
       }
     }
   }
+}
+
+// Pages sharing one dictionary that lists a font, a graphics state and a font's program the
+// file lacks: each page that draws one is refused with its own words whichever page is read
+// first, and a page that draws none of them is written, by every kind of import.
+TEST(EngineContentCheck, WhatAPageDrawsFromASharedDictionaryThatTheFileLacksIsItsOwn) {
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources 20 0 R ";
+  const std::vector<std::string> drawn = {"BT /F1 12 Tf 20 20 Td (a) Tj ET", "BT /F2 12 Tf 20 20 Td (b) Tj ET",
+                                          "q /G1 gs 0 0 10 10 re f Q", "BT /F3 12 Tf 20 20 Td (c) Tj ET",
+                                          "q 0.5 0 0 rg /Pattern cs /P1 scn 0 0 10 10 re f Q"};
+  std::map<int, std::string> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Count 5 >>"},
+      {20,
+       "<< /Font << /F1 21 0 R /F2 46 0 R /F3 22 0 R >> /ExtGState << /G1 47 0 R >> "
+       "/Pattern << /P1 24 0 R >> >>"},
+      {21, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+      {22, "<< /Type /Font /Subtype /TrueType /BaseFont /Palatino /FontDescriptor 23 0 R >>"},
+      {23, "<< /Type /FontDescriptor /FontName /Palatino /Flags 32 /FontFile2 48 0 R >>"},
+      {24, "<< /Type /Pattern /PatternType 2 /Shading 49 0 R >>"},
+  };
+  for (int p = 0; p < 5; ++p) {
+    objects[3 + p] = page + "/Contents " + std::to_string(10 + p) + " 0 R >>";
+    objects[10 + p] = streamObject(std::to_string(drawn[p].size()), drawn[p]);
+  }
+  TempDir dir;
+  const std::string path = dir.file("shared.pdf");
+  ASSERT_TRUE(writeFile(path, rawPdf(objects)));
+  const std::vector<std::string> missing = {"", "font /F2 is missing", "graphics state /G1 is missing",
+                                            "font /F3's program is missing", "pattern /P1's shading is missing"};
+  for (int kind = 0; kind < 2; ++kind)
+    for (const std::vector<int>& order : {std::vector<int>{1, 2, 3, 4, 5}, std::vector<int>{5, 4, 3, 2, 1}}) {
+      PdfEngine engine;
+      ASSERT_TRUE(engine.CreateNewPDF(""));
+      ASSERT_GE(engine.OpenImportFile(path), 0) << engine.LastError();
+      for (int p : order) {
+        SCOPED_TRACE(std::to_string(kind) + " page " + std::to_string(p) + " after " + std::to_string(order[0]));
+        const int got = kind == 0 ? engine.ImportPage(p) : engine.ImportPDFPage(p);
+        if (missing[p - 1].empty()) {
+          EXPECT_GE(got, 0) << engine.LastError();
+        } else {
+          EXPECT_LT(got, 0);
+          EXPECT_EQ(engine.LastError(),
+                    "shared.pdf is damaged (page " + std::to_string(p) + "'s " + missing[p - 1] + ")");
+        }
+      }
+    }
 }
 
 // A predictor whose row the data could never fill, or that is beyond any page's content, is

@@ -40,7 +40,8 @@ const char* allOf(Named kind) {
 }
 
 // What of `item`, a resource of `kind` the file holds, it does not: "" for the whole, "'s
-// program" for a font's, "'s soft mask" for a graphics state's; nothing when it is whole.
+// program" for a font's, "'s soft mask" for a graphics state's, "'s shading" for a pattern's;
+// nothing when it is whole.
 std::optional<std::string> partLost(Named kind, QPDFObjectHandle item) {
   if (lost(item)) return std::string();
   if (kind == Named::Font && item.isDictionary()) {
@@ -57,6 +58,9 @@ std::optional<std::string> partLost(Named kind, QPDFObjectHandle item) {
       for (const char* key : {"/FontFile", "/FontFile2", "/FontFile3"})
         if (lost(descriptor.getKey(key))) return std::string("'s program");
   }
+  if (kind == Named::Pattern && item.isDictionary() && lost(item.getKey("/Shading"))) return std::string("'s shading");
+  if (kind == Named::Pattern && item.isStream() && lost(item.getDict().getKey("/Shading")))
+    return std::string("'s shading");
   if (kind == Named::ExtGState && item.isDictionary()) {
     QPDFObjectHandle mask = item.getKey("/SMask");
     if (lost(mask) || (mask.isDictionary() && lost(mask.getKey("/G")))) return std::string("'s soft mask");
