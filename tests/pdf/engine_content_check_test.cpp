@@ -386,6 +386,83 @@ TEST(EngineContentCheck, PredictorRowsBeyondTheDataAreDamaged) {
   }
 }
 
+// `text` under RunLengthDecode: runs of three or more alike as repeats, the rest as literals.
+std::string runLength(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t same = 1;
+    while (at + same < text.size() && same < 128 && text[at + same] == text[at]) ++same;
+    if (same >= 3) {
+      out += static_cast<char>(257 - same);
+      out += text[at];
+      at += same;
+      continue;
+    }
+    std::size_t literal = 0;
+    while (at + literal < text.size() && literal < 128 &&
+           !(at + literal + 2 < text.size() && text[at + literal] == text[at + literal + 1] &&
+             text[at + literal] == text[at + literal + 2]))
+      ++literal;
+    out += static_cast<char>(literal - 1);
+    out.append(text, at, literal);
+    at += literal;
+  }
+  return out + static_cast<char>(128);
+}
+
+// Content under RunLength, which readers decode, is content like any other: placed, copied
+// whole page by page or as a file, the page shows what the input page shows, alone or with a
+// stream under another filter beside it.
+TEST(EngineContentCheck, ContentUnderRunLengthIsReadAndShownAsTheInput) {
+  const std::string blue = "0 0 1 rg 20 20 100 100 re f" + std::string(300, ' ') + "\n",
+                    red = "1 0 0 rg 150 150 100 100 re f\n";
+  auto stream = [](QPDF& pdf, const std::string& data, const char* filter) {
+    auto made = QPDFObjectHandle::newStream(&pdf, data);
+    made.getDict().replaceKey("/Filter", QPDFObjectHandle::newName(filter));
+    return made;
+  };
+  for (bool alone : {true, false}) {
+    SCOPED_TRACE(alone ? "alone" : "beside a Flate stream");
+    TempDir dir;
+    const std::string in = dir.file("in.pdf");
+    writeSecondPageDrawing(dir.file("base.pdf"), in, [&](QPDF& pdf) {
+      if (alone) return stream(pdf, runLength(blue + red), "/RunLengthDecode");
+      return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{stream(pdf, runLength(blue), "/RunLengthDecode"),
+                                                                      stream(pdf, deflated(red), "/FlateDecode")});
+    });
+    const RenderedPage shown = renderPage(in, 2);
+    ASSERT_TRUE(shown.ok());
+    ASSERT_GT(shown.darkness(70, 70), 0);
+    for (int kind = 0; kind < 3; ++kind) {
+      SCOPED_TRACE(kind == 0 ? "placed" : kind == 1 ? "whole page" : "whole file");
+      const std::string out = dir.file("out.pdf");
+      PdfEngine engine;
+      ASSERT_TRUE(engine.CreateNewPDF(out));
+      ASSERT_GE(engine.OpenImportFile(in), 0);
+      int page = 1;
+      if (kind == 0) {
+        const int t = engine.ImportPage(2);
+        ASSERT_GE(t, 0) << engine.LastError();
+        ASSERT_TRUE(engine.Append());
+        ASSERT_TRUE(engine.SetPageWidth(engine.GetTemplWidth(t)));
+        ASSERT_TRUE(engine.SetPageHeight(engine.GetTemplHeight(t)));
+        ASSERT_TRUE(engine.PlaceTemplateEx(t, 0, 0, engine.GetTemplWidth(t), engine.GetTemplHeight(t)));
+      } else if (kind == 1) {
+        ASSERT_GE(engine.ImportPDFPage(2), 1) << engine.LastError();
+      } else {
+        ASSERT_EQ(engine.ImportPDFFile(1), 2) << engine.LastError();
+        page = 2;
+      }
+      ASSERT_TRUE(engine.CloseFile()) << engine.LastError();
+      const RenderedPage written = renderPage(out, page);
+      ASSERT_TRUE(written.ok());
+      EXPECT_EQ(written.width, shown.width);
+      EXPECT_EQ(written.height, shown.height);
+      EXPECT_TRUE(written.rgb == shown.rgb);
+    }
+  }
+}
+
 // A page checked once, copied whole, and then placed: the form it becomes draws every stream
 // of the page, one after the other, with threads reading ahead or not.
 TEST(EngineContentCheck, APageCheckedBeforeItIsPlacedDrawsAllItsStreams) {

@@ -161,16 +161,18 @@ bool PdfEngine::Impl::streamDecodes(QPDFObjectHandle stream, std::string* out) {
 
 bool PdfEngine::Impl::libraryDecodes(QPDFObjectHandle stream, std::string* out) {
   // The library decodes what it can of a stream cut short and only warns: that is damage too.
+  // Every filter it decodes for readers is asked for (RunLength too, which its generalized
+  // level leaves encoded), not those whose decoding loses data.
   QPDF* owner = stream.getOwningQPDF();
   const std::size_t warned = owner ? owner->numWarnings() : 0;
   try {
     bool decoded = false;
     if (out) {
       Pl_String sink("content", nullptr, *out);
-      decoded = stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true);
+      decoded = stream.pipeStreamData(&sink, 0, qpdf_dl_specialized, true);
     } else {
       Pl_Discard sink;
-      decoded = stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true);
+      decoded = stream.pipeStreamData(&sink, 0, qpdf_dl_specialized, true);
     }
     return decoded && (!owner || owner->numWarnings() == warned);
   } catch (const std::exception&) {

@@ -163,12 +163,23 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
   return handle;
 }
 
+void PdfEngine::Impl::pushInherited(ImportFile& imp) {
+  if (imp.inheritedPushed) return;
+  for (int p = 1; p <= static_cast<int>(imp.pages.size()); ++p) {
+    bool lostOnTheWay = false;
+    const QPDFObjectHandle resources = pageAttribute(imp.pages[p - 1], "/Resources", true, &lostOnTheWay);
+    inPage(imp, p).lostResources = lostOnTheWay || lost(resources);
+  }
+  imp.pdf->pushInheritedAttributesToPage();
+  imp.inheritedPushed = true;
+}
+
 QPDFObjectHandle PdfEngine::Impl::wholePageCopy(ImportFile& imp, int pageNo) {
   QPDFObjectHandle src = imp.pages[pageNo - 1];
   QPDF& in = *imp.pdf;
   // Boxes and the like a page takes from the page tree go on the page first, as they would
   // if the library were handed the page to add.
-  in.pushInheritedAttributesToPage();
+  pushInherited(imp);
   // The first copy is the library's: it copies the page with everything it refers to.
   if (imp.given.copiedWhole.insert(pageNo).second) return copySharingBoxes(src);
   // The library would give a page already in the output a shallow copy of the output page:

@@ -463,6 +463,11 @@ struct PdfEngine::Impl : OutputDocument, SharedObjects, PageDrawing {
   // What whole-page import adds to the output for input page `pageNo`: the library's copy of
   // the input page the first time, a page of its own made from the input page after.
   QPDFObjectHandle wholePageCopy(ImportFile& imp, int pageNo);
+  // The library's push of what pages take from the page tree onto every page of `imp`, made
+  // before its first whole-page copy or rendering: each page's resources are noted first as
+  // the file holds them (InPageAttributes::lostResources), so a page gets one verdict whenever
+  // it is judged.
+  void pushInherited(ImportFile& imp);
   // The library's copy of an input page, with the boxes the output holds alike shared.
   QPDFObjectHandle copySharingBoxes(QPDFObjectHandle page);
   int makeTemplate(ImportFile& imp, int pageNo);
@@ -489,7 +494,7 @@ struct PdfEngine::Impl : OutputDocument, SharedObjects, PageDrawing {
   // The box a viewer shows of an input page, unrotated (GetInShownBox): the one shown-size rule.
   static PdfRect shownBox(ImportFile& imp, int pageNo);
   // The import file opened by the renderer module, or nullptr when it cannot be.
-  std::unique_ptr<RenderDoc> openForRendering(const ImportFile& imp);
+  std::unique_ptr<RenderDoc> openForRendering(ImportFile& imp);
   int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2, bool extend1,
                  bool extend2);
 

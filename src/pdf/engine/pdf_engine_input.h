@@ -46,7 +46,11 @@ struct InPageAttributes {
   enum : std::uint8_t { Crop = 1, Media = 2, Rotation = 4, Nesting = 8 };
   std::uint8_t read = 0;
   std::uint8_t nesting = 0;  // what the walk of its drawing met (pdf_engine_nesting.cpp)
-  int rotation = 0;          // normalised
+  // Its resources, its own or the page tree's, lead nowhere as the file holds them: noted
+  // before the library's push of the tree's attributes onto the pages (pushInherited), which
+  // gives the page the next node's instead.
+  bool lostResources = false;
+  int rotation = 0;  // normalised
   std::optional<PdfRect> crop, media;
 };
 
@@ -110,6 +114,7 @@ struct ImportFile {
   ContentCheckState check;
   RenderState render;
   GivenToOutput given;
+  bool inheritedPushed = false;  // pushInherited was made
   // Whether its form fields nest too deep to be read (pdf_engine_fields.cpp), once judged.
   bool fieldsJudged = false, fieldsTooDeep = false;
   // What its pages draw, each content stream's names read once (drawing_reader.h): made when a

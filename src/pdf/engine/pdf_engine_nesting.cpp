@@ -147,7 +147,9 @@ DrawingReader& PdfEngine::Impl::drawingOf(ImportFile& imp) {
 bool PdfEngine::Impl::nestingReadable(ImportFile& imp, int pageNo) {
   InPageAttributes& a = inPage(imp, pageNo);
   if (!(a.read & InPageAttributes::Nesting)) {
-    a.nesting = static_cast<std::uint8_t>(DrawingWalk(drawingOf(imp)).page(imp.pages[pageNo - 1]));
+    // After the tree's push the page holds what it inherited; what was lost is noted.
+    a.nesting = static_cast<std::uint8_t>(a.lostResources ? Met::LostResources
+                                                          : DrawingWalk(drawingOf(imp)).page(imp.pages[pageNo - 1]));
     a.read |= InPageAttributes::Nesting;
   }
   const std::string which = "page " + std::to_string(pageNo);

@@ -478,9 +478,6 @@ PdfPicture renderFirstPage(const std::string& pdf) {
 void copyForRenderer(const ImportFile& imp, QPDF& copy) {
   copy.setSuppressWarnings(true);
   copy.emptyPDF();
-  // Boxes and resources a page takes from the page tree go on the page, as for every copy of
-  // a whole page.
-  imp.pdf->pushInheritedAttributesToPage();
   LibraryCopies copies(copy);
   for (const auto& p : imp.pages) {
     QPDFObjectHandle shown = withoutUnseenLinks(*imp.pdf, p);
@@ -559,7 +556,7 @@ PdfPicture PdfEngine::RenderPagePicture(int page) {
 // is already read; reading the file again for it, with its bookmarks and destinations, was a
 // tenth of judging a book. Rendering the file as a whole lets the renderer keep its objects
 // from page to page; a copy per page made it parse them all again for every page.
-std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& imp) {
+std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(ImportFile& imp) {
   const RenderModule* module = renderModule();
   if (!module) return nullptr;
   std::string name;
@@ -573,6 +570,9 @@ std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& i
   if (fd < 0) return nullptr;
   auto rendered = std::make_unique<RenderDoc>();
   try {
+    // Boxes and resources a page takes from the page tree go on the page, as for every copy of
+    // a whole page.
+    pushInherited(imp);
     QPDF copy;
     copyForRenderer(imp, copy);
     {
