@@ -3,7 +3,9 @@
 #include "pdf/engine/pdf_objects.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
+#include <type_traits>
 
 namespace pdf_engine_detail {
 
@@ -40,12 +42,17 @@ void Operands::append(const Operands& more) {
 
 namespace {
 
-bool white(unsigned char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+// Each byte's class, looked up: the tokenizer asks of every byte of the content.
+enum : std::uint8_t { kRegular, kWhite, kDelimiter };
+constexpr std::array<std::uint8_t, 256> kClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (unsigned char c : {'\0', '\t', '\n', '\f', '\r', ' '}) classes[c] = kWhite;
+  for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) classes[c] = kDelimiter;
+  return classes;
+}();
 
-bool delimiter(unsigned char c) {
-  return white(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-         c == '/' || c == '%';
-}
+bool white(unsigned char c) { return kClasses[c] == kWhite; }
+bool delimiter(unsigned char c) { return kClasses[c] != kRegular; }
 
 int hexValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -54,23 +61,79 @@ int hexValue(unsigned char c) {
   return -1;
 }
 
-// The name an operator uses, by where it stands among its operands; empty for none.
-void nameOf(std::string_view op, const Operands& operands, std::vector<NameUse>& into) {
-  auto add = [&](Named kind, const std::string& name) {
-    if (!name.empty()) into.emplace_back(kind, name);
+// A name as written, its slash included, with its "#xx" escapes read.
+std::string decoded(std::string_view raw) {
+  if (raw.find('#') == std::string_view::npos) return std::string(raw);
+  std::string name;
+  for (std::size_t at = 0; at < raw.size();) {
+    const int high = at + 2 < raw.size() ? hexValue(static_cast<unsigned char>(raw[at + 1])) : -1;
+    const int low = at + 2 < raw.size() ? hexValue(static_cast<unsigned char>(raw[at + 2])) : -1;
+    if (raw[at] == '#' && high >= 0 && low >= 0) {
+      name += static_cast<char>(high * 16 + low);
+      at += 3;
+    } else {
+      name += raw[at++];
+    }
+  }
+  return name;
+}
+
+// Operands as the tokenizer meets them: views of the names as written ("" for anything else).
+struct RawOperands {
+  std::string_view first, second, last;
+  std::size_t count = 0;
+  void push(std::string_view operand) {
+    if (count == 0) first = operand;
+    else if (count == 1) second = operand;
+    last = operand;
+    ++count;
+  }
+  Operands owned() const { return {decoded(first), decoded(second), decoded(last), count}; }
+};
+
+// The name an operator uses, by where it stands among its operands; none for an operator that
+// names nothing.
+template <class Names>
+void nameOf(std::string_view op, const Names& operands, std::vector<NameUse>& into) {
+  if (op.empty() || op.size() > 3) return;
+  auto add = [&](Named kind, const auto& name) {
+    if (name.empty()) return;
+    // Operands kept from another stream are read already.
+    if constexpr (std::is_same_v<std::decay_t<decltype(name)>, std::string>) into.emplace_back(kind, name);
+    else into.emplace_back(kind, decoded(name));
   };
-  if (op == "Do") add(Named::XObject, operands.first);
-  else if (op == "Tf") add(Named::Font, operands.first);
-  else if (op == "gs") add(Named::ExtGState, operands.first);
-  else if (op == "sh") add(Named::Shading, operands.first);
-  else if (op == "cs" || op == "CS") add(Named::ColorSpace, operands.first);
-  // A pattern's colour components come before its name: the name is the last operand.
-  else if (op == "scn" || op == "SCN") add(Named::Pattern, operands.last);
-  else if ((op == "BDC" || op == "DP") && operands.count >= 2) add(Named::Properties, operands.second);
+  switch (op[0]) {
+    case 'D':
+      if (op == "Do") add(Named::XObject, operands.first);
+      else if (op == "DP" && operands.count >= 2) add(Named::Properties, operands.second);
+      break;
+    case 'T':
+      if (op == "Tf") add(Named::Font, operands.first);
+      break;
+    case 'g':
+      if (op == "gs") add(Named::ExtGState, operands.first);
+      break;
+    case 's':
+      if (op == "sh") add(Named::Shading, operands.first);
+      // A pattern's colour components come before its name: the name is the last operand.
+      else if (op == "scn") add(Named::Pattern, operands.last);
+      break;
+    case 'S':
+      if (op == "SCN") add(Named::Pattern, operands.last);
+      break;
+    case 'c':
+    case 'C':
+      if (op == "cs" || op == "CS") add(Named::ColorSpace, operands.first);
+      break;
+    case 'B':
+      if (op == "BDC" && operands.count >= 2) add(Named::Properties, operands.second);
+      break;
+  }
 }
 
 // Each name once, in the order first used.
 void keepFirst(std::vector<NameUse>& names) {
+  if (names.size() < 2) return;
   std::set<NameUse> met;
   std::vector<NameUse> kept;
   kept.reserve(names.size());
@@ -85,11 +148,32 @@ class Tokens {
 
   StreamNames read() {
     StreamNames out;
-    Operands operands;
+    RawOperands operands;
     int depth = 0;  // inside arrays and dictionaries, which are one operand together
     while (skipWhite()) {
       const unsigned char c = s_[at_];
-      if (c == '%') {
+      // Numbers and operators first: most of any content.
+      if (kClasses[c] == kRegular) {
+        const std::size_t from = at_;
+        while (at_ < s_.size() && kClasses[static_cast<unsigned char>(s_[at_])] == kRegular) ++at_;
+        if (depth > 0) continue;
+        const std::string_view word = s_.substr(from, at_ - from);
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || word == "true" || word == "false" ||
+            word == "null") {
+          operands.push({});
+          continue;
+        }
+        // An operator.
+        if (!sawOperator_) {
+          sawOperator_ = true;
+          out.head = operands.owned();
+          out.firstOp = word;
+        } else {
+          nameOf(word, operands, out.names);
+        }
+        operands = RawOperands();
+        if (word == "BI" && !inlineImage(out)) return open(out);
+      } else if (c == '%') {
         while (at_ < s_.size() && s_[at_] != '\n' && s_[at_] != '\r') ++at_;
       } else if (c == '(') {
         if (!string()) return open(out);
@@ -112,36 +196,15 @@ class Tokens {
         ++at_;
         if (depth > 0 && --depth == 0) operands.push({});
       } else if (c == '/') {
-        std::string name = this->name();
-        if (depth == 0) operands.push(std::move(name));
-      } else if (c == ')' || c == '>') {
-        ++at_;  // a stray closing delimiter reads as nothing
+        const std::string_view name = this->name();
+        if (depth == 0) operands.push(name);
       } else {
-        const std::size_t from = at_;
-        while (at_ < s_.size() && !delimiter(static_cast<unsigned char>(s_[at_]))) ++at_;
-        const std::string_view word = s_.substr(from, at_ - from);
-        if (depth > 0) continue;
-        const unsigned char w = static_cast<unsigned char>(word[0]);
-        if ((w >= '0' && w <= '9') || w == '+' || w == '-' || w == '.' || word == "true" || word == "false" ||
-            word == "null") {
-          operands.push({});
-          continue;
-        }
-        // An operator.
-        if (!sawOperator_) {
-          sawOperator_ = true;
-          out.head = operands;
-          out.firstOp = word;
-        } else {
-          nameOf(word, operands, out.names);
-        }
-        operands.clear();
-        if (word == "BI" && !inlineImage(out)) return open(out);
+        ++at_;  // a stray closing delimiter reads as nothing
       }
     }
     if (depth > 0) out.endsOpen = true;
-    if (sawOperator_) out.tail = operands;
-    else out.head = operands;
+    if (sawOperator_) out.tail = operands.owned();
+    else out.head = operands.owned();
     keepFirst(out.names);
     return out;
   }
@@ -174,19 +237,11 @@ class Tokens {
     return false;
   }
 
-  std::string name() {
-    std::string name(1, '/');
-    for (++at_; at_ < s_.size() && !delimiter(static_cast<unsigned char>(s_[at_]));) {
-      const int high = at_ + 2 < s_.size() ? hexValue(static_cast<unsigned char>(s_[at_ + 1])) : -1;
-      const int low = at_ + 2 < s_.size() ? hexValue(static_cast<unsigned char>(s_[at_ + 2])) : -1;
-      if (s_[at_] == '#' && high >= 0 && low >= 0) {
-        name += static_cast<char>(high * 16 + low);
-        at_ += 3;
-      } else {
-        name += s_[at_++];
-      }
-    }
-    return name;
+  // The name at the slash, as written.
+  std::string_view name() {
+    const std::size_t from = at_;
+    for (++at_; at_ < s_.size() && !delimiter(static_cast<unsigned char>(s_[at_]));) ++at_;
+    return s_.substr(from, at_ - from);
   }
 
   // After BI: its entries up to ID, the colour space it names kept, then its data up to an EI
@@ -197,7 +252,7 @@ class Tokens {
     while (skipWhite()) {
       const unsigned char c = s_[at_];
       if (c == '/') {
-        std::string name = this->name();
+        const std::string name = decoded(this->name());
         if (depth == 0 && spaceNext) out.names.emplace_back(Named::ColorSpace, name);
         spaceNext = depth == 0 && !spaceNext && (name == "/CS" || name == "/ColorSpace");
         continue;
