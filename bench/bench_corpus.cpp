@@ -722,6 +722,72 @@ int photos(const std::string& out) {
   return 0;
 }
 
+// A manual shaped as TeX's PGF/TikZ writes one: the pages of a chapter and the pictures (forms)
+// they draw share one resource dictionary, which lists the chapter's pictures, so the forms
+// list themselves and only their content tells how deep they draw. Text in three fonts, a
+// picture or two on most pages, some pictures drawing others, a shading and a graphics state.
+int manual(const std::string& out, int pages) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  std::mt19937 gen(1321);
+  auto fonts = QPDFObjectHandle::newDictionary();
+  const char* bases[] = {"Times-Roman", "Times-Bold", "Courier", "Helvetica"};
+  for (int f = 0; f < 4; ++f)
+    fonts.replaceKey("/F" + std::to_string(f + 1),
+                     pdf.makeIndirectObject(dictOf(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") +
+                                                   bases[f] + " /Encoding /WinAnsiEncoding >>")));
+  auto shading = pdf.makeIndirectObject(
+      dictOf("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 "
+             "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >>"));
+  auto state = pdf.makeIndirectObject(dictOf("<< /ca 0.5 /CA 0.5 >>"));
+  constexpr int kChapter = 16, kForms = 8;
+  QPDFObjectHandle res;
+  for (int n = 1; n <= pages; ++n) {
+    if ((n - 1) % kChapter == 0) {
+      res =
+          pdf.makeIndirectObject(dictOf("<< /XObject << >> /ExtGState << >> /Shading << >> /ProcSet [/PDF /Text] >>"));
+      res.replaceKey("/Font", fonts);
+      res.getKey("/ExtGState").replaceKey("/pgfA", state);
+      res.getKey("/Shading").replaceKey("/pgfsh1", shading);
+      for (int i = 0; i < kForms; ++i) {
+        std::string art = "q 0.4 w 0 0.3 0.7 RG\n";
+        for (int k = 0; k < 30; ++k)
+          art += std::to_string(gen() % 200) + " " + std::to_string(gen() % 150) + " m " + std::to_string(gen() % 200) +
+                 " " + std::to_string(gen() % 150) + " l S\n";
+        art += "BT /F4 8 Tf 10 10 Td (Figure " + std::to_string(n + i) + ") Tj ET\n";
+        if (i % 4 == 0) art += "q /pgfA gs 0 0 100 60 re W n /pgfsh1 sh Q\n";
+        // Pictures drawing pictures made before them, as a shared node or arrow tip is.
+        if (i > 0 && i % 3 == 0) art += "q 0.5 0 0 0.5 20 20 cm /pgf" + std::to_string(gen() % i) + " Do Q\n";
+        art += "Q\n";
+        auto form = pdf.newStream(art);
+        auto dict = form.getDict();
+        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+        dict.replaceKey("/BBox", rect(0, 0, 200, 150));
+        dict.replaceKey("/Resources", res);
+        res.getKey("/XObject").replaceKey("/pgf" + std::to_string(i), form);
+      }
+    }
+    std::string content = "BT /F2 14 Tf 72 770 Td (Section " + std::to_string(n) + ") Tj ET\n";
+    content += "BT /F1 10 Tf 12 TL 72 740 Td\n";
+    for (int l = 0; l < 45; ++l) {
+      if (l % 9 == 4) content += "/F3 9 Tf\n";
+      if (l % 9 == 6) content += "/F1 10 Tf\n";
+      content += textLine(gen);
+    }
+    content += "ET\n";
+    for (int k = 0; k < 1 + static_cast<int>(gen() % 2); ++k)
+      content +=
+          "q 1 0 0 1 " + std::to_string(100 + 150 * k) + " 150 cm /pgf" + std::to_string(gen() % kForms) + " Do Q\n";
+    auto page = pdf.makeIndirectObject(dictOf("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+    page.replaceKey("/Resources", res);
+    page.replaceKey("/Contents", pdf.newStream(content));
+    pdf.addPage(page, false);
+  }
+  writeInput(pdf, out, qpdf_o_generate);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -731,9 +797,10 @@ int main(int argc, char** argv) {
   if (mode == "vectorheavy" && argc == 3) return vectorheavy(argv[2]);
   if (mode == "book" && argc == 3) return book(argv[2]);
   if (mode == "photos" && argc == 3) return photos(argv[2]);
+  if (mode == "manual" && argc == 4) return manual(argv[2], std::atoi(argv[3]));
   if (mode == "big" && argc == 5) return big(argv[2], std::atoi(argv[3]), std::atof(argv[4]));
   std::fprintf(stderr,
-               "usage: %s text|resources <out.pdf> <pages> | vectorheavy|book|photos <out.pdf> | "
+               "usage: %s text|resources|manual <out.pdf> <pages> | vectorheavy|book|photos <out.pdf> | "
                "big <out.pdf> <pages> <side_pt>\n",
                argv[0]);
   return 2;

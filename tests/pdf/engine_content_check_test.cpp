@@ -5,6 +5,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,53 @@ TEST(EngineContentCheck, WhatAPageDrawsThatTheFileLacksIsDamage) {
   }
 }
 
+// Pages sharing one dictionary that lists a font, a graphics state and a font's program the
+// file lacks: each page that draws one is refused with its own words whichever page is read
+// first, and a page that draws none of them is written, by every kind of import.
+TEST(EngineContentCheck, WhatAPageDrawsFromASharedDictionaryThatTheFileLacksIsItsOwn) {
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources 20 0 R ";
+  const std::vector<std::string> drawn = {"BT /F1 12 Tf 20 20 Td (a) Tj ET", "BT /F2 12 Tf 20 20 Td (b) Tj ET",
+                                          "q /G1 gs 0 0 10 10 re f Q", "BT /F3 12 Tf 20 20 Td (c) Tj ET",
+                                          "q 0.5 0 0 rg /Pattern cs /P1 scn 0 0 10 10 re f Q"};
+  std::map<int, std::string> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Count 5 >>"},
+      {20,
+       "<< /Font << /F1 21 0 R /F2 46 0 R /F3 22 0 R >> /ExtGState << /G1 47 0 R >> "
+       "/Pattern << /P1 24 0 R >> >>"},
+      {21, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+      {22, "<< /Type /Font /Subtype /TrueType /BaseFont /Palatino /FontDescriptor 23 0 R >>"},
+      {23, "<< /Type /FontDescriptor /FontName /Palatino /Flags 32 /FontFile2 48 0 R >>"},
+      {24, "<< /Type /Pattern /PatternType 2 /Shading 49 0 R >>"},
+  };
+  for (int p = 0; p < 5; ++p) {
+    objects[3 + p] = page + "/Contents " + std::to_string(10 + p) + " 0 R >>";
+    objects[10 + p] = streamObject(std::to_string(drawn[p].size()), drawn[p]);
+  }
+  TempDir dir;
+  const std::string path = dir.file("shared.pdf");
+  ASSERT_TRUE(writeFile(path, rawPdf(objects)));
+  const std::vector<std::string> missing = {"", "font /F2 is missing", "graphics state /G1 is missing",
+                                            "font /F3's program is missing", "pattern /P1's shading is missing"};
+  for (int kind = 0; kind < 2; ++kind)
+    for (const std::vector<int>& order : {std::vector<int>{1, 2, 3, 4, 5}, std::vector<int>{5, 4, 3, 2, 1}}) {
+      PdfEngine engine;
+      ASSERT_TRUE(engine.CreateNewPDF(""));
+      ASSERT_GE(engine.OpenImportFile(path), 0) << engine.LastError();
+      for (int p : order) {
+        SCOPED_TRACE(std::to_string(kind) + " page " + std::to_string(p) + " after " + std::to_string(order[0]));
+        const int got = kind == 0 ? engine.ImportPage(p) : engine.ImportPDFPage(p);
+        if (missing[p - 1].empty()) {
+          EXPECT_GE(got, 0) << engine.LastError();
+        } else {
+          EXPECT_LT(got, 0);
+          EXPECT_EQ(engine.LastError(),
+                    "shared.pdf is damaged (page " + std::to_string(p) + "'s " + missing[p - 1] + ")");
+        }
+      }
+    }
+}
+
 // A predictor whose row the data could never fill, or that is beyond any page's content, is
 // damaged content: the library would allocate rows of that size before it decodes anything
 // (a 12 KB file took a gigabyte). Rows a stream can fill still decode.
@@ -334,6 +382,83 @@ TEST(EngineContentCheck, PredictorRowsBeyondTheDataAreDamaged) {
         EXPECT_EQ(engine.LastErrorCode(), PdfError::DamagedContent);
         EXPECT_EQ(engine.LastError(), "page 2 of in.pdf has damaged content");
       }
+    }
+  }
+}
+
+// `text` under RunLengthDecode: runs of three or more alike as repeats, the rest as literals.
+std::string runLength(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t same = 1;
+    while (at + same < text.size() && same < 128 && text[at + same] == text[at]) ++same;
+    if (same >= 3) {
+      out += static_cast<char>(257 - same);
+      out += text[at];
+      at += same;
+      continue;
+    }
+    std::size_t literal = 0;
+    while (at + literal < text.size() && literal < 128 &&
+           !(at + literal + 2 < text.size() && text[at + literal] == text[at + literal + 1] &&
+             text[at + literal] == text[at + literal + 2]))
+      ++literal;
+    out += static_cast<char>(literal - 1);
+    out.append(text, at, literal);
+    at += literal;
+  }
+  return out + static_cast<char>(128);
+}
+
+// Content under RunLength, which readers decode, is content like any other: placed, copied
+// whole page by page or as a file, the page shows what the input page shows, alone or with a
+// stream under another filter beside it.
+TEST(EngineContentCheck, ContentUnderRunLengthIsReadAndShownAsTheInput) {
+  const std::string blue = "0 0 1 rg 20 20 100 100 re f" + std::string(300, ' ') + "\n",
+                    red = "1 0 0 rg 150 150 100 100 re f\n";
+  auto stream = [](QPDF& pdf, const std::string& data, const char* filter) {
+    auto made = QPDFObjectHandle::newStream(&pdf, data);
+    made.getDict().replaceKey("/Filter", QPDFObjectHandle::newName(filter));
+    return made;
+  };
+  for (bool alone : {true, false}) {
+    SCOPED_TRACE(alone ? "alone" : "beside a Flate stream");
+    TempDir dir;
+    const std::string in = dir.file("in.pdf");
+    writeSecondPageDrawing(dir.file("base.pdf"), in, [&](QPDF& pdf) {
+      if (alone) return stream(pdf, runLength(blue + red), "/RunLengthDecode");
+      return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{stream(pdf, runLength(blue), "/RunLengthDecode"),
+                                                                      stream(pdf, deflated(red), "/FlateDecode")});
+    });
+    const RenderedPage shown = renderPage(in, 2);
+    ASSERT_TRUE(shown.ok());
+    ASSERT_GT(shown.darkness(70, 70), 0);
+    for (int kind = 0; kind < 3; ++kind) {
+      SCOPED_TRACE(kind == 0 ? "placed" : kind == 1 ? "whole page" : "whole file");
+      const std::string out = dir.file("out.pdf");
+      PdfEngine engine;
+      ASSERT_TRUE(engine.CreateNewPDF(out));
+      ASSERT_GE(engine.OpenImportFile(in), 0);
+      int page = 1;
+      if (kind == 0) {
+        const int t = engine.ImportPage(2);
+        ASSERT_GE(t, 0) << engine.LastError();
+        ASSERT_TRUE(engine.Append());
+        ASSERT_TRUE(engine.SetPageWidth(engine.GetTemplWidth(t)));
+        ASSERT_TRUE(engine.SetPageHeight(engine.GetTemplHeight(t)));
+        ASSERT_TRUE(engine.PlaceTemplateEx(t, 0, 0, engine.GetTemplWidth(t), engine.GetTemplHeight(t)));
+      } else if (kind == 1) {
+        ASSERT_GE(engine.ImportPDFPage(2), 1) << engine.LastError();
+      } else {
+        ASSERT_EQ(engine.ImportPDFFile(1), 2) << engine.LastError();
+        page = 2;
+      }
+      ASSERT_TRUE(engine.CloseFile()) << engine.LastError();
+      const RenderedPage written = renderPage(out, page);
+      ASSERT_TRUE(written.ok());
+      EXPECT_EQ(written.width, shown.width);
+      EXPECT_EQ(written.height, shown.height);
+      EXPECT_TRUE(written.rgb == shown.rgb);
     }
   }
 }

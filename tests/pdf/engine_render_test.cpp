@@ -265,6 +265,10 @@ TEST(EngineRender, GreyVerdictIsWhatThePageShows) {
       {"small red text", grey + "1 0 0 rg BT /F1 4 Tf 150 30 Td (x) Tj ET", "", 0},
       {"neutral RGB and CMYK", grey + "0.2 0.2 0.2 rg 0.25 0.25 0.25 0 k 0 0 0 1 K 10 20 50 20 re B", "", 1},
       {"nearly neutral CMYK", grey + "0.2 0.2 0.3 0 k 10 20 50 20 re f", "", 0},
+      {"rich black", grey + "0.72 0.68 0.67 0.88 k 0.6 0.5 0.4 1 K 10 20 50 20 re B", "", 1},
+      {"rich black short of full ink", grey + "0.72 0.68 0.67 0.3 k 10 20 50 20 re f", "", 0},
+      {"CMYK black pattern with resources of its own", grey + "/Pattern cs /P0 scn 10 20 50 20 re f",
+       "/Pattern << /P0 $cmyk_pattern >>", 1},
       {"named spaces, neutral", grey + "/DeviceRGB cs 0.3 0.3 0.3 sc /CS0 CS 0.1 0.1 0.1 0.5 SCN 10 20 50 20 re B",
        "/ColorSpace << /CS0 /DeviceCMYK >>", 1},
       {"named CMYK space, magenta", grey + "/CS0 cs 0 0.5 0 0 scn 10 20 50 20 re f",
@@ -327,6 +331,9 @@ TEST(EngineRender, GreyVerdictIsWhatThePageShows) {
         {"colour_form", stream(formDict, "0 0.6 0 0 k 100 60 10 10 re f")},
         {"sc_form", stream(formDict, "0.6 0 0 0 sc 100 60 10 10 re f")},
         {"type3_glyph", stream("<< >>", "1000 0 d0 1 0 0 rg 0 0 750 750 re f")},
+        {"cmyk_pattern", stream("<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] "
+                                "/XStep 10 /YStep 10 /Resources << >> >>",
+                                "0 0 0 1 k 0 0 10 10 re f")},
     };
     auto inner = stream(formDict, "0 0 0 0.6 k 100 60 10 10 re f");
     auto outer = stream(formDict, "q /Fm1 Do Q");

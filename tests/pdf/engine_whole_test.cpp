@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 #include <qpdf/QPDF.hh>
@@ -1260,6 +1261,227 @@ std::set<std::string> resourceNames(const std::string& path, int page, const std
 }
 
 }  // namespace
+
+namespace {
+
+// One resource dictionary, every kind of it a dictionary of its own, listing a resource for
+// every way content names one; page 1 draws by the case's way, page 2 nothing of it. Shared
+// by both pages, or (`ownDictionaries`) each page with a dictionary of its own that lists the
+// same kinds.
+struct DrawnWay {
+  const char* name;
+  std::vector<std::string> streams;  // page 1's content
+  std::string annotation;            // on page 1, "" for none; "APPEARANCE" stands for its stream
+  std::string appearance;
+  std::vector<std::pair<std::string, std::string>> kept;  // (kind, name) the output still lists
+  std::vector<std::pair<std::string, std::string>> dropped;
+};
+
+void writeDrawnEveryWay(const std::string& path, const DrawnWay& way, bool ownDictionaries) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  auto object = [&](const std::string& text) { return pdf.makeIndirectObject(QPDFObjectHandle::parse(text)); };
+  auto stream = [&](const std::string& data, const std::string& dict) {
+    QPDFObjectHandle s = QPDFObjectHandle::newStream(&pdf, data);
+    for (auto [key, value] : QPDFObjectHandle::parse(dict).ditems()) s.getDict().replaceKey(key, value);
+    return s;
+  };
+  const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] >>";
+  const std::string red = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 >>";
+  const std::string white = "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 1 1] /N 1 >>";
+  std::map<std::string, QPDFObjectHandle> kinds;
+  for (const char* kind : {"/XObject", "/Font", "/Shading", "/ColorSpace", "/Pattern", "/ExtGState", "/Properties"})
+    kinds[kind] = object("<< >>");
+  auto add = [&](const char* kind, const char* name, QPDFObjectHandle value) { kinds[kind].replaceKey(name, value); };
+  const std::string redPixel("\xff\x00\x00", 3);
+  add("/XObject", "/Im1",
+      stream(redPixel,
+             "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB "
+             "/BitsPerComponent 8 >>"));
+  add("/XObject", "/Fm1", stream("1 0 0 rg 0 0 10 10 re f", "<< /Subtype /Form /BBox [0 0 10 10] >>"));
+  add("/XObject", "/Fm2", stream("1 g 0 0 300 300 re f", form));
+  add("/Font", "/F1", object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  // Its glyph draws the image with the resources of the page showing it.
+  add("/Font", "/T3",
+      object("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [0.01 0 0 0.01 0 0] "
+             "/FirstChar 97 /LastChar 97 /Widths [100] /Encoding << /Differences [97 /a] >> >>"));
+  kinds["/Font"].getKey("/T3").replaceKey("/CharProcs", QPDFObjectHandle::parse("<< >>"));
+  kinds["/Font"]
+      .getKey("/T3")
+      .getKey("/CharProcs")
+      .replaceKey("/a", stream("100 0 d0 q 100 0 0 100 0 0 cm /Im1 Do Q", "<< >>"));
+  add("/Shading", "/Sh1",
+      object("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0] /Function " + red +
+             " /Extend [true true] >>"));
+  add("/Shading", "/Sh2",
+      object("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0] /Function " + white +
+             " /Extend [true true] >>"));
+  add("/ColorSpace", "/CS1", QPDFObjectHandle::parse("[/Separation /Red /DeviceRGB " + red + "]"));
+  add("/ColorSpace", "/PCS", QPDFObjectHandle::parse("[/Pattern /DeviceRGB]"));
+  add("/ColorSpace", "/CSi", QPDFObjectHandle::parse("[/Indexed /DeviceRGB 0 <FF0000>]"));
+  // Used without being named: grey and RGB colours are set in it.
+  add("/ColorSpace", "/DefaultRGB", QPDFObjectHandle::parse("[/CalRGB << /WhitePoint [0.9505 1 1.089] >>]"));
+  const std::string tile = "/Type /Pattern /PatternType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 ";
+  add("/Pattern", "/P1", stream("1 0 0 rg 0 0 10 10 re f", "<< " + tile + "/PaintType 1 /Resources << >> >>"));
+  add("/Pattern", "/P2", stream("0 0 10 10 re f", "<< " + tile + "/PaintType 2 /Resources << >> >>"));
+  add("/Pattern", "/P3",
+      object("<< /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB "
+             "/Coords [0 0 300 0] /Function " +
+             red + " /Extend [true true] >> >>"));
+  // Soft masks whose groups draw, with the page's resources, a white form or a white shading.
+  const std::string group =
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Group << /S /Transparency "
+      "/CS /DeviceRGB >> >>";
+  for (auto [gs, drawn] : {std::pair{"/GSf", "/Fm2 Do"}, std::pair{"/GSs", "/Sh2 sh"}}) {
+    QPDFObjectHandle state = object("<< /Type /ExtGState /SMask << /S /Luminosity >> >>");
+    state.getKey("/SMask").replaceKey("/G", stream(drawn, group));
+    add("/ExtGState", gs, state);
+  }
+  QPDFObjectHandle layer = object("<< /Type /OCG /Name (Hidden) >>");
+  add("/Properties", "/MC0", layer);
+  pdf.getRoot().replaceKey("/OCProperties", QPDFObjectHandle::parse("<< /OCGs [] /D << /OFF [] >> >>"));
+  pdf.getRoot().getKey("/OCProperties").getKey("/OCGs").appendItem(layer);
+  pdf.getRoot().getKey("/OCProperties").getKey("/D").getKey("/OFF").appendItem(layer);
+  QPDFObjectHandle shared = object("<< >>");
+  for (auto& [kind, dict] : kinds) shared.replaceKey(kind, dict);
+
+  QPDFPageDocumentHelper helper(pdf);
+  for (int n = 1; n <= 2; ++n) {
+    QPDFObjectHandle page = object("<< /Type /Page /MediaBox [0 0 300 300] >>");
+    QPDFObjectHandle contents = QPDFObjectHandle::newArray();
+    for (const auto& part : n == 1 ? way.streams : std::vector<std::string>{"0 0 1 1 re f\n"})
+      contents.appendItem(stream(part, "<< >>"));
+    page.replaceKey("/Contents", contents);
+    page.replaceKey("/Resources", ownDictionaries ? shared.shallowCopy() : shared);
+    if (n == 1 && !way.annotation.empty()) {
+      QPDFObjectHandle annot = object(way.annotation);
+      // Without resources of its own: it draws with the page's.
+      QPDFObjectHandle shown = stream(way.appearance, "<< /Subtype /Form /BBox [0 0 100 100] >>");
+      if (annot.hasKey("/MK")) annot.getKey("/MK").replaceKey("/I", shown);
+      else annot.getKey("/AP").replaceKey("/N", shown);
+      page.replaceKey("/Annots", QPDFObjectHandle::newArray({annot}));
+    }
+    helper.addPage(QPDFPageObjectHelper(page), false);
+  }
+  QPDFWriter w(pdf, path.c_str());
+  w.setStaticID(true);
+  w.write();
+}
+
+}  // namespace
+
+// A page kept from a dictionary it shares with a page left out prints as it did whatever way
+// its content names what it draws, and keeps what it names; a name its content holds only in a
+// string or a comment keeps nothing. Each dictionary shared whole, and each kind of it shared by
+// pages with dictionaries of their own.
+TEST(EngineWholeResources, PagesLeftOutTakeWhatOnlyTheyUsedDrawnEveryWay) {
+  const std::string square = " 50 50 100 100 re f\n";
+  const std::string widget =
+      "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (b) /Rect [50 50 150 150] /F 4 "
+      "/MK << >> /AP << /N << >> >> >>";
+  const std::vector<DrawnWay> ways = {
+      {"Do of an image",
+       {"q 100 0 0 100 50 50 cm /Im1 Do Q\n"},
+       "",
+       "",
+       {{"/XObject", "/Im1"}},
+       {{"/XObject", "/Fm1"}}},
+      {"Do of a form", {"q 10 0 0 10 50 50 cm /Fm1 Do Q\n"}, "", "", {{"/XObject", "/Fm1"}}, {{"/XObject", "/Im1"}}},
+      {"Tf", {"BT /F1 48 Tf 20 100 Td (Hello) Tj ET\n"}, "", "", {{"/Font", "/F1"}}, {{"/Font", "/T3"}}},
+      {"sh", {"q 50 50 100 100 re W n /Sh1 sh Q\n"}, "", "", {{"/Shading", "/Sh1"}}, {{"/Shading", "/Sh2"}}},
+      {"cs and sc", {"/CS1 cs 1 sc" + square}, "", "", {{"/ColorSpace", "/CS1"}}, {{"/ColorSpace", "/CSi"}}},
+      {"CS and SCN", {"/CS1 CS 1 SCN 20 w 50 50 m 200 200 l S\n"}, "", "", {{"/ColorSpace", "/CS1"}}, {}},
+      {"a tiling pattern", {"/Pattern cs /P1 scn" + square}, "", "", {{"/Pattern", "/P1"}}, {{"/Pattern", "/P2"}}},
+      {"a tiling pattern stroked",
+       {"/Pattern CS /P1 SCN 20 w 50 50 m 200 200 l S\n"},
+       "",
+       "",
+       {{"/Pattern", "/P1"}},
+       {{"/Pattern", "/P3"}}},
+      {"a pattern after its colour",
+       {"/PCS cs 1 0 0 /P2 scn" + square},
+       "",
+       "",
+       {{"/Pattern", "/P2"}, {"/ColorSpace", "/PCS"}},
+       {{"/Pattern", "/P1"}}},
+      {"a shading pattern", {"/Pattern cs /P3 scn" + square}, "", "", {{"/Pattern", "/P3"}}, {{"/Pattern", "/P1"}}},
+      {"a soft mask drawing a form",
+       {"q /GSf gs 1 0 0 rg" + square + "Q\n"},
+       "",
+       "",
+       {{"/ExtGState", "/GSf"}, {"/XObject", "/Fm2"}},
+       {{"/ExtGState", "/GSs"}, {"/Shading", "/Sh2"}}},
+      {"a soft mask drawing a shading",
+       {"q /GSs gs 1 0 0 rg" + square + "Q\n"},
+       "",
+       "",
+       {{"/ExtGState", "/GSs"}, {"/Shading", "/Sh2"}},
+       {{"/XObject", "/Fm2"}}},
+      {"BDC with properties", {"/OC /MC0 BDC 1 0 0 rg" + square + "EMC\n"}, "", "", {{"/Properties", "/MC0"}}, {}},
+      {"an inline image's colour space",
+       {std::string("q 100 0 0 100 50 50 cm BI /W 1 /H 1 /CS /CSi /BPC 8 ID ") + '\0' + " EI Q\n"},
+       "",
+       "",
+       {{"/ColorSpace", "/CSi"}},
+       {{"/ColorSpace", "/CS1"}}},
+      {"Type 3 glyphs with the page's resources",
+       {"BT /T3 100 Tf 50 50 Td (a) Tj ET\n"},
+       "",
+       "",
+       {{"/Font", "/T3"}, {"/XObject", "/Im1"}},
+       {{"/Font", "/F1"}}},
+      {"an appearance without resources",
+       {"0 0 1 1 re f\n"},
+       "<< /Type /Annot /Subtype /Square /Rect [50 50 150 150] /F 4 /AP << >> >>",
+       "q 10 0 0 10 0 0 cm /Fm1 Do Q",
+       {{"/XObject", "/Fm1"}},
+       {{"/XObject", "/Im1"}}},
+      {"an /MK icon without resources",
+       {"0 0 1 1 re f\n"},
+       widget,
+       "q 100 0 0 100 0 0 cm /Im1 Do Q",
+       {{"/XObject", "/Im1"}},
+       {{"/XObject", "/Fm1"}}},
+      {"a name with #xx escapes", {"q 100 0 0 100 50 50 cm /Im#31 Do Q\n"}, "", "", {{"/XObject", "/Im1"}}, {}},
+      {"a name and its operator in two streams",
+       {"q 100 0 0 100 50 50 cm /Im1", " Do Q\n"},
+       "",
+       "",
+       {{"/XObject", "/Im1"}},
+       {}},
+      {"names in a string and a comment",
+       {"BT /F1 12 Tf 20 20 Td (/Im1 Do /Sh1 sh) Tj ET % /Fm1 Do\n"},
+       "",
+       "",
+       {{"/Font", "/F1"}},
+       {{"/XObject", "/Im1"}, {"/XObject", "/Fm1"}, {"/Shading", "/Sh1"}}},
+      {"a default colour space",
+       {"1 0 0 rg" + square},
+       "",
+       "",
+       {{"/ColorSpace", "/DefaultRGB"}},
+       {{"/ColorSpace", "/CS1"}}},
+  };
+  TempDir dir;
+  for (bool own : {false, true})
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(way.name) + (own ? ", dictionaries of their own" : ", one dictionary"));
+      const std::string in = dir.file("in.pdf"), out = dir.file("out.pdf");
+      writeDrawnEveryWay(in, way, own);
+      PdfEngine engine;
+      ASSERT_TRUE(engine.CreateNewPDF(out));
+      ASSERT_GE(engine.OpenImportFile(in), 0);
+      ASSERT_GE(engine.ImportPDFPage(1), 1) << engine.LastError();
+      ASSERT_TRUE(engine.CloseFile()) << engine.LastError();
+      engine.FreePDF();
+      for (const auto& [kind, name] : way.kept) EXPECT_TRUE(resourceNames(out, 1, kind).count(name)) << kind << name;
+      for (const auto& [kind, name] : way.dropped)
+        EXPECT_FALSE(resourceNames(out, 1, kind).count(name)) << kind << name;
+      RenderedPage got = renderPage(out, 1, 36), want = renderPage(in, 1, 36);
+      ASSERT_TRUE(got.ok() && want.ok());
+      EXPECT_TRUE(got.rgb == want.rgb) << "page 1 prints otherwise";
+    }
+}
 
 // Odd pages of a file whose pages share one resource dictionary leave out what only the even
 // ones drew with; a page's own dictionary stays as it was, and a dictionary shared with a page

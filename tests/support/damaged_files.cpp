@@ -722,6 +722,30 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
     put(add("shared_resources_gs.pdf", job), withObjects(original, objects));
   }
 
+  // Page 1 and page 2 (or 11) share one resource dictionary, all either lists and a font the
+  // file lacks; only the later page draws that font. Read through page 1 first, or (reverse)
+  // through the last pages first, the dictionary is the same.
+  for (int drawing : {2, 11}) {
+    PageOne one = pageOne(original), other = pageOne(original, drawing - 1);
+    const int shared = one.free, content = one.free + 1, gone = one.free + 2;
+    std::map<std::string, std::string> kinds;
+    for (QPDFObjectHandle res : {one.resources, other.resources})
+      for (auto [kind, listed] : res.ditems()) {
+        if (!listed.isDictionary()) continue;
+        std::string& text = kinds[kind];
+        for (auto [name, item] : listed.ditems()) text += " " + name + " " + item.unparse();
+      }
+    kinds["/Font"] += " /PlvLost " + ref(gone);
+    for (auto& [kind, text] : kinds) text = "<<" + text + " >>";
+    put(add("lost_shared_font_page" + std::to_string(drawing) + "_gs.pdf", ""),
+        withObjects(original,
+                    {{shared, dictText(one.resources, kinds)},
+                     {content, streamText("", "BT /PlvLost 12 Tf 72 72 Td (lost) Tj ET")},
+                     {one.page.getObj(), dictText(one.pageDict, {{"/Resources", ref(shared)}})},
+                     {other.page.getObj(), dictText(other.pageDict, {{"/Resources", ref(shared)},
+                                                                     {"/Contents", contentsWith(other, content)}})}}));
+  }
+
   // Page 1's resource dictionary lost (its own, or the one it inherits from the page tree), an
   // explicit null, and its font dictionary lost in a file the library rebuilds.
   {

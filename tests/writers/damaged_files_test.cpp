@@ -156,6 +156,11 @@ Expected expected(const DamagedFile& file, const ToolRun& tool) {
                                                 "lost_inherited_resources_gs.pdf",
                                                 "lost_fonts_rebuilt_gs.pdf"};
   if (refused.count(file.name)) return {Verdict::Refused, {}};
+  // A font the file lacks in a dictionary pages share, drawn by page 2 or 11 only: refused by
+  // every tool that takes that page, whichever page it reads first.
+  if (file.name == "lost_shared_font_page2_gs.pdf")
+    return {tool.name == "odd_pages" ? Verdict::Written : Verdict::Refused, {}};
+  if (file.name == "lost_shared_font_page11_gs.pdf") return {Verdict::Refused, {}};
   // Cut at or after a "%%EOF" inside the update.
   if (file.name.rfind("update_mark_", 0) == 0 && file.name.find("_cut_") != std::string::npos)
     return {Verdict::Refused, {}};

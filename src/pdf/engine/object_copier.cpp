@@ -1,5 +1,7 @@
 #include "pdf/engine/object_copier.h"
 
+#include "pdf/engine/pdf_engine_failures.h"
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -32,7 +34,7 @@ CopyTooDeep::CopyTooDeep(QPDFObjectHandle object)
     : std::runtime_error([&] {
         QPDF* src = object.getOwningQPDF();
         const std::string file = src ? std::filesystem::path(src->getFilename()).filename().string() : "an input";
-        return file + " is damaged (its objects nest more than " + std::to_string(kMaxCopyLevels) + " levels deep)";
+        return damagedText(file, "its objects nest more than " + std::to_string(kMaxCopyLevels) + " levels deep");
       }()) {}
 
 void LibraryCopies::check(QPDFObjectHandle foreign) {

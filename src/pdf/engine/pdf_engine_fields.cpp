@@ -73,6 +73,6 @@ bool PdfEngine::Impl::fieldsReadable(ImportFile& imp) {
     imp.fieldsJudged = true;
   }
   if (!imp.fieldsTooDeep) return true;
-  return fail(PdfError::Damaged, imp.name + " is damaged (its form fields nest more than " +
-                                     std::to_string(kMaxFieldDepth) + " levels deep)");
+  return fail(PdfError::Damaged, damagedText(imp.name, "its form fields nest more than " +
+                                                           std::to_string(kMaxFieldDepth) + " levels deep"));
 }

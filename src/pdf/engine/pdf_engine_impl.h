@@ -16,7 +16,13 @@
 //   (primarySource()).
 // - No regular expression over file data; a check that fails refuses or drops, never keeps (a
 //   claim the output cannot be shown to meet is taken out, pdf_engine_claims.cpp).
-// Helpers that hold no state have headers of their own (numbers.h, pdf_objects.h,
+// - State is kept in parts by what it lives as long as, each reset by assignment: the output
+//   document (OutputDocument, its shared objects and the page drawn on it), the input file
+//   (ImportFile and its parts, pdf_engine_input.h).
+// The parts have headers of their own: pdf_engine_failures.h (the failure mapping and the
+// words of a refusal), pdf_engine_input.h (an input file, and where its damage is judged),
+// pdf_engine_drawing.h (the page being drawn), pdf_engine_shared.h (what the output shares
+// between pages). Helpers that hold no state have theirs too (numbers.h, pdf_objects.h,
 // deflater.h).
 
 #include "pdf/pdf_engine.h"
@@ -25,9 +31,12 @@
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/engine/deflater.h"
 #include "pdf/engine/numbers.h"
+#include "pdf/engine/pdf_engine_drawing.h"
+#include "pdf/engine/pdf_engine_failures.h"
+#include "pdf/engine/pdf_engine_input.h"
+#include "pdf/engine/pdf_engine_shared.h"
 #include "pdf/engine/pdf_objects.h"
 #include "pdf/check/inflate_check.h"
-#include "pdf/check/likely_pages.h"
 #include "pdf/io/atomic_file.h"
 #include "pdf/io/file_source.h"
 
@@ -56,6 +65,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace pdf_engine_detail {
@@ -70,201 +80,8 @@ inline constexpr int kMaxNesting = 100;
 // and one that adds a level with every page added stays far below this.
 inline constexpr int kMaxPageTreeLevels = 1000;
 
-// What the operator reads when the machine runs out of memory.
-inline constexpr const char* kOutOfMemory = "there is not enough memory";
-
-// The program's log: a library's own words about a file, for whoever diagnoses it.
-inline void logLibraryError(const std::string& file, const char* what) {
-  std::fprintf(stderr, "plivane: %s: %s\n", file.c_str(), what);
-}
-
-// What the engine was doing when the library failed, which the operator is told with the
-// cause: opening an input, reading an open input (its pages, while placing or checking them),
-// making the output document with no input involved, or writing the output.
-enum class Step { Opening, Reading, Making, Writing };
-
-// A read of an input that failed at the system (WindowedFileSource::readError): the library
-// takes it for damage and goes on, so its own exception never tells it.
-struct ReadFailure {
-  std::string name;  // the input's file name
-  int error = 0;     // errno, or atomic_file::kShrank; 0 for none
-};
-
-struct Failure {
-  PdfError code;
-  std::string text;
-};
-
-// The words for a read of an input the system failed: at the opening the file is the one the
-// operator is told of; later the message names the output, and these the input.
-inline Failure describeReadFailure(Step step, const ReadFailure& read) {
-  const std::string cause = "(" + atomic_file::read_reason(read.error) + ")";
-  return {PdfError::ReadFailed,
-          step == Step::Opening ? "the file could not be read " + cause : read.name + " could not be read " + cause};
-}
-
-// The one mapping from a library exception to the code and the words the operator reads:
-// running out of memory says so at every step; a system error says what the system said (for
-// an input, read_reason; for the output, atomic_file::reason), anything else what the step
-// could not do, the library's own words going to the log after `file`'s name. `file` is the
-// input opened or read, or the output written ("" for one in memory).
-inline Failure describeFailure(Step step, const std::exception& e, const std::string& file,
-                               const ReadFailure& read = {}) {
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return {PdfError::OutOfMemory, kOutOfMemory};
-  if (const auto* deep = dynamic_cast<const pdf_engine_detail::CopyTooDeep*>(&e))
-    return {PdfError::Damaged, deep->what()};
-  const auto* exc = dynamic_cast<const QPDFExc*>(&e);
-  const auto* sys = dynamic_cast<const QPDFSystemError*>(&e);
-  int readError = read.error;
-  if (step != Step::Writing && !readError) {
-    if (sys) readError = sys->getErrno();
-    else if (exc && exc->getErrorCode() == qpdf_e_system) readError = EIO;
-  }
-  if (readError) return describeReadFailure(step, {read.error ? read.name : file, readError});
-  switch (step) {
-    case Step::Opening:
-      if (exc && exc->getErrorCode() == qpdf_e_password) return {PdfError::Encrypted, file + " needs a password"};
-      logLibraryError(file, e.what());
-      return {PdfError::NotPdf, file + " is not a PDF or is damaged"};
-    case Step::Reading:
-      logLibraryError(file, e.what());
-      return {PdfError::Other, "part of an input PDF cannot be read"};
-    case Step::Making:
-      logLibraryError("the output document", e.what());
-      return {PdfError::Other, "the PDF library failed while writing it"};
-    case Step::Writing:
-      if (sys) return {PdfError::WriteFailed, atomic_file::reason(sys->getErrno())};
-      logLibraryError(file.empty() ? std::string("the output document") : file, e.what());
-      return {PdfError::WriteFailed, "the file could not be written"};
-  }
-  return {PdfError::Other, "the file could not be written"};
-}
-
-// The names a content stream draws with, in the order it draws them: forms and images (Do),
-// fonts (Tf), patterns (scn, SCN) and graphics states (gs), each with its resource category.
-class NamesDrawn : public QPDFObjectHandle::ParserCallbacks {
- public:
-  std::vector<std::pair<std::string, std::string>> names;  // (category, name)
-
-  std::vector<std::string> of(std::string_view category) const {
-    std::vector<std::string> found;
-    for (const auto& [kind, name] : names)
-      if (kind == category) found.push_back(name);
-    return found;
-  }
-  void handleObject(QPDFObjectHandle object) override {
-    if (!object.isOperator()) {
-      last_ = object.isName() ? object.getName() : std::string();
-      if (operands_++ == 0) first_ = last_;
-      return;
-    }
-    const std::string op = object.getOperatorValue();
-    if (op == "Do" && !first_.empty()) names.emplace_back("/XObject", first_);
-    else if (op == "Tf" && !first_.empty()) names.emplace_back("/Font", first_);
-    else if ((op == "scn" || op == "SCN") && !last_.empty()) names.emplace_back("/Pattern", last_);
-    else if (op == "gs" && !first_.empty()) names.emplace_back("/ExtGState", first_);
-    operands_ = 0;
-    first_.clear();
-    last_.clear();
-  }
-  void handleEOF() override {}
-
- private:
-  int operands_ = 0;
-  std::string first_, last_;
-};
-
-// The data of our own content streams, handed to the writer when it asks: in a library
-// buffer each small stream cost several hundred bytes more than its data, and long
-// impositions hold thousands of them until the file is written.
-class ContentData : public QPDFObjectHandle::StreamDataProvider {
- public:
-  void provideStreamData(QPDFObjGen const& og, Pipeline* pipeline) override {
-    auto it = data_.find(og.getObj());
-    if (it != data_.end())
-      pipeline->write(reinterpret_cast<const unsigned char*>(it->second.data()), it->second.size());
-    pipeline->finish();
-  }
-  void set(int obj, std::string data) { data_[obj] = std::move(data); }
-  const std::string* get(int obj) const {
-    auto it = data_.find(obj);
-    return it == data_.end() ? nullptr : &it->second;
-  }
-  void clear() { data_.clear(); }
-
- private:
-  std::unordered_map<int, std::string> data_;
-};
-
-// An input file as the renderer module holds it open (pdf_engine_rendering.cpp).
-struct RenderDoc {
-  void* doc = nullptr;
-  RenderDoc() = default;
-  ~RenderDoc();
-  RenderDoc(const RenderDoc&) = delete;
-  RenderDoc& operator=(const RenderDoc&) = delete;
-};
-
-// What was read of an input page, kept because writers ask for it several times a page. The
-// engine never changes an input page's boxes or rotation (a whole-page copy lends its boxes
-// out only while the library copies it), so this lives as long as the import file.
-struct InPageAttributes {
-  enum : std::uint8_t { Crop = 1, Media = 2, Rotation = 4, Nesting = 8 };
-  std::uint8_t read = 0;
-  std::uint8_t nesting = 0;  // what the walk of its drawing met (pdf_engine_nesting.cpp)
-  int rotation = 0;          // normalised
-  std::optional<PdfRect> crop, media;
-};
-
 class CheckPool;
 class Output;
-struct ContentJob;
-
-struct ImportFile {
-  std::unique_ptr<QPDF> pdf;
-  std::shared_ptr<WindowedFileSource> source;  // what the library reads it through
-  std::string path;
-  std::string name;        // the file's name, for messages
-  std::set<int> readable;  // pages whose content was found to decode
-  std::size_t size = 0;    // bytes, as opened
-  // Content streams found to decode, by object number (one live object per number in a file):
-  // pages that share a stream, or a page imported twice in different ways, inflate it once.
-  // A set: the numbers are the file's, as large as it likes.
-  std::unordered_set<int> decodedStreams;
-  // Resource dictionaries and forms found to hold no reference the file lacks (contentReadable).
-  std::set<QPDFObjGen> resourcesSeen;
-  // Why the file was found damaged after it opened (noLateDamage): every later step says it.
-  std::string damage;
-  // What the library said while pages were read ahead (readAhead), by the page read ahead: told
-  // when the job takes that page or one sharing its content (contentReadable), as a page read
-  // ahead and never taken is no page of the job. `heldWarnings` were said before them, and are
-  // told with the library's next (lateDamage).
-  std::map<int, std::vector<QPDFExc>> aheadWarnings;
-  std::unordered_map<int, int> aheadPageOf;  // content stream -> the page it was read ahead for
-  std::vector<QPDFExc> heldWarnings;
-  // Content streams being inflated on other threads, by object number, and their stored bytes
-  // (readAhead): each is taken by the check of the first page that draws it.
-  std::unordered_map<int, std::shared_ptr<ContentJob>> checking;
-  std::size_t checkingBytes = 0;
-  LikelyPages likelyPages;
-  std::vector<bool> pagesReadAhead;  // by page: its streams were read ahead (made on first use)
-  std::vector<QPDFObjectHandle> pages;
-  std::vector<InPageAttributes> attributes;  // by page, made on first use
-  std::map<int, int> templates;              // page -> template handle in the current output document
-  // Content streams that became forms in place, and pages copied whole into the output (whose
-  // content streams may already have been copied as they were).
-  std::set<QPDFObjGen> formStreams;
-  std::set<int> copiedWhole;
-  // The file opened for rendering, on the first grey test; `unrenderable` once that failed.
-  std::unique_ptr<RenderDoc> renderer;
-  bool unrenderable = false;
-  // Each page's grey verdict once given (-1: not yet); the renderer is closed once every page
-  // has one.
-  std::vector<signed char> greyVerdicts;
-  std::size_t greyJudged = 0;
-  // Whether its form fields nest too deep to be read (pdf_engine_fields.cpp), once judged.
-  bool fieldsJudged = false, fieldsTooDeep = false;
-};
 
 // An input page copied whole into the output, remembered so that bookmarks, links, named
 // destinations and page labels can follow it when the output is written.
@@ -285,98 +102,29 @@ struct PendingLink {
   bool inAction = false;     // given by a GoTo action rather than /Dest
 };
 
-struct Template {
-  QPDFObjectHandle form;         // in the output document; its /Matrix brings the box to (0, 0)
-  double width = 0, height = 0;  // unrotated box size
-  int rotation = 0;
-  std::map<int, int> turned;  // rotation -> template handle
-};
-
-struct Shading {
-  QPDFObjectHandle object;
-  Mat ctm;  // coordinates in force when it was created
-};
-
-// One element of a path under construction, kept with the transformation in force when it
-// was given so that painting after a coordinate change still draws what was meant.
-struct PathSeg {
-  char op;  // 'm', 'l', 'c', 'r' (rectangle), 'h'
-  double v[6];
-  Mat ctm;
-};
-
-struct GState {
-  Mat ctm;
-  int textMode = 0;
-};
-
-// What SaveGraphicState keeps besides what the content stream's q/Q restores itself.
-struct SavedState {
-  GState gs;
-  PdfFont* font = nullptr;
-  double fontSize = 0;
-  std::uint32_t fontStyle = 0;
-};
-
-// One of the current page's own resource sub-dictionaries (/XObject, /Font, ...) and, per name
-// base, the names resourceName has found or given in it: placing a template is then a lookup,
-// not a walk through the names the page has.
-struct ResourceNames {
-  std::string base;
-  std::map<QPDFObjGen, std::string> byObject;
-  int scanned = 0;  // base, base_1, ... are known up to here
-};
-struct ResourceKind {
-  std::string kind;
-  QPDFObjectHandle dict;
-  std::vector<ResourceNames> bases;
-};
-
-}  // namespace pdf_engine_detail
-
-using namespace pdf_engine_detail;
-
-// The documents of a finished output or job, kept until TearDownFinished. Members are
-// destroyed in reverse: what refers to the documents first, the inputs last, after the output
-// whose streams may still read from them.
-struct FinishedDocuments {
-  std::map<int, ImportFile> imports;
+// One output document and what lives as long as it does, reset as a whole when it is dropped
+// (dropDocument). Members are destroyed in reverse: what refers to the document first, then
+// the document, then the inputs closed while it lived, whose streams it may still read.
+struct OutputDocument {
+  // Import files closed while the output document may still read from them, and theirs
+  // sources, by name.
   std::vector<std::unique_ptr<QPDF>> retired;
+  std::vector<std::pair<std::string, std::shared_ptr<WindowedFileSource>>> retiredSources;
   std::unique_ptr<QPDF> doc;
-  std::unique_ptr<ObjectCopier> copier;
+  std::unique_ptr<PdfFonts> fonts;       // made when the document first sets text
+  std::unique_ptr<ObjectCopier> copier;  // made on first use (objectCopier)
   std::unique_ptr<QPDFAcroFormDocumentHelper> outForms;
   std::map<QPDF*, std::unique_ptr<QPDFAcroFormDocumentHelper>> srcForms;
-  std::vector<WholePage> wholePages;
-  std::vector<PendingLink> pendingLinks;
-};
-
-struct PdfEngine::Impl {
-  // Output document.
-  std::unique_ptr<QPDF> doc;
-  std::unique_ptr<PdfFonts> fonts;  // made when the document first sets text
-  std::string file;
-  std::string memory;
   // The output's version: the highest of its sources', raised by what the engine adds that
   // needs a later one (needVersion). QPDF's empty document is 1.3, below which nothing goes.
   std::string minVersion = "1.3";
-  int colorSpace = DeviceRGB;
+  int colorSpace = PdfEngine::DeviceRGB;
   bool transparency = false;
   // What the engine drew that a PDF/X or PDF/A claim of a source may not allow
   // (pdf_engine_claims.cpp): transparency, and colours, which are always DeviceCMYK.
   bool drewTransparency = false;
   bool drewCmyk = false;
   std::optional<bool> compact;  // written in object streams, decided once per output
-  std::function<void(int)> writeProgress;
-
-  // Import files. Closed ones stay alive while the output document may still read from them.
-  std::map<int, ImportFile> imports;
-  std::vector<std::unique_ptr<QPDF>> retired;
-  std::vector<std::pair<std::string, std::shared_ptr<WindowedFileSource>>> retiredSources;  // theirs, by name
-  std::unique_ptr<ObjectCopier> copier;  // of the current output document
-  int current = -1;
-  int nextHandle = 0;
-  bool globalImports = false;
-  std::uint32_t importFlags = 0, importFlags2 = 0;
   std::vector<Template> templates;
   // Whole pages copied into the output document, in the order copied (pdf_engine_whole.cpp).
   std::vector<WholePage> wholePages;
@@ -386,161 +134,69 @@ struct PdfEngine::Impl {
   std::map<QPDF*, int> sourceOrder;
   QPDF* primary = nullptr;
   bool placedPages = false;  // an input page became a template: the output is a new document
-  std::unique_ptr<QPDFAcroFormDocumentHelper> outForms;
-  std::map<QPDF*, std::unique_ptr<QPDFAcroFormDocumentHelper>> srcForms;
   std::vector<QPDFObjectHandle> extGStates;
   std::vector<Shading> shadings;
-
-  // Current page and its drawing.
-  mutable QPDFObjectHandle page;
-  std::optional<PdfRect> pageMedia;  // the current page's own media box, while known here
-  bool needsWrap = false;            // the page had content before this editing began
-  bool resourcesOwned = false;
-  std::vector<ResourceKind> resourceKinds;
-  std::string content;
-  std::vector<PathSeg> path;
-  GState gs;
-  std::vector<SavedState> stack;
-  bool inText = false;
-  bool textClips = false;  // the open text object adds to the clipping path
-  bool textHasGlyphs = false;
-  PdfFont* textFont = nullptr;  // font and size selected in the open text object
-  double textSize = 0;
-  int textModeSet = -1;
+  // The font the writer set last, which lasts from page to page, and the names fonts have.
   PdfFont* font = nullptr;
   double fontSize = 0;
   std::uint32_t fontStyle = 0;
   std::map<PdfFont*, std::string> fontNames;
+};
+
+}  // namespace pdf_engine_detail
+
+using namespace pdf_engine_detail;
+
+// The documents of a finished output or job, kept until TearDownFinished. Members are
+// destroyed in reverse: the output first, the inputs last, as its streams may read from them.
+struct FinishedDocuments {
+  std::map<int, ImportFile> imports;
+  OutputDocument output;
+};
+
+// The engine's state: the output document, its shared objects and the page being drawn are
+// parts of it (bases, so each is reset by assigning it anew, and read as the Impl's own).
+struct PdfEngine::Impl : OutputDocument, SharedObjects, PageDrawing {
+  std::string file;  // the output's, "" for one in memory
+  std::string memory;
+  std::function<void(int)> writeProgress;
+
+  // Import files. Closed ones stay alive while the output document may still read from them
+  // (retired).
+  std::map<int, ImportFile> imports;
+  int current = -1;
+  int nextHandle = 0;
+  bool globalImports = false;
+  std::uint32_t importFlags = 0, importFlags2 = 0;
+
   Deflater deflater;
   InflateCheck inflates;
   // Threads that inflate content for the check (check_pool.h), made when a run first reads
   // ahead; `checkThreads` as SetContentCheckThreads set it.
   std::shared_ptr<CheckPool> checkPool;
   int checkThreads = 0;
+  // The data of the output's own content streams; emptied, not replaced, with each output.
   std::shared_ptr<ContentData> contentData = std::make_shared<ContentData>();
-  // Page content streams by a hash of their bytes as drawn: pages that draw the same (the parts
-  // of split pages, sheets of one layout) share one stream.
-  std::unordered_map<std::size_t, std::vector<QPDFObjectHandle>> sharedContent;
-  static constexpr std::size_t kStoredBelow = 512;
-  // What the last streams shared that way hold before compression (their object numbers): sheets
-  // laid out alike mostly follow one another, and comparing with these saves inflating.
-  std::vector<std::pair<int, std::string>> recentContent;
+
+  // ---- Shared objects (pdf_engine_shared.cpp) -----------------------------------------------
+
   // Whether `stream`, made by contentStream, holds `data`.
-  bool holds(QPDFObjectHandle stream, const std::string& data) {
-    const int id = stream.getObjectID();
-    for (const auto& [recent, raw] : recentContent)
-      if (recent == id) return raw == data;
-    const std::string* held = contentData->get(id);
-    if (!held) return false;
-    if (stream.getDict().getKey("/Filter").isNull()) return *held == data;
-    std::string raw;
-    return inflates(reinterpret_cast<const unsigned char*>(held->data()), held->size(), &raw) && raw == data;
-  }
-  void noteRecent(int id, const std::string& data) {
-    for (auto it = recentContent.begin(); it != recentContent.end(); ++it)
-      if (it->first == id) {
-        std::rotate(it, it + 1, recentContent.end());
-        return;
-      }
-    if (recentContent.size() >= 8) recentContent.erase(recentContent.begin());
-    recentContent.emplace_back(id, data);
-  }
+  bool holds(QPDFObjectHandle stream, const std::string& data);
+  void noteRecent(int id, const std::string& data);
   // A new stream holding `data`, compressed when that pays. With `share`, the stream may be
   // one made before with the same bytes; it must then never be changed. Such a stream is found
   // before anything is compressed: a long run of sheets laid out alike compresses one.
-  QPDFObjectHandle contentStream(const std::string& data, bool share = false) {
-    const QPDFObjectHandle none = QPDFObjectHandle::newNull();
-    std::size_t hash = 0;
-    if (share) {
-      hash = std::hash<std::string>()(data);
-      auto found = sharedContent.find(hash);
-      if (found != sharedContent.end())
-        for (auto& stream : found->second)
-          if (holds(stream, data)) {
-            noteRecent(stream.getObjectID(), data);
-            return stream;
-          }
-    }
-    // Short content (a few placements, a stamp) gains a hundred bytes or two from compression,
-    // whose set-up alone costs more than building the page.
-    std::optional<std::string> packed;
-    if (data.size() >= kStoredBelow) packed = deflater(data);
-    auto stream = doc->newStream();
-    stream.replaceStreamData(contentData, packed ? name("/FlateDecode") : none, none);
-    if (!packed && data.size() < kStoredBelow) stream.setFilterOnWrite(false);
-    contentData->set(stream.getObjectID(), packed ? std::move(*packed) : data);
-    if (share) {
-      sharedContent[hash].push_back(stream);
-      noteRecent(stream.getObjectID(), data);
-    }
-    return stream;
-  }
-
-  // Direct objects that many objects hold alike (names, boxes) are made once and shared: the
-  // library spends a few hundred bytes on every object, and a box is five of them. Shared
-  // objects are never changed in place; a new value replaces them.
+  QPDFObjectHandle contentStream(const std::string& data, bool share = false);
   QPDFObjectHandle name(std::string_view n) { return objectCopier().name(n); }
-  // Arrays of up to six numbers, by value.
-  struct NumbersKey {
-    std::size_t n = 0;
-    std::array<double, 6> v{};
-    bool operator<(const NumbersKey& o) const { return n != o.n ? n < o.n : v < o.v; }
-  };
-  std::map<NumbersKey, QPDFObjectHandle> sharedArrays;
-  QPDFObjectHandle sharedNumbers(std::initializer_list<double> values) {
-    NumbersKey key;
-    for (double v : values) key.v[key.n++] = std::isfinite(v) ? v : 0;
-    auto it = sharedArrays.find(key);
-    if (it == sharedArrays.end()) it = sharedArrays.emplace(key, numbers(values)).first;
-    return it->second;
-  }
+  // An array of up to six numbers, shared by value.
+  QPDFObjectHandle sharedNumbers(std::initializer_list<double> values);
   QPDFObjectHandle sharedRect(const PdfRect& r) { return sharedNumbers({r.Left, r.Bottom, r.Right, r.Top}); }
   // The page's own boxes (of plain numbers), shared with pages whose boxes have the same
   // values; the first such box is kept as it was written.
   void shareBoxes(QPDFObjectHandle page);
-  // "q", which every page drawn over after its own content begins with.
-  QPDFObjectHandle saveStream;
-  // Resource dictionaries of pages just finished, shared by the next pages that use the same
-  // resources (the parts of a split page, every page of a stamped document). A page whose
-  // resources differ (an image of its own) still shares the parts that are alike (its fonts,
-  // the stamp's graphics state and shading). A page being edited copies its dictionaries
-  // before changing them (resourceKind).
-  std::vector<std::pair<std::string, QPDFObjectHandle>> recentResources;
-  std::vector<std::pair<std::string, QPDFObjectHandle>> recentParts;
-  static void keepRecent(std::vector<std::pair<std::string, QPDFObjectHandle>>& recent, std::string key,
-                         QPDFObjectHandle value) {
-    if (recent.size() >= 8) recent.erase(recent.begin());
-    recent.emplace_back(std::move(key), value);
-  }
-  void shareResources(QPDFObjectHandle p) {
-    auto res = p.getKey("/Resources");
-    if (!res.isDictionary() || res.isIndirect()) return;
-    // Each entry is written out once, as "name value"; the whole is their lines (a name holds
-    // no unescaped white space, so no two dictionaries give the same text).
-    std::vector<std::pair<std::string, QPDFObjectHandle>> entries;
-    std::string whole;
-    for (auto item : res.ditems()) {
-      std::string text = item.first;
-      text += ' ';
-      text += item.second.unparse();
-      whole += text;
-      whole += '\n';
-      entries.emplace_back(std::move(text), item.second);
-    }
-    for (const auto& [text, shared] : recentResources) {
-      if (text == whole) {
-        p.replaceKey("/Resources", shared);
-        return;
-      }
-    }
-    for (auto& [text, value] : entries) {
-      if (!(value.isDictionary() || value.isArray()) || value.isIndirect()) continue;
-      auto found = std::find_if(recentParts.begin(), recentParts.end(), [&](const auto& r) { return r.first == text; });
-      if (found != recentParts.end()) res.replaceKey(text.substr(0, text.find(' ')), found->second);
-      else keepRecent(recentParts, std::move(text), value);
-    }
-    keepRecent(recentResources, std::move(whole), res);
-  }
+  // The page's direct resource dictionary replaced by a recent one alike, or its parts by
+  // recent parts alike (recentResources, recentParts).
+  void shareResources(QPDFObjectHandle p);
 
   mutable PdfError error = PdfError::None;
   mutable std::string errorText;
@@ -609,22 +265,8 @@ struct PdfEngine::Impl {
     return fail(PdfError::BadPage, "no current page");
   }
 
-  void resetPageState() {
-    page = QPDFObjectHandle();
-    needsWrap = false;
-    resourcesOwned = false;
-    resourceKinds.clear();
-    content.clear();
-    path.clear();
-    gs = GState();
-    stack.clear();
-    inText = false;
-    textClips = false;
-    textHasGlyphs = false;
-    textFont = nullptr;
-    textModeSet = -1;
-    pageMedia.reset();
-  }
+  // The page stops being current: all of its drawing state goes.
+  void resetPageState() { static_cast<PageDrawing&>(*this) = PageDrawing(); }
 
   void closeImport(int handle) {
     auto it = imports.find(handle);
@@ -638,58 +280,17 @@ struct PdfEngine::Impl {
     if (current == handle) current = -1;
   }
 
-  // With `keep`, the documents are kept for tearDownFinished instead of destroyed here.
+  // With `keep`, the documents are kept for tearDownFinished instead of destroyed here. Each
+  // part is replaced whole; the old one is destroyed in its members' reverse order.
   void dropDocument(bool keep = false) {
-    if (keep && doc) {
-      if (FinishedDocuments* held = holdFinished()) {
-        held->srcForms = std::move(srcForms);
-        held->outForms = std::move(outForms);
-        held->copier = std::move(copier);
-        held->doc = std::move(doc);
-        held->retired = std::move(retired);
-        held->wholePages = std::move(wholePages);
-        held->pendingLinks = std::move(pendingLinks);
-      }
-    }
+    OutputDocument gone = std::exchange(static_cast<OutputDocument&>(*this), OutputDocument());
+    if (keep && gone.doc)
+      if (FinishedDocuments* held = holdFinished()) held->output = std::move(gone);
     resetPageState();
-    wholePages.clear();
-    pendingLinks.clear();
-    sourceOrder.clear();
-    primary = nullptr;
-    placedPages = false;
-    srcForms.clear();
-    outForms.reset();
-    fonts.reset();
-    copier.reset();
-    doc.reset();
+    static_cast<SharedObjects&>(*this) = SharedObjects();
     contentData->clear();
-    sharedArrays.clear();
-    saveStream = QPDFObjectHandle();
-    recentResources.clear();
-    recentParts.clear();
-    sharedContent.clear();
-    recentContent.clear();
-    retired.clear();
-    retiredSources.clear();
-    templates.clear();
-    extGStates.clear();
-    shadings.clear();
-    fontNames.clear();
-    font = nullptr;
-    fontSize = 0;
-    fontStyle = 0;
-    colorSpace = DeviceRGB;
-    transparency = false;
-    drewTransparency = false;
-    drewCmyk = false;
-    compact.reset();
-    minVersion = "1.3";
     // What an import file gave the old document says nothing about the next one.
-    for (auto& [h, imp] : imports) {
-      imp.templates.clear();
-      imp.formStreams.clear();
-      imp.copiedWhole.clear();
-    }
+    for (auto& [h, imp] : imports) imp.given = GivenToOutput();
   }
 
   // With `keep`, the files are kept for tearDownFinished instead of closed here.
@@ -699,7 +300,7 @@ struct PdfEngine::Impl {
     if (keep && (!imports.empty() || !retired.empty())) {
       if (FinishedDocuments* held = holdFinished()) {
         held->imports = std::move(imports);
-        held->retired = std::move(retired);
+        held->output.retired = std::move(retired);
       }
     }
     imports.clear();
@@ -811,39 +412,23 @@ struct PdfEngine::Impl {
   // (its own or the one it inherits) is a reference that leads nowhere. Judged once a page,
   // before any copy or rendering of it (pdf_engine_nesting.cpp).
   bool nestingReadable(ImportFile& imp, int pageNo);
+  // The reading of what `imp`'s pages draw, made on first use: a stream's names are read from
+  // what the content check's threads kept of it where they have it, else decoded here.
+  DrawingReader& drawingOf(ImportFile& imp);
   // What page `page` of `src` shows in print from its annotations (filled fields, stamps,
   // printable comments), as content over the page; "" when nothing. Its appearance streams are
   // listed in `xobjects` under the names the content uses.
   std::string printedAnnotations(QPDF& src, QPDFObjectHandle page, QPDFObjectHandle xobjects);
 
-  // ---- Templates (pdf_engine_documents.cpp), shadings (pdf_engine_shadings.cpp) ----------
+  // ---- The content check (pdf_engine_check.cpp) -------------------------------------------
 
-  // What whole-page import adds to the output for input page `pageNo`: the library's copy of
-  // the input page the first time, a page of its own made from the input page after.
-  QPDFObjectHandle wholePageCopy(ImportFile& imp, int pageNo);
-  // The library's copy of an input page, with the boxes the output holds alike shared.
-  QPDFObjectHandle copySharingBoxes(QPDFObjectHandle page);
-  int makeTemplate(ImportFile& imp, int pageNo);
-  // makeTemplate's steps: the page's one stream made the form as it is stored, or its
-  // streams' `joined` content compressed as a new one; then the template showing that form
-  // over `box`, inside a form drawing the page's printed annotations over it when there are any.
-  QPDFObjectHandle storedStreamForm(ImportFile& imp, int pageNo, QPDFObjectHandle contents, QPDFObjectHandle resources,
-                                    QPDFObjectHandle group);
-  QPDFObjectHandle joinedStreamForm(const std::string& joined, QPDFObjectHandle resources, QPDFObjectHandle group);
-  Template pageTemplate(QPDFObjectHandle pageForm, const PdfRect& box, const std::string& printed,
-                        QPDFObjectHandle printedForms);
   // Whether the page's content streams decode; otherwise false with DamagedContent, so every
   // kind of import gives a damaged page the same verdict. With `joined`, the page's content
   // decoded, its streams joined as a reader joins them. Streams of the pages the run is likely
   // to check next are read and handed to the check's threads meanwhile (readAhead).
   bool contentReadable(ImportFile& imp, int pageNo, std::string* joined = nullptr);
-  // False, with the refusal naming `imp` (and page `pageNo` when not 0), once the library has
-  // warned that an object of it could not be read or found: it reads objects when first used,
-  // so each step that reads an input (copies, checks, the grey test's open) asks after it.
-  bool noLateDamage(ImportFile& imp, int pageNo);
-  // The same for every input of the output, after the writer read what it still needed of
-  // them; the refusal's words, or empty.
-  std::string inputsDamage();
+  // Its step: whether `streams` (a page's) decode, each judged once unless joined.
+  bool streamsDecode(ImportFile& imp, const std::vector<QPDFObjectHandle>& streams, std::string* joined);
   // Whether a content stream decodes, its data added to `out` when given.
   bool streamDecodes(QPDFObjectHandle stream, std::string* out);
   // The common case of that check without the library's pipeline: a stream under /FlateDecode
@@ -856,16 +441,49 @@ struct PdfEngine::Impl {
   // Reads the stored bytes of the content streams of the pages likely to be checked after
   // `pageNo` and queues them for the check's threads, a bounded amount at a time.
   void readAhead(ImportFile& imp, int pageNo);
+  // readAhead's steps: the check's threads made, unless the run has none; page `next`'s
+  // streams queued, false once the queue is full.
+  bool checkThreadsStarted();
+  bool queuePageAhead(ImportFile& imp, int next, std::size_t streamsAtMost, std::size_t bytesAtMost);
   // Takes back what the check's threads have not started for `imp`.
   void dropChecks(ImportFile& imp);
   // Stops the threads, with what they had queued: nothing waits for a check any more.
   void stopChecks() {
-    for (auto& [h, imp] : imports) {
-      imp.checking.clear();
-      imp.checkingBytes = 0;
-    }
+    for (auto& [h, imp] : imports) imp.check.queued = QueuedChecks();
     checkPool.reset();
   }
+
+  // ---- Damage found after the opening (pdf_engine_damage.cpp) ---------------------------
+
+  // False, with the refusal naming `imp` (and page `pageNo` when not 0), once the library has
+  // warned that an object of it could not be read or found: it reads objects when first used,
+  // so each step that reads an input (copies, checks, the grey test's open) asks after it.
+  bool noLateDamage(ImportFile& imp, int pageNo);
+  // The same for every input of the output, after the writer read what it still needed of
+  // them; the refusal's words, or empty.
+  std::string inputsDamage();
+
+  // ---- Templates and whole pages (pdf_engine_documents.cpp), shadings (pdf_engine_shadings.cpp)
+
+  // What whole-page import adds to the output for input page `pageNo`: the library's copy of
+  // the input page the first time, a page of its own made from the input page after.
+  QPDFObjectHandle wholePageCopy(ImportFile& imp, int pageNo);
+  // The library's push of what pages take from the page tree onto every page of `imp`, made
+  // before its first whole-page copy or rendering: each page's resources are noted first as
+  // the file holds them (InPageAttributes::lostResources), so a page gets one verdict whenever
+  // it is judged.
+  void pushInherited(ImportFile& imp);
+  // The library's copy of an input page, with the boxes the output holds alike shared.
+  QPDFObjectHandle copySharingBoxes(QPDFObjectHandle page);
+  int makeTemplate(ImportFile& imp, int pageNo);
+  // makeTemplate's steps: the page's one stream made the form as it is stored, or its
+  // streams' `joined` content compressed as a new one; then the template showing that form
+  // over `box`, inside a form drawing the page's printed annotations over it when there are any.
+  QPDFObjectHandle storedStreamForm(ImportFile& imp, int pageNo, QPDFObjectHandle contents, QPDFObjectHandle resources,
+                                    QPDFObjectHandle group);
+  QPDFObjectHandle joinedStreamForm(const std::string& joined, QPDFObjectHandle resources, QPDFObjectHandle group);
+  Template pageTemplate(QPDFObjectHandle pageForm, const PdfRect& box, const std::string& printed,
+                        QPDFObjectHandle printedForms);
   // The copier of the current output document, made on first use.
   ObjectCopier& objectCopier() {
     if (!copier) copier = std::make_unique<ObjectCopier>(*doc);
@@ -881,7 +499,7 @@ struct PdfEngine::Impl {
   // The box a viewer shows of an input page, unrotated (GetInShownBox): the one shown-size rule.
   static PdfRect shownBox(ImportFile& imp, int pageNo);
   // The import file opened by the renderer module, or nullptr when it cannot be.
-  std::unique_ptr<RenderDoc> openForRendering(const ImportFile& imp);
+  std::unique_ptr<RenderDoc> openForRendering(ImportFile& imp);
   int addShading(int type, const std::string& coords, std::uint32_t colour1, std::uint32_t colour2, bool extend1,
                  bool extend2);
 

@@ -103,37 +103,31 @@ void plainFontPrograms(QPDFObjectHandle fonts, std::set<QPDFObjGen>& seen) {
   }
 }
 
-// Sets `space` as DefaultCMYK in the resources of the page and of the forms it draws (the
-// appearances of its annotations find it through the page's); with `plainFonts`, stores their
-// fonts' programs decoded too. `seen` holds what was already done: pages share resources and
-// forms.
+// Sets `space` as DefaultCMYK in the resources of the page and of everything drawing with
+// resources of its own from there (forms, patterns, Type 3 glyphs, soft masks' groups,
+// appearances, whether drawn or only listed); with `plainFonts`, stores their fonts' programs
+// decoded too. `seen` holds what was already done: pages share resources and forms.
 void useNeutralCmyk(QPDFObjectHandle page, QPDFObjectHandle space, std::set<QPDFObjGen>& seen,
                     bool plainFonts = false) {
-  std::vector<QPDFObjectHandle> holders{page};
-  while (!holders.empty()) {
-    QPDFObjectHandle holder = holders.back();
-    holders.pop_back();
-    QPDFObjectHandle dict = holder.isStream() ? holder.getDict() : holder;
-    auto res = dict.getKey("/Resources");
-    if (!res.isDictionary()) {
-      // A form without resources uses the page's; a page without any may still draw in
-      // DeviceCMYK.
-      if (holder.isStream()) continue;
-      res = QPDFObjectHandle::newDictionary();
-      dict.replaceKey("/Resources", res);
-    }
-    if (res.isIndirect() && !seen.insert(res.getObjGen()).second) continue;
+  QPDFObjectHandle pageResources = page.getKey("/Resources");
+  if (!pageResources.isDictionary()) {
+    // A page without any may still draw in DeviceCMYK.
+    pageResources = QPDFObjectHandle::newDictionary();
+    page.replaceKey("/Resources", pageResources);
+  }
+  std::vector<Drawer> todo = DrawingReader::top(page, pageResources);
+  while (!todo.empty()) {
+    Drawer next = std::move(todo.back());
+    todo.pop_back();
+    if (next.kind != Drawer::Page && next.object.isIndirect() && !seen.insert(next.object.getObjGen()).second) continue;
+    QPDFObjectHandle res = next.resources;
+    if (!res.isDictionary() || (res.isIndirect() && !seen.insert(res.getObjGen()).second)) continue;
     auto spaces = res.getKey("/ColorSpace");
     spaces = spaces.isDictionary() ? spaces.shallowCopy() : QPDFObjectHandle::newDictionary();
     spaces.replaceKey("/DefaultCMYK", space);
     res.replaceKey("/ColorSpace", spaces);
     if (plainFonts && res.getKey("/Font").isDictionary()) plainFontPrograms(res.getKey("/Font"), seen);
-    auto xobjects = res.getKey("/XObject");
-    if (!xobjects.isDictionary()) continue;
-    for (auto [key, x] : xobjects.ditems())
-      if (x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Form") &&
-          (!x.isIndirect() || seen.insert(x.getObjGen()).second))
-        holders.push_back(x);
+    for (auto& drawer : DrawingReader::listed(res, pageResources)) todo.push_back(std::move(drawer));
   }
 }
 
@@ -319,10 +313,19 @@ class GreyProof final : public QPDFObjectHandle::ParserCallbacks {
     switch (family) {
       case Family::Grey: return operands_.size() == 1 && operands_[0].isNumber();
       case Family::Rgb: return operands_.size() == 3 && sameNumbers(operands_, 0, 3);
-      case Family::Cmyk: return operands_.size() == 4 && sameNumbers(operands_, 0, 3) && operands_[3].isNumber();
+      case Family::Cmyk:
+        return operands_.size() == 4 && operands_[3].isNumber() && (sameNumbers(operands_, 0, 3) || richBlack());
       case Family::Unknown: return false;
     }
     return false;
+  }
+
+  // C, M and Y each with K at full ink or more (a rich black): the rendering's mapping shows it
+  // as black, as it does pure black.
+  bool richBlack() {
+    for (std::size_t i = 0; i < 3; ++i)
+      if (!operands_[i].isNumber() || operands_[i].getNumericValue() + operands_[3].getNumericValue() < 1) return false;
+    return true;
   }
 
   bool extGStateGrey(QPDFObjectHandle gs) {
@@ -471,6 +474,31 @@ PdfPicture renderFirstPage(const std::string& pdf) {
   return picture;
 }
 
+// Into `copy` (empty), what the renderer reads of the import file (openForRendering).
+void copyForRenderer(const ImportFile& imp, QPDF& copy) {
+  copy.setSuppressWarnings(true);
+  copy.emptyPDF();
+  LibraryCopies copies(copy);
+  for (const auto& p : imp.pages) {
+    QPDFObjectHandle shown = withoutUnseenLinks(*imp.pdf, p);
+    copies.check(shown);
+    copy.addPage(shown, false);
+  }
+  // Copied after the pages, so what refers to a page refers to its copy. Left out is what
+  // changes nothing shown, and the output intent: DefaultCMYK stands for every CMYK colour,
+  // and the renderer set up the intent's profile for each page, a third of its rendering.
+  static const std::set<std::string> unseen = {
+      "/Type",    "/Pages",      "/Outlines", "/Names",      "/Dests",      "/PageLabels",   "/StructTreeRoot",
+      "/Threads", "/OpenAction", "/AA",       "/Metadata",   "/PageMode",   "/PageLayout",   "/ViewerPreferences",
+      "/URI",     "/Lang",       "/MarkInfo", "/SpiderInfo", "/Collection", "/OutputIntents"};
+  auto root = copy.getRoot();
+  for (const auto& [key, value] : imp.pdf->getRoot().ditems())
+    if (!unseen.count(key)) root.replaceKey(key, copyInto(copies, value));
+  auto space = neutralCmyk(copy);
+  std::set<QPDFObjGen> seen;
+  for (auto& p : copy.getAllPages()) useNeutralCmyk(p, space, seen, true);
+}
+
 }  // namespace
 
 RenderDoc::~RenderDoc() {
@@ -528,7 +556,7 @@ PdfPicture PdfEngine::RenderPagePicture(int page) {
 // is already read; reading the file again for it, with its bookmarks and destinations, was a
 // tenth of judging a book. Rendering the file as a whole lets the renderer keep its objects
 // from page to page; a copy per page made it parse them all again for every page.
-std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& imp) {
+std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(ImportFile& imp) {
   const RenderModule* module = renderModule();
   if (!module) return nullptr;
   std::string name;
@@ -542,29 +570,11 @@ std::unique_ptr<RenderDoc> PdfEngine::Impl::openForRendering(const ImportFile& i
   if (fd < 0) return nullptr;
   auto rendered = std::make_unique<RenderDoc>();
   try {
-    QPDF copy;
-    copy.setSuppressWarnings(true);
-    copy.emptyPDF();
     // Boxes and resources a page takes from the page tree go on the page, as for every copy of
     // a whole page.
-    imp.pdf->pushInheritedAttributesToPage();
-    LibraryCopies copies(copy);
-    for (const auto& p : imp.pages) {
-      QPDFObjectHandle shown = withoutUnseenLinks(*imp.pdf, p);
-      copies.check(shown);
-      copy.addPage(shown, false);
-    }
-    // Copied after the pages, so what refers to a page refers to its copy.
-    static const std::set<std::string> unseen = {
-        "/Type",    "/Pages",      "/Outlines", "/Names",      "/Dests",     "/PageLabels", "/StructTreeRoot",
-        "/Threads", "/OpenAction", "/AA",       "/Metadata",   "/PageMode",  "/PageLayout", "/ViewerPreferences",
-        "/URI",     "/Lang",       "/MarkInfo", "/SpiderInfo", "/Collection"};
-    auto root = copy.getRoot();
-    for (const auto& [key, value] : imp.pdf->getRoot().ditems())
-      if (!unseen.count(key)) root.replaceKey(key, copyInto(copies, value));
-    auto space = neutralCmyk(copy);
-    std::set<QPDFObjGen> seen;
-    for (auto& p : copy.getAllPages()) useNeutralCmyk(p, space, seen, true);
+    pushInherited(imp);
+    QPDF copy;
+    copyForRenderer(imp, copy);
     {
       QPDFWriter w(copy);
       FILE* out = ::fdopen(fd, "wb");
@@ -602,30 +612,30 @@ int PdfEngine::GetInPageGray(int page) {
     d->fail(PdfError::Other, renderModuleError());
     return -1;
   }
-  if (imp->greyVerdicts.empty()) imp->greyVerdicts.assign(imp->pages.size(), -1);
-  signed char& known = imp->greyVerdicts[page - 1];
+  if (imp->render.greyVerdicts.empty()) imp->render.greyVerdicts.assign(imp->pages.size(), -1);
+  signed char& known = imp->render.greyVerdicts[page - 1];
   if (known >= 0) return known;
   // The renderer holds the whole file: it goes as soon as the last page is judged, not when
   // the job's outputs are written.
   auto judged = [&](int verdict) {
     known = static_cast<signed char>(verdict);
-    if (++imp->greyJudged == imp->greyVerdicts.size()) imp->renderer.reset();
+    if (++imp->render.greyJudged == imp->render.greyVerdicts.size()) imp->render.doc.reset();
     return verdict;
   };
   if (GreyProof::page(imp->pages[page - 1], imp->pdf->getRoot().getKey("/AcroForm"))) return judged(1);
-  if (!imp->renderer && !imp->unrenderable) {
+  if (!imp->render.doc && !imp->render.unrenderable) {
     // The renderer reads the whole file: its pages pass the check first, so it never meets
     // content the engine refuses (a predictor row of gigabytes it would allocate).
     // Nor anything nested deeper than the library's copy of the pages for it can follow.
     for (int p = 1; p <= static_cast<int>(imp->pages.size()); ++p)
       if (!d->nestingReadable(*imp, p) || !d->contentReadable(*imp, p)) return -1;
-    imp->unrenderable = true;
-    imp->renderer = d->openForRendering(*imp);
-    imp->unrenderable = !imp->renderer;
+    imp->render.unrenderable = true;
+    imp->render.doc = d->openForRendering(*imp);
+    imp->render.unrenderable = !imp->render.doc;
     // The copy for the renderer read every page's objects.
     if (!d->noLateDamage(*imp, page)) return -1;
   }
-  const int verdict = imp->renderer ? renderModule()->pageGrey(imp->renderer->doc, page - 1) : -1;
+  const int verdict = imp->render.doc ? renderModule()->pageGrey(imp->render.doc->doc, page - 1) : -1;
   if (verdict < 0) {
     d->fail(PdfError::Other, "page could not be rendered");
     return verdict;

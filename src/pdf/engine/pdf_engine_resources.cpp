@@ -2,171 +2,113 @@
 // shared with pages that came along is left out of it.
 #include "pdf/engine/pdf_engine_impl.h"
 
-#include <unordered_set>
+#include <optional>
+#include <set>
 
 namespace {
 
 // The kinds of resource a page draws by name that are left out when unused.
-constexpr const char* kPrunedKinds[] = {"/Font", "/XObject", "/Pattern", "/Shading", "/ExtGState", "/ColorSpace"};
+constexpr Named kPrunedKinds[] = {Named::Font,    Named::XObject,   Named::Pattern,
+                                  Named::Shading, Named::ExtGState, Named::ColorSpace};
 
 // Colour spaces a page uses without naming them.
-bool usedUnnamed(const std::string& kind, const std::string& key) {
-  return kind == "/ColorSpace" && (key == "/DefaultGray" || key == "/DefaultRGB" || key == "/DefaultCMYK");
+bool usedUnnamed(Named kind, const std::string& key) {
+  return kind == Named::ColorSpace && (key == "/DefaultGray" || key == "/DefaultRGB" || key == "/DefaultCMYK");
 }
 
-bool delimiter(unsigned char c) {
-  return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '(' || c == ')' || c == '<' ||
-         c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' || c == '%';
-}
-
-int hexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Every name the bytes may hold, with its slash and "#xx" read: the names the content uses and
-// some more (a slash in a string or in an inline image's data), so nothing used is missed.
-void namesIn(std::string_view bytes, std::unordered_set<std::string>& names) {
-  std::string name;
-  for (std::size_t at = bytes.find('/'); at != std::string_view::npos; at = bytes.find('/', at)) {
-    name.assign(1, '/');
-    ++at;
-    while (at < bytes.size() && !delimiter(static_cast<unsigned char>(bytes[at]))) {
-      const int high = at + 2 < bytes.size() ? hexValue(static_cast<unsigned char>(bytes[at + 1])) : -1;
-      const int low = at + 2 < bytes.size() ? hexValue(static_cast<unsigned char>(bytes[at + 2])) : -1;
-      if (bytes[at] == '#' && high >= 0 && low >= 0) {
-        name += static_cast<char>(high * 16 + low);
-        at += 3;
-      } else {
-        name += bytes[at++];
-      }
-    }
-    names.insert(name);
-  }
-}
-
-// A resource dictionary that may lose entries, and what draws with it.
+// What may lose entries: a resource dictionary shared with pages left out (each of its kinds),
+// or one kind's sub-dictionary shared so by pages with dictionaries of their own.
 struct Prunable {
-  QPDFObjectHandle resources;
-  std::unordered_set<std::string> used;
-  bool keepAll = false;  // something drawing with it could not be read
+  QPDFObjectHandle dict;
+  std::optional<Named> kind;  // the sub-dictionary's; none for a whole resource dictionary
+  std::map<Named, std::set<std::string>> used;
+  bool keepAll = false;                   // something drawing with it could not be read
+  std::vector<QPDFObjectHandle> holders;  // the resource dictionaries met that list it
 };
 
 class UsedResources {
  public:
-  explicit UsedResources(std::map<QPDFObjGen, Prunable>& prunable) : prunable_(prunable) {}
+  UsedResources(std::map<QPDFObjGen, Prunable>& prunable, DrawingReader& drawing)
+      : prunable_(prunable), drawing_(drawing) {}
 
   // The page's content and what its annotations show, drawn with its resources.
   void page(QPDFObjectHandle page) {
     QPDFObjectHandle resources = page.getKey("/Resources");
-    QPDFObjectHandle contents = page.getKey("/Contents");
-    if (contents.isStream()) {
-      draw(contents, resources, false);
-    } else if (contents.isArray()) {
-      for (auto item : contents.aitems())
-        if (item.isStream()) draw(item, resources, false);
-    }
-    QPDFObjectHandle annots = page.getKey("/Annots");
-    if (!annots.isArray()) return;
-    for (auto annot : annots.aitems()) {
-      if (!annot.isDictionary()) continue;
-      QPDFObjectHandle ap = annot.getKey("/AP");
-      if (ap.isDictionary()) {
-        for (auto [key, shown] : ap.ditems()) {
-          if (shown.isStream()) {
-            draw(shown, resources, true);
-          } else if (shown.isDictionary()) {
-            for (auto [state, stream] : shown.ditems())
-              if (stream.isStream()) draw(stream, resources, true);
-          }
-        }
-      }
-      QPDFObjectHandle mk = annot.getKey("/MK");
-      if (mk.isDictionary())
-        for (const char* icon : {"/I", "/RI", "/IX"})
-          if (mk.getKey(icon).isStream()) draw(mk.getKey(icon), resources, true);
-    }
-  }
-
-  // Reads what was listed, and what that draws, until nothing is left.
-  void walk() {
-    while (!todo_.empty()) {
-      Drawn next = std::move(todo_.back());
-      todo_.pop_back();
-      read(next);
-    }
+    for (auto& drawer : DrawingReader::top(page, resources)) draw(drawer, resources);
   }
 
  private:
-  // A stream drawn with `resources` in force.
-  struct Drawn {
-    QPDFObjectHandle stream;
-    QPDFObjectHandle resources;
-  };
-
-  // `form`: the stream's own resources, when it has them, stand instead.
-  void draw(QPDFObjectHandle stream, QPDFObjectHandle resources, bool form) {
-    if (form) {
-      QPDFObjectHandle own = stream.getDict().getKey("/Resources");
-      if (own.isDictionary()) resources = own;
-    }
-    // Each stream once for each dictionary it draws with.
-    auto& with = seen_[stream.getObjGen()];
-    for (auto r : with)
-      if (r.isSameObjectAs(resources)) return;
-    with.push_back(resources);
-    todo_.push_back({stream, resources});
+  Prunable* unit(QPDFObjectHandle dict) {
+    if (!dict.isIndirect()) return nullptr;
+    auto found = prunable_.find(dict.getObjGen());
+    return found == prunable_.end() ? nullptr : &found->second;
   }
 
-  void read(Drawn drawn) {
-    QPDFObjectHandle resources = drawn.resources;
-    if (!resources.isDictionary()) return;
-    Prunable* pruned = nullptr;
-    if (resources.isIndirect()) {
-      auto found = prunable_.find(resources.getObjGen());
-      if (found != prunable_.end()) pruned = &found->second;
-    }
-    // The names read where the dictionary may lose some; elsewhere all it lists is followed.
-    std::unordered_set<std::string> names;
-    bool known = false;
-    if (pruned && !pruned->keepAll) {
-      try {
-        auto data = drawn.stream.getStreamData(qpdf_dl_generalized);
-        namesIn(std::string_view(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), names);
-        pruned->used.insert(names.begin(), names.end());
-        known = true;
-      } catch (const std::exception&) {
-        pruned->keepAll = true;  // what it draws with is not known: it keeps everything
+  // What of `resources` may lose entries, the dictionary itself first.
+  std::vector<Prunable*> unitsOf(QPDFObjectHandle resources) {
+    std::vector<Prunable*> units;
+    if (Prunable* whole = unit(resources); whole && !whole->kind) units.push_back(whole);
+    for (Named kind : kPrunedKinds)
+      if (Prunable* part = unit(resources.getKey(resourceKey(kind))); part && part->kind == kind) {
+        units.push_back(part);
+        if (std::none_of(part->holders.begin(), part->holders.end(),
+                         [&](QPDFObjectHandle h) { return h.isSameObjectAs(resources); }))
+          part->holders.push_back(resources);
       }
-    }
-    auto follows = [&](const std::string& key) { return !known || names.count(key) > 0; };
-    QPDFObjectHandle xobjects = resources.getKey("/XObject");
-    if (xobjects.isDictionary())
-      for (auto [key, x] : xobjects.ditems())
-        if (follows(key) && x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Form"))
-          draw(x, resources, true);
-    QPDFObjectHandle patterns = resources.getKey("/Pattern");
-    if (patterns.isDictionary())
-      for (auto [key, p] : patterns.ditems())
-        if (follows(key) && p.isStream()) draw(p, resources, true);
-    QPDFObjectHandle fonts = resources.getKey("/Font");
-    if (!fonts.isDictionary()) return;
-    for (auto [key, f] : fonts.ditems()) {
-      if (!follows(key) || !f.isDictionary() || !f.getKey("/Subtype").isNameAndEquals("/Type3")) continue;
-      QPDFObjectHandle own = f.getKey("/Resources");
-      QPDFObjectHandle glyphs = f.getKey("/CharProcs");
-      if (!glyphs.isDictionary()) continue;
-      for (auto [glyph, proc] : glyphs.ditems())
-        if (proc.isStream()) draw(proc, own.isDictionary() ? own : resources, false);
+    return units;
+  }
+
+  // Reads what `top` draws, and what that draws, until nothing is left: each drawer once for
+  // each dictionary it draws with.
+  void draw(const Drawer& top, QPDFObjectHandle pageResources) {
+    std::vector<Drawer> todo{top};
+    while (!todo.empty()) {
+      Drawer next = std::move(todo.back());
+      todo.pop_back();
+      QPDFObjectHandle resources = next.resources;
+      if (!resources.isDictionary()) continue;
+      if (next.object.isIndirect()) {
+        auto& with = seen_[next.object.getObjGen()];
+        if (std::any_of(with.begin(), with.end(), [&](QPDFObjectHandle r) { return r.isSameObjectAs(resources); }))
+          continue;
+        with.push_back(resources);
+      }
+      const std::vector<Prunable*> units = unitsOf(resources);
+      std::vector<Drawer> below;
+      // The names read where the dictionary may lose some; elsewhere all it lists is followed.
+      if (units.empty()) {
+        below = DrawingReader::listed(resources, pageResources);
+      } else {
+        const NamesUsed used = drawing_.names(next);
+        for (Prunable* u : units) {
+          if (!used.readable) u->keepAll = true;  // what it draws with is not known: it keeps everything
+          for (const auto& [kind, name] : used.names)
+            if (!u->kind || u->kind == kind) u->used[kind].insert(name);
+        }
+        below = used.readable ? drawing_.below(next, pageResources) : DrawingReader::listed(resources, pageResources);
+      }
+      todo.insert(todo.end(), below.begin(), below.end());
     }
   }
 
   std::map<QPDFObjGen, Prunable>& prunable_;
-  std::vector<Drawn> todo_;
+  DrawingReader& drawing_;
   std::map<QPDFObjGen, std::vector<QPDFObjectHandle>> seen_;
 };
+
+// What `kind` of `listed` keeps: the names used, and those used without being named; none when
+// nothing goes.
+std::optional<std::map<std::string, QPDFObjectHandle>> leftOf(QPDFObjectHandle listed, Named kind, const Prunable& p) {
+  std::map<std::string, QPDFObjectHandle> left;
+  bool dropped = false;
+  auto used = p.used.find(kind);
+  for (auto [key, value] : listed.ditems()) {
+    if ((used != p.used.end() && used->second.count(key)) || usedUnnamed(kind, key)) left.emplace(key, value);
+    else dropped = true;
+  }
+  if (!dropped) return std::nullopt;
+  return left;
+}
 
 }  // namespace
 
@@ -179,15 +121,22 @@ void PdfEngine::Impl::leaveOutUnusedResources() {
   std::map<QPDF*, std::set<QPDFObjGen>> copied;
   for (const auto& w : wholePages)
     if (kept.count(w.outPage.getObjGen())) copied[w.src].insert(w.srcPage);
-  // Input resource dictionaries that pages copied and pages left out both use.
+  // Input resource dictionaries, and sub-dictionaries of them, that pages copied and pages
+  // left out both use.
   std::set<std::pair<QPDF*, QPDFObjGen>> shared;
   for (auto& [src, in] : copied) {
     std::map<QPDFObjGen, std::pair<bool, bool>> uses;  // dictionary -> (copied, left out)
+    auto note = [&](QPDFObjectHandle dict, bool copiedPage) {
+      if (!dict.isIndirect() || !dict.isDictionary()) return;
+      auto& use = uses[dict.getObjGen()];
+      (copiedPage ? use.first : use.second) = true;
+    };
     for (auto p : src->getAllPages()) {
       QPDFObjectHandle res = p.getKey("/Resources");
-      if (!res.isIndirect() || !res.isDictionary()) continue;
-      auto& use = uses[res.getObjGen()];
-      (in.count(p.getObjGen()) ? use.first : use.second) = true;
+      const bool copiedPage = in.count(p.getObjGen()) > 0;
+      note(res, copiedPage);
+      if (res.isDictionary())
+        for (Named kind : kPrunedKinds) note(res.getKey(resourceKey(kind)), copiedPage);
     }
     for (const auto& [res, use] : uses)
       if (use.first && use.second) shared.emplace(src, res);
@@ -198,28 +147,44 @@ void PdfEngine::Impl::leaveOutUnusedResources() {
   for (auto w : wholePages) {
     if (!kept.count(w.outPage.getObjGen())) continue;
     QPDFObjectHandle in = w.src->getObjectByObjGen(w.srcPage).getKey("/Resources");
-    if (!in.isIndirect() || !shared.count({w.src, in.getObjGen()})) continue;
     QPDFObjectHandle out = w.outPage.getKey("/Resources");
-    if (out.isIndirect() && out.isDictionary()) prunable.try_emplace(out.getObjGen(), Prunable{out, {}, false});
+    if (!in.isDictionary() || !out.isDictionary()) continue;
+    if (in.isIndirect() && shared.count({w.src, in.getObjGen()}) && out.isIndirect())
+      prunable.try_emplace(out.getObjGen(), Prunable{out, std::nullopt, {}, false, {}});
+    for (Named kind : kPrunedKinds) {
+      QPDFObjectHandle inPart = in.getKey(resourceKey(kind)), outPart = out.getKey(resourceKey(kind));
+      if (inPart.isIndirect() && shared.count({w.src, inPart.getObjGen()}) && outPart.isIndirect() &&
+          outPart.isDictionary())
+        prunable.try_emplace(outPart.getObjGen(), Prunable{outPart, kind, {}, false, {}});
+    }
   }
   if (prunable.empty()) return;
   // Whatever draws with them, from any page of the output.
-  UsedResources used(prunable);
+  DrawingReader drawing(DrawingReader::libraryDecode);
+  UsedResources used(prunable, drawing);
   for (auto p : outPages) used.page(p);
-  used.walk();
   for (auto& [og, p] : prunable) {
-    if (p.keepAll) continue;
-    for (const char* kind : kPrunedKinds) {
-      QPDFObjectHandle listed = p.resources.getKey(kind);
+    if (p.keepAll || p.kind) continue;
+    for (Named kind : kPrunedKinds) {
+      QPDFObjectHandle listed = p.dict.getKey(resourceKey(kind));
       if (!listed.isDictionary()) continue;
-      std::map<std::string, QPDFObjectHandle> left;
-      bool dropped = false;
-      for (auto [key, value] : listed.ditems()) {
-        if (p.used.count(key) || usedUnnamed(kind, key)) left.emplace(key, value);
-        else dropped = true;
-      }
       // A dictionary of its own: the one listed may serve other resources too.
-      if (dropped) p.resources.replaceKey(kind, QPDFObjectHandle::newDictionary(left));
+      if (auto left = leftOf(listed, kind, p))
+        p.dict.replaceKey(resourceKey(kind), QPDFObjectHandle::newDictionary(*left));
+    }
+  }
+  // A shared sub-dictionary: one copy of what is left, for every dictionary that drew with it
+  // (one that lists it for something else keeps it whole).
+  for (auto& [og, p] : prunable) {
+    if (p.keepAll || !p.kind) continue;
+    auto left = leftOf(p.dict, *p.kind, p);
+    if (!left) continue;
+    QPDFObjectHandle pruned = doc->makeIndirectObject(QPDFObjectHandle::newDictionary(*left));
+    for (auto holder : p.holders) {
+      Prunable* whole =
+          holder.isIndirect() && prunable.count(holder.getObjGen()) ? &prunable[holder.getObjGen()] : nullptr;
+      if (whole && !whole->kind && !whole->keepAll) continue;  // pruned as a whole above
+      if (holder.getKey(resourceKey(*p.kind)).isSameObjectAs(p.dict)) holder.replaceKey(resourceKey(*p.kind), pruned);
     }
   }
 }

@@ -221,6 +221,38 @@ TEST_F(PageWriter, DamagedInputsAreRefusedOrWrittenClean) {
   }
 }
 
+// A page tree node whose /Resources is a reference to an object the file lacks (the root's are
+// real): odd pages read page 1 first, reverse reads it last, after whole-page copies of the
+// pages beside it; both refuse the job with the same words and write nothing.
+TEST_F(PageWriter, ALostInheritedDictionaryIsOneVerdictWhicheverPageComesFirst) {
+  const std::string page = "<< /Type /Page /MediaBox [0 0 300 300] /Contents 20 0 R ";
+  const std::string square = "0 0 1 rg 20 20 100 100 re f";
+  const std::string input = dir.file("in.pdf");
+  ASSERT_TRUE(
+      writeFile(input, enginetest::rawPdf({
+                           {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                           {2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 4 /Resources << /ProcSet [/PDF] >> >>"},
+                           {3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 /Resources 30 0 R >>"},
+                           {4, page + "/Parent 3 0 R >>"},
+                           {5, "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 7 0 R 8 0 R] /Count 3 >>"},
+                           {6, page + "/Parent 5 0 R >>"},
+                           {7, page + "/Parent 5 0 R >>"},
+                           {8, page + "/Parent 5 0 R >>"},
+                           {20, enginetest::streamObject(std::to_string(square.size()), square)},
+                           {31, "null"},
+                       })));
+  const std::vector<std::string> before = namesIn(dir.path());
+  for (char code : {'o', 'r'}) {
+    SCOPED_TRACE(code);
+    ui.clearRecords();
+    EXPECT_FALSE(select(input, code, ""));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find("in.pdf is damaged (page 1's resources is missing)"), std::string::npos)
+        << ui.messages[0];
+    EXPECT_EQ(namesIn(dir.path()), before);
+  }
+}
+
 // Fields nested deeper than any form: split into files refuses the job with one message and
 // leaves no folder and no part of one, an earlier split of it kept as it was.
 TEST_F(PageWriter, SplitRefusesFieldsNestedDeeperThanAnyForm) {
