@@ -316,6 +316,94 @@ TEST(EngineContentCheck, WhatAPageDrawsFromASharedDictionaryThatTheFileLacksIsIt
     }
 }
 
+// What the library says as it first reads a page's content is that page's, whether the read
+// was the page's own check or a read ahead of it for the threads: an object of page 5's
+// content that nothing but that read meets is overwritten where it stands (the stream's
+// length, or the stream itself). The page is refused with the same words with threads and
+// without, the pages before it pass, and every step after the refusal refuses alike.
+TEST(EngineContentCheck, WhatReadingAheadMetIsToldWithThePageItWasReadFor) {
+  constexpr int kPages = 7;
+  std::map<int, std::string> objects = {{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+  std::string kids;
+  for (int p = 1; p <= kPages; ++p) {
+    const int page = 2 + p, content = 20 + p;
+    kids += std::to_string(page) + " 0 R ";
+    objects[page] =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 840] /Contents " + std::to_string(content) + " 0 R >>";
+    const std::string data = deflated(drawing(p, 120000));
+    ASSERT_GE(data.size(), CheckPool::kWorthAThread);
+    objects[content] = "<< /Filter /FlateDecode /Length " +
+                       (p == 5 ? std::string("50 0 R") : std::to_string(data.size())) + " >>\nstream\n" + data +
+                       "\nendstream";
+    if (p == 5) objects[50] = std::to_string(data.size());
+  }
+  objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+  const std::string clean = rawPdf(objects);
+  struct Case {
+    const char* overwritten;
+    const char* refusal;
+  } cases[] = {
+      {"\n50 0 obj", "in.pdf is damaged (object 50 0 of page 5 is missing)"},
+      {"\n25 0 obj", "in.pdf is damaged (page 5's content is missing)"},
+  };
+  std::vector<int> forward;
+  for (int p = 1; p <= kPages; ++p) forward.push_back(p);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.overwritten + 1);
+    std::string bytes = clean;
+    const std::size_t at = bytes.find(c.overwritten) + 1;
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+              bytes.begin() + static_cast<std::ptrdiff_t>(bytes.find("endobj", at) + 6), '\0');
+    TempDir dir;
+    const std::string in = dir.file("in.pdf");
+    ASSERT_TRUE(writeFile(in, bytes));
+    for (bool whole : {true, false}) {
+      SCOPED_TRACE(whole ? "copied whole" : "placed");
+      const Imported alone = importAll(in, forward, whole, 1);
+      const std::string refused = c.refusal;
+      EXPECT_EQ(alone.steps, (std::vector<std::string>{"1:ok", "2:ok", "3:ok", "4:ok", "5:" + refused, "6:" + refused,
+                                                       "7:" + refused}));
+      EXPECT_EQ(importAll(in, forward, whole, 4).steps, alone.steps);
+    }
+  }
+}
+
+// An object only the copy of a page reads (its font's program) overwritten where it stands:
+// placing the page and copying it whole refuse it at once, naming the object and the page, not
+// the write of the output.
+TEST(EngineContentCheck, WhatOnlyTheCopyReadsIsDamageOfTheImport) {
+  const std::string text = "BT /F1 12 Tf 20 20 Td (x) Tj ET", font = "not a font program, never read";
+  std::string bytes = rawPdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3,
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+       ">> >>"},
+      {4, streamObject(std::to_string(text.size()), text)},
+      {5,
+       "<< /Type /Font /Subtype /TrueType /BaseFont /Plv /FirstChar 120 /LastChar 120 /Widths [500] "
+       "/FontDescriptor 6 0 R >>"},
+      {6,
+       "<< /Type /FontDescriptor /FontName /Plv /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 800 "
+       "/Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>"},
+      {7, streamObject(std::to_string(font.size()), font)},
+  });
+  const std::size_t at = bytes.find("\n7 0 obj") + 1;
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+            bytes.begin() + static_cast<std::ptrdiff_t>(bytes.find("endobj", at) + 6), '\0');
+  TempDir dir;
+  const std::string in = dir.file("in.pdf");
+  ASSERT_TRUE(writeFile(in, bytes));
+  for (bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "copied whole" : "placed");
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(""));
+    ASSERT_GE(engine.OpenImportFile(in), 0) << engine.LastError();
+    EXPECT_LT(whole ? engine.ImportPDFPage(1) : engine.ImportPage(1), 0);
+    EXPECT_EQ(engine.LastError(), "in.pdf is damaged (object 7 0 of page 1 is missing)");
+  }
+}
+
 // A predictor whose row the data could never fill, or that is beyond any page's content, is
 // damaged content: the library would allocate rows of that size before it decodes anything
 // (a 12 KB file took a gigabyte). Rows a stream can fill still decode.

@@ -186,6 +186,17 @@ TEST(EngineNesting, WhatTheLibraryWouldCopyTooDeepIsRefused) {
     EXPECT_LT(engine.GetInPageGray(2), 0);
     EXPECT_EQ(engine.LastError(), refusal);
   }
+  {
+    // A chain in the form's own resources, which the library's form helper copies into the
+    // output's form with every page copied whole.
+    const std::string in = dir.file("chain.pdf");
+    ASSERT_TRUE(writeFile(in, withReferenceChain(readFile(plain), 6 * kMaxCopyLevels, true, true)));
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+    ASSERT_GE(engine.OpenImportFile(in), 0) << engine.LastError();
+    EXPECT_LT(engine.ImportPDFPage(1), 0);
+    EXPECT_EQ(engine.LastError(), "chain.pdf is damaged (its objects nest more than 10000 levels deep)");
+  }
   // Half as deep, every copy is made.
   const std::string in = dir.file("half.pdf");
   ASSERT_TRUE(writeFile(in, withReferenceChain(readFile(plain), kMaxCopyLevels / 2, true)));

@@ -490,7 +490,7 @@ std::string withDeepPageTree(const std::string& pdf, int levels) {
   return withObjects(pdf, objects);
 }
 
-std::string withReferenceChain(const std::string& pdf, int links, bool form) {
+std::string withReferenceChain(const std::string& pdf, int links, bool form, bool inFormResources) {
   PageOne one = pageOne(pdf);
   const int first = one.free;
   std::vector<std::pair<int, std::string>> objects;
@@ -498,11 +498,23 @@ std::string withReferenceChain(const std::string& pdf, int links, bool form) {
   for (int link = 1; link <= links; ++link)
     objects.emplace_back(first + link - 1,
                          link < links ? "<< /Next " + ref(first + link) + " >>" : std::string("<< /End true >>"));
-  const std::string resources = dictText(one.resources, {{"/Properties", "<< /PlvLink " + ref(first) + " >>"}});
-  objects.emplace_back(one.page.getObj(), dictText(one.pageDict, {{"/Resources", resources}}));
-  if (form) {
+  const std::string link = "<< /PlvLink " + ref(first) + " >>";
+  // In the form's resources, page 1 holds the form's one field: the form helper copies the
+  // resources with the fields of the pages copied.
+  const int field = first + links;
+  if (inFormResources) {
+    objects.emplace_back(field, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /Rect [10 10 60 30] /P " +
+                                    ref(one.page.getObj()) + " >>");
+    objects.emplace_back(one.page.getObj(), dictText(one.pageDict, {{"/Annots", "[" + ref(field) + "]"}}));
+  } else {
+    objects.emplace_back(one.page.getObj(),
+                         dictText(one.pageDict, {{"/Resources", dictText(one.resources, {{"/Properties", link}})}}));
+  }
+  if (form || inFormResources) {
     QPDFObjectHandle catalog = one.q->getRoot();
-    objects.emplace_back(catalog.getObjectID(), dictText(catalog, {{"/AcroForm", "<< /Fields [] >>"}}));
+    const std::string acroForm = inFormResources ? "<< /Fields [" + ref(field) + "] /DR << /Font " + link + " >> >>"
+                                                 : std::string("<< /Fields [] >>");
+    objects.emplace_back(catalog.getObjectID(), dictText(catalog, {{"/AcroForm", acroForm}}));
   }
   return withObjects(pdf, objects);
 }

@@ -133,8 +133,9 @@ constexpr int kMaxCopyLevels = 10000;
 std::string withDeepPageTree(const std::string& pdf, int levels);
 
 // `pdf` with page 1's resources leading to a chain of `links` dictionaries, each holding the
-// next; with `form`, the catalog holds an (empty) form.
-std::string withReferenceChain(const std::string& pdf, int links, bool form);
+// next; with `form`, the catalog holds an (empty) form. With `inFormResources`, the chain hangs
+// from that form's resources (/DR) instead, and page 1 holds the form's one field.
+std::string withReferenceChain(const std::string& pdf, int links, bool form, bool inFormResources = false);
 
 // A manual of `pages` pages typeset by groff (-ms, its PDF device): a title, then a section
 // of text on each page; false when groff is missing or fails.

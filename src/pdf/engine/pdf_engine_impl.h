@@ -106,7 +106,7 @@ struct PendingLink {
 // (dropDocument). Members are destroyed in reverse: what refers to the document first, then
 // the document, then the inputs closed while it lived, whose streams it may still read.
 struct OutputDocument {
-  // Import files closed while the output document may still read from them, and theirs
+  // Import files closed while the output document may still read from them, and their
   // sources, by name.
   std::vector<std::unique_ptr<QPDF>> retired;
   std::vector<std::pair<std::string, std::shared_ptr<WindowedFileSource>>> retiredSources;
