@@ -371,7 +371,7 @@ std::vector<Drawer> DrawingReader::top(QPDFObjectHandle page, QPDFObjectHandle p
 }
 
 bool DrawingReader::libraryDecode(QPDFObjectHandle stream, std::string& out) {
-  auto data = stream.getStreamData(qpdf_dl_generalized);
+  auto data = stream.getStreamData(qpdf_dl_specialized);
   out.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
   return true;
 }
