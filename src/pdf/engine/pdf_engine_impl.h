@@ -362,9 +362,11 @@ struct PdfEngine::Impl {
   int colorSpace = DeviceRGB;
   bool transparency = false;
   // What the engine drew that a PDF/X or PDF/A claim of a source may not allow
-  // (pdf_engine_claims.cpp): transparency, and colours, which are always DeviceCMYK.
+  // (pdf_engine_claims.cpp): transparency, colours, which are always DeviceCMYK, and glyph 0
+  // (.notdef), which text shows for a character no installed font has.
   bool drewTransparency = false;
   bool drewCmyk = false;
+  bool drewNotdef = false;
   std::optional<bool> compact;  // written in object streams, decided once per output
   std::function<void(int)> writeProgress;
 
@@ -682,6 +684,7 @@ struct PdfEngine::Impl {
     transparency = false;
     drewTransparency = false;
     drewCmyk = false;
+    drewNotdef = false;
     compact.reset();
     minVersion = "1.3";
     // What an import file gave the old document says nothing about the next one.
