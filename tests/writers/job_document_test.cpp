@@ -456,6 +456,8 @@ class DeviceColours : public QPDFObjectHandle::ParserCallbacks {
   std::string last_;
 };
 
+std::map<int, std::set<unsigned>> shownCids(QPDF& q);
+
 // The rules of the claim `path` makes that it breaks, read from the file.
 std::vector<std::string> claimBroken(const std::string& path, const Claimed& c) {
   std::vector<std::string> broken;
@@ -466,7 +468,7 @@ std::vector<std::string> claimBroken(const std::string& path, const Claimed& c) 
   if (early) allowed = c.pdfx.find(":2003") != std::string::npos ? "1.4" : "1.3";
   else if (c.pdfx.starts_with("PDF/X-4")) allowed = "1.6";
   if (c.pdfa == "1") allowed = std::min<std::string>(allowed, "1.4");
-  else if (!c.pdfa.empty()) allowed = std::min<std::string>(allowed, "1.7");
+  else if (!c.pdfa.empty() && c.pdfa != "4") allowed = std::min<std::string>(allowed, "1.7");
   const std::string header = readFile(path).substr(5, 3);
   if (header > allowed) broken.push_back("written as " + header);
   if (!c.pdfx.empty()) {
@@ -524,6 +526,10 @@ std::vector<std::string> claimBroken(const std::string& path, const Claimed& c) 
            o.getKey("/Subtype").isNameAndEquals("/CIDFontType2")) &&
           text(o.getKey("/BaseFont")).find('+') == 6 && !at(o, {"/FontDescriptor", "/CIDSet"}).isStream())
         broken.push_back("a CID font subset without CIDSet");
+  // PDF/A-2 on, level A or U and PDF/UA: no text shows glyph 0 (.notdef).
+  if (c.pdfa == "2" || c.pdfa == "3" || c.pdfa == "4" || c.level == "A" || c.level == "U" || !c.pdfua.empty())
+    for (const auto& [font, cids] : shownCids(q))
+      if (cids.count(0)) broken.push_back("the .notdef glyph shown");
   return broken;
 }
 
@@ -626,6 +632,15 @@ std::vector<std::string> cidSetFaults(const std::string& path) {
                        ::testing::PrintToString(want));
   }
   return faults;
+}
+
+// Whether the text of `path`'s pages shows CID 0 (.notdef) of a CID font.
+bool showsNotdef(const std::string& path) {
+  QPDF q;
+  q.processFile(path.c_str());
+  for (const auto& [font, cids] : shownCids(q))
+    if (cids.count(0)) return true;
+  return false;
 }
 
 std::string headerOf(const std::string& path) { return readFile(path).substr(0, 8); }
@@ -1373,6 +1388,12 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
     j.tagged = true;
     j.objectStreams = true;
   });
+  const std::string a2b = claimed("a2b", [&](ClaimedJob& j) {
+    j.version = "1.7";
+    j.claim = pdfaid("2", "B");
+    j.intent = "/GTS_PDFA1";
+    j.box = "";
+  });
   const std::string a3b = claimed("a3b", [&](ClaimedJob& j) {
     j.version = "1.5";
     j.info = "/GTS_PDFA1Version (PDF/A-3b:2012)";
@@ -1421,6 +1442,7 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
       {"PDF/A-1b, grey", grey, a1b, false, false},
       {"PDF/A-1b, a prefix of its own", prefixed, made().a, true, false},
       {"LibreOffice PDF/A-1a", a1a, a1b, true, false, true, Claimed{"", "1", "B", "", "PDF/A-1b:2005"}},
+      {"PDF/A-2b, CMYK", a2b, made().a, true, true},
       {"PDF/A-2u in object streams", a2u, made().a, true, true},
       {"LibreOffice PDF/UA-1 on PDF/A-2a", ua, a2u, true, true, true, Claimed{"", "2", "U", "", ""}},
       {"pdfTeX PDF/A-3b, sRGB", a3b, made().a, false, false},
@@ -1444,8 +1466,11 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
   ASSERT_TRUE(FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(newer.c_str())));
   ASSERT_TRUE(resolveFontFace("Claim Test Sans", false, false));
   ASSERT_EQ(resolveFontFace("Claim Test Sans", false, false)->file, newer);
-  auto stamp = [](bool defaults, const std::string& font = "") {
-    return [defaults, font](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
+  // A character no installed font has, which the stamp shows as glyph 0 (.notdef).
+  const std::string unfound = "\xF4\x8F\xBF\xBD";  // U+10FFFD, private use
+  ASSERT_FALSE(resolveFallbackFace(0x10FFFD, false, false));
+  auto stamp = [](bool defaults, const std::string& font = "", const std::string& prefix = "") {
+    return [defaults, font, prefix](const Inputs& in, PdfEngine& pdf, ScriptedPrompter& ui) {
       textstamp::StampSettings s = bench::stamp_settings(in.first);
       if (defaults) {
         s = textstamp::StampSettings{};
@@ -1454,13 +1479,15 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
         s.p_x = s.p_y = "20";
       }
       if (!font.empty()) s.font_name = font;
+      if (!prefix.empty()) s.prefix_text = prefix;
       common::Path out;
       return one(textstamp::write_text(s, pdf, ui, Progress::none(), out), out);
     };
   };
   // Where a claim that holds stays: through pages copied as they are, under the stamp (opaque,
-  // at 50 %, or opaque in a font of PDF 1.6 where the claim allows that), or nowhere.
-  enum class Keeps { Whole, Opaque, Transparent, Newer, Never };
+  // at 50 %, opaque in a font of PDF 1.6 where the claim allows that, or opaque showing .notdef
+  // where the claim allows that), or nowhere.
+  enum class Keeps { Whole, Opaque, Transparent, Newer, Notdef, Never };
   struct Case {
     std::string name;
     ::Run run;
@@ -1478,6 +1505,8 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
       // At 50 % it is transparent, which PDF/X-4 and PDF/A-2 allow.
       {"stamp (50 %)", stamp(false), true, "1.4", Keeps::Transparent, true},
       {"stamp (OpenType)", stamp(true, "Claim Test Sans"), true, "1.6", Keeps::Newer, true},
+      // A character no font has is drawn as .notdef, which PDF/A-2 on and PDF/UA forbid.
+      {"stamp (a character no font has)", stamp(true, "", unfound + " Page "), true, "", Keeps::Notdef, true},
       {"combine, like", byName("combine").run, true, "", Keeps::Whole},
       {"combine, unlike", byName("combine").run, false, "", Keeps::Never},
       {"interleave, like", byName("interleave").run, true, "", Keeps::Whole},
@@ -1506,9 +1535,11 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
       const Claimed claimedIn = claimedBy(in);
       const bool allows16 =
           !claimedIn.pdfx.starts_with("PDF/X-1") && !claimedIn.pdfx.starts_with("PDF/X-3") && claimedIn.pdfa != "1";
+      const bool allowsNotdef = claimedIn.pdfa.empty() || claimedIn.pdfa == "1";
       const bool keeps = job.keeps && (c.keeps == Keeps::Whole || (c.keeps == Keeps::Opaque && job.opaque) ||
                                        (c.keeps == Keeps::Transparent && job.transparent) ||
-                                       (c.keeps == Keeps::Newer && job.opaque && allows16));
+                                       (c.keeps == Keeps::Newer && job.opaque && allows16) ||
+                                       (c.keeps == Keeps::Notdef && job.opaque && allowsNotdef));
       for (const std::string& out : outs) {
         std::string report;
         EXPECT_TRUE(qpdfCheck(out, &report)) << report;
@@ -1522,9 +1553,11 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
           const std::set<std::string> had = graphicsStates(job.path);
           for (const std::string& state : graphicsStates(out)) EXPECT_TRUE(had.count(state)) << state;
         }
-        // The stamp's font lists the CIDs it shows, claim or not.
+        // The stamp's font lists the CIDs it shows, claim or not; it shows .notdef for the
+        // character no font has alone.
         if (c.stamps) {
           EXPECT_EQ(cidSetFaults(out), std::vector<std::string>{});
+          EXPECT_EQ(showsNotdef(out), c.keeps == Keeps::Notdef);
         }
         if (!keeps) {
           EXPECT_FALSE(claim.any()) << ::testing::PrintToString(claim);
@@ -1605,8 +1638,9 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
 
   // The tagged jobs and the PDF/A-1b one as other writers rewrite them (MuPDF keeps their packet
   // and tags as they were, in object streams; Ghostscript and cairo write their own): reversed,
-  // a job that still meets its claim keeps it, and stamped, it keeps only a claim it meets; never
-  // level A or PDF/UA; the stamp's font lists the CIDs it shows.
+  // a job that still meets its claim keeps it, and stamped (with plain text, or with a character
+  // no font has), it keeps only a claim it meets; never level A or PDF/UA; the stamp's font lists
+  // the CIDs it shows.
   for (const OtherWriter& writer : otherWriters()) {
     SCOPED_TRACE(writer.name);
     for (const auto& [name, path] :
@@ -1619,11 +1653,14 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
       }
       const Claimed before = claimedBy(readDocument(job));
       const bool holds = before.any() && claimBroken(job, Claimed{before.pdfx, before.pdfa, "B", "", ""}).empty();
-      for (bool stamped : {false, true}) {
-        SCOPED_TRACE(stamped ? "stamp" : "reverse");
+      for (const auto& [how, notdef] : {std::pair{"reverse", false}, std::pair{"stamp", false},
+                                        std::pair{"stamp, a character no font has", true}}) {
+        SCOPED_TRACE(how);
+        const bool stamped = std::string(how) != "reverse";
         PdfEngine pdf;
         ScriptedPrompter ui;
-        const std::vector<std::string> outs = (stamped ? stamp(true) : byName("reverse").run)({job, job}, pdf, ui);
+        const std::vector<std::string> outs =
+            (stamped ? stamp(true, "", notdef ? unfound + " Page " : "") : byName("reverse").run)({job, job}, pdf, ui);
         ASSERT_EQ(outs.size(), 1u) << ::testing::PrintToString(ui.messages);
         std::string report;
         EXPECT_TRUE(qpdfCheck(outs[0], &report)) << report;
@@ -1638,9 +1675,49 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
         }
         if (stamped) {
           EXPECT_EQ(cidSetFaults(outs[0]), std::vector<std::string>{});
+          EXPECT_EQ(showsNotdef(outs[0]), notdef);
         }
         fs::remove(outs[0]);
       }
+    }
+  }
+}
+
+// One engine stamps a PDF/A-2b, A-3b and A-4 job twice each: with a character no installed font
+// has, which shows .notdef, the output claims nothing; then with plain text, the next output
+// keeps the claim.
+TEST(JobClaims, TheMissingGlyphBreaksTheClaimOfItsOwnOutputAlone) {
+  TempDir dir;
+  ASSERT_FALSE(resolveFallbackFace(0x10FFFD, false, false));
+  for (const auto& [part, level] : {std::pair{"2", "B"}, std::pair{"3", "B"}, std::pair{"4", ""}}) {
+    SCOPED_TRACE(std::string("PDF/A-") + part + level);
+    // PDF/A-4 is PDF 2.0 and names no level but its revision.
+    const bool a4 = std::string(part) == "4";
+    ClaimedJob job;
+    job.version = a4 ? "2.0" : "1.7";
+    job.claim = std::string("<rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/' ") +
+                "pdfaid:part='" + part + "' " +
+                (a4 ? std::string("pdfaid:rev='2020'") : std::string("pdfaid:conformance='") + level + "'") + "/>";
+    job.intent = "/GTS_PDFA1";
+    job.box = "";
+    const std::string in = writeClaimedPdf(dir.subdir(std::string("a") + part) + "/job.pdf", job);
+    ASSERT_EQ(claimedBy(readDocument(in)), (Claimed{"", part, level, "", ""}));
+    PdfEngine pdf;
+    for (const auto& [prefix, keeps] :
+         {std::pair<std::string, bool>{"\xF4\x8F\xBF\xBD Page ", false}, {"Page ", true}}) {
+      SCOPED_TRACE(keeps ? "plain text" : "a character no font has (U+10FFFD)");
+      textstamp::StampSettings s;
+      s.input = in;
+      s.pg_no = "All";
+      s.p_x = s.p_y = "20";
+      s.prefix_text = prefix;
+      ScriptedPrompter ui;
+      ui.defaultAnswer = true;
+      common::Path out;
+      ASSERT_TRUE(textstamp::write_text(s, pdf, ui, Progress::none(), out)) << ::testing::PrintToString(ui.messages);
+      const Claimed claim = claimedBy(readDocument(out.string()));
+      EXPECT_EQ(claim, (keeps ? Claimed{"", part, level, "", ""} : Claimed{}));
+      EXPECT_EQ(claimBroken(out.string(), claim), std::vector<std::string>{});
     }
   }
 }

@@ -387,11 +387,14 @@ void PdfEngine::Impl::settleClaim() {
       for (QPDFObjectHandle embedded : fonts->embedded())
         for (QPDFObjectHandle cid : embedded.getKey("/DescendantFonts").aitems())
           if (!cid.getKey("/FontDescriptor").getKey("/CIDSet").isStream()) met = false;
+    // PDF/A-2 on and PDF/UA forbid showing glyph 0 (.notdef), which the engine's text shows for a
+    // character no installed font has; a PDF/A-1 claim keeps at most level B, whose rules allow it.
+    if (drewNotdef && !claim.pdfa.empty() && claim.pdfa != "1") met = false;
     // Level A and PDF/UA need the tagged structure, which no output keeps: level A goes to the
     // level whose rules remain (B, or U where there is one: the engine's text maps to Unicode).
     const bool tags = tagged(root);
-    if (met && claim.level == "A" && !tags) level = claim.pdfa == "1" ? "B" : "U";
-    accessible = met && !claim.pdfua.empty() && tags;
+    if (met && claim.level == "A" && (!tags || drewNotdef)) level = claim.pdfa == "1" ? "B" : "U";
+    accessible = met && !claim.pdfua.empty() && tags && !drewNotdef;
     // PDF/X: every page trimmed; pages of the engine's own are trimmed to their media box.
     if (met && !claim.pdfx.empty()) {
       std::set<QPDFObjGen> copied;

@@ -121,9 +121,11 @@ struct OutputDocument {
   int colorSpace = PdfEngine::DeviceRGB;
   bool transparency = false;
   // What the engine drew that a PDF/X or PDF/A claim of a source may not allow
-  // (pdf_engine_claims.cpp): transparency, and colours, which are always DeviceCMYK.
+  // (pdf_engine_claims.cpp): transparency, colours, which are always DeviceCMYK, and glyph 0
+  // (.notdef), which text shows for a character no installed font has.
   bool drewTransparency = false;
   bool drewCmyk = false;
+  bool drewNotdef = false;
   std::optional<bool> compact;  // written in object streams, decided once per output
   std::vector<Template> templates;
   // Whole pages copied into the output document, in the order copied (pdf_engine_whole.cpp).

@@ -135,6 +135,7 @@ void PdfEngine::Impl::showGlyphs(const PdfShapedRun& run, std::size_t first, std
       shows += ' ';
     }
     appendHex(shows, run.font->encodeGlyph(g));
+    if (g.gid == 0) drewNotdef = true;
     const double adjust = run.font->glyphWidth(g.gid) + g.xOffset - g.advance;
     if (std::fabs(adjust) > 1e-6) {
       shows += ' ';
