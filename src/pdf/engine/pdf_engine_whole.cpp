@@ -622,6 +622,10 @@ void PdfEngine::Impl::keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long s
   // names of their own. The page's links are noted then, on the annotations it ends with.
   QPDFAcroFormDocumentHelper& srcAfdh = formsOf(src);
   if (srcAfdh.hasAcroForm() && !srcAfdh.getWidgetAnnotationsForPage(QPDFPageObjectHelper(srcPage)).empty()) {
+    // The join copies the form's resources with the library: judged now, so the page that
+    // brings them is the step refused, not the write.
+    QPDFObjectHandle resources = src.getRoot().getKey("/AcroForm").getKey("/DR");
+    if (resources.isDictionary()) objectCopier().library().check(resources);
     wholePages.back().joinsForm = true;
     return;
   }
