@@ -369,7 +369,7 @@ TEST(EngineContentCheck, WhatReadingAheadMetIsToldWithThePageItWasReadFor) {
 }
 
 // An object only the copy of a page reads (its font's program) overwritten where it stands:
-// placing the page and copying it whole refuse it at once, naming the object and the page, not
+// placing the page and copying it whole refuse it at once, naming what the page lost, not
 // the write of the output.
 TEST(EngineContentCheck, WhatOnlyTheCopyReadsIsDamageOfTheImport) {
   const std::string text = "BT /F1 12 Tf 20 20 Td (x) Tj ET", font = "not a font program, never read";
@@ -400,7 +400,7 @@ TEST(EngineContentCheck, WhatOnlyTheCopyReadsIsDamageOfTheImport) {
     ASSERT_TRUE(engine.CreateNewPDF(""));
     ASSERT_GE(engine.OpenImportFile(in), 0) << engine.LastError();
     EXPECT_LT(whole ? engine.ImportPDFPage(1) : engine.ImportPage(1), 0);
-    EXPECT_EQ(engine.LastError(), "in.pdf is damaged (object 7 0 of page 1 is missing)");
+    EXPECT_EQ(engine.LastError(), "in.pdf is damaged (page 1's font /F1's program is missing)");
   }
 }
 
