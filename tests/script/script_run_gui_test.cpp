@@ -609,7 +609,7 @@ TEST_F(HotFolderRun, ATickDuringARunWaitsForTheRunToEnd) {
   QObject::connect(&operator_hand, &QTimer::timeout, [&] {
     for (const char* m : {"duplicate", "rotate"}) {
       auto* step = qobject_cast<ModuleWindow*>(module_host::moduleWindow(m));
-      if (step && waiting.isValid() && waiting.elapsed() > 120000) step->close();  // a run gone astray
+      if (step && waiting.isValid() && waiting.elapsed() > 60000) step->close();  // a run gone astray
       if (!step || step->action_button->text() != "RESUME") continue;
       if (std::string(m) == "rotate" && !waiting.isValid()) {
         waiting.start();
