@@ -40,6 +40,15 @@ using testsupport::writeStructuredPdf;
 
 using ScriptRunTest = ScriptWindowTest;
 
+// Runs the event loop until `done`, for at most `ms`: a hang guard, many times what a quiet
+// machine needs.
+static bool wait_until(const std::function<bool()>& done, int ms = 120000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  return done();
+}
+
 TEST_F(ScriptRunTest, RecordedSessionReplaysToTheSameBytes) {
   // Record rotate -> blank pages -> duplicate on three files by hand.
   w->new_script->setText("session");
@@ -475,11 +484,7 @@ TEST_F(HotFolderRun, AWatchOpenedAgainRunsTheJobsAStoppedOneLeft) {
       names.push_back(other.name + " job.pdf");
     }
   std::string why;
-  const std::vector<testsupport::DamagedFile> damaged = testsupport::makeDamagedFiles(tmp.subdir("damaged"), &why);
-  const auto tail = std::find_if(damaged.begin(), damaged.end(),
-                                 [](const testsupport::DamagedFile& d) { return d.name == "cairo_tail.pdf"; });
-  ASSERT_NE(tail, damaged.end()) << why;
-  fs::copy_file(tail->path, hot + "/hot1_in/cairo_tail.pdf");
+  ASSERT_TRUE(testsupport::writeCairoTail(hot + "/hot1_in/cairo_tail.pdf", tmp.subdir("cairo tail"), &why)) << why;
   std::sort(names.begin(), names.end());
   std::map<std::string, std::string> bytes;
   std::string listed;
@@ -590,17 +595,29 @@ TEST_F(HotFolderRun, ATickDuringARunWaitsForTheRunToEnd) {
   writeNumberedPdf(hot + "/hot1_in/job.pdf", 1);
   addScript("mine", "wait\n\nrotate\nrotate_flip~1,0|rot~0\nduplicate\ntimes~2\n");
   list({d + "/mine.pdf"});
-  // While the operator's run waits on its rotate step, the watch ticks many times.
+  // While the operator's run waits on its rotate step, the watch ticks many times: the hand
+  // resumes after it has counted them, however long they take to come.
+  constexpr int kTicks = 20;
   w->check_input->setInterval(20);
+  int ticks_while_waiting = -1;
+  bool resumed = false;
+  QObject::connect(w->check_input, &QTimer::timeout, [&] {
+    if (ticks_while_waiting >= 0 && !resumed) ++ticks_while_waiting;
+  });
   QElapsedTimer waiting;
   QTimer operator_hand;
   QObject::connect(&operator_hand, &QTimer::timeout, [&] {
     for (const char* m : {"duplicate", "rotate"}) {
       auto* step = qobject_cast<ModuleWindow*>(module_host::moduleWindow(m));
-      if (step && waiting.isValid() && waiting.elapsed() > 3000) step->close();  // a run gone astray
+      if (step && waiting.isValid() && waiting.elapsed() > 60000) step->close();  // a run gone astray
       if (!step || step->action_button->text() != "RESUME") continue;
-      if (std::string(m) == "rotate" && !waiting.isValid()) waiting.start();
-      if (std::string(m) == "duplicate" || waiting.elapsed() > 400) step->action_button->click();
+      if (std::string(m) == "rotate" && !waiting.isValid()) {
+        waiting.start();
+        ticks_while_waiting = 0;
+      }
+      if (std::string(m) == "rotate" && ticks_while_waiting < kTicks) return;
+      resumed = true;
+      step->action_button->click();
       return;
     }
   });
@@ -608,7 +625,7 @@ TEST_F(HotFolderRun, ATickDuringARunWaitsForTheRunToEnd) {
   w->execute_button->click();
   operator_hand.stop();
   w->check_input->setInterval(1000);
-  EXPECT_GT(waiting.elapsed(), 400);
+  EXPECT_GE(ticks_while_waiting, kTicks);
   EXPECT_EQ(entries("hot1_in"), std::vector<std::string>{"job.pdf"});
   EXPECT_TRUE(entries("hot1_out").empty());
   EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});
@@ -670,11 +687,7 @@ TEST_F(ScriptRunTest, WaitPausesTheNextStepUntilResumeAndAnEmptyBatchWaitsForThe
 
 TEST_F(HotFolderRun, TheTimerTakesAJobOnItsOwnAndTheSwitchTurnsItOff) {
   writeNumberedPdf(hot + "/hot1_in/job.pdf", 1);
-  const auto done = [&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); };
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
-  ASSERT_TRUE(done());
+  ASSERT_TRUE(wait_until([&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); }));
   EXPECT_TRUE(w->check_input->isActive());
   w->PushButton10->click();
   EXPECT_FALSE(w->check_input->isActive());
@@ -697,30 +710,31 @@ std::vector<std::string> in_pieces(const std::string& whole, int pieces) {
 }
 
 TEST_F(HotFolderRun, AJobSentInTwoPiecesWithAPauseIsRunOnceWhole) {
-  // A sender that pauses 3.5 s half-way, as a network share or a spooler does, starting right
-  // after a tick of the watch. The job has bookmarks, links, labels and a form.
+  // A sender that pauses half-way, as a network share or a spooler does, starting right after
+  // a tick of the watch, for as many of its own ticks as the first piece needs to settle and be
+  // read, and one more. The job has bookmarks, links, labels and a form.
   const std::string whole = readFile(writeStructuredPdf(tmp.file("job.pdf")));
   const std::vector<std::string> pieces = in_pieces(whole, 2);
   std::ofstream sender;
+  int looks_at_the_piece = 0;
   bool sent = false, waiting_at_the_pause = false;
+  // Connected after the window's own: each tick here follows the watch's look.
   QObject::connect(w->check_input, &QTimer::timeout, [&] {
-    if (sender.is_open() || sent) return;
-    sender.open(hot + "/hot1_in/job.pdf", std::ios::binary);
-    sender << pieces[0] << std::flush;
-    QTimer::singleShot(3500, Qt::PreciseTimer, [&] {
-      waiting_at_the_pause = entries("hot1_in") == std::vector<std::string>{"job.pdf"} && entries("hot1_ok").empty();
-      sender << pieces[1] << std::flush;
-      sender.close();
-      sent = true;
-    });
+    if (sent) return;
+    if (!sender.is_open()) {
+      sender.open(hot + "/hot1_in/job.pdf", std::ios::binary);
+      sender << pieces[0] << std::flush;
+      return;
+    }
+    if (++looks_at_the_piece < hot_folder::kSettledLooks + 2) return;
+    waiting_at_the_pause = entries("hot1_in") == std::vector<std::string>{"job.pdf"} && entries("hot1_ok").empty();
+    sender << pieces[1] << std::flush;
+    sender.close();
+    sent = true;
   });
-  const auto done = [&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); };
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 15000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(wait_until([&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); }));
   ASSERT_TRUE(sent);
   EXPECT_TRUE(waiting_at_the_pause);  // not taken half-written
-  ASSERT_TRUE(done());
   EXPECT_EQ(testsupport::inspectPdf(hot + "/hot1_out/job_rotated.pdf").pageCount(), 4);
   EXPECT_TRUE(readFile(hot + "/hot1_ok/job.pdf") == whole);
   EXPECT_EQ(entries("hot_temp"), std::vector<std::string>{"keep.txt"});

@@ -532,21 +532,38 @@ std::string withWrongStartxref(const std::string& pdf) {
   return pdf.substr(0, digits) + std::to_string(offset / 2) + pdf.substr(digitsEnd);
 }
 
-}  // namespace
-
-std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string* why) {
-  std::string said;
-  const std::string job = folder + "/gs_job.pdf", cairo = folder + "/cairo_job.pdf";
+// The damaged files' Ghostscript job, and the same through pdftocairo; false, `why` saying
+// why, when either program fails.
+bool writeJobAndCairo(const std::string& job, const std::string& cairo, std::string* why) {
   // Twelve pages: enough that the second half of the cairo file lacks most page objects its
   // page tree lists.
   if (!writeGhostscriptJob(job, 12) || fileSize(job) <= 0) {
     if (why) *why = "Ghostscript could not write the job (is gs installed?)";
-    return {};
+    return false;
   }
+  std::string said;
   if (runProgram({"pdftocairo", "-pdf", job, cairo}, &said) != 0 || fileSize(cairo) <= 0) {
     if (why) *why = "pdftocairo could not rewrite the job (is poppler-utils installed?): " + said;
-    return {};
+    return false;
   }
+  return true;
+}
+
+// As `tail -c +$((size / 2))` keeps it: from byte size/2, counted from 1.
+std::string tailOf(const std::string& whole) { return whole.substr(whole.size() / 2 - 1); }
+
+}  // namespace
+
+bool writeCairoTail(const std::string& pdf, const std::string& folder, std::string* why) {
+  const std::string job = folder + "/gs_job.pdf", cairo = folder + "/cairo_job.pdf";
+  if (!writeJobAndCairo(job, cairo, why)) return false;
+  put(pdf, tailOf(readFile(cairo)));
+  return true;
+}
+
+std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string* why) {
+  const std::string job = folder + "/gs_job.pdf", cairo = folder + "/cairo_job.pdf";
+  if (!writeJobAndCairo(job, cairo, why)) return {};
 
   std::vector<DamagedFile> files;
   auto add = [&](const std::string& name, const std::string& source) -> std::string {
@@ -556,9 +573,7 @@ std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string
     return path;
   };
 
-  // As `tail -c +$((size / 2))` keeps it: from byte size/2, counted from 1.
-  const std::string whole = readFile(cairo);
-  put(add("cairo_tail.pdf", ""), whole.substr(whole.size() / 2 - 1));
+  put(add("cairo_tail.pdf", ""), tailOf(readFile(cairo)));
 
   rewrite(job, add("null_contents.pdf", job), [](QPDF& q) {
     QPDFObjectHandle page = q.getAllPages().at(0);

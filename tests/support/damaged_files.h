@@ -107,6 +107,10 @@ struct DamagedFile {
 //                         cross-reference the library rebuilds
 std::vector<DamagedFile> makeDamagedFiles(const std::string& folder, std::string* why);
 
+// makeDamagedFiles' cairo_tail.pdf alone, written to `pdf`, the files it is made from in
+// `folder`; false, `why` saying why, when Ghostscript or pdftocairo fails.
+bool writeCairoTail(const std::string& pdf, const std::string& folder, std::string* why);
+
 // The most levels readers draw a page's forms in forms (poppler: 100); the engine refuses a
 // page nested deeper.
 constexpr int kMaxDrawingLevels = 100;

@@ -273,9 +273,10 @@ TEST_F(Frame, EmptyBatchInAReplayLeavesTheWindowOpen) {
   common::script_mode = "r";
   w = new probe;
   w->show();
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 300) QApplication::processEvents();
+  // The replay starts from the window's timer: once it has fired, whatever it set going has
+  // had its round of events.
+  ASSERT_TRUE(wait_until([&] { return !w->Timer1->isActive(); }));
+  QApplication::processEvents();
   EXPECT_FALSE(w->is_closed());
   EXPECT_TRUE(w->seen.empty());
 }
@@ -351,20 +352,26 @@ TEST_F(Frame, InputDuringARunIsThrownAwayAndNoTimerFires) {
                                                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
     QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     progress.setMaximum(100);
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; t.elapsed() < 300; ++i) {
+    // Reports until the timer is due and two more rounds of paints have gone by, however long
+    // that takes (the guard only ends a run that never paints).
+    QElapsedTimer guard;
+    guard.start();
+    int painted_when_due = -1;
+    for (int i = 0; guard.elapsed() < 60000; ++i) {
       progress.setValue(i % 100);
       progress.yield();
+      if (painted_when_due < 0 && timer.remainingTime() == 0) painted_when_due = paints.count;
+      if (painted_when_due >= 0 && paints.count >= painted_when_due + 2) break;
       QThread::msleep(1);
     }
     painted = paints.count;
+    EXPECT_GE(painted_when_due, 0);
     fired_during_run = fired;
   };
   ui.answerOpenFiles({files[0].string()});
   w->action_button->click();
   EXPECT_FALSE(fired_during_run);
-  EXPECT_GT(painted, 0);
+  EXPECT_GE(painted, 2);
   EXPECT_TRUE(wait_until([&] { return fired; }));
   QApplication::processEvents();
   EXPECT_EQ(ui.dialogs.size(), 1u);

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTimer>
 
 #include "combine_test_helpers.h"
 #include "support/fixtures.h"
@@ -444,8 +445,11 @@ TEST_F(CombineWindow, ReplayFailsWhenTheBatchIsShort) {
   common::input_files.clear();
   common::script_in.close();
   replay("odd_even~1");
+  // Once the window's timer has fired the replay has begun; a round of events more for what it
+  // set going.
+  ASSERT_TRUE(pagetest::wait_until([&] { return !w || !w->Timer1->isActive(); }));
   QApplication::processEvents();
-  pagetest::wait_until([] { return false; }, 300);
+  ASSERT_TRUE(w);
   EXPECT_FALSE(w->is_closed());
   EXPECT_TRUE(ui.messages.empty());
 }

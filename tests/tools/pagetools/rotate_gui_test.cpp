@@ -325,7 +325,9 @@ TEST_F(RotateWindow, ALongRunShowsTheWriteAndPaintsByTimeNotByPage) {
   const qint64 ms = clock.elapsed();
 
   ASSERT_EQ(ui.messages, std::vector<std::string>{"Rotated catalogue_rotated.pdf file created."});
-  // Paced: one round of paints per 40 ms at most, and a few more around the run's ends.
+  // Paced: one round of paints per 40 ms at most, and a few more around the run's ends. The
+  // pacer reads the clock this reads, so a slow run only widens the bound; paints by page
+  // (3,000) stay past it unless each page took 40 ms.
   EXPECT_LE(bar.count, ms / 40 + 4) << ms << " ms";
   EXPECT_LE(button.count, ms / 40 + 4) << ms << " ms";
   ASSERT_GE(std::set<int>(writing.begin(), writing.end()).size(), 10u);
