@@ -73,10 +73,6 @@ bool predictorRowsFit(QPDFObjectHandle stream) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // What reading page `aheadFor` ahead made the library say, held to be told with the library's
 // next (lateDamage): the job took that page, or one sharing its content.
 void takeAheadWarnings(ContentCheckState& check, int aheadFor) {
