@@ -123,15 +123,6 @@ std::string folder_base(const std::string& name) {
   return base;
 }
 
-// Whether `fd` is still what `path` names: not removed (and perhaps made again) since it was
-// opened.
-bool still_named(int fd, const common::Path& path) {
-  struct stat held {
-  }, named{};
-  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
-}
-
 enum class Locked {
   here,       // `fd` holds its lock
   elsewhere,  // a live watch holds it
@@ -145,7 +136,7 @@ Locked lock_folder(const common::Path& folder, int& fd) {
   if (fd < 0) return Locked::gone;
   Locked how = Locked::here;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) how = errno == EWOULDBLOCK ? Locked::elsewhere : Locked::untested;
-  if (how != Locked::elsewhere && !still_named(fd, folder)) how = Locked::gone;
+  if (how != Locked::elsewhere && !atomic_file::still_named(fd, folder.c_str())) how = Locked::gone;
   if (how == Locked::elsewhere || how == Locked::gone) {
     ::close(fd);
     fd = -1;
@@ -551,7 +542,7 @@ Taken Watch::take(const Folders& folders, const common::Path& file) {
                   false);
   }
   if (::flock(claim.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return gone();
-  if (!still_named(claim.fd(), file)) return gone();
+  if (!atomic_file::still_named(claim.fd(), file.c_str())) return gone();
   std::error_code ec;
   Job job;
   job.arrived_as = name;

@@ -340,23 +340,19 @@ TEST(EngineContentCheck, WhatReadingAheadMetIsToldWithThePageItWasReadFor) {
   objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
   const std::string clean = rawPdf(objects);
   struct Case {
-    const char* overwritten;
+    int overwritten;
     const char* refusal;
   } cases[] = {
-      {"\n50 0 obj", "in.pdf is damaged (object 50 0 of page 5 is missing)"},
-      {"\n25 0 obj", "in.pdf is damaged (page 5's content is missing)"},
+      {50, "in.pdf is damaged (object 50 0 of page 5 is missing)"},
+      {25, "in.pdf is damaged (page 5's content is missing)"},
   };
   std::vector<int> forward;
   for (int p = 1; p <= kPages; ++p) forward.push_back(p);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.overwritten + 1);
-    std::string bytes = clean;
-    const std::size_t at = bytes.find(c.overwritten) + 1;
-    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-              bytes.begin() + static_cast<std::ptrdiff_t>(bytes.find("endobj", at) + 6), '\0');
+    SCOPED_TRACE(c.overwritten);
     TempDir dir;
     const std::string in = dir.file("in.pdf");
-    ASSERT_TRUE(writeFile(in, bytes));
+    ASSERT_TRUE(writeFile(in, testsupport::overwritten(clean, QPDFObjGen(c.overwritten, 0))));
     for (bool whole : {true, false}) {
       SCOPED_TRACE(whole ? "copied whole" : "placed");
       const Imported alone = importAll(in, forward, whole, 1);
@@ -373,7 +369,7 @@ TEST(EngineContentCheck, WhatReadingAheadMetIsToldWithThePageItWasReadFor) {
 // the write of the output.
 TEST(EngineContentCheck, WhatOnlyTheCopyReadsIsDamageOfTheImport) {
   const std::string text = "BT /F1 12 Tf 20 20 Td (x) Tj ET", font = "not a font program, never read";
-  std::string bytes = rawPdf({
+  const std::string bytes = rawPdf({
       {1, "<< /Type /Catalog /Pages 2 0 R >>"},
       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
       {3,
@@ -388,12 +384,9 @@ TEST(EngineContentCheck, WhatOnlyTheCopyReadsIsDamageOfTheImport) {
        "/Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>"},
       {7, streamObject(std::to_string(font.size()), font)},
   });
-  const std::size_t at = bytes.find("\n7 0 obj") + 1;
-  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-            bytes.begin() + static_cast<std::ptrdiff_t>(bytes.find("endobj", at) + 6), '\0');
   TempDir dir;
   const std::string in = dir.file("in.pdf");
-  ASSERT_TRUE(writeFile(in, bytes));
+  ASSERT_TRUE(writeFile(in, testsupport::overwritten(bytes, QPDFObjGen(7, 0))));
   for (bool whole : {false, true}) {
     SCOPED_TRACE(whole ? "copied whole" : "placed");
     PdfEngine engine;
@@ -504,19 +497,14 @@ std::string runLength(const std::string& text) {
 TEST(EngineContentCheck, ContentUnderRunLengthIsReadAndShownAsTheInput) {
   const std::string blue = "0 0 1 rg 20 20 100 100 re f" + std::string(300, ' ') + "\n",
                     red = "1 0 0 rg 150 150 100 100 re f\n";
-  auto stream = [](QPDF& pdf, const std::string& data, const char* filter) {
-    auto made = QPDFObjectHandle::newStream(&pdf, data);
-    made.getDict().replaceKey("/Filter", QPDFObjectHandle::newName(filter));
-    return made;
-  };
   for (bool alone : {true, false}) {
     SCOPED_TRACE(alone ? "alone" : "beside a Flate stream");
     TempDir dir;
     const std::string in = dir.file("in.pdf");
     writeSecondPageDrawing(dir.file("base.pdf"), in, [&](QPDF& pdf) {
-      if (alone) return stream(pdf, runLength(blue + red), "/RunLengthDecode");
-      return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{stream(pdf, runLength(blue), "/RunLengthDecode"),
-                                                                      stream(pdf, deflated(red), "/FlateDecode")});
+      if (alone) return filteredStream(pdf, runLength(blue + red), "/RunLengthDecode");
+      return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+          filteredStream(pdf, runLength(blue), "/RunLengthDecode"), flateStream(pdf, deflated(red))});
     });
     const RenderedPage shown = renderPage(in, 2);
     ASSERT_TRUE(shown.ok());

@@ -73,11 +73,16 @@ void writeSecondPageDrawing(const std::string& base, const std::string& path, Ma
   writeAsGiven(pdf, path);
 }
 
-// A stream of `pdf` holding `data` as it is, marked as Flate.
-inline QPDFObjectHandle flateStream(QPDF& pdf, const std::string& data) {
+// A stream of `pdf` holding `data` as it is, marked as under `filter`.
+inline QPDFObjectHandle filteredStream(QPDF& pdf, const std::string& data, const char* filter) {
   auto stream = QPDFObjectHandle::newStream(&pdf, data);
-  stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+  stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName(filter));
   return stream;
+}
+
+// The same, marked as Flate.
+inline QPDFObjectHandle flateStream(QPDF& pdf, const std::string& data) {
+  return filteredStream(pdf, data, "/FlateDecode");
 }
 
 inline Matrix mat(double a, double b, double c, double d, double e, double f) { return {a, b, c, d, e, f}; }

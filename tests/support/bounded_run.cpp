@@ -35,16 +35,23 @@ long statusKilobytes(const std::string& key) {
   return 0;
 }
 
+// The fields of a /proc stat file after the command name (which is in parentheses and may hold
+// spaces), from the state on; "" when it cannot be read.
+std::string statFields(const std::filesystem::path& stat) {
+  std::ifstream in(stat);
+  std::string line;
+  if (!std::getline(in, line)) return {};
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size()) return {};
+  return line.substr(close + 2);
+}
+
 // Processor seconds the process has used, its threads together (live and ended); -1 when it
 // cannot be read.
 double cpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return -1;
-  // The fields after the command name, which is in parentheses and may hold spaces.
-  const std::size_t close = line.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(line.substr(close + 2));
+  const std::string read = statFields("/proc/" + std::to_string(pid) + "/stat");
+  if (read.empty()) return -1;
+  std::istringstream fields(read);
   std::string field;
   unsigned long long utime = 0, stime = 0;
   for (int i = 3; i <= 15 && fields >> field; ++i) {
@@ -61,13 +68,10 @@ bool onItsWay(pid_t pid) {
   std::error_code ec;
   bool readable = false;
   for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream stat(task.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) continue;
+    const std::string fields = statFields(task.path() / "stat");
+    if (fields.empty()) continue;
     readable = true;
-    const char state = line[close + 2];
+    const char state = fields[0];
     if (state == 'R' || state == 'D') return true;
   }
   return !readable;

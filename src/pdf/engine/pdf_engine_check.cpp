@@ -73,10 +73,6 @@ bool predictorRowsFit(QPDFObjectHandle stream) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // What reading page `aheadFor` ahead made the library say, held to be told with the library's
 // next (lateDamage): the job took that page, or one sharing its content.
 void takeAheadWarnings(ContentCheckState& check, int aheadFor) {
@@ -106,9 +102,7 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* 
   // Content the file does not hold would leave the page blank. In a file read cleanly the
   // library says nothing of a reference to an object it lacks; in a damaged one it says so
   // only now, when it first reads the object.
-  bool contentLost = lost(contents);
-  for (const auto& stream : streams) contentLost = contentLost || lost(stream);
-  if (contentLost) {
+  if (contentLost(contents)) {
     noLateDamage(imp, pageNo);
     return fail(PdfError::DamagedContent,
                 damagedText(imp.name, "page " + std::to_string(pageNo) + "'s content is missing"));

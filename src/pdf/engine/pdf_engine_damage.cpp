@@ -128,13 +128,17 @@ std::string lostObjectNamed(const QPDFExc& warning) {
 
 }  // namespace
 
+bool pdf_engine_detail::contentLost(QPDFObjectHandle contents) {
+  if (lost(contents)) return true;
+  for (const auto& stream : streamsOf(contents))
+    if (lost(stream)) return true;
+  return false;
+}
+
 std::string pdf_engine_detail::pageLoss(QPDFObjectHandle page, std::set<QPDFObjGen>& seen, DrawingReader& reader) {
   if (!page.isDictionary()) return "page is missing";
   QPDFObjectHandle contents = page.getKey("/Contents");
-  bool contentLost = lost(contents);
-  if (contents.isArray())
-    for (const auto& item : contents.aitems()) contentLost = contentLost || lost(item);
-  if (contentLost) return "content is missing";
+  if (contentLost(contents)) return "content is missing";
   const QPDFObjectHandle resources = pageAttribute(page, "/Resources", true);
   std::string annotationLost;
   std::vector<Drawer> top = DrawingReader::top(page, resources, &annotationLost);

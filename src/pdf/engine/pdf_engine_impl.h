@@ -22,8 +22,8 @@
 // The parts have headers of their own: pdf_engine_failures.h (the failure mapping and the
 // words of a refusal), pdf_engine_input.h (an input file, and where its damage is judged),
 // pdf_engine_drawing.h (the page being drawn), pdf_engine_shared.h (what the output shares
-// between pages). Helpers that hold no state have theirs too (numbers.h, pdf_objects.h,
-// deflater.h).
+// between pages). What a page draws is read by drawing_reader.h. Helpers that hold no state
+// have theirs too (numbers.h, pdf_objects.h, deflater.h).
 
 #include "pdf/pdf_engine.h"
 

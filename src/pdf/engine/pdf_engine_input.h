@@ -131,6 +131,9 @@ inline std::vector<QPDFObjectHandle> streamsOf(QPDFObjectHandle contents) {
 
 // ---- Damage (pdf_engine_damage.cpp) -------------------------------------------------------
 
+// Whether a page's /Contents, or a stream it lists, is a reference the file does not hold.
+bool contentLost(QPDFObjectHandle contents);
+
 // What is damaged in `pdf`, just opened from `file` (which ends as `ending` says), in the words
 // of its refusal; empty when nothing is. `pages` is listed here when the page tree allows.
 std::string damageAtOpen(const std::string& file, file_ending::Ending ending, QPDF& pdf,

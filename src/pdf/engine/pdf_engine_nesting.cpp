@@ -131,15 +131,11 @@ class DrawingWalk {
 DrawingReader& PdfEngine::Impl::drawingOf(ImportFile& imp) {
   if (!imp.drawing)
     imp.drawing = std::make_unique<DrawingReader>([this, &imp](QPDFObjectHandle stream, std::string& out) {
+      // A stream the check has in hand is read from its bytes, left there for the check.
       auto job = imp.check.queued.jobs.find(stream.getObjectID());
-      if (job != imp.check.queued.jobs.end() && checkPool) {
-        checkPool->wait(*job->second, inflates);
-        if (job->second->kept) {
-          out = job->second->data;
-          return true;
-        }
-      }
-      return streamDecodes(stream, &out);
+      if (job == imp.check.queued.jobs.end() || !checkPool) return streamDecodes(stream, &out);
+      checkPool->wait(*job->second, inflates);
+      return jobDecodes(*job->second, stream, &out);
     });
   return *imp.drawing;
 }

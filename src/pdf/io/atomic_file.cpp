@@ -89,6 +89,13 @@ void clear_unfinished(const std::string& dir) {
   clear_leftovers(dir, "", Leftover::Folder);
 }
 
+bool still_named(int fd, const char* path) {
+  struct stat held {
+  }, named{};
+  return ::fstat(fd, &held) == 0 && ::lstat(path, &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
 int make_locked(std::string& pattern, Leftover kind) {
   // A write clearing leftovers may take the new entry for one between its making and its lock:
   // then it is gone, or about to go, and another is made.
@@ -111,10 +118,7 @@ int make_locked(std::string& pattern, Leftover kind) {
     if (fd < 0) return -1;
     // A folder that takes no locks at all still gets its file, unmarked as before.
     const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    struct stat held {
-    }, named{};
-    if (!taken && ::fstat(fd, &held) == 0 && ::lstat(name.data(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino) {
+    if (!taken && still_named(fd, name.data())) {
       pattern.assign(name.data());
       return fd;
     }

@@ -62,6 +62,10 @@ void clear_unfinished(const std::string& dir);
 // with errno set when none could be made.
 int make_locked(std::string& pattern, Leftover kind);
 
+// Whether `fd` is still what `path` names: not removed (and perhaps made again) since it was
+// opened, so the lock it holds marks what that name holds.
+bool still_named(int fd, const char* path);
+
 // Before a set of outputs in `dir` is swapped: `aside` is a folder make_locked made there
 // (`aside_fd` its descriptor), where the old entries of the set's `names` go before the new
 // ones, staged in `staging`, come in. Records in it what each name is in `dir` and in
