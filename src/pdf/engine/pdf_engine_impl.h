@@ -381,7 +381,8 @@ struct PdfEngine::Impl : OutputDocument, SharedObjects, PageDrawing {
   void leaveOutUnusedResources();
   // The form fields of the whole pages' widgets join the output's form, each copy of a page
   // with annotations of its own and the streams they show shared; `joinCopy` joins the pages
-  // of one copy of one input at once. Then their links are noted (`noteLinks`).
+  // of one copy of one input at once. Then their links are noted (`noteLinks`)
+  // (pdf_engine_annotations.cpp).
   void joinFields();
   void joinCopy(const std::vector<const WholePage*>& pages);
   void noteLinks(QPDF& src, QPDFObjectHandle srcPage, QPDFObjectHandle outPage);
@@ -404,7 +405,7 @@ struct PdfEngine::Impl : OutputDocument, SharedObjects, PageDrawing {
   // its page is not here), every source's attachments and layers; with pages placed as
   // templates, the layers of every source and the first listed source's output intents.
   void keepDocumentEntries(const std::function<QPDFObjectHandle(QPDF*, QPDFObjectHandle)>& settle);
-  // The input's form helper.
+  // The input's form helper (pdf_engine_annotations.cpp).
   QPDFAcroFormDocumentHelper& formsOf(QPDF& src);
   // Whether the input's form fields may be read, by the library's form helper or the renderer;
   // false, the file damaged, when they nest deeper than any form (pdf_engine_fields.cpp).

@@ -80,6 +80,9 @@ inline QPDFObjectHandle numbers(std::initializer_list<double> values) {
 
 inline QPDFObjectHandle rectArray(const PdfRect& r) { return numbers({r.Left, r.Bottom, r.Right, r.Top}); }
 
+// A string object of the output with the bytes of `s` (titles, names, label prefixes).
+inline QPDFObjectHandle stringCopy(QPDFObjectHandle s) { return QPDFObjectHandle::newString(s.getStringValue()); }
+
 // `entries` written as `doc`'s name tree `key` (/Dests, /EmbeddedFiles) of one node, in the
 // catalog's /Names (made when missing).
 inline void putNameTree(QPDF& doc, const char* key, const std::map<std::string, QPDFObjectHandle>& entries) {
