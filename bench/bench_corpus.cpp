@@ -788,6 +788,53 @@ int manual(const std::string& out, int pages) {
   return 0;
 }
 
+// What the reading of a page's drawing costs, alone: text on every page, the odd ones with a
+// dictionary of their own that lists a font only (its resources bound how deep it draws: its
+// content need not be read), the even ones sharing one that lists a letterhead of many lines
+// with that same dictionary as its resources (it lists itself: content is read, the letterhead
+// once for the file).
+int walk(const std::string& out, int pages) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  std::mt19937 gen(62);
+  auto font = pdf.makeIndirectObject(
+      dictOf("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  auto fonts = QPDFObjectHandle::newDictionary();
+  fonts.replaceKey("/F1", font);
+  auto shared = pdf.makeIndirectObject(dictOf("<< /XObject << >> /ProcSet [/PDF /Text] >>"));
+  shared.replaceKey("/Font", fonts);
+  std::string head = "q BT /F1 7 Tf 8 TL 40 800 Td\n";
+  for (int l = 0; l < 1500; ++l) head += "(" + std::to_string(l) + ") Tj /F1 7 Tf T* (Letterhead line) Tj\n";
+  head += "ET Q\n";
+  auto letterhead = pdf.newStream(head);
+  letterhead.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  letterhead.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  letterhead.getDict().replaceKey("/BBox", rect(0, 0, 612, 792));
+  letterhead.getDict().replaceKey("/Resources", shared);
+  shared.getKey("/XObject").replaceKey("/Head", letterhead);
+  for (int n = 1; n <= pages; ++n) {
+    std::string content = "BT /F1 10 Tf 12 TL 72 740 Td\n";
+    for (int l = 0; l < 5; ++l) content += textLine(gen);
+    // The odd pages long and alike, a font set for every word, so what reading them costs is
+    // not lost in what they weigh.
+    for (int l = 0; n % 2 && l < 2000; ++l) content += "/F1 10 Tf 0 -12 Td (Proof) Tj\n";
+    content += "ET\n";
+    QPDFObjectHandle res = shared;
+    if (n % 2) {
+      res = pdf.makeIndirectObject(dictOf("<< /ProcSet [/PDF /Text] >>"));
+      res.replaceKey("/Font", fonts);
+    } else {
+      content += "/Head Do\n";
+    }
+    auto page = pdf.makeIndirectObject(dictOf("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+    page.replaceKey("/Resources", res);
+    page.replaceKey("/Contents", pdf.newStream(content));
+    pdf.addPage(page, false);
+  }
+  writeInput(pdf, out, qpdf_o_disable);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -798,9 +845,10 @@ int main(int argc, char** argv) {
   if (mode == "book" && argc == 3) return book(argv[2]);
   if (mode == "photos" && argc == 3) return photos(argv[2]);
   if (mode == "manual" && argc == 4) return manual(argv[2], std::atoi(argv[3]));
+  if (mode == "walk" && argc == 4) return walk(argv[2], std::atoi(argv[3]));
   if (mode == "big" && argc == 5) return big(argv[2], std::atoi(argv[3]), std::atof(argv[4]));
   std::fprintf(stderr,
-               "usage: %s text|resources|manual <out.pdf> <pages> | vectorheavy|book|photos <out.pdf> | "
+               "usage: %s text|resources|manual|walk <out.pdf> <pages> | vectorheavy|book|photos <out.pdf> | "
                "big <out.pdf> <pages> <side_pt>\n",
                argv[0]);
   return 2;

@@ -6,6 +6,9 @@
 #   reverse: qpdf in.pdf --pages . z-1 -- out.pdf
 #   odd:     qpdf in.pdf --pages . 1-z:odd -- out.pdf
 # With Debian's texlive-pictures-doc installed, its pgfmanual.pdf is timed too.
+# Then what reading the drawing costs, alone (bench_corpus walk: pages whose resources bound how
+# deep they draw, and pages drawing one letterhead that lists itself): reverse order against a
+# copy. Reading every page's content, or a stream once a page instead of once, shows there.
 #   bench/manual.sh [pages...]     (default: 1321, the real manual's length)
 # PLIVANE_BENCH_CPU picks the core (default 0).
 set -euo pipefail
@@ -46,3 +49,17 @@ if [ -s "$real" ]; then
   cp "$real" "$WORK/run/pgfmanual.pdf"
   jobs pgfmanual "$(qpdf --show-npages "$real")" "$WORK/run/pgfmanual.pdf"
 fi
+
+echo
+header copy
+for n in "${counts[@]}"; do
+  in="$WORK/run/walk_$n.pdf"
+  [ -s "$CORPUS_DIR/walk_$n.pdf" ] || "$BUILD_DIR/bench/bench_corpus" walk "$CORPUS_DIR/walk_$n.pdf" "$n"
+  cp "$CORPUS_DIR/walk_$n.pdf" "$in"
+  before=()
+  [ -n "$BEFORE" ] && before=(::: taskset -c "$CPU" "$BEFORE/bench/bench_page_scale" reverse "$in")
+  paired taskset -c "$CPU" qpdf --deterministic-id --object-streams=disable "$in" "$WORK/copy.pdf" ::: \
+    taskset -c "$CPU" "$BUILD_DIR/bench/bench_page_scale" reverse "$in" "${before[@]}"
+  qpdf --check "${in%.pdf}_Reverse.pdf" >/dev/null
+  row walk reverse "$n" -
+done

@@ -7,6 +7,10 @@
 #include <set>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pdf_engine_detail {
 
 const char* resourceKey(Named kind) {
@@ -53,6 +57,45 @@ constexpr std::array<std::uint8_t, 256> kClasses = [] {
 
 bool white(unsigned char c) { return kClasses[c] == kWhite; }
 bool delimiter(unsigned char c) { return kClasses[c] != kRegular; }
+bool regular(char c) { return kClasses[static_cast<unsigned char>(c)] == kRegular; }
+
+// Where plain content (numbers, and operators that name nothing) may end: a delimiter other
+// than white space, or the B of BI, BDC and the rest.
+constexpr std::array<bool, 256> kMarks = [] {
+  std::array<bool, 256> marks{};
+  for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%', 'B'}) marks[c] = true;
+  return marks;
+}();
+
+// The first mark at or after `at`, or the end: sixteen bytes a step where the processor can.
+std::size_t nextMark(std::string_view s, std::size_t at) {
+#if defined(__SSE2__)
+  const auto bytes = [](char c) { return _mm_set1_epi8(c); };
+  const __m128i parens = bytes(')'), angles = bytes('>'), open = bytes('{'), close = bytes('}');
+  const __m128i slash = bytes('/'), percent = bytes('%'), b = bytes('B');
+  const __m128i one = bytes(0x01), two = bytes(0x02), lower = bytes(0x20);
+  for (; at + 16 <= s.size(); at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+    // ( and ) differ in their lowest bit, < and > in the next; [ ] are { } without 0x20.
+    const __m128i folded = _mm_or_si128(v, lower);
+    __m128i hit =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, one), parens), _mm_cmpeq_epi8(_mm_or_si128(v, two), angles));
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)));
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, percent)));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, b));
+    if (const int found = _mm_movemask_epi8(hit)) return at + static_cast<std::size_t>(__builtin_ctz(found));
+  }
+#endif
+  while (at < s.size() && !kMarks[static_cast<unsigned char>(s[at])]) ++at;
+  return at;
+}
+
+// A word that is an operand, not an operator.
+bool operandWord(std::string_view word) {
+  const char c = word[0];
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || word == "true" || word == "false" ||
+         word == "null";
+}
 
 int hexValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -158,8 +201,7 @@ class Tokens {
         while (at_ < s_.size() && kClasses[static_cast<unsigned char>(s_[at_])] == kRegular) ++at_;
         if (depth > 0) continue;
         const std::string_view word = s_.substr(from, at_ - from);
-        if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || word == "true" || word == "false" ||
-            word == "null") {
+        if (operandWord(word)) {
           operands.push({});
           continue;
         }
@@ -173,6 +215,7 @@ class Tokens {
         }
         operands = RawOperands();
         if (word == "BI" && !inlineImage(out)) return open(out);
+        skipPlain(operands);
       } else if (c == '%') {
         while (at_ < s_.size() && s_[at_] != '\n' && s_[at_] != '\r') ++at_;
       } else if (c == '(') {
@@ -214,6 +257,28 @@ class Tokens {
   bool skipWhite() {
     while (at_ < s_.size() && white(static_cast<unsigned char>(s_[at_]))) ++at_;
     return at_ < s_.size();
+  }
+
+  // Right after an operator: what follows up to the next mark is numbers and operators, and
+  // names nothing (the operators there have no name among their operands). Jumps to the word
+  // the mark stands in, with the numbers written since the last of those operators as its
+  // operands.
+  void skipPlain(RawOperands& operands) {
+    const std::size_t from = at_;
+    std::size_t to = nextMark(s_, at_);
+    while (to > from && regular(s_[to - 1])) --to;
+    at_ = to;
+    // Back over the words before it to the last operator.
+    std::size_t numbers = 0;
+    while (to > from) {
+      while (to > from && !regular(s_[to - 1])) --to;
+      const std::size_t end = to;
+      while (to > from && regular(s_[to - 1])) --to;
+      if (to == end) break;
+      if (!operandWord(s_.substr(to, end - to))) break;
+      ++numbers;
+    }
+    for (; numbers > 0; --numbers) operands.push({});
   }
 
   StreamNames& open(StreamNames& out) {
@@ -467,10 +532,16 @@ NamesUsed DrawingReader::names(const Drawer& drawer) {
 }
 
 std::vector<Drawer> DrawingReader::below(const Drawer& drawer, QPDFObjectHandle pageResources) {
+  QPDFObjectHandle resources = drawer.resources;
+  if (!resources.isDictionary()) return {};
+  return below(drawer, names(drawer), pageResources);
+}
+
+std::vector<Drawer> DrawingReader::below(const Drawer& drawer, const NamesUsed& used, QPDFObjectHandle pageResources) {
   std::vector<Drawer> found;
   QPDFObjectHandle resources = drawer.resources;
   if (!resources.isDictionary()) return found;
-  for (const auto& [kind, name] : names(drawer).names) {
+  for (const auto& [kind, name] : used.names) {
     QPDFObjectHandle named = resources.getKey(resourceKey(kind));
     Drawer d;
     if (named.isDictionary() && drawerOf(kind, named.getKey(name), pageResources, d)) found.push_back(d);

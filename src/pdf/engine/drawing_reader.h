@@ -99,6 +99,8 @@ class DrawingReader {
   NamesUsed names(const Drawer& drawer);
   // What the names the drawer uses lead to that draws, each once.
   std::vector<Drawer> below(const Drawer& drawer, QPDFObjectHandle pageResources);
+  // The same from its names read already.
+  static std::vector<Drawer> below(const Drawer& drawer, const NamesUsed& used, QPDFObjectHandle pageResources);
 
   // A decode for the reading: the library's, as readers decode content.
   static bool libraryDecode(QPDFObjectHandle stream, std::string& out);

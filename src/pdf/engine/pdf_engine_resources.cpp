@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -44,8 +45,16 @@ class UsedResources {
     return found == prunable_.end() ? nullptr : &found->second;
   }
 
-  // What of `resources` may lose entries, the dictionary itself first.
-  std::vector<Prunable*> unitsOf(QPDFObjectHandle resources) {
+  // What of `resources` may lose entries, the dictionary itself first. Looked up once for a
+  // dictionary many pages share.
+  const std::vector<Prunable*>& unitsOf(QPDFObjectHandle resources) {
+    if (!resources.isIndirect()) return unitsOf_[QPDFObjGen()] = findUnits(resources);
+    auto [at, added] = unitsOf_.try_emplace(resources.getObjGen());
+    if (added) at->second = findUnits(resources);
+    return at->second;
+  }
+
+  std::vector<Prunable*> findUnits(QPDFObjectHandle resources) {
     std::vector<Prunable*> units;
     if (Prunable* whole = unit(resources); whole && !whole->kind) units.push_back(whole);
     for (Named kind : kPrunedKinds)
@@ -73,7 +82,7 @@ class UsedResources {
           continue;
         with.push_back(resources);
       }
-      const std::vector<Prunable*> units = unitsOf(resources);
+      const std::vector<Prunable*>& units = unitsOf(resources);
       std::vector<Drawer> below;
       // The names read where the dictionary may lose some; elsewhere all it lists is followed.
       if (units.empty()) {
@@ -85,7 +94,8 @@ class UsedResources {
           for (const auto& [kind, name] : used.names)
             if (!u->kind || u->kind == kind) u->used[kind].insert(name);
         }
-        below = used.readable ? drawing_.below(next, pageResources) : DrawingReader::listed(resources, pageResources);
+        below = used.readable ? DrawingReader::below(next, used, pageResources)
+                              : DrawingReader::listed(resources, pageResources);
       }
       todo.insert(todo.end(), below.begin(), below.end());
     }
@@ -94,6 +104,7 @@ class UsedResources {
   std::map<QPDFObjGen, Prunable>& prunable_;
   DrawingReader& drawing_;
   std::map<QPDFObjGen, std::vector<QPDFObjectHandle>> seen_;
+  std::map<QPDFObjGen, std::vector<Prunable*>> unitsOf_;  // a direct dictionary's under none
 };
 
 // What `kind` of `listed` keeps: the names used, and those used without being named; none when
@@ -131,12 +142,13 @@ void PdfEngine::Impl::leaveOutUnusedResources() {
       auto& use = uses[dict.getObjGen()];
       (copiedPage ? use.first : use.second) = true;
     };
+    std::set<std::pair<QPDFObjGen, bool>> noted;  // a dictionary pages share, its parts noted
     for (auto p : src->getAllPages()) {
       QPDFObjectHandle res = p.getKey("/Resources");
       const bool copiedPage = in.count(p.getObjGen()) > 0;
       note(res, copiedPage);
-      if (res.isDictionary())
-        for (Named kind : kPrunedKinds) note(res.getKey(resourceKey(kind)), copiedPage);
+      if (!res.isDictionary() || (res.isIndirect() && !noted.emplace(res.getObjGen(), copiedPage).second)) continue;
+      for (Named kind : kPrunedKinds) note(res.getKey(resourceKey(kind)), copiedPage);
     }
     for (const auto& [res, use] : uses)
       if (use.first && use.second) shared.emplace(src, res);
@@ -144,11 +156,13 @@ void PdfEngine::Impl::leaveOutUnusedResources() {
   if (shared.empty()) return;
   // Their copies, where the kept pages still use them (a page drawn on has its own).
   std::map<QPDFObjGen, Prunable> prunable;
+  std::set<std::tuple<QPDF*, QPDFObjGen, QPDFObjGen>> met;  // a copy pages share, from its input
   for (auto w : wholePages) {
     if (!kept.count(w.outPage.getObjGen())) continue;
     QPDFObjectHandle in = w.src->getObjectByObjGen(w.srcPage).getKey("/Resources");
     QPDFObjectHandle out = w.outPage.getKey("/Resources");
     if (!in.isDictionary() || !out.isDictionary()) continue;
+    if (in.isIndirect() && out.isIndirect() && !met.emplace(w.src, in.getObjGen(), out.getObjGen()).second) continue;
     if (in.isIndirect() && shared.count({w.src, in.getObjGen()}) && out.isIndirect())
       prunable.try_emplace(out.getObjGen(), Prunable{out, std::nullopt, {}, false, {}});
     for (Named kind : kPrunedKinds) {
