@@ -12,6 +12,7 @@
 #include "damaged_fixtures.h"
 #include "engine_test_helpers.h"
 #include "pdf/check/check_pool.h"
+#include "support/bounded_run.h"
 
 using namespace enginetest;
 using pdf_engine_detail::CheckPool;
@@ -434,37 +435,59 @@ TEST(EngineContentCheck, PredictorRowsBeyondTheDataAreDamaged) {
       {"more than the data holds", "<< /Predictor 15 /Columns 1000000 >>", predicted(8), false},
       {"TIFF, more than the data holds", "<< /Predictor 2 /Columns 1000000 /Colors 4 >>", deflated(content), false},
       {"in a filter array", "[null << /Predictor 12 /Columns 2147483647 /Colors 32 >>]", predicted(8), false},
+      {"TIFF rows of half a billion", "<< /Predictor 2 /Columns 536870911 >>", deflated(content), false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string in = dir.file("in.pdf");
-    writeSecondPageDrawing(dir.file("base.pdf"), in, [&](QPDF& pdf) {
-      auto stream = QPDFObjectHandle::newStream(&pdf);
-      if (c.parms[0] == '[') {
-        // The same under ASCIIHex first: the predictor's parameters are the second filter's.
-        stream.replaceStreamData(asciiHex(c.data), QPDFObjectHandle::parse("[/ASCIIHexDecode /FlateDecode]"),
-                                 QPDFObjectHandle::parse(c.parms));
-      } else {
-        stream.replaceStreamData(c.data, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::parse(c.parms));
-      }
-      return stream;
-    });
-    for (int kind = 0; kind < 3; ++kind) {
-      SCOPED_TRACE(kind);
-      PdfEngine engine;
-      ASSERT_TRUE(engine.CreateNewPDF(""));
-      ASSERT_GE(engine.OpenImportFile(in), 0);
-      const int got = kind == 0 ? engine.ImportPage(2) : kind == 1 ? engine.ImportPDFPage(2) : engine.ImportPDFFile(1);
-      if (c.readable) {
-        EXPECT_GE(got, 0) << engine.LastError();
-      } else {
-        EXPECT_LT(got, 0);
-        EXPECT_EQ(engine.LastErrorCode(), PdfError::DamagedContent);
-        EXPECT_EQ(engine.LastError(), "page 2 of in.pdf has damaged content");
+  // With `round`, page 2's resources list a form that lists itself, so what the page draws is
+  // told only by reading its content: that reading holds to the same bound.
+  for (const auto& c : cases)
+    for (bool round : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (round ? ", resources going round" : ""));
+      TempDir dir;
+      const std::string in = dir.file("in.pdf");
+      writeSecondPageDrawing(dir.file("base.pdf"), in, [&](QPDF& pdf) {
+        if (round) {
+          QPDFObjectHandle form = pdf.makeIndirectObject(QPDFObjectHandle::newStream(&pdf, "0 0 1 rg 0 0 5 5 re f"));
+          form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+          form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 10 10]"));
+          QPDFObjectHandle resources = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /XObject << >> >>"));
+          resources.getKey("/XObject").replaceKey("/X", form);
+          form.getDict().replaceKey("/Resources", resources);
+          QPDFObjectHandle page = pdf.getAllPages().at(1);
+          page.replaceKey("/Resources", resources);
+        }
+        auto stream = QPDFObjectHandle::newStream(&pdf);
+        if (c.parms[0] == '[') {
+          // The same under ASCIIHex first: the predictor's parameters are the second filter's.
+          stream.replaceStreamData(asciiHex(c.data), QPDFObjectHandle::parse("[/ASCIIHexDecode /FlateDecode]"),
+                                   QPDFObjectHandle::parse(c.parms));
+        } else {
+          stream.replaceStreamData(c.data, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::parse(c.parms));
+        }
+        return stream;
+      });
+      for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        // Apart, so that memory the library would take shows: a quiet run takes a few megabytes.
+        const BoundedRun run = runBounded(
+            [&]() -> std::vector<std::string> {
+              PdfEngine engine;
+              if (!engine.CreateNewPDF("") || engine.OpenImportFile(in) < 0) return {"not opened"};
+              const int got = kind == 0   ? engine.ImportPage(2)
+                              : kind == 1 ? engine.ImportPDFPage(2)
+                                          : engine.ImportPDFFile(1);
+              if (got >= 0) return {"placed"};
+              return {engine.LastErrorCode() == PdfError::DamagedContent ? "damaged content" : "other",
+                      engine.LastError()};
+            },
+            60, 500);
+        ASSERT_TRUE(run.finished) << run.why;
+        if (c.readable) {
+          EXPECT_EQ(run.lines, std::vector<std::string>{"placed"});
+        } else {
+          EXPECT_EQ(run.lines, (std::vector<std::string>{"damaged content", "page 2 of in.pdf has damaged content"}));
+        }
       }
     }
-  }
 }
 
 // `text` under RunLengthDecode: runs of three or more alike as repeats, the rest as literals.

@@ -209,4 +209,124 @@ TEST(EngineNesting, WhatTheLibraryWouldCopyTooDeepIsRefused) {
   EXPECT_TRUE(engine.CloseFile()) << engine.LastError();
 }
 
+// Two pages sharing one annotation appearance, whose shared XObject dictionary lists a form with
+// no resources of its own: it draws with whichever page's resources it is reached from. Page 2's
+// are a chain of `chain` forms, each listing and drawing the next; page 1's list nothing.
+std::string appearanceDrawingWithThePages(int chain) {
+  std::map<int, std::string> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                     {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"}};
+  const std::string page = "/Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 5 0 R";
+  objects[3] = "<< " + page + " /Resources << >> /Annots [20 0 R] >>";
+  objects[4] = "<< " + page + " /Resources << /XObject << /D1 100 0 R >> >> /Annots [22 0 R] >>";
+  objects[5] = streamObject("0", "");
+  for (int at : {20, 22})
+    objects[at] = "<< /Type /Annot /Subtype /Square /Rect [0 0 100 100] /F 4 /AP << /N 21 0 R >> >>";
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100]";
+  auto formObject = [&](const std::string& dict, const std::string& content) {
+    return "<< " + form + dict + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+           "\nendstream";
+  };
+  objects[21] = formObject(" /Resources << /XObject 30 0 R >>", "/F Do");
+  objects[30] = "<< /F 31 0 R >>";
+  objects[31] = formObject("", "/D1 Do");
+  for (int level = 1; level <= chain; ++level) {
+    const std::string next = "/D" + std::to_string(level + 1);
+    objects[99 + level] =
+        level == chain
+            ? formObject(" /Resources << >>", "0 0 1 rg 10 10 20 20 re f")
+            : formObject(" /Resources << /XObject << " + next + " " + std::to_string(100 + level) + " 0 R >> >>",
+                         next + " Do");
+  }
+  return rawPdf(objects);
+}
+
+// How deep a dictionary lets its drawing nest is found once for all the file's pages, except
+// where a drawer with no resources of its own draws with the page's: there each page gives its
+// own depth, whichever page is read first.
+TEST(EngineNesting, ADepthFoundForOnePageHoldsForAnotherOnlyWhereItIsTheSame) {
+  TempDir dir;
+  const std::string in = dir.file("shared.pdf");
+  // Through the appearance (1), its form (2) and the chain: the chain's last form draws at
+  // level 101. Page 2's own content reaches it at 99.
+  ASSERT_TRUE(writeFile(in, appearanceDrawingWithThePages(kMaxDrawingLevels - 1)));
+  for (bool firstPage1 : {true, false}) {
+    SCOPED_TRACE(firstPage1 ? "page 1 first" : "page 2 first");
+    PdfEngine engine;
+    ASSERT_TRUE(engine.CreateNewPDF(dir.file("out.pdf")));
+    ASSERT_GE(engine.OpenImportFile(in), 0) << engine.LastError();
+    for (int page : firstPage1 ? std::vector<int>{1, 2} : std::vector<int>{2, 1}) {
+      const int placed = engine.ImportPDFPage(page);
+      if (page == 1) {
+        EXPECT_GE(placed, 0) << engine.LastError();
+      } else {
+        EXPECT_LT(placed, 0);
+        EXPECT_EQ(engine.LastError(),
+                  "shared.pdf is damaged (page 2's forms, patterns or glyphs nest more than 100 levels deep)");
+      }
+    }
+  }
+}
+
+// `pages` pages, each content large enough stored for the check's threads to read it ahead (a
+// comment of bytes that do not compress), all sharing one dictionary that lists a chain of
+// `levels` forms, each drawing the next: how deep a page draws is told only by its content.
+// Page `deep` draws the chain's first form, the others its last.
+std::string readAheadDrawing(int pages, int deep, int levels) {
+  std::map<int, std::string> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+  const int firstPage = 10, firstForm = 1000;
+  std::string kids, forms;
+  std::string noise = "%";
+  for (unsigned x = 7; noise.size() < 40000; x = x * 1103515245 + 12345)
+    noise += static_cast<char>('!' + (x >> 16) % 90);
+  for (int p = 0; p < pages; ++p) {
+    const int at = firstPage + 2 * p;
+    kids += " " + std::to_string(at) + " 0 R";
+    const std::string draws = "/X" + std::to_string(p + 1 == deep ? 1 : levels) + " Do";
+    const std::string content = deflated(noise + "\n" + draws + "\n");
+    objects[at] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources 4 0 R /Contents " +
+                  std::to_string(at + 1) + " 0 R >>";
+    objects[at + 1] =
+        "<< /Length " + std::to_string(content.size()) + " /Filter /FlateDecode >>\nstream\n" + content + "\nendstream";
+  }
+  for (int level = 1; level <= levels; ++level) {
+    const std::string content =
+        level == levels ? "0 0 1 rg 10 10 20 20 re f" : "/X" + std::to_string(level + 1) + " Do";
+    forms += " /X" + std::to_string(level) + " " + std::to_string(firstForm + level) + " 0 R";
+    objects[firstForm + level] = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources 4 0 R /Length " +
+                                 std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+  }
+  objects[2] = "<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(pages) + " >>";
+  objects[4] = "<< /XObject <<" + forms + " >> >>";
+  return rawPdf(objects);
+}
+
+// The content the check's threads read ahead is read for what it draws as content read when its
+// page comes: the page drawing too deep is refused, the others placed, with threads or without,
+// whichever page comes first.
+TEST(EngineNesting, ContentReadAheadIsReadForItsDrawingAsAnyOther) {
+  TempDir dir;
+  const std::string in = dir.file("ahead.pdf");
+  ASSERT_TRUE(writeFile(in, readAheadDrawing(6, 4, kMaxDrawingLevels + 1)));
+  for (int threads : {1, 4})
+    for (bool backward : {false, true})
+      for (bool whole : {true, false}) {
+        SCOPED_TRACE(std::to_string(threads) + (backward ? " backward" : " forward") + (whole ? " whole" : " placed"));
+        PdfEngine engine;
+        engine.SetContentCheckThreads(threads);
+        ASSERT_TRUE(engine.CreateNewPDF(""));
+        ASSERT_GE(engine.OpenImportFile(in), 0) << engine.LastError();
+        for (int i = 1; i <= 6; ++i) {
+          const int page = backward ? 7 - i : i;
+          const int got = whole ? engine.ImportPDFPage(page) : engine.ImportPage(page);
+          if (page == 4) {
+            EXPECT_LT(got, 0);
+            EXPECT_EQ(engine.LastError(),
+                      "ahead.pdf is damaged (page 4's forms, patterns or glyphs nest more than 100 levels deep)");
+          } else {
+            EXPECT_GE(got, 0) << page << ": " << engine.LastError();
+          }
+        }
+      }
+}
+
 }  // namespace

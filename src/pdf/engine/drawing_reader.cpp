@@ -368,6 +368,7 @@ Drawer drawing(Drawer::Kind kind, QPDFObjectHandle object, QPDFObjectHandle page
   QPDFObjectHandle own = (object.isStream() ? object.getDict() : object).getKey("/Resources");
   d.lostOwn = own.isIndirect() && own.isNull();
   if (own.isDictionary()) d.resources = own;
+  else d.pages = true;
   return d;
 }
 
@@ -470,14 +471,16 @@ bool DrawingReader::drawerOf(Named kind, QPDFObjectHandle item, QPDFObjectHandle
 std::vector<Drawer> DrawingReader::listed(QPDFObjectHandle resources, QPDFObjectHandle pageResources) {
   std::vector<Drawer> found;
   if (!resources.isDictionary()) return found;
-  for (Named kind : {Named::ExtGState, Named::Font, Named::Pattern, Named::XObject}) {
-    QPDFObjectHandle named = resources.getKey(resourceKey(kind));
-    if (!named.isDictionary()) continue;
-    Drawer d;
-    for (auto [name, item] : named.ditems())
-      if (drawerOf(kind, item, pageResources, d)) found.push_back(d);
-  }
+  for (Named kind : kDrawingKinds) listedIn(kind, resources.getKey(resourceKey(kind)), pageResources, found);
   return found;
+}
+
+void DrawingReader::listedIn(Named kind, QPDFObjectHandle named, QPDFObjectHandle pageResources,
+                             std::vector<Drawer>& into) {
+  if (!named.isDictionary()) return;
+  Drawer d;
+  for (auto [name, item] : named.ditems())
+    if (drawerOf(kind, item, pageResources, d)) into.push_back(d);
 }
 
 const StreamNames* DrawingReader::streamNames(QPDFObjectHandle stream) {

@@ -73,6 +73,7 @@ struct Drawer {
   QPDFObjectHandle object;     // the page, the stream, or the Type 3 font (Glyphs)
   QPDFObjectHandle resources;  // what its names are looked up in: its own, or the page's
   bool lostOwn = false;        // its own resources are a reference to nothing
+  bool pages = false;          // it has none of its own: `resources` are the page's
 };
 
 // The reading, for one document. `decode` gives a stream's decoded data, false when it cannot.
@@ -94,6 +95,10 @@ class DrawingReader {
   static bool drawerOf(Named kind, QPDFObjectHandle item, QPDFObjectHandle pageResources, Drawer& out);
   // What everything `resources` lists under the kinds that draw may draw, whether used or not.
   static std::vector<Drawer> listed(QPDFObjectHandle resources, QPDFObjectHandle pageResources);
+  // The same of one sub-dictionary, `named`, listed under `kind`; added to `into`.
+  static void listedIn(Named kind, QPDFObjectHandle named, QPDFObjectHandle pageResources, std::vector<Drawer>& into);
+  // The kinds `listed` follows: those whose items can draw content of their own.
+  static constexpr std::array<Named, 4> kDrawingKinds = {Named::ExtGState, Named::Font, Named::Pattern, Named::XObject};
 
   // What the drawer's content names (a page's streams read as one, every glyph of a Type 3 font).
   NamesUsed names(const Drawer& drawer);

@@ -40,9 +40,12 @@ double expansion(const std::string& filter) {
   return 0;
 }
 
-// Whether every predictor of the stream's filters asks for a row that the data can fill and
-// that is not beyond kPredictorRowLimit. The row is worked out in floating point: its factors
-// are each up to 2^31 and their product overflows any integer.
+}  // namespace
+
+namespace pdf_engine_detail {
+
+// The row is worked out in floating point: its factors are each up to 2^31 and their product
+// overflows any integer.
 bool predictorRowsFit(QPDFObjectHandle stream) {
   QPDFObjectHandle dict = stream.getDict();
   QPDFObjectHandle filters = dict.getKey("/Filter"), parms = dict.getKey("/DecodeParms");
@@ -72,6 +75,10 @@ bool predictorRowsFit(QPDFObjectHandle stream) {
   }
   return true;
 }
+
+}  // namespace pdf_engine_detail
+
+namespace {
 
 // What reading page `aheadFor` ahead made the library say, held to be told with the library's
 // next (lateDamage): the job took that page, or one sharing its content.

@@ -39,6 +39,9 @@ struct RenderDoc {
   RenderDoc& operator=(const RenderDoc&) = delete;
 };
 
+// By object and what the nesting walk took it for: how many levels it can draw below.
+using NestingKnown = std::map<std::pair<QPDFObjGen, std::uint8_t>, int>;
+
 // What was read of an input page, kept because writers ask for it several times a page. The
 // engine never changes an input page's boxes or rotation (a whole-page copy lends its boxes
 // out only while the library copies it), so this lives as long as the import file.
@@ -120,7 +123,14 @@ struct ImportFile {
   // What its pages draw, each content stream's names read once (drawing_reader.h): made when a
   // walk first reads content.
   std::unique_ptr<DrawingReader> drawing;
+  // How deep what its resources list lets a dictionary or drawer nest, where that is the same
+  // on every page (pdf_engine_nesting.cpp): a dictionary all pages share is walked once.
+  NestingKnown nestingKnown;
 };
+
+// Whether every predictor of the stream's filters asks for a row that the data can fill and
+// that is not too long to hold (pdf_engine_check.cpp): asked before anything of it is decoded.
+bool predictorRowsFit(QPDFObjectHandle stream);
 
 // The streams a page's /Contents lists: one, an array of them, or none.
 inline std::vector<QPDFObjectHandle> streamsOf(QPDFObjectHandle contents) {
