@@ -398,6 +398,19 @@ TEST(EngineContentCheck, WhatOnlyTheCopyReadsIsDamageOfTheImport) {
   }
 }
 
+// Gives `page` resources that list a form listing them in turn, so that what the page draws is
+// told only by reading its content.
+void resourcesGoingRound(QPDFObjectHandle page) {
+  QPDF& pdf = *page.getOwningQPDF();
+  QPDFObjectHandle form = pdf.makeIndirectObject(QPDFObjectHandle::newStream(&pdf, "0 0 1 rg 0 0 5 5 re f"));
+  form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 10 10]"));
+  QPDFObjectHandle resources = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /XObject << >> >>"));
+  resources.getKey("/XObject").replaceKey("/X", form);
+  form.getDict().replaceKey("/Resources", resources);
+  page.replaceKey("/Resources", resources);
+}
+
 // A predictor whose row the data could never fill, or that is beyond any page's content, is
 // damaged content: the library would allocate rows of that size before it decodes anything
 // (a 12 KB file took a gigabyte). Rows a stream can fill still decode.
@@ -445,16 +458,7 @@ TEST(EngineContentCheck, PredictorRowsBeyondTheDataAreDamaged) {
       TempDir dir;
       const std::string in = dir.file("in.pdf");
       writeSecondPageDrawing(dir.file("base.pdf"), in, [&](QPDF& pdf) {
-        if (round) {
-          QPDFObjectHandle form = pdf.makeIndirectObject(QPDFObjectHandle::newStream(&pdf, "0 0 1 rg 0 0 5 5 re f"));
-          form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-          form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 10 10]"));
-          QPDFObjectHandle resources = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /XObject << >> >>"));
-          resources.getKey("/XObject").replaceKey("/X", form);
-          form.getDict().replaceKey("/Resources", resources);
-          QPDFObjectHandle page = pdf.getAllPages().at(1);
-          page.replaceKey("/Resources", resources);
-        }
+        if (round) resourcesGoingRound(pdf.getAllPages().at(1));
         auto stream = QPDFObjectHandle::newStream(&pdf);
         if (c.parms[0] == '[') {
           // The same under ASCIIHex first: the predictor's parameters are the second filter's.
@@ -487,6 +491,29 @@ TEST(EngineContentCheck, PredictorRowsBeyondTheDataAreDamaged) {
           EXPECT_EQ(run.lines, (std::vector<std::string>{"damaged content", "page 2 of in.pdf has damaged content"}));
         }
       }
+    }
+}
+
+// Content read for what it draws (its page's resources go round) is checked all the same: cut
+// short, it is damaged content whichever import reads it, with the check's threads or without.
+TEST(EngineContentCheck, ContentReadForWhatItDrawsIsCheckedAllTheSame) {
+  TempDir dir;
+  const std::string in = dir.file("in.pdf");
+  std::string cut = deflated("0 0 1 rg 10 10 100 100 re f\n/X Do\n");
+  cut.resize(cut.size() / 2);
+  writeSecondPageDrawing(dir.file("base.pdf"), in, [&](QPDF& pdf) {
+    resourcesGoingRound(pdf.getAllPages().at(1));
+    return flateStream(pdf, cut);
+  });
+  for (int threads : {1, 4})
+    for (int kind = 0; kind < 3; ++kind) {
+      SCOPED_TRACE(std::to_string(threads) + " " + std::to_string(kind));
+      PdfEngine engine;
+      engine.SetContentCheckThreads(threads);
+      ASSERT_TRUE(engine.CreateNewPDF(""));
+      ASSERT_GE(engine.OpenImportFile(in), 0);
+      EXPECT_LT(kind == 0 ? engine.ImportPage(2) : kind == 1 ? engine.ImportPDFPage(2) : engine.ImportPDFFile(1), 0);
+      EXPECT_EQ(engine.LastError(), "page 2 of in.pdf has damaged content");
     }
 }
 
