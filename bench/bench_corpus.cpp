@@ -40,6 +40,8 @@ using bench::kA4W;
 constexpr int kVectorHeavyPages = 200, kPhotoPages = 300;
 constexpr int kFirstChar = 32, kLastChar = 126;
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kA4Box = "/MediaBox [0 0 595.28 841.89]";
+constexpr const char* kLetterBox = "/MediaBox [0 0 612 792]";
 
 std::string readFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -206,6 +208,26 @@ QPDFObjectHandle jpegImage(QPDF& pdf, const std::string& bytes, int w, int h, bo
   return image;
 }
 
+// A form XObject drawing `content` inside `bbox` with `resources`.
+QPDFObjectHandle formXObject(QPDF& pdf, const std::string& content, QPDFObjectHandle bbox, QPDFObjectHandle resources) {
+  auto form = pdf.newStream(content);
+  auto dict = form.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/BBox", bbox);
+  dict.replaceKey("/Resources", resources);
+  return form;
+}
+
+// Adds a page with the boxes `boxes` (say "/MediaBox [0 0 612 792]") at the end, drawing
+// `contents` (a stream or an array of them) with `resources`.
+void addPage(QPDF& pdf, const std::string& boxes, QPDFObjectHandle resources, QPDFObjectHandle contents) {
+  auto page = pdf.makeIndirectObject(dictOf("<< /Type /Page " + boxes + " >>"));
+  page.replaceKey("/Resources", resources);
+  page.replaceKey("/Contents", contents);
+  pdf.addPage(page, false);
+}
+
 // Writes a generated input compressed, and the same bytes every time it is made.
 void writeInput(QPDF& pdf, const std::string& out, qpdf_object_stream_e streams) {
   QPDFWriter w(pdf, out.c_str());
@@ -255,10 +277,7 @@ int text(const std::string& out, int pages) {
     auto xobjects = QPDFObjectHandle::newDictionary();
     xobjects.replaceKey("/Im" + std::to_string(n), image);
     resources.replaceKey("/XObject", xobjects);
-    auto page = pdf.makeIndirectObject(dictOf("<< /Type /Page /MediaBox [0 0 595.28 841.89] >>"));
-    page.replaceKey("/Resources", resources);
-    page.replaceKey("/Contents", pdf.newStream(content));
-    pdf.addPage(page, false);
+    addPage(pdf, kA4Box, resources, pdf.newStream(content));
   }
 
   auto all = pdf.getAllPages();
@@ -302,16 +321,12 @@ int text(const std::string& out, int pages) {
   root.replaceKey("/Outlines", outlines);
 
   // A job-ticket field, filled in, with its appearance.
-  auto appearance = pdf.newStream(std::string("/Tx BMC q BT /F1 10 Tf 0 g 2 5 Td (Approved for press) Tj ET Q EMC\n"));
-  auto adict = appearance.getDict();
-  adict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  adict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-  adict.replaceKey("/BBox", dictOf("[0 0 160 18]"));
   auto ares = QPDFObjectHandle::newDictionary();
   auto afonts = QPDFObjectHandle::newDictionary();
   afonts.replaceKey("/F1", font);
   ares.replaceKey("/Font", afonts);
-  adict.replaceKey("/Resources", ares);
+  auto appearance = formXObject(pdf, "/Tx BMC q BT /F1 10 Tf 0 g 2 5 Td (Approved for press) Tj ET Q EMC\n",
+                                dictOf("[0 0 160 18]"), ares);
   auto field = pdf.makeIndirectObject(
       dictOf("<< /Type /Annot /Subtype /Widget /FT /Tx /T (approval) /V (Approved for press) /F 4 "
              "/Rect [400 20 560 38] /DA (/F1 10 Tf 0 g) >>"));
@@ -349,12 +364,8 @@ int resources(const std::string& out, int pages) {
     auto contents = QPDFObjectHandle::newArray();
     for (const auto& part : parts) contents.appendItem(pdf.newStream(part));
 
-    auto logo = pdf.newStream("q 0 0 0 1 k 500 40 m 540 40 l 520 75 l h f Q\nBT ET\n");
-    auto ldict = logo.getDict();
-    ldict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-    ldict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-    ldict.replaceKey("/BBox", dictOf("[490 30 550 85]"));
-    ldict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    auto logo = formXObject(pdf, "q 0 0 0 1 k 500 40 m 540 40 l 520 75 l h f Q\nBT ET\n", dictOf("[490 30 550 85]"),
+                            QPDFObjectHandle::newDictionary());
 
     auto res = pdf.makeIndirectObject(
         dictOf("<< /ExtGState << /GS1 << /Type /ExtGState /CA 1 /ca 0.9 /OP true /op true /OPM 1 >> >> "
@@ -363,11 +374,7 @@ int resources(const std::string& out, int pages) {
     auto xobjects = QPDFObjectHandle::newDictionary();
     xobjects.replaceKey("/Fm1", logo);
     res.replaceKey("/XObject", xobjects);
-    auto page = pdf.makeIndirectObject(
-        dictOf("<< /Type /Page /MediaBox [0 0 595.28 841.89] /CropBox [8.5 8.5 586.78 833.39] >>"));
-    page.replaceKey("/Resources", res);
-    page.replaceKey("/Contents", contents);
-    pdf.addPage(page, false);
+    addPage(pdf, std::string(kA4Box) + " /CropBox [8.5 8.5 586.78 833.39]", res, contents);
   }
   writeInput(pdf, out, qpdf_o_preserve);
   return 0;
@@ -713,10 +720,7 @@ int photos(const std::string& out) {
                   n, kWords[static_cast<std::size_t>(n) % std::size(kWords)],
                   kWords[static_cast<std::size_t>(n * 7) % std::size(kWords)],
                   kWords[static_cast<std::size_t>(n * 13) % std::size(kWords)], n);
-    auto page = pdf.makeIndirectObject(dictOf("<< /Type /Page /MediaBox [0 0 595.28 841.89] >>"));
-    page.replaceKey("/Resources", resources);
-    page.replaceKey("/Contents", pdf.newStream(std::string(content)));
-    pdf.addPage(page, false);
+    addPage(pdf, kA4Box, resources, pdf.newStream(std::string(content)));
   }
   writeInput(pdf, out, qpdf_o_disable);
   return 0;
@@ -759,13 +763,7 @@ int manual(const std::string& out, int pages) {
         // Pictures drawing pictures made before them, as a shared node or arrow tip is.
         if (i > 0 && i % 3 == 0) art += "q 0.5 0 0 0.5 20 20 cm /pgf" + std::to_string(gen() % i) + " Do Q\n";
         art += "Q\n";
-        auto form = pdf.newStream(art);
-        auto dict = form.getDict();
-        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-        dict.replaceKey("/BBox", rect(0, 0, 200, 150));
-        dict.replaceKey("/Resources", res);
-        res.getKey("/XObject").replaceKey("/pgf" + std::to_string(i), form);
+        res.getKey("/XObject").replaceKey("/pgf" + std::to_string(i), formXObject(pdf, art, rect(0, 0, 200, 150), res));
       }
     }
     std::string content = "BT /F2 14 Tf 72 770 Td (Section " + std::to_string(n) + ") Tj ET\n";
@@ -779,10 +777,7 @@ int manual(const std::string& out, int pages) {
     for (int k = 0; k < 1 + static_cast<int>(gen() % 2); ++k)
       content +=
           "q 1 0 0 1 " + std::to_string(100 + 150 * k) + " 150 cm /pgf" + std::to_string(gen() % kForms) + " Do Q\n";
-    auto page = pdf.makeIndirectObject(dictOf("<< /Type /Page /MediaBox [0 0 612 792] >>"));
-    page.replaceKey("/Resources", res);
-    page.replaceKey("/Contents", pdf.newStream(content));
-    pdf.addPage(page, false);
+    addPage(pdf, kLetterBox, res, pdf.newStream(content));
   }
   writeInput(pdf, out, qpdf_o_generate);
   return 0;
@@ -806,12 +801,7 @@ int walk(const std::string& out, int pages) {
   std::string head = "q BT /F1 7 Tf 8 TL 40 800 Td\n";
   for (int l = 0; l < 1500; ++l) head += "(" + std::to_string(l) + ") Tj /F1 7 Tf T* (Letterhead line) Tj\n";
   head += "ET Q\n";
-  auto letterhead = pdf.newStream(head);
-  letterhead.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  letterhead.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-  letterhead.getDict().replaceKey("/BBox", rect(0, 0, 612, 792));
-  letterhead.getDict().replaceKey("/Resources", shared);
-  shared.getKey("/XObject").replaceKey("/Head", letterhead);
+  shared.getKey("/XObject").replaceKey("/Head", formXObject(pdf, head, rect(0, 0, 612, 792), shared));
   for (int n = 1; n <= pages; ++n) {
     std::string content = "BT /F1 10 Tf 12 TL 72 740 Td\n";
     for (int l = 0; l < 5; ++l) content += textLine(gen);
@@ -826,10 +816,7 @@ int walk(const std::string& out, int pages) {
     } else {
       content += "/Head Do\n";
     }
-    auto page = pdf.makeIndirectObject(dictOf("<< /Type /Page /MediaBox [0 0 612 792] >>"));
-    page.replaceKey("/Resources", res);
-    page.replaceKey("/Contents", pdf.newStream(content));
-    pdf.addPage(page, false);
+    addPage(pdf, kLetterBox, res, pdf.newStream(content));
   }
   writeInput(pdf, out, qpdf_o_disable);
   return 0;

@@ -78,9 +78,9 @@ int write_a4_document(const std::string& out, int pages, Content content, const 
 class ConsolePrompter : public Prompter {
  public:
   explicit ConsolePrompter(bool answer) : answer_(answer) {}
-  void message(const std::string& text) override {
+  void message(const std::string& text) final {
     ++told;
-    std::fprintf(stderr, "%s\n", text.c_str());
+    say(text);
   }
   bool askYesNo(const std::string& text) override {
     std::fprintf(stderr, "%s %s\n", text.c_str(), answer_ ? "yes" : "no");
@@ -94,6 +94,10 @@ class ConsolePrompter : public Prompter {
   std::string chooseFolder(const std::string&, const std::string&) override { return {}; }
 
   int told = 0;  // messages said
+
+ protected:
+  // Where a message goes, once counted.
+  virtual void say(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
  private:
   bool answer_;

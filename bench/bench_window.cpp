@@ -56,11 +56,10 @@ namespace {
 class QuietPrompter : public bench::ConsolePrompter {
  public:
   QuietPrompter() : bench::ConsolePrompter(false) {}
-  void message(const std::string& text) override {
-    ++told;
-    said.push_back(text);
-  }
   std::vector<std::string> said;
+
+ protected:
+  void say(const std::string& text) override { said.push_back(text); }
 };
 
 double cpu_seconds() {

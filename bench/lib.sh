@@ -92,14 +92,15 @@ PS
 }
 
 # corpus NAME PAGES: the path of that corpus file, generated on first use (PAGES is ignored for
-# the inputs of fixed length).
+# the inputs of fixed length). Besides the inputs above it makes bench_corpus's manual and walk,
+# which bench/manual.sh asks for by name.
 corpus() {
   local name=$1 n=$2 f="$CORPUS_DIR/$1_$2.pdf"
   [ -n "$(fixed_pages "$name")" ] && f="$CORPUS_DIR/$1.pdf"
   if [ ! -s "$f" ]; then
     case $name in
       vector) "$BUILD_DIR/bench/bench_impose" generate "$f.part" "$n" ;;
-      text | resources) "$BUILD_DIR/bench/bench_corpus" "$name" "$f.part" "$n" ;;
+      text | resources | manual | walk) "$BUILD_DIR/bench/bench_corpus" "$name" "$f.part" "$n" ;;
       objstm) qpdf --deterministic-id --object-streams=generate "$(corpus text "$n")" "$f.part" ;;
       ghostscript)
         need_tool gs ghostscript || { echo "Ghostscript (gs) is needed for the ghostscript input" >&2; return 1; }
