@@ -208,10 +208,10 @@ copy() {
   COPY=(qpdf --deterministic-id --object-streams=$streams "$1" "$WORK/copy.pdf")
 }
 
-# size_ratio OUT: "size " and OUT's size against the copy's (the last `copy` run), for a row's
-# EXTRA.
+# size_ratio OUT [REF]: "size " and OUT's size against REF's (default: the copy's, from the last
+# `copy` run), for a row's EXTRA.
 size_ratio() {
-  awk -v a="$(stat -c %s "$1")" -v b="$(stat -c %s "$WORK/copy.pdf")" 'BEGIN { printf "size %.2f", (b > 0 ? a / b : 0) }'
+  awk -v a="$(stat -c %s "$1")" -v b="$(stat -c %s "${2:-$WORK/copy.pdf}")" 'BEGIN { printf "size %.2f", (b > 0 ? a / b : 0) }'
 }
 
 # paired REF... ::: OURS... [::: BEFORE...]: RUNS rounds of each command, the order turning

@@ -15,34 +15,28 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 bench_build bench_page_scale
 command -v taskset >/dev/null || { echo "taskset is missing (Debian: util-linux)" >&2; exit 1; }
-CPU="${PLIVANE_BENCH_CPU:-0}"
+# The script itself is held to the core, so every run it starts is, and the memory each run
+# starts with is the program's own.
+taskset -cp "${PLIVANE_BENCH_CPU:-0}" $$ >/dev/null
 
 # jobs NAME PAGES IN: reverse and odd pages of IN against qpdf's.
 jobs() {
   local mode range f
-  local -a ours before=()
   for mode in reverse odd; do
     case $mode in
       reverse) range=z-1 f="${3%.pdf}_Reverse.pdf" ;;
       odd) range=1-z:odd f="${3%.pdf}_Odd.pdf" ;;
     esac
-    ours=(taskset -c "$CPU" "$BUILD_DIR/bench/bench_page_scale" "$mode" "$3")
-    [ -n "$BEFORE" ] && before=(::: taskset -c "$CPU" "$BEFORE/bench/bench_page_scale" "$mode" "$3")
-    paired taskset -c "$CPU" qpdf "$3" --pages . "$range" -- "$WORK/qpdf_$mode.pdf" ::: "${ours[@]}" "${before[@]}"
-    "${ours[@]}" >/dev/null 2>&1
+    compare qpdf "$3" --pages . "$range" -- "$WORK/qpdf_$mode.pdf" ::: bench_page_scale "$mode" "$3"
     qpdf --check "$f" >/dev/null
-    row "$1" "$mode" "$2" - "size $(awk -v a="$(stat -c %s "$f")" -v b="$(stat -c %s "$WORK/qpdf_$mode.pdf")" \
-      'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }') of qpdf's"
+    row "$1" "$mode" "$2" - "$(size_ratio "$f" "$WORK/qpdf_$mode.pdf") of qpdf's"
   done
 }
 
 header qpdf
 read -r -a counts <<<"${*:-1321}"
 for n in "${counts[@]}"; do
-  in="$WORK/run/manual_$n.pdf"
-  [ -s "$CORPUS_DIR/manual_$n.pdf" ] || "$BUILD_DIR/bench/bench_corpus" manual "$CORPUS_DIR/manual_$n.pdf" "$n"
-  cp "$CORPUS_DIR/manual_$n.pdf" "$in"
-  jobs manual "$n" "$in"
+  jobs manual "$n" "$(input manual "$n" "manual_$n")"
 done
 real=/usr/share/texlive/texmf-dist/doc/generic/pgf/pgfmanual.pdf
 if [ -s "$real" ]; then
@@ -53,13 +47,8 @@ fi
 echo
 header copy
 for n in "${counts[@]}"; do
-  in="$WORK/run/walk_$n.pdf"
-  [ -s "$CORPUS_DIR/walk_$n.pdf" ] || "$BUILD_DIR/bench/bench_corpus" walk "$CORPUS_DIR/walk_$n.pdf" "$n"
-  cp "$CORPUS_DIR/walk_$n.pdf" "$in"
-  before=()
-  [ -n "$BEFORE" ] && before=(::: taskset -c "$CPU" "$BEFORE/bench/bench_page_scale" reverse "$in")
-  paired taskset -c "$CPU" qpdf --deterministic-id --object-streams=disable "$in" "$WORK/copy.pdf" ::: \
-    taskset -c "$CPU" "$BUILD_DIR/bench/bench_page_scale" reverse "$in" "${before[@]}"
+  in=$(input walk "$n" "walk_$n")
+  compare qpdf --deterministic-id --object-streams=disable "$in" "$WORK/copy.pdf" ::: bench_page_scale reverse "$in"
   qpdf --check "${in%.pdf}_Reverse.pdf" >/dev/null
   row walk reverse "$n" -
 done
