@@ -8,7 +8,6 @@
 #include <fstream>
 #include <vector>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,20 +122,14 @@ std::string folder_base(const std::string& name) {
   return base;
 }
 
-enum class Locked {
-  here,       // `fd` holds its lock
-  elsewhere,  // a live watch holds it
-  untested,   // its file system takes no locks: `fd` holds the folder only
-  gone,
-};
+using atomic_file::Locked;
+
 // Locks a job folder as a write locks its staging folder: the kernel drops the lock when the
-// process ends, so a watch killed mid-job holds nothing.
+// process ends, so a watch killed mid-job holds nothing. Elsewhere is a live watch.
 Locked lock_folder(const common::Path& folder, int& fd) {
   fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return Locked::gone;
-  Locked how = Locked::here;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) how = errno == EWOULDBLOCK ? Locked::elsewhere : Locked::untested;
-  if (how != Locked::elsewhere && !atomic_file::still_named(fd, folder.c_str())) how = Locked::gone;
+  const Locked how = atomic_file::lock_held(fd, folder.c_str());
   if (how == Locked::elsewhere || how == Locked::gone) {
     ::close(fd);
     fd = -1;
@@ -541,8 +534,9 @@ Taken Watch::take(const Folders& folders, const common::Path& file) {
                       "." + stays + in_looks(kRetryLooks) + ".",
                   false);
   }
-  if (::flock(claim.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return gone();
-  if (!atomic_file::still_named(claim.fd(), file.c_str())) return gone();
+  if (const Locked how = atomic_file::lock_held(claim.fd(), file.c_str());
+      how == Locked::elsewhere || how == Locked::gone)
+    return gone();
   std::error_code ec;
   Job job;
   job.arrived_as = name;

@@ -62,9 +62,16 @@ void clear_unfinished(const std::string& dir);
 // with errno set when none could be made.
 int make_locked(std::string& pattern, Leftover kind);
 
-// Whether `fd` is still what `path` names: not removed (and perhaps made again) since it was
-// opened, so the lock it holds marks what that name holds.
-bool still_named(int fd, const char* path);
+// What a try at the lock of `fd`, opened from `path`, found.
+enum class Locked {
+  here,       // `fd` holds its lock
+  elsewhere,  // another descriptor holds it: a write, or a watch, still going on
+  untested,   // its file system takes no locks: `fd` holds the entry only
+  gone,       // `path` no longer names what `fd` is (removed, perhaps made again)
+};
+// Takes the lock of `fd` without waiting and, unless another holds it, checks that `path`
+// still names `fd`, so that the lock marks what that name holds.
+Locked lock_held(int fd, const char* path);
 
 // Before a set of outputs in `dir` is swapped: `aside` is a folder make_locked made there
 // (`aside_fd` its descriptor), where the old entries of the set's `names` go before the new
