@@ -111,6 +111,18 @@ Locked lock_held(int fd, const char* path) {
   return still_named(fd, path) ? how : Locked::gone;
 }
 
+Lock& Lock::operator=(Lock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+Lock::~Lock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 int make_locked(std::string& pattern, Leftover kind) {
   // A write clearing leftovers may take the new entry for one between its making and its lock:
   // then it is gone, or about to go, and another is made.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace atomic_file {
@@ -72,6 +73,19 @@ enum class Locked {
 // Takes the lock of `fd` without waiting and, unless another holds it, checks that `path`
 // still names `fd`, so that the lock marks what that name holds.
 Locked lock_held(int fd, const char* path);
+
+// A descriptor, closed (so its lock is dropped) when this goes.
+class Lock {
+ public:
+  explicit Lock(int fd = -1) : fd_(fd) {}
+  Lock(Lock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Lock& operator=(Lock&& other) noexcept;
+  ~Lock();
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 // Before a set of outputs in `dir` is swapped: `aside` is a folder make_locked made there
 // (`aside_fd` its descriptor), where the old entries of the set's `names` go before the new
