@@ -163,14 +163,6 @@ bool same_bytes(const common::Path& a, const common::Path& b) {
 // What a write that never finished left in `folder`: only the program's marked names.
 void clear_unfinished(const common::Path& folder) { atomic_file::clear_unfinished(folder.string()); }
 
-// A job's folder once the job has left it: removed when nothing but unfinished writes is in it.
-void remove_job_folder(const Job& job) {
-  const common::Path folder = job.file.parent_path();
-  clear_unfinished(folder);
-  std::error_code ec;
-  fs::remove(folder, ec);  // only when empty
-}
-
 // Removes what a job's run left beside it in its folder (never the job).
 void clear_beside(const Job& job) {
   std::error_code ec;
@@ -268,7 +260,20 @@ std::string waits_to_go_back(const Folders& folders, const Job& job) {
 
 std::vector<std::string> Watch::to_tell() { return std::exchange(to_tell_, {}); }
 
-void Watch::let_go(const Job& job) { held_.erase(job.file.parent_path()); }
+void Watch::remove_folder(const Job& job) {
+  const common::Path folder = job.file.parent_path();
+  clear_unfinished(folder);
+  std::error_code ec;
+  fs::remove(folder, ec);  // only when empty
+  held_.erase(folder);
+}
+
+void Watch::remove_folder_whole(const Job& job) {
+  const common::Path folder = job.file.parent_path();
+  std::error_code ec;
+  fs::remove_all(folder, ec);  // never follows a link
+  held_.erase(folder);
+}
 
 std::vector<common::Path> Watch::stopped_watch_folders(const Folders& folders) {
   std::error_code ec;
@@ -336,16 +341,14 @@ std::vector<Job> Watch::put_back(const Folders& folders, std::vector<Job> jobs, 
   std::vector<Job> still;
   for (const Job& job : jobs) {
     if (!stamp_of(job.file)) {  // the operator took it
-      remove_job_folder(job);
-      let_go(job);
+      remove_folder(job);
       continue;
     }
     if (move_in(job.file, folders.input, job.arrived_as, 1, false).empty()) {
       still.push_back(job);
       continue;
     }
-    remove_job_folder(job);
-    let_go(job);
+    remove_folder(job);
     std::error_code ec;
     const std::string stays = fs::exists(job.file.parent_path(), ec)
                                   ? " (what its run had written stays in " + job.file.parent_path().string() + ")"
@@ -387,8 +390,7 @@ void Watch::look_at_left(const Folders& folders) {
       std::string why;
       left.results = move_out(folders, left.results, went, why);
       if (left.results.empty()) {
-        fs::remove_all(job.file.parent_path(), ec);  // the job, as it was taken, and its folder
-        let_go(job);
+        remove_folder_whole(job);  // the job, as it was taken, and its folder
         to_tell_.push_back("The results of the hot-folder job " + job.arrived_as + " are now in " +
                            folders.output.string() + ": " + common::joined(went) + ".");
         continue;
@@ -400,8 +402,7 @@ void Watch::look_at_left(const Folders& folders) {
       continue;
     }
     if (!stamp_of(job.file)) {  // the operator took it
-      remove_job_folder(job);
-      let_go(job);
+      remove_folder(job);
       continue;
     }
     still.push_back(left);
@@ -589,10 +590,8 @@ Finish Watch::finish(const Folders& folders, const Job& job, const common::PathL
   std::string why;
   const common::PathList stayed = move_out(folders, results, went, why);
   if (stayed.empty()) {
-    std::error_code ec;
-    fs::remove_all(job.file.parent_path(), ec);  // the job, as it was taken, and what its run wrote
+    remove_folder_whole(job);  // the job, as it was taken, and what its run wrote
     std::erase_if(left_, [&](const Left& l) { return l.job.file == job.file; });
-    let_go(job);
     if (!job.told_before) return Finish{Finished::out, ""};
     return Finish{Finished::out, "The hot-folder job " + name + " was processed once whole; its results are in " +
                                      folders.output.string() + ": " + common::joined(went) + "."};
@@ -615,8 +614,7 @@ Back Watch::fail(const Folders& folders, const Job& job, const std::string& why)
   const std::string said = why.empty() ? "" : "\n" + why;
   if (!stamp_of(job.file)) {
     // The operator removed it during its run: nothing of it stays.
-    remove_job_folder(job);
-    let_go(job);
+    remove_folder(job);
     std::erase_if(left_, [&](const Left& l) { return l.job.file == job.file; });
     return Back{Change::none,
                 "The hot-folder job " + job.arrived_as + " was not processed. " + where(job, "It") + said};
@@ -640,8 +638,7 @@ Change Watch::go_back_if_changed(const Folders& folders, const Job& job, bool to
   if (!changed(job)) return Change::none;
   // A newer job of the same name that arrived meanwhile is never replaced.
   if (move_in(job.file, folders.input, job.arrived_as, 1, false).empty()) return Change::waits;
-  remove_job_folder(job);
-  let_go(job);
+  remove_folder(job);
   // What was copied of it is no job of its own: its next take replaces it.
   returned_[job.arrived_as] = Returned{job.copy, told};
   return Change::back;

@@ -178,8 +178,10 @@ class Watch {
   // Puts back the jobs a stopped watch left whose names are free in "hot1_in"; their names go
   // to `back` when given, else what became of each is told. The jobs that wait for their names.
   std::vector<Job> put_back(const Folders& folders, std::vector<Job> jobs, std::vector<std::string>* back = nullptr);
-  // Lets go of a job's folder once it is removed or left to itself.
-  void let_go(const Job& job);
+  // Removes a job's folder, and only then lets go of it: once the job has left it, when nothing
+  // but unfinished writes is in it; or whole, the job and what its run wrote.
+  void remove_folder(const Job& job);
+  void remove_folder_whole(const Job& job);
   void look_at_left(const Folders& folders);
   Taken refuse(const common::Path& file, const std::string& why, bool until_changed);
   void leave(const Job& job, const common::PathList& results);
