@@ -6,9 +6,7 @@
 #include <utility>
 #include <vector>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "pdf/io/atomic_file.h"
 
@@ -22,19 +20,15 @@ namespace {
 // (".<member>.plivane-XXXXXX", shortened as those are), so that one a killed run left is known as a leftover of this
 // set. Its descriptor, locked, goes to `lock` and marks a run still using it. Empty, with `err` set, when none could be
 // made.
-Path hidden_folder(const Path& folder, const std::string& member, int& lock, int& err) {
+Path hidden_folder(const Path& folder, const std::string& member, atomic_file::Lock& lock, int& err) {
   std::string name = (folder / atomic_file::temporary_pattern(member)).string();
-  lock = atomic_file::make_locked(name, atomic_file::Leftover::Folder);
-  if (lock < 0) {
+  const int fd = atomic_file::make_locked(name, atomic_file::Leftover::Folder);
+  if (fd < 0) {
     err = errno;
     return {};
   }
+  lock = atomic_file::Lock(fd);
   return Path(name);
-}
-
-void unlock(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
 }
 
 // symlink_status: a link is an entry of its own, never what it points to.
@@ -53,7 +47,7 @@ OutputSet::~OutputSet() {
     std::error_code ec;
     fs::remove_all(staging_, ec);  // never follows a link
   }
-  unlock(lock_);
+  // lock_ goes once the staging folder is gone.
 }
 
 bool OutputSet::begin(std::string& why) {
@@ -97,19 +91,16 @@ bool OutputSet::commit(std::string& why) {
     why = "Nothing was written.";
     return false;
   }
-  int err = 0, old_lock = -1;
+  int err = 0;
+  atomic_file::Lock old_lock;
   const Path old = hidden_folder(folder_, members_.front().name, old_lock, err);
-  struct Unlock {
-    int& fd;
-    ~Unlock() { unlock(fd); }
-  } unlock_old{old_lock};
   // Recorded before anything moves: a clearing that finds this swap killed part-way puts the
   // old set back from it (atomic_file::clear_leftovers).
   Path aside;
   if (!old.empty()) {
     std::vector<std::string> names;
     for (const Member& m : members_) names.push_back(m.name);
-    aside = atomic_file::record_swap(old_lock, old.string(), folder_.string(), staging_.string(), names);
+    aside = atomic_file::record_swap(old_lock.fd(), old.string(), folder_.string(), staging_.string(), names);
     if (aside.empty()) {
       err = errno;
       std::error_code ec;
@@ -170,7 +161,7 @@ bool OutputSet::commit(std::string& why) {
   }
   fs::remove_all(staging_, ec);
   staging_.clear();
-  unlock(lock_);
+  lock_ = atomic_file::Lock();
   return true;
 }
 

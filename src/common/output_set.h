@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/common.h"
+#include "pdf/io/atomic_file.h"
 
 namespace common {
 
@@ -46,7 +47,7 @@ class OutputSet {
   Path folder_;
   std::vector<Member> members_;
   Path staging_;
-  int lock_ = -1;  // the staging folder, locked while this run uses it
+  atomic_file::Lock lock_;  // the staging folder, locked while this run uses it
 };
 
 }  // namespace common

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <vector>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,23 +57,12 @@ common::Path place(const common::Path& from, const common::Path& folder, const s
   }
 }
 
-// The lock on a copy being made: held until the copy has its name or is gone, so that no
-// clearing of killed writes' leftovers takes it for one.
-struct StageLock {
-  int fd = -1;
-  StageLock() = default;
-  StageLock(const StageLock&) = delete;
-  StageLock& operator=(const StageLock&) = delete;
-  ~StageLock() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // A copy of `from` (a file, or a folder whole) in `folder` under a hidden name that is the
 // program's alone, so that no file of the operator's is ever replaced by it. Empty, with `why`
-// in plain words, when it could not be made.
-common::Path stage_copy(const common::Path& from, const common::Path& folder, const std::string& name, StageLock& lock,
-                        std::string& why) {
+// in plain words, when it could not be made. `lock` holds it until it has its name or is gone,
+// so that no clearing of killed writes' leftovers takes it for one.
+common::Path stage_copy(const common::Path& from, const common::Path& folder, const std::string& name,
+                        atomic_file::Lock& lock, std::string& why) {
   std::error_code ec;
   const fs::file_status st = fs::symlink_status(from, ec);
   const bool whole_folder = fs::is_directory(st);
@@ -88,11 +76,13 @@ common::Path stage_copy(const common::Path& from, const common::Path& folder, co
     ::close(fd);
   }
   std::string made = (folder / atomic_file::temporary_pattern(name)).string();
-  lock.fd = atomic_file::make_locked(made, whole_folder ? atomic_file::Leftover::Folder : atomic_file::Leftover::File);
-  if (lock.fd < 0) {
+  const int fd =
+      atomic_file::make_locked(made, whole_folder ? atomic_file::Leftover::Folder : atomic_file::Leftover::File);
+  if (fd < 0) {
     why = atomic_file::reason(errno);
     return {};
   }
+  lock = atomic_file::Lock(fd);
   const common::Path stage(made);
   if (whole_folder) fs::copy(from, stage, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
   else fs::copy_file(from, stage, fs::copy_options::overwrite_existing, ec);
@@ -123,30 +113,21 @@ std::string folder_base(const std::string& name) {
   return base;
 }
 
-enum class Locked {
-  here,       // `fd` holds its lock
-  elsewhere,  // a live watch holds it
-  untested,   // its file system takes no locks: `fd` holds the folder only
-  gone,
-};
+using atomic_file::Locked;
+
 // Locks a job folder as a write locks its staging folder: the kernel drops the lock when the
-// process ends, so a watch killed mid-job holds nothing.
-Locked lock_folder(const common::Path& folder, int& fd) {
-  fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return Locked::gone;
-  Locked how = Locked::here;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) how = errno == EWOULDBLOCK ? Locked::elsewhere : Locked::untested;
-  if (how != Locked::elsewhere && !atomic_file::still_named(fd, folder.c_str())) how = Locked::gone;
-  if (how == Locked::elsewhere || how == Locked::gone) {
-    ::close(fd);
-    fd = -1;
-  }
+// process ends, so a watch killed mid-job holds nothing. Elsewhere is a live watch.
+Locked lock_folder(const common::Path& folder, atomic_file::Lock& lock) {
+  lock = atomic_file::Lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (lock.fd() < 0) return Locked::gone;
+  const Locked how = atomic_file::lock_held(lock.fd(), folder.c_str());
+  if (how == Locked::elsewhere || how == Locked::gone) lock = atomic_file::Lock();
   return how;
 }
 
-// A folder of its own for a job in "hot_temp", never one that is there, locked by `fd`. Empty
+// A folder of its own for a job in "hot_temp", never one that is there, locked by `lock`. Empty
 // when it could not be made.
-common::Path job_folder(const common::Path& temp, const std::string& name, int& fd) {
+common::Path job_folder(const common::Path& temp, const std::string& name, atomic_file::Lock& lock) {
   const std::string base = folder_base(name);
   for (int n = 1, tries = 0;; ++n) {
     const common::Path folder = temp / numbered_name(base, n);
@@ -156,7 +137,7 @@ common::Path job_folder(const common::Path& temp, const std::string& name, int& 
     }
     // Until it is locked, another watch's look takes it for a stopped watch's empty folder,
     // and removes it once it holds it.
-    const Locked how = lock_folder(folder, fd);
+    const Locked how = lock_folder(folder, lock);
     if (how == Locked::here || how == Locked::untested) return folder;
     if (how == Locked::gone) --n;  // removed so: the name is free again
     if (++tries == 100) {
@@ -181,14 +162,6 @@ bool same_bytes(const common::Path& a, const common::Path& b) {
 
 // What a write that never finished left in `folder`: only the program's marked names.
 void clear_unfinished(const common::Path& folder) { atomic_file::clear_unfinished(folder.string()); }
-
-// A job's folder once the job has left it: removed when nothing but unfinished writes is in it.
-void remove_job_folder(const Job& job) {
-  const common::Path folder = job.file.parent_path();
-  clear_unfinished(folder);
-  std::error_code ec;
-  fs::remove(folder, ec);  // only when empty
-}
 
 // Removes what a job's run left beside it in its folder (never the job).
 void clear_beside(const Job& job) {
@@ -285,21 +258,22 @@ std::string waits_to_go_back(const Folders& folders, const Job& job) {
          " and goes back into " + folders.input.string() + " once no file there is named " + job.arrived_as + ".";
 }
 
-Watch::Hold& Watch::Hold::operator=(Hold&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-Watch::Hold::~Hold() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::vector<std::string> Watch::to_tell() { return std::exchange(to_tell_, {}); }
 
-void Watch::let_go(const Job& job) { held_.erase(job.file.parent_path()); }
+void Watch::remove_folder(const Job& job) {
+  const common::Path folder = job.file.parent_path();
+  clear_unfinished(folder);
+  std::error_code ec;
+  fs::remove(folder, ec);  // only when empty
+  held_.erase(folder);
+}
+
+void Watch::remove_folder_whole(const Job& job) {
+  const common::Path folder = job.file.parent_path();
+  std::error_code ec;
+  fs::remove_all(folder, ec);  // never follows a link
+  held_.erase(folder);
+}
 
 std::vector<common::Path> Watch::stopped_watch_folders(const Folders& folders) {
   std::error_code ec;
@@ -314,15 +288,13 @@ std::vector<common::Path> Watch::stopped_watch_folders(const Folders& folders) {
   std::sort(subfolders.begin(), subfolders.end());
   std::vector<common::Path> stopped;
   for (const common::Path& folder : subfolders) {
-    int fd = -1;
-    const Locked how = lock_folder(folder, fd);
+    atomic_file::Lock lock;
+    const Locked how = lock_folder(folder, lock);
     // Where no locks are taken a live watch's folder looks like a stopped one's: only a watch's
     // first look takes it for one.
     if (how == Locked::here || (how == Locked::untested && !looked_)) {
-      held_.emplace(folder, Hold(fd));
+      held_.emplace(folder, std::move(lock));
       stopped.push_back(folder);
-    } else if (fd >= 0) {
-      ::close(fd);
     }
   }
   return stopped;
@@ -369,16 +341,14 @@ std::vector<Job> Watch::put_back(const Folders& folders, std::vector<Job> jobs, 
   std::vector<Job> still;
   for (const Job& job : jobs) {
     if (!stamp_of(job.file)) {  // the operator took it
-      remove_job_folder(job);
-      let_go(job);
+      remove_folder(job);
       continue;
     }
     if (move_in(job.file, folders.input, job.arrived_as, 1, false).empty()) {
       still.push_back(job);
       continue;
     }
-    remove_job_folder(job);
-    let_go(job);
+    remove_folder(job);
     std::error_code ec;
     const std::string stays = fs::exists(job.file.parent_path(), ec)
                                   ? " (what its run had written stays in " + job.file.parent_path().string() + ")"
@@ -420,8 +390,7 @@ void Watch::look_at_left(const Folders& folders) {
       std::string why;
       left.results = move_out(folders, left.results, went, why);
       if (left.results.empty()) {
-        fs::remove_all(job.file.parent_path(), ec);  // the job, as it was taken, and its folder
-        let_go(job);
+        remove_folder_whole(job);  // the job, as it was taken, and its folder
         to_tell_.push_back("The results of the hot-folder job " + job.arrived_as + " are now in " +
                            folders.output.string() + ": " + common::joined(went) + ".");
         continue;
@@ -433,8 +402,7 @@ void Watch::look_at_left(const Folders& folders) {
       continue;
     }
     if (!stamp_of(job.file)) {  // the operator took it
-      remove_job_folder(job);
-      let_go(job);
+      remove_folder(job);
       continue;
     }
     still.push_back(left);
@@ -496,7 +464,7 @@ common::Path move_in(const common::Path& from, const common::Path& folder, const
   if (!to.empty()) return to;
   if (err != EXDEV) return could_not(atomic_file::reason(err));
   // Another file system: a copy goes in beside the target first, whole, then takes its name.
-  StageLock lock;
+  atomic_file::Lock lock;
   const common::Path stage = stage_copy(from, folder, name, lock, not_copied);
   if (stage.empty()) return could_not(not_copied);
   to = place(stage, folder, name, first, renumber, err);
@@ -533,7 +501,7 @@ Taken Watch::take(const Folders& folders, const common::Path& file) {
   };
   // Claimed first: another watch over these folders that offers it too finds it held, or no
   // longer there. What cannot be read is told as that, not as a fault of the folder it goes to.
-  Hold claim(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  atomic_file::Lock claim(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (claim.fd() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return gone();
     return refuse(file,
@@ -541,20 +509,20 @@ Taken Watch::take(const Folders& folders, const common::Path& file) {
                       "." + stays + in_looks(kRetryLooks) + ".",
                   false);
   }
-  if (::flock(claim.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return gone();
-  if (!atomic_file::still_named(claim.fd(), file.c_str())) return gone();
+  if (const Locked how = atomic_file::lock_held(claim.fd(), file.c_str());
+      how == Locked::elsewhere || how == Locked::gone)
+    return gone();
   std::error_code ec;
   Job job;
   job.arrived_as = name;
-  int held = -1;
-  const common::Path folder = job_folder(folders.temp, name, held);
+  atomic_file::Lock hold;
+  const common::Path folder = job_folder(folders.temp, name, hold);
   if (folder.empty()) return cannot_move(atomic_file::reason(errno));
-  Hold hold(held);
   // The copy first: a job never leaves the input folder without one. It never replaces an
   // earlier job's copy, only what this job left of itself when it went back.
   int err = 0;
   std::string not_copied;
-  StageLock lock;
+  atomic_file::Lock lock;
   const common::Path stage = stage_copy(file, folders.ok, name, lock, not_copied);
   const auto own = returned_.find(name);
   if (!stage.empty()) {
@@ -622,10 +590,8 @@ Finish Watch::finish(const Folders& folders, const Job& job, const common::PathL
   std::string why;
   const common::PathList stayed = move_out(folders, results, went, why);
   if (stayed.empty()) {
-    std::error_code ec;
-    fs::remove_all(job.file.parent_path(), ec);  // the job, as it was taken, and what its run wrote
+    remove_folder_whole(job);  // the job, as it was taken, and what its run wrote
     std::erase_if(left_, [&](const Left& l) { return l.job.file == job.file; });
-    let_go(job);
     if (!job.told_before) return Finish{Finished::out, ""};
     return Finish{Finished::out, "The hot-folder job " + name + " was processed once whole; its results are in " +
                                      folders.output.string() + ": " + common::joined(went) + "."};
@@ -648,8 +614,7 @@ Back Watch::fail(const Folders& folders, const Job& job, const std::string& why)
   const std::string said = why.empty() ? "" : "\n" + why;
   if (!stamp_of(job.file)) {
     // The operator removed it during its run: nothing of it stays.
-    remove_job_folder(job);
-    let_go(job);
+    remove_folder(job);
     std::erase_if(left_, [&](const Left& l) { return l.job.file == job.file; });
     return Back{Change::none,
                 "The hot-folder job " + job.arrived_as + " was not processed. " + where(job, "It") + said};
@@ -673,8 +638,7 @@ Change Watch::go_back_if_changed(const Folders& folders, const Job& job, bool to
   if (!changed(job)) return Change::none;
   // A newer job of the same name that arrived meanwhile is never replaced.
   if (move_in(job.file, folders.input, job.arrived_as, 1, false).empty()) return Change::waits;
-  remove_job_folder(job);
-  let_go(job);
+  remove_folder(job);
   // What was copied of it is no job of its own: its next take replaces it.
   returned_[job.arrived_as] = Returned{job.copy, told};
   return Change::back;

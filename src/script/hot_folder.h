@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/common.h"
+#include "pdf/io/atomic_file.h"
 
 namespace hot_folder {
 
@@ -169,18 +170,6 @@ class Watch {
     common::Path copy;
     bool told = false;  // what became of it before was told
   };
-  // A job folder's lock, held until this goes.
-  class Hold {
-   public:
-    explicit Hold(int fd = -1) : fd_(fd) {}
-    Hold(Hold&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Hold& operator=(Hold&& other) noexcept;
-    ~Hold();
-    int fd() const { return fd_; }
-
-   private:
-    int fd_;
-  };
   // Picks up the jobs in the job folders no live watch holds, holding their folders, and tells
   // what became of them all.
   void pick_up_stopped(const Folders& folders);
@@ -189,8 +178,10 @@ class Watch {
   // Puts back the jobs a stopped watch left whose names are free in "hot1_in"; their names go
   // to `back` when given, else what became of each is told. The jobs that wait for their names.
   std::vector<Job> put_back(const Folders& folders, std::vector<Job> jobs, std::vector<std::string>* back = nullptr);
-  // Lets go of a job's folder once it is removed or left to itself.
-  void let_go(const Job& job);
+  // Removes a job's folder, and only then lets go of it: once the job has left it, when nothing
+  // but unfinished writes is in it; or whole, the job and what its run wrote.
+  void remove_folder(const Job& job);
+  void remove_folder_whole(const Job& job);
   void look_at_left(const Folders& folders);
   Taken refuse(const common::Path& file, const std::string& why, bool until_changed);
   void leave(const Job& job, const common::PathList& results);
@@ -198,7 +189,7 @@ class Watch {
   Change go_back_if_changed(const Folders& folders, const Job& job, bool told);
 
   bool looked_ = false;
-  std::map<common::Path, Hold> held_;  // the job folders this watch holds
+  std::map<common::Path, atomic_file::Lock> held_;  // the job folders this watch holds
   std::map<std::string, Seen> seen_;
   std::map<std::string, Refusal> refused_;
   std::map<std::string, Returned> returned_;

@@ -89,11 +89,38 @@ void clear_unfinished(const std::string& dir) {
   clear_leftovers(dir, "", Leftover::Folder);
 }
 
+namespace {
+
+// Whether `fd` is still what `path` names: not removed (and perhaps made again) since it was
+// opened.
 bool still_named(int fd, const char* path) {
   struct stat held {
   }, named{};
   return ::fstat(fd, &held) == 0 && ::lstat(path, &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+Locked lock_held(int fd, const char* path) {
+  Locked how = Locked::here;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return Locked::elsewhere;
+    how = Locked::untested;
+  }
+  return still_named(fd, path) ? how : Locked::gone;
+}
+
+Lock& Lock::operator=(Lock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+Lock::~Lock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 int make_locked(std::string& pattern, Leftover kind) {
@@ -117,8 +144,8 @@ int make_locked(std::string& pattern, Leftover kind) {
     }
     if (fd < 0) return -1;
     // A folder that takes no locks at all still gets its file, unmarked as before.
-    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (!taken && still_named(fd, name.data())) {
+    const Locked how = lock_held(fd, name.data());
+    if (how == Locked::here || how == Locked::untested) {
       pattern.assign(name.data());
       return fd;
     }

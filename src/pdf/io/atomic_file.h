@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace atomic_file {
@@ -62,9 +63,29 @@ void clear_unfinished(const std::string& dir);
 // with errno set when none could be made.
 int make_locked(std::string& pattern, Leftover kind);
 
-// Whether `fd` is still what `path` names: not removed (and perhaps made again) since it was
-// opened, so the lock it holds marks what that name holds.
-bool still_named(int fd, const char* path);
+// What a try at the lock of `fd`, opened from `path`, found.
+enum class Locked {
+  here,       // `fd` holds its lock
+  elsewhere,  // another descriptor holds it: a write, or a watch, still going on
+  untested,   // its file system takes no locks: `fd` holds the entry only
+  gone,       // `path` no longer names what `fd` is (removed, perhaps made again)
+};
+// Takes the lock of `fd` without waiting and, unless another holds it, checks that `path`
+// still names `fd`, so that the lock marks what that name holds.
+Locked lock_held(int fd, const char* path);
+
+// A descriptor, closed (so its lock is dropped) when this goes.
+class Lock {
+ public:
+  explicit Lock(int fd = -1) : fd_(fd) {}
+  Lock(Lock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Lock& operator=(Lock&& other) noexcept;
+  ~Lock();
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 // Before a set of outputs in `dir` is swapped: `aside` is a folder make_locked made there
 // (`aside_fd` its descriptor), where the old entries of the set's `names` go before the new
