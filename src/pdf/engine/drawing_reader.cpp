@@ -490,7 +490,8 @@ const StreamNames* DrawingReader::streamNames(QPDFObjectHandle stream) {
     std::string data;
     bool decoded = false;
     try {
-      decoded = decode_(stream, data);
+      // The library allocates a predictor's rows before it decodes anything.
+      decoded = predictorRowsFit(stream) && decode_(stream, data);
     } catch (const std::exception&) {
       decoded = false;
     }

@@ -9,8 +9,6 @@
 // draw; only where that bound is past the limit, or goes round, is the content read.
 #include "pdf/engine/pdf_engine_impl.h"
 
-#include "pdf/check/check_pool.h"
-
 #include <limits>
 
 namespace {
@@ -208,24 +206,6 @@ class DrawingWalk {
 };
 
 }  // namespace
-
-DrawingReader& PdfEngine::Impl::drawingOf(ImportFile& imp) {
-  if (!imp.drawing)
-    imp.drawing = std::make_unique<DrawingReader>([this, &imp](QPDFObjectHandle stream, std::string& out) {
-      if (!predictorRowsFit(stream)) return false;
-      // A stream the check has in hand is read from its bytes, left there for the check.
-      auto job = imp.check.queued.jobs.find(stream.getObjectID());
-      if (job == imp.check.queued.jobs.end() || !checkPool) {
-        if (!streamDecodes(stream, &out)) return false;
-        // Decoded as the check decodes it: the check takes it as read.
-        imp.check.decodedStreams.insert(stream.getObjectID());
-        return true;
-      }
-      checkPool->wait(*job->second, inflates);
-      return jobDecodes(*job->second, stream, &out);
-    });
-  return *imp.drawing;
-}
 
 bool PdfEngine::Impl::nestingReadable(ImportFile& imp, int pageNo) {
   InPageAttributes& a = inPage(imp, pageNo);
