@@ -111,8 +111,7 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* 
   // only now, when it first reads the object.
   if (contentLost(contents)) {
     noLateDamage(imp, pageNo);
-    return fail(PdfError::DamagedContent,
-                damagedText(imp.name, "page " + std::to_string(pageNo) + "'s content is missing"));
+    return fail(PdfError::DamagedContent, pageDamagedText(imp.name, pageNo, "content is missing"));
   }
   // Before anything of the page is decoded.
   for (auto& stream : streams)
@@ -123,8 +122,7 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* 
   if (anyLostResource(pageAttribute(inputPage, "/Resources", true), imp.check.resourcesSeen)) {
     std::set<QPDFObjGen> seen;
     const std::string what = pageLoss(inputPage, seen, drawingOf(imp));
-    if (!what.empty())
-      return fail(PdfError::Damaged, damagedText(imp.name, "page " + std::to_string(pageNo) + "'s " + what));
+    if (!what.empty()) return fail(PdfError::Damaged, pageDamagedText(imp.name, pageNo, what));
   }
   if (!noLateDamage(imp, pageNo)) return false;
   imp.check.readable.insert(pageNo);

@@ -23,8 +23,8 @@ class DrawingWalk {
 
   Met page(QPDFObjectHandle page) {
     bool lostResources = false;
-    pageResources_ = pageAttribute(page, "/Resources", true, &lostResources);
-    if (lostResources || lost(pageResources_)) return Met::LostResources;
+    pageResources_ = pageResourcesOf(page, lostResources);
+    if (lostResources) return Met::LostResources;
     // The page's own content and its annotations' appearances draw at level 0.
     std::vector<Drawer> top = DrawingReader::top(page, pageResources_);
     const Met listed = byResources(top);
@@ -216,13 +216,13 @@ bool PdfEngine::Impl::nestingReadable(ImportFile& imp, int pageNo) {
                         : DrawingWalk(drawingOf(imp), imp.nestingKnown).page(imp.pages[pageNo - 1]));
     a.read |= InPageAttributes::Nesting;
   }
-  const std::string which = "page " + std::to_string(pageNo);
   switch (static_cast<Met>(a.nesting)) {
     case Met::Nothing: return true;
     case Met::TooDeep:
-      return fail(PdfError::Damaged, damagedText(imp.name, which + "'s forms, patterns or glyphs nest more than " +
-                                                               std::to_string(kMaxNesting) + " levels deep"));
-    case Met::LostResources: return fail(PdfError::Damaged, damagedText(imp.name, which + "'s resources is missing"));
+      return fail(PdfError::Damaged, pageDamagedText(imp.name, pageNo,
+                                                     "forms, patterns or glyphs nest more than " +
+                                                         std::to_string(kMaxNesting) + " levels deep"));
+    case Met::LostResources: return fail(PdfError::Damaged, pageDamagedText(imp.name, pageNo, "resources is missing"));
   }
   return true;
 }

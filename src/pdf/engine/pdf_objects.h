@@ -210,6 +210,15 @@ inline QPDFObjectHandle pageAttribute(QPDFObjectHandle page, const std::string& 
   return QPDFObjectHandle::newNull();
 }
 
+// A page's resources, its own or inherited; `missing` set when they, or the key a page tree
+// node lists them under, are a reference the file does not hold.
+inline QPDFObjectHandle pageResourcesOf(QPDFObjectHandle page, bool& missing) {
+  bool lostOnTheWay = false;
+  QPDFObjectHandle resources = pageAttribute(page, "/Resources", true, &lostOnTheWay);
+  missing = lostOnTheWay || lost(resources);
+  return resources;
+}
+
 // An action that goes to a destination in the document (/S /GoTo with its /D).
 inline bool isGoTo(QPDFObjectHandle action) {
   return action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo") && action.hasKey("/D");
