@@ -285,6 +285,8 @@ TEST(EngineRender, GreyVerdictIsWhatThePageShows) {
       {"colour in a form", grey + "/Fm0 Do", "/XObject << /Fm0 $colour_form >>", 0},
       {"form painting in the page's CMYK", grey + "/DeviceCMYK cs /Fm0 Do", "/XObject << /Fm0 $sc_form >>", 0},
       {"Type 3 glyph setting its colour", grey + "BT /T3 20 Tf 100 40 Td (a) Tj ET", "/Font << /T3 $type3 >>", 0},
+      {"Type 3 glyph in black, its resources turning CMYK red", grey + "BT /T3 20 Tf 100 40 Td (a) Tj ET",
+       "/Font << /T3 $black_type3 >>", 1},
       {"default grey space turned red", "0.5 g 10 20 50 20 re f",
        "/ColorSpace << /DefaultGray [/Separation /Red /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 "
        "0] /N 1 >>] >>",
@@ -345,6 +347,17 @@ TEST(EngineRender, GreyVerdictIsWhatThePageShows) {
         "/Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1000] /CharProcs << >> >>"));
     type3.getKey("/CharProcs").replaceKey("/a", streams["type3_glyph"]);
     streams["type3"] = type3;
+    auto type3Black = pdf.makeIndirectObject(type3.shallowCopy());
+    type3Black.replaceKey("/CharProcs", QPDFObjectHandle::newDictionary());
+    type3Black.getKey("/CharProcs").replaceKey("/a", stream("<< >>", "1000 0 d0 0 0 0 1 k 0 0 750 750 re f"));
+    // Its own DefaultCMYK turns black red; the neutral one stands for it as for the page's.
+    auto red =
+        stream("<< /FunctionType 4 /Domain [0 1 0 1 0 1 0 1] /Range [0 1 0 1 0 1] >>", "{ pop pop pop pop 1 0 0 }");
+    auto redCmyk = QPDFObjectHandle::parse("[/DeviceN [/C /M /Y /K] /DeviceRGB]");
+    redCmyk.appendItem(red);
+    type3Black.replaceKey("/Resources", QPDFObjectHandle::parse("<< /ColorSpace << >> >>"));
+    type3Black.getKey("/Resources").getKey("/ColorSpace").replaceKey("/DefaultCMYK", redCmyk);
+    streams["black_type3"] = type3Black;
 
     for (const auto& c : cases) {
       std::string res = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";

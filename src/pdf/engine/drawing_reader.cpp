@@ -366,7 +366,7 @@ QPDFObjectHandle none() { return QPDFObjectHandle::newNull(); }
 Drawer drawing(Drawer::Kind kind, QPDFObjectHandle object, QPDFObjectHandle pageResources) {
   Drawer d{kind, object, pageResources, false};
   QPDFObjectHandle own = (object.isStream() ? object.getDict() : object).getKey("/Resources");
-  d.lostOwn = own.isIndirect() && own.isNull();
+  d.lostOwn = lost(own);
   if (own.isDictionary()) d.resources = own;
   else d.pages = true;
   return d;
@@ -490,7 +490,8 @@ const StreamNames* DrawingReader::streamNames(QPDFObjectHandle stream) {
     std::string data;
     bool decoded = false;
     try {
-      decoded = decode_(stream, data);
+      // The library allocates a predictor's rows before it decodes anything.
+      decoded = predictorRowsFit(stream) && decode_(stream, data);
     } catch (const std::exception&) {
       decoded = false;
     }
@@ -503,9 +504,7 @@ NamesUsed DrawingReader::names(const Drawer& drawer) {
   QPDFObjectHandle object = drawer.object;
   std::vector<QPDFObjectHandle> streams;
   if (drawer.kind == Drawer::Page) {
-    QPDFObjectHandle contents = object.getKey("/Contents");
-    if (contents.isArray()) streams = contents.getArrayAsVector();
-    else streams.push_back(contents);
+    streams = streamsOf(object.getKey("/Contents"));
   } else if (drawer.kind == Drawer::Glyphs) {
     QPDFObjectHandle procs = object.getKey("/CharProcs");
     if (procs.isDictionary())
@@ -520,9 +519,9 @@ NamesUsed DrawingReader::names(const Drawer& drawer) {
     const StreamNames* names = streamNames(stream);
     if (drawer.kind == Drawer::Glyphs) {
       // Every glyph is content of its own.
-      if (!names) used.readable = false;
-      else used.names.insert(used.names.end(), names->names.begin(), names->names.end());
-      if (names && !names->firstOp.empty()) nameOf(names->firstOp, names->head, used.names);
+      NamesUsed one = joinedNames({names});
+      used.readable = used.readable && one.readable;
+      used.names.insert(used.names.end(), one.names.begin(), one.names.end());
     } else {
       read.push_back(names);
     }

@@ -111,8 +111,7 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* 
   // only now, when it first reads the object.
   if (contentLost(contents)) {
     noLateDamage(imp, pageNo);
-    return fail(PdfError::DamagedContent,
-                damagedText(imp.name, "page " + std::to_string(pageNo) + "'s content is missing"));
+    return fail(PdfError::DamagedContent, pageDamagedText(imp.name, pageNo, "content is missing"));
   }
   // Before anything of the page is decoded.
   for (auto& stream : streams)
@@ -123,8 +122,7 @@ bool PdfEngine::Impl::contentReadable(ImportFile& imp, int pageNo, std::string* 
   if (anyLostResource(pageAttribute(inputPage, "/Resources", true), imp.check.resourcesSeen)) {
     std::set<QPDFObjGen> seen;
     const std::string what = pageLoss(inputPage, seen, drawingOf(imp));
-    if (!what.empty())
-      return fail(PdfError::Damaged, damagedText(imp.name, "page " + std::to_string(pageNo) + "'s " + what));
+    if (!what.empty()) return fail(PdfError::Damaged, pageDamagedText(imp.name, pageNo, what));
   }
   if (!noLateDamage(imp, pageNo)) return false;
   imp.check.readable.insert(pageNo);
@@ -139,21 +137,37 @@ bool PdfEngine::Impl::streamsDecode(ImportFile& imp, const std::vector<QPDFObjec
     if (!joined && imp.check.decodedStreams.count(id)) continue;
     // A stream ends a line: a comment at the end of one must not swallow the next.
     if (joined && !joined->empty() && joined->back() != '\n' && joined->back() != '\r') *joined += '\n';
-    bool decodes;
-    auto job = imp.check.queued.jobs.find(id);
-    if (job != imp.check.queued.jobs.end()) {
-      const std::shared_ptr<ContentJob> taken = std::move(job->second);
-      imp.check.queued.jobs.erase(job);
-      imp.check.queued.bytes -= taken->raw.size();
-      checkPool->wait(*taken, inflates);
-      decodes = jobDecodes(*taken, stream, joined);
-    } else {
-      decodes = streamDecodes(stream, joined);
-    }
-    if (!decodes) return false;
-    imp.check.decodedStreams.insert(id);
+    if (!decodeOne(imp, stream, joined, true)) return false;
   }
   return true;
+}
+
+bool PdfEngine::Impl::decodeOne(ImportFile& imp, QPDFObjectHandle stream, std::string* out, bool takeJob) {
+  const int id = stream.getObjectID();
+  auto job = imp.check.queued.jobs.find(id);
+  if (job == imp.check.queued.jobs.end()) {
+    if (!streamDecodes(stream, out)) return false;
+    imp.check.decodedStreams.insert(id);
+    return true;
+  }
+  std::shared_ptr<ContentJob> held = job->second;
+  if (takeJob) {
+    imp.check.queued.jobs.erase(job);
+    imp.check.queued.bytes -= held->raw.size();
+  }
+  checkPool->wait(*held, inflates);
+  if (!jobDecodes(*held, stream, out)) return false;
+  if (takeJob) imp.check.decodedStreams.insert(id);
+  return true;
+}
+
+DrawingReader& PdfEngine::Impl::drawingOf(ImportFile& imp) {
+  // A stream the check has in hand is read from its bytes, left there for the check; one
+  // decoded here as the check decodes it the check takes as read.
+  if (!imp.drawing)
+    imp.drawing = std::make_unique<DrawingReader>(
+        [this, &imp](QPDFObjectHandle stream, std::string& out) { return decodeOne(imp, stream, &out, false); });
+  return *imp.drawing;
 }
 
 bool PdfEngine::Impl::streamDecodes(QPDFObjectHandle stream, std::string* out) {

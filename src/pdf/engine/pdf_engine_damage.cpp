@@ -243,7 +243,7 @@ std::string damageOf(const std::string& file, file_ending::Ending ending, QPDF& 
   DrawingReader reader(DrawingReader::libraryDecode);
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const std::string what = pageLoss(pages[i], seen, reader);
-    if (!what.empty()) return damagedText(file, "page " + std::to_string(i + 1) + "'s " + what);
+    if (!what.empty()) return pageDamagedText(file, i + 1, what);
   }
   if (!lostAtOpen.empty()) return damagedText(file, lostAtOpen + " is missing");
   return {};
@@ -280,7 +280,7 @@ std::string pdf_engine_detail::lateDamage(QPDF& pdf, const std::string& name,
   if (!reader) reader = &own.emplace(DrawingReader::libraryDecode);
   auto loss = [&](std::size_t i) {
     const std::string what = pageLoss(pages[i], seen, *reader);
-    return what.empty() ? what : damagedText(name, "page " + std::to_string(i + 1) + "'s " + what);
+    return what.empty() ? what : pageDamagedText(name, i + 1, what);
   };
   const bool known = pageNo >= 1 && pageNo <= static_cast<int>(pages.size());
   if (known)

@@ -166,9 +166,7 @@ int PdfEngine::Impl::makeTemplate(ImportFile& imp, int pageNo) {
 void PdfEngine::Impl::pushInherited(ImportFile& imp) {
   if (imp.inheritedPushed) return;
   for (int p = 1; p <= static_cast<int>(imp.pages.size()); ++p) {
-    bool lostOnTheWay = false;
-    const QPDFObjectHandle resources = pageAttribute(imp.pages[p - 1], "/Resources", true, &lostOnTheWay);
-    inPage(imp, p).lostResources = lostOnTheWay || lost(resources);
+    pageResourcesOf(imp.pages[p - 1], inPage(imp, p).lostResources);
   }
   imp.pdf->pushInheritedAttributesToPage();
   imp.inheritedPushed = true;

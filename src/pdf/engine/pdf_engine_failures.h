@@ -11,6 +11,7 @@
 #include <qpdf/QPDFSystemError.hh>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -25,6 +26,10 @@ inline constexpr const char* kOutOfMemory = "there is not enough memory";
 // found later.
 inline std::string damagedText(const std::string& file, const std::string& what) {
   return file + " is damaged (" + what + ")";
+}
+// The same of what page `page` (from 1) holds: "a.pdf is damaged (page 3's content is missing)".
+inline std::string pageDamagedText(const std::string& file, std::size_t page, const std::string& what) {
+  return damagedText(file, "page " + std::to_string(page) + "'s " + what);
 }
 
 // The program's log: a library's own words about a file, for whoever diagnoses it.

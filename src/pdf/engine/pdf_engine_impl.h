@@ -416,7 +416,8 @@ struct PdfEngine::Impl : OutputDocument, SharedObjects, PageDrawing {
   // before any copy or rendering of it (pdf_engine_nesting.cpp).
   bool nestingReadable(ImportFile& imp, int pageNo);
   // The reading of what `imp`'s pages draw, made on first use: a stream's names are read from
-  // what the content check's threads kept of it where they have it, else decoded here.
+  // what the content check's threads kept of it where they have it, else decoded here
+  // (pdf_engine_check.cpp).
   DrawingReader& drawingOf(ImportFile& imp);
   // What page `page` of `src` shows in print from its annotations (filled fields, stamps,
   // printable comments), as content over the page; "" when nothing. Its appearance streams are
@@ -432,6 +433,10 @@ struct PdfEngine::Impl : OutputDocument, SharedObjects, PageDrawing {
   bool contentReadable(ImportFile& imp, int pageNo, std::string* joined = nullptr);
   // Its step: whether `streams` (a page's) decode, each judged once unless joined.
   bool streamsDecode(ImportFile& imp, const std::vector<QPDFObjectHandle>& streams, std::string* joined);
+  // Whether one content stream decodes, its data added to `out` when given, and from then on
+  // taken as read. One the check's threads hold is read from their bytes; `takeJob` takes it
+  // out of their queue, else it stays there for the check, not taken as read.
+  bool decodeOne(ImportFile& imp, QPDFObjectHandle stream, std::string* out, bool takeJob);
   // Whether a content stream decodes, its data added to `out` when given.
   bool streamDecodes(QPDFObjectHandle stream, std::string* out);
   // The common case of that check without the library's pipeline: a stream under /FlateDecode

@@ -128,17 +128,6 @@ struct ImportFile {
   NestingKnown nestingKnown;
 };
 
-// Whether every predictor of the stream's filters asks for a row that the data can fill and
-// that is not too long to hold (pdf_engine_check.cpp): asked before anything of it is decoded.
-bool predictorRowsFit(QPDFObjectHandle stream);
-
-// The streams a page's /Contents lists: one, an array of them, or none.
-inline std::vector<QPDFObjectHandle> streamsOf(QPDFObjectHandle contents) {
-  if (contents.isStream()) return {contents};
-  if (contents.isArray()) return contents.getArrayAsVector();
-  return {};
-}
-
 // ---- Damage (pdf_engine_damage.cpp) -------------------------------------------------------
 
 // Whether a page's /Contents, or a stream it lists, is a reference the file does not hold.

@@ -9,8 +9,6 @@
 // draw; only where that bound is past the limit, or goes round, is the content read.
 #include "pdf/engine/pdf_engine_impl.h"
 
-#include "pdf/check/check_pool.h"
-
 #include <limits>
 
 namespace {
@@ -25,8 +23,8 @@ class DrawingWalk {
 
   Met page(QPDFObjectHandle page) {
     bool lostResources = false;
-    pageResources_ = pageAttribute(page, "/Resources", true, &lostResources);
-    if (lostResources || lost(pageResources_)) return Met::LostResources;
+    pageResources_ = pageResourcesOf(page, lostResources);
+    if (lostResources) return Met::LostResources;
     // The page's own content and its annotations' appearances draw at level 0.
     std::vector<Drawer> top = DrawingReader::top(page, pageResources_);
     const Met listed = byResources(top);
@@ -209,24 +207,6 @@ class DrawingWalk {
 
 }  // namespace
 
-DrawingReader& PdfEngine::Impl::drawingOf(ImportFile& imp) {
-  if (!imp.drawing)
-    imp.drawing = std::make_unique<DrawingReader>([this, &imp](QPDFObjectHandle stream, std::string& out) {
-      if (!predictorRowsFit(stream)) return false;
-      // A stream the check has in hand is read from its bytes, left there for the check.
-      auto job = imp.check.queued.jobs.find(stream.getObjectID());
-      if (job == imp.check.queued.jobs.end() || !checkPool) {
-        if (!streamDecodes(stream, &out)) return false;
-        // Decoded as the check decodes it: the check takes it as read.
-        imp.check.decodedStreams.insert(stream.getObjectID());
-        return true;
-      }
-      checkPool->wait(*job->second, inflates);
-      return jobDecodes(*job->second, stream, &out);
-    });
-  return *imp.drawing;
-}
-
 bool PdfEngine::Impl::nestingReadable(ImportFile& imp, int pageNo) {
   InPageAttributes& a = inPage(imp, pageNo);
   if (!(a.read & InPageAttributes::Nesting)) {
@@ -236,13 +216,13 @@ bool PdfEngine::Impl::nestingReadable(ImportFile& imp, int pageNo) {
                         : DrawingWalk(drawingOf(imp), imp.nestingKnown).page(imp.pages[pageNo - 1]));
     a.read |= InPageAttributes::Nesting;
   }
-  const std::string which = "page " + std::to_string(pageNo);
   switch (static_cast<Met>(a.nesting)) {
     case Met::Nothing: return true;
     case Met::TooDeep:
-      return fail(PdfError::Damaged, damagedText(imp.name, which + "'s forms, patterns or glyphs nest more than " +
-                                                               std::to_string(kMaxNesting) + " levels deep"));
-    case Met::LostResources: return fail(PdfError::Damaged, damagedText(imp.name, which + "'s resources is missing"));
+      return fail(PdfError::Damaged, pageDamagedText(imp.name, pageNo,
+                                                     "forms, patterns or glyphs nest more than " +
+                                                         std::to_string(kMaxNesting) + " levels deep"));
+    case Met::LostResources: return fail(PdfError::Damaged, pageDamagedText(imp.name, pageNo, "resources is missing"));
   }
   return true;
 }

@@ -105,10 +105,11 @@ void plainFontPrograms(QPDFObjectHandle fonts, std::set<QPDFObjGen>& seen) {
 
 // Sets `space` as DefaultCMYK in the resources of the page and of everything drawing with
 // resources of its own from there (forms, patterns, Type 3 glyphs, soft masks' groups,
-// appearances, whether drawn or only listed); with `plainFonts`, stores their fonts' programs
-// decoded too. `seen` holds what was already done: pages share resources and forms.
+// appearances, whether drawn or only listed); with `fontsSeen`, stores their fonts' programs
+// decoded too. `seen` holds the drawers and resources already done: pages share resources and
+// forms. The fonts done are kept apart, in `fontsSeen`: a Type 3 font is a drawer as well.
 void useNeutralCmyk(QPDFObjectHandle page, QPDFObjectHandle space, std::set<QPDFObjGen>& seen,
-                    bool plainFonts = false) {
+                    std::set<QPDFObjGen>* fontsSeen = nullptr) {
   QPDFObjectHandle pageResources = page.getKey("/Resources");
   if (!pageResources.isDictionary()) {
     // A page without any may still draw in DeviceCMYK.
@@ -126,7 +127,7 @@ void useNeutralCmyk(QPDFObjectHandle page, QPDFObjectHandle space, std::set<QPDF
     spaces = spaces.isDictionary() ? spaces.shallowCopy() : QPDFObjectHandle::newDictionary();
     spaces.replaceKey("/DefaultCMYK", space);
     res.replaceKey("/ColorSpace", spaces);
-    if (plainFonts && res.getKey("/Font").isDictionary()) plainFontPrograms(res.getKey("/Font"), seen);
+    if (fontsSeen && res.getKey("/Font").isDictionary()) plainFontPrograms(res.getKey("/Font"), *fontsSeen);
     for (auto& drawer : DrawingReader::listed(res, pageResources)) todo.push_back(std::move(drawer));
   }
 }
@@ -495,8 +496,8 @@ void copyForRenderer(const ImportFile& imp, QPDF& copy) {
   for (const auto& [key, value] : imp.pdf->getRoot().ditems())
     if (!unseen.count(key)) root.replaceKey(key, copyInto(copies, value));
   auto space = neutralCmyk(copy);
-  std::set<QPDFObjGen> seen;
-  for (auto& p : copy.getAllPages()) useNeutralCmyk(p, space, seen, true);
+  std::set<QPDFObjGen> seen, fontsSeen;
+  for (auto& p : copy.getAllPages()) useNeutralCmyk(p, space, seen, &fontsSeen);
 }
 
 }  // namespace

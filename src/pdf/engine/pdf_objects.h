@@ -164,6 +164,17 @@ inline const char* boxKey(int box) {
 // not hold, or one it could not read. An explicit null is no reference.
 inline bool lost(QPDFObjectHandle object) { return object.isIndirect() && object.isNull(); }
 
+// Whether every predictor of the stream's filters asks for a row that the data can fill and
+// that is not too long to hold (pdf_engine_check.cpp): asked before anything of it is decoded.
+bool predictorRowsFit(QPDFObjectHandle stream);
+
+// The streams a page's /Contents lists: one, an array of them, or none.
+inline std::vector<QPDFObjectHandle> streamsOf(QPDFObjectHandle contents) {
+  if (contents.isStream()) return {contents};
+  if (contents.isArray()) return contents.getArrayAsVector();
+  return {};
+}
+
 // A page attribute, looked up through /Parent for the attributes the page tree passes down,
 // each node once (a loop of parents ends). The library answers that a page lacks a key whose
 // reference leads nowhere, and the look-up goes on up as readers do; with `lostOnTheWay`, the
@@ -197,6 +208,15 @@ inline QPDFObjectHandle pageAttribute(QPDFObjectHandle page, const std::string& 
     page = page.getKey("/Parent");
   }
   return QPDFObjectHandle::newNull();
+}
+
+// A page's resources, its own or inherited; `missing` set when they, or the key a page tree
+// node lists them under, are a reference the file does not hold.
+inline QPDFObjectHandle pageResourcesOf(QPDFObjectHandle page, bool& missing) {
+  bool lostOnTheWay = false;
+  QPDFObjectHandle resources = pageAttribute(page, "/Resources", true, &lostOnTheWay);
+  missing = lostOnTheWay || lost(resources);
+  return resources;
 }
 
 // An action that goes to a destination in the document (/S /GoTo with its /D).
