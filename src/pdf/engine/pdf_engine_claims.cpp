@@ -5,6 +5,7 @@
 // cannot read makes no claim the output keeps.
 #include "pdf/engine/pdf_engine_impl.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 #include <tuple>
@@ -150,6 +151,10 @@ XmpClaims scanXmp(std::string_view x) {
     }
     i = at;
   }
+  // A start tag's claim attributes are found before its element: in the packet's order, an
+  // attribute falls inside its element, and goes with it.
+  std::stable_sort(found.begin(), found.end(),
+                   [](const XmpProperty& a, const XmpProperty& b) { return a.from < b.from; });
   for (XmpProperty& p : found) {
     p.schema = schemaOf(p.prefix, p.local, ns);
     if (p.schema != Schema::None) out.properties.push_back(p);
