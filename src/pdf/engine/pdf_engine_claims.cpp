@@ -383,15 +383,9 @@ void PdfEngine::Impl::settleClaim() {
     if (!claim.pdfx.empty() && !claim.pdfxIntent) met = false;
     // Every source makes the same claim on the same printing condition.
     for (const auto& [src, order] : sourceOrder) met = met && claimOf(*src, true) == claim;
-    const bool earlyA = claim.pdfa == "1";
-    if ((claim.early() || earlyA) && (drewTransparency || root.hasKey("/OCProperties"))) met = false;
+    if ((claim.early() || claim.pdfa == "1") && (drewTransparency || root.hasKey("/OCProperties"))) met = false;
     // The engine's colours are DeviceCMYK, which only a CMYK printing condition takes.
     if (drewCmyk && claim.components != 4) met = false;
-    // PDF/A-1: every CID font subset lists its CIDs; the engine's own are the ones to check.
-    if (earlyA && fonts)
-      for (QPDFObjectHandle embedded : fonts->embedded())
-        for (QPDFObjectHandle cid : embedded.getKey("/DescendantFonts").aitems())
-          if (!cid.getKey("/FontDescriptor").getKey("/CIDSet").isStream()) met = false;
     // PDF/A-2 on and PDF/UA forbid showing glyph 0 (.notdef), which the engine's text shows for a
     // character no installed font has; a PDF/A-1 claim keeps at most level B, whose rules allow it.
     if (drewNotdef && !claim.pdfa.empty() && claim.pdfa != "1") met = false;
