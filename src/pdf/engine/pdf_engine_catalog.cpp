@@ -236,8 +236,7 @@ void keepViewerSettings(QPDFObjectHandle root, QPDF* first, ObjectCopier& copyin
     root.replaceKey("/ViewerPreferences", prefs);
   if (firstRoot.getKey("/PageLayout").isName())
     root.replaceKey("/PageLayout", QPDFObjectHandle::newName(firstRoot.getKey("/PageLayout").getName()));
-  if (firstRoot.getKey("/Lang").isString())
-    root.replaceKey("/Lang", QPDFObjectHandle::newString(firstRoot.getKey("/Lang").getStringValue()));
+  if (firstRoot.getKey("/Lang").isString()) root.replaceKey("/Lang", stringCopy(firstRoot.getKey("/Lang")));
 }
 
 // A destination, mapped as links are, when its page is here; an action of another kind (a
