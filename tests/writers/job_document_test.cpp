@@ -1441,6 +1441,16 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
       {"PDF/A-1b, CMYK", a1b, made().a, true, false},
       {"PDF/A-1b, grey", grey, a1b, false, false},
       {"PDF/A-1b, a prefix of its own", prefixed, made().a, true, false},
+      // Its part an element that carries its level as an attribute: both go where it is dropped.
+      {"PDF/A-1b, its level on its part's element",
+       claimed("level on part",
+               [&](ClaimedJob& j) {
+                 j.claim =
+                     "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">"
+                     "<pdfaid:part pdfaid:conformance=\"B\">1</pdfaid:part></rdf:Description>";
+                 j.intent = "/GTS_PDFA1";
+               }),
+       made().a, true, false},
       {"LibreOffice PDF/A-1a", a1a, a1b, true, false, true, Claimed{"", "1", "B", "", "PDF/A-1b:2005"}},
       {"PDF/A-2b, CMYK", a2b, made().a, true, true},
       {"PDF/A-2u in object streams", a2u, made().a, true, true},

@@ -182,10 +182,9 @@ void PdfEngine::Impl::joinCopy(const std::vector<const WholePage*>& pages) {
   // them back, the streams shared as in the input. Only where it renames form resources apart
   // are its rewritten copies kept.
   LibraryCopies& library = objectCopier().library();
-  // The helper copies the input's form resources into the output's: judged as every copy.
+  // The input's form resources, which the helper copies into the output's, were judged as the
+  // pages joined (keepWhole).
   QPDFObjectHandle inForm = src.getRoot().getKey("/AcroForm");
-  QPDFObjectHandle resources = inForm.getKey("/DR");
-  if (resources.isDictionary()) library.check(resources);
   const bool clash = fieldResourcesClash(*doc, src, library);
   // Every page's annotations in one call: a field whose widgets sit on several of the pages is
   // copied once, with all of them (a call per page gave each page a field of its own, renamed

@@ -196,19 +196,6 @@ class LayerMerge {
   std::vector<Layers>& inputs_;
 };
 
-// Runs `keep`, the copy of one entry. One the library cannot read is left out and said in the
-// log: what a document says of itself never costs the output. Running out of memory still does.
-template <class Keep>
-void keeping(const char* entry, Keep keep) {
-  try {
-    keep();
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& e) {
-    logLibraryError(std::string("an input's ") + entry, e.what());
-  }
-}
-
 // Sources in the order they were opened.
 std::vector<QPDF*> inOpeningOrder(const std::map<QPDF*, int>& sourceOrder) {
   std::vector<std::pair<int, QPDF*>> byOrder;
@@ -249,8 +236,7 @@ void keepViewerSettings(QPDFObjectHandle root, QPDF* first, ObjectCopier& copyin
     root.replaceKey("/ViewerPreferences", prefs);
   if (firstRoot.getKey("/PageLayout").isName())
     root.replaceKey("/PageLayout", QPDFObjectHandle::newName(firstRoot.getKey("/PageLayout").getName()));
-  if (firstRoot.getKey("/Lang").isString())
-    root.replaceKey("/Lang", QPDFObjectHandle::newString(firstRoot.getKey("/Lang").getStringValue()));
+  if (firstRoot.getKey("/Lang").isString()) root.replaceKey("/Lang", stringCopy(firstRoot.getKey("/Lang")));
 }
 
 // A destination, mapped as links are, when its page is here; an action of another kind (a

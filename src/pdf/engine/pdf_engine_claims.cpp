@@ -5,6 +5,7 @@
 // cannot read makes no claim the output keeps.
 #include "pdf/engine/pdf_engine_impl.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 #include <tuple>
@@ -150,6 +151,10 @@ XmpClaims scanXmp(std::string_view x) {
     }
     i = at;
   }
+  // A start tag's claim attributes are found before its element: in the packet's order, an
+  // attribute falls inside its element, and goes with it.
+  std::stable_sort(found.begin(), found.end(),
+                   [](const XmpProperty& a, const XmpProperty& b) { return a.from < b.from; });
   for (XmpProperty& p : found) {
     p.schema = schemaOf(p.prefix, p.local, ns);
     if (p.schema != Schema::None) out.properties.push_back(p);
@@ -221,6 +226,18 @@ std::optional<std::string> metadataOf(QPDFObjectHandle root) {
   }
 }
 
+// A document's XMP packet as stored ("" for none; nothing when its stream does not decode) and
+// as the scanner reads it, read once for both the claim and its rewriting. Not copied: what the
+// scanner found points into `stored`.
+struct XmpPacket {
+  std::optional<std::string> stored;
+  XmpClaims read;
+  explicit XmpPacket(QPDFObjectHandle root)
+      : stored(metadataOf(root)), read(scanXmp(stored ? std::string_view(*stored) : std::string_view())) {}
+  XmpPacket(const XmpPacket&) = delete;
+  XmpPacket& operator=(const XmpPacket&) = delete;
+};
+
 // The part and level a `GTS_PDFA1Version` string names ("PDF/A-1b:2005" -> "1", "B").
 std::pair<std::string, std::string> namedPdfa(const std::string& text) {
   if (!text.starts_with("PDF/A-") || text.size() < 7) return {};
@@ -257,22 +274,21 @@ struct Claim {
   }
 };
 
-Claim claimOf(QPDF& pdf, bool withIntent) {
+// The claim of `pdf`, whose packet is `packet`.
+Claim claimOf(QPDF& pdf, const XmpPacket& packet, bool withIntent) {
   Claim c;
   QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
   if (info.isDictionary() && info.getKey("/GTS_PDFXVersion").isString())
     c.pdfx = trimmed(info.getKey("/GTS_PDFXVersion").getUTF8Value());
-  const std::optional<std::string> stored = metadataOf(pdf.getRoot());
-  const std::string xmp = stored.value_or("");
-  const XmpClaims packet = scanXmp(xmp);
-  if (!stored || !packet.readable) {
-    c.unreadable = !stored || mayClaim(xmp);
+  if (!packet.stored || !packet.read.readable) {
+    c.unreadable = !packet.stored || mayClaim(*packet.stored);
   } else {
+    const std::string_view xmp = *packet.stored;
     std::string pdfx;
-    if (!claimValue(xmp, packet, Schema::Pdfx, "GTS_PDFXVersion", pdfx) ||
-        !claimValue(xmp, packet, Schema::Pdfa, "part", c.pdfa) ||
-        !claimValue(xmp, packet, Schema::Pdfa, "conformance", c.level) ||
-        !claimValue(xmp, packet, Schema::Pdfua, "part", c.pdfua))
+    if (!claimValue(xmp, packet.read, Schema::Pdfx, "GTS_PDFXVersion", pdfx) ||
+        !claimValue(xmp, packet.read, Schema::Pdfa, "part", c.pdfa) ||
+        !claimValue(xmp, packet.read, Schema::Pdfa, "conformance", c.level) ||
+        !claimValue(xmp, packet.read, Schema::Pdfua, "part", c.pdfua))
       c.unreadable = true;
     if (c.pdfx.empty()) c.pdfx = pdfx;
     for (char& l : c.level) l = static_cast<char>(std::toupper(static_cast<unsigned char>(l)));
@@ -348,12 +364,7 @@ bool PdfEngine::Impl::writtenCompact() {
   for (const auto& [src, order] : sourceOrder) {
     any = any || usesObjectStreams(*src);
     // A claim that cannot be read is not kept (settleClaim): it decides nothing here.
-    try {
-      early = early || claimOf(*src, false).early();
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception&) {
-    }
+    keeping("standard claimed", [&] { early = early || claimOf(*src, XmpPacket(src->getRoot()), false).early(); });
   }
   compact = any && !early;
   return *compact;
@@ -362,69 +373,63 @@ bool PdfEngine::Impl::writtenCompact() {
 void PdfEngine::Impl::settleClaim() {
   QPDFObjectHandle root = doc->getRoot();
   QPDFObjectHandle info = doc->getTrailer().getKey("/Info");
+  // The output's packet, read once: judging the claim changes nothing of it.
+  std::optional<XmpPacket> xmp;
   // Judged: whether the PDF/X and PDF/A claim stays, the PDF/A level it keeps where the claimed
-  // one is lost ("" for the claimed one) and whether the PDF/UA claim stays. Whatever fails while
-  // judging leaves the claim not met.
-  bool met = false, accessible = false;
-  std::string level;
-  std::vector<QPDFObjectHandle> untrimmed;
-  try {
-    const Claim claim = claimOf(*doc, true);
-    if (!claim.any()) return;
+  // one is lost ("" for the claimed one), whether the PDF/UA claim stays and the pages of the
+  // engine's own given their media box as their trim box. A claim not met keeps none of it, and
+  // whatever fails while judging leaves the claim not met.
+  struct Verdict {
+    bool met = false, accessible = false;
+    std::string level;
+    std::vector<QPDFObjectHandle> untrimmed;
+  } verdict;
+  bool claims = true;
+  keeping("standard claimed", [&] {
+    const Claim claim = claimOf(*doc, xmp.emplace(root), true);
+    claims = claim.any();
+    if (!claims) return;
+    Verdict v;
     std::string version = minVersion;
     if (writtenCompact()) version = std::max<std::string>(version, "1.5");  // object streams
-    met = claim.known() && version <= allowedVersion(claim);
+    v.met = claim.known() && version <= allowedVersion(claim);
     // A PDF/X file prints to the condition its PDF/X output intent names; without one it is none.
-    if (!claim.pdfx.empty() && !claim.pdfxIntent) met = false;
+    if (!claim.pdfx.empty() && !claim.pdfxIntent) v.met = false;
     // Every source makes the same claim on the same printing condition.
-    for (const auto& [src, order] : sourceOrder) met = met && claimOf(*src, true) == claim;
-    const bool earlyA = claim.pdfa == "1";
-    if ((claim.early() || earlyA) && (drewTransparency || root.hasKey("/OCProperties"))) met = false;
+    for (const auto& [src, order] : sourceOrder)
+      v.met = v.met && claimOf(*src, XmpPacket(src->getRoot()), true) == claim;
+    if ((claim.early() || claim.pdfa == "1") && (drewTransparency || root.hasKey("/OCProperties"))) v.met = false;
     // The engine's colours are DeviceCMYK, which only a CMYK printing condition takes.
-    if (drewCmyk && claim.components != 4) met = false;
-    // PDF/A-1: every CID font subset lists its CIDs; the engine's own are the ones to check.
-    if (earlyA && fonts)
-      for (QPDFObjectHandle embedded : fonts->embedded())
-        for (QPDFObjectHandle cid : embedded.getKey("/DescendantFonts").aitems())
-          if (!cid.getKey("/FontDescriptor").getKey("/CIDSet").isStream()) met = false;
+    if (drewCmyk && claim.components != 4) v.met = false;
     // PDF/A-2 on and PDF/UA forbid showing glyph 0 (.notdef), which the engine's text shows for a
     // character no installed font has; a PDF/A-1 claim keeps at most level B, whose rules allow it.
-    if (drewNotdef && !claim.pdfa.empty() && claim.pdfa != "1") met = false;
+    if (drewNotdef && !claim.pdfa.empty() && claim.pdfa != "1") v.met = false;
     // Level A and PDF/UA need the tagged structure, which no output keeps: level A goes to the
     // level whose rules remain (B, or U where there is one: the engine's text maps to Unicode).
     const bool tags = tagged(root);
-    if (met && claim.level == "A" && (!tags || drewNotdef)) level = claim.pdfa == "1" ? "B" : "U";
-    accessible = met && !claim.pdfua.empty() && tags && !drewNotdef;
+    if (claim.level == "A" && (!tags || drewNotdef)) v.level = claim.pdfa == "1" ? "B" : "U";
+    v.accessible = !claim.pdfua.empty() && tags && !drewNotdef;
     // PDF/X: every page trimmed; pages of the engine's own are trimmed to their media box.
-    if (met && !claim.pdfx.empty()) {
+    if (v.met && !claim.pdfx.empty()) {
       std::set<QPDFObjGen> copied;
       for (const auto& w : wholePages) copied.insert(w.outPage.getObjGen());
       for (auto p : doc->getAllPages()) {
         if (p.hasKey("/TrimBox") || p.hasKey("/ArtBox")) continue;
-        if (copied.count(p.getObjGen()) || !p.getKey("/MediaBox").isArray()) met = false;
-        else untrimmed.push_back(p);
+        if (copied.count(p.getObjGen()) || !p.getKey("/MediaBox").isArray()) v.met = false;
+        else v.untrimmed.push_back(p);
       }
     }
-    if (!met) {
-      accessible = false;
-      level.clear();
-      untrimmed.clear();
-    }
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& e) {
-    logLibraryError("an input's standard claimed", e.what());
-    met = accessible = false;
-    level.clear();
-    untrimmed.clear();
-  }
+    if (v.met) verdict = std::move(v);
+  });
+  if (!claims) return;
   // Taken out, or its level lowered, in the information and the XMP together; the output intent
   // stays. Where that cannot be done, the packet goes.
   const std::array<const char*, 3> named = {"/GTS_PDFXVersion", "/GTS_PDFXConformance", "/GTS_PDFA1Version"};
-  try {
-    for (auto p : untrimmed) p.replaceKey("/TrimBox", p.getKey("/MediaBox").shallowCopy());
-    if (info.isDictionary() && !met)
+  const bool settled = keeping("standard claimed", [&] {
+    for (auto p : verdict.untrimmed) p.replaceKey("/TrimBox", p.getKey("/MediaBox").shallowCopy());
+    if (info.isDictionary() && !verdict.met)
       for (const char* key : named) info.removeKey(key);
+    const std::string& level = verdict.level;
     if (info.isDictionary() && !level.empty() && info.getKey("/GTS_PDFA1Version").isString()) {
       std::string text = info.getKey("/GTS_PDFA1Version").getUTF8Value();
       if (namedPdfa(text).second.empty()) info.removeKey("/GTS_PDFA1Version");
@@ -433,28 +438,23 @@ void PdfEngine::Impl::settleClaim() {
                         QPDFObjectHandle::newUnicodeString(text.replace(7, 1, 1, char(std::tolower(level[0])))));
     }
     std::set<Schema> out;
-    if (!met) out = {Schema::Pdfx, Schema::Pdfa, Schema::Pdfua};
-    else if (!accessible) out = {Schema::Pdfua};
+    if (!verdict.met) out = {Schema::Pdfx, Schema::Pdfa, Schema::Pdfua};
+    else if (!verdict.accessible) out = {Schema::Pdfua};
     if (out.empty() && level.empty()) return;
-    const std::optional<std::string> xmp = metadataOf(root);
-    if (!xmp) {
+    if (!xmp || !xmp->stored) {
       root.removeKey("/Metadata");
       return;
     }
-    const XmpClaims packet = scanXmp(*xmp);
-    if (!packet.readable) {
-      if (mayClaim(*xmp)) root.removeKey("/Metadata");
+    if (!xmp->read.readable) {
+      if (mayClaim(*xmp->stored)) root.removeKey("/Metadata");
       return;
     }
-    const std::string kept = rewritten(*xmp, packet, out, level);
-    if (kept != *xmp)
+    const std::string kept = rewritten(*xmp->stored, xmp->read, out, level);
+    if (kept != *xmp->stored)
       root.getKey("/Metadata").replaceStreamData(kept, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& e) {
-    logLibraryError("an input's standard claimed", e.what());
-    if (info.isDictionary())
-      for (const char* key : named) info.removeKey(key);
-    root.removeKey("/Metadata");
-  }
+  });
+  if (settled) return;
+  if (info.isDictionary())
+    for (const char* key : named) info.removeKey(key);
+  root.removeKey("/Metadata");
 }

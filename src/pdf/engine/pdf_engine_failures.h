@@ -37,6 +37,22 @@ inline void logLibraryError(const std::string& file, const char* what) {
   std::fprintf(stderr, "plivane: %s: %s\n", file.c_str(), what);
 }
 
+// Runs `keep`, what is kept of an input's `entry`; false when the library fails, which is said in
+// the log: what a document says of itself never costs the output. Running out of memory still
+// does.
+template <class Keep>
+bool keeping(const char* entry, Keep keep) {
+  try {
+    keep();
+    return true;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    logLibraryError(std::string("an input's ") + entry, e.what());
+    return false;
+  }
+}
+
 // What the engine was doing when the library failed, which the operator is told with the
 // cause: opening an input, reading an open input (its pages, while placing or checking them),
 // making the output document with no input involved, or writing the output.

@@ -295,19 +295,14 @@ struct PdfEngine::Impl : OutputDocument, SharedObjects, PageDrawing {
     for (auto& [h, imp] : imports) imp.given = GivenToOutput();
   }
 
-  // With `keep`, the files are kept for tearDownFinished instead of closed here.
+  // With `keep`, the files are kept for tearDownFinished instead of closed here. Called after
+  // dropDocument, which took the files closed while the document lived (retired) with it.
   void closeAllImports(bool keep = false) {
     // The threads and their buffers go with the files: nothing is kept from one run to the next.
     stopChecks();
-    if (keep && (!imports.empty() || !retired.empty())) {
-      if (FinishedDocuments* held = holdFinished()) {
-        held->imports = std::move(imports);
-        held->output.retired = std::move(retired);
-      }
-    }
+    if (keep && !imports.empty())
+      if (FinishedDocuments* held = holdFinished()) held->imports = std::move(imports);
     imports.clear();
-    retired.clear();
-    retiredSources.clear();
     current = -1;
   }
 
@@ -373,8 +368,9 @@ struct PdfEngine::Impl : OutputDocument, SharedObjects, PageDrawing {
 
   // ---- Whole documents (pdf_engine_whole.cpp) --------------------------------------------
 
-  // After input page `srcPage` (0-based `srcIndex` of `src`) was copied as `outPage`: its form
-  // fields join the output's form, its links are noted for settling.
+  // After input page `srcPage` (0-based `srcIndex` of `src`) was copied as `outPage`: noted as
+  // copied whole. A page with fields is marked to join the output's form, whose resources are
+  // judged now (joinFields joins it and notes its links); another's links are noted here.
   void keepWhole(QPDF& src, QPDFObjectHandle srcPage, long long srcIndex, QPDFObjectHandle outPage);
   // Of resource dictionaries that pages left out shared with pages copied whole, what no page
   // of the output draws with is left out (pdf_engine_resources.cpp).

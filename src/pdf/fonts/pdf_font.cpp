@@ -181,8 +181,6 @@ class FtFont : public PdfFont {
     return out;
   }
 
-  bool used() const { return dict_.isInitialized(); }
-
   // Fills the dictionary handed out by dictionary(); fonts never asked for stay out.
   // Whether the program embedded is an OpenType one (a FontFile3 of PDF 1.6).
   bool finish() {
@@ -627,13 +625,6 @@ std::string PdfFontSet::finish() {
   bool openType = false;
   for (auto& [key, font] : fonts_) openType = static_cast<FtFont*>(font.get())->finish() || openType;
   return openType ? "1.6" : "1.3";
-}
-
-std::vector<QPDFObjectHandle> PdfFontSet::embedded() {
-  std::vector<QPDFObjectHandle> all;
-  for (auto& [key, font] : fonts_)
-    if (auto* ft = static_cast<FtFont*>(font.get()); ft->used()) all.push_back(ft->dictionary());
-  return all;
 }
 
 std::vector<std::string> PdfFontSet::families() {

@@ -103,8 +103,6 @@ class PdfFonts {
   // Embeds the subsets of every font used. Call once, before the document is written. The PDF
   // version the embedded programs need: "1.6" where one is an OpenType program, else "1.3".
   virtual std::string finish() = 0;
-  // The Type 0 font dictionaries finish() filled, one per font used.
-  virtual std::vector<QPDFObjectHandle> embedded() = 0;
 };
 
 class PdfFontSet : public PdfFonts {
@@ -117,7 +115,6 @@ class PdfFontSet : public PdfFonts {
   std::vector<PdfTextRun> runs(PdfFont* font, std::uint32_t style, const std::string& utf8) override;
   const std::vector<PdfShapedRun>& shaped(PdfFont* font, std::uint32_t style, const std::string& utf8) override;
   std::string finish() override;
-  std::vector<QPDFObjectHandle> embedded() override;
   // Installed families: "Helvetica", "Times", "Courier" first, then the others, sorted, unique.
   static std::vector<std::string> families();
 
