@@ -235,11 +235,11 @@ TEST(EngineContentCheck, WhatAPageDrawsThatTheFileLacksIsDamage) {
       {11, streamObject(std::to_string(text.size()), text)},
       {12, streamObject("7", "/Fa Do ")},
       {13,
-       "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Fb 14 0 R >> >> /Length 7 >>"
-       "\nstream\n/Fb Do \nendstream"},
+       streamObject("7", "/Fb Do ",
+                    "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Fb 14 0 R >> >>")},
       {14,
-       "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Fc 45 0 R >> >> /Length 7 >>"
-       "\nstream\n/Fc Do \nendstream"},
+       streamObject("7", "/Fc Do ",
+                    "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Fc 45 0 R >> >>")},
   });
   TempDir dir;
   const std::string path = dir.file("in.pdf");
@@ -333,9 +333,8 @@ TEST(EngineContentCheck, WhatReadingAheadMetIsToldWithThePageItWasReadFor) {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 840] /Contents " + std::to_string(content) + " 0 R >>";
     const std::string data = deflated(drawing(p, 120000));
     ASSERT_GE(data.size(), CheckPool::kWorthAThread);
-    objects[content] = "<< /Filter /FlateDecode /Length " +
-                       (p == 5 ? std::string("50 0 R") : std::to_string(data.size())) + " >>\nstream\n" + data +
-                       "\nendstream";
+    objects[content] =
+        streamObject(p == 5 ? std::string("50 0 R") : std::to_string(data.size()), data, "/Filter /FlateDecode");
     if (p == 5) objects[50] = std::to_string(data.size());
   }
   objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
