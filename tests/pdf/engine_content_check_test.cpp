@@ -566,12 +566,7 @@ TEST(EngineContentCheck, ContentUnderRunLengthIsReadAndShownAsTheInput) {
       ASSERT_GE(engine.OpenImportFile(in), 0);
       int page = 1;
       if (kind == 0) {
-        const int t = engine.ImportPage(2);
-        ASSERT_GE(t, 0) << engine.LastError();
-        ASSERT_TRUE(engine.Append());
-        ASSERT_TRUE(engine.SetPageWidth(engine.GetTemplWidth(t)));
-        ASSERT_TRUE(engine.SetPageHeight(engine.GetTemplHeight(t)));
-        ASSERT_TRUE(engine.PlaceTemplateEx(t, 0, 0, engine.GetTemplWidth(t), engine.GetTemplHeight(t)));
+        ASSERT_TRUE(placedOnItsOwnPage(engine, 2));
       } else if (kind == 1) {
         ASSERT_GE(engine.ImportPDFPage(2), 1) << engine.LastError();
       } else {

@@ -115,14 +115,7 @@ TEST_F(EngineWhole, CopiesOfOnePageKeepTheirOwnFields) {
 }
 
 TEST_F(EngineWhole, TemplatesShowWhatAnnotationsPrint) {
-  for (int page : {1, 2}) {
-    int t = engine.ImportPage(page);
-    ASSERT_GE(t, 0);
-    engine.Append();
-    engine.SetPageWidth(engine.GetTemplWidth(t));
-    engine.SetPageHeight(engine.GetTemplHeight(t));
-    engine.PlaceTemplateEx(t, 0, 0, engine.GetTemplWidth(t), engine.GetTemplHeight(t));
-  }
+  for (int page : {1, 2}) ASSERT_TRUE(placedOnItsOwnPage(engine, page));
   InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
   EXPECT_NE(extractText(dir.file("out.pdf"), 2).find("Ada"), std::string::npos);
   EXPECT_NE(extractText(dir.file("out.pdf"), 2).find("Page 2"), std::string::npos);
@@ -1164,12 +1157,7 @@ TEST(EngineWholeForms, AFormAskingTheViewerPrintsOnTemplatesAndGoesOnAsking) {
   PdfEngine engine;
   ASSERT_TRUE(engine.CreateNewPDF(out));
   ASSERT_GE(engine.OpenImportFile(in), 0);
-  const int t = engine.ImportPage(1);
-  ASSERT_GE(t, 0);
-  engine.Append();
-  engine.SetPageWidth(engine.GetTemplWidth(t));
-  engine.SetPageHeight(engine.GetTemplHeight(t));
-  engine.PlaceTemplateEx(t, 0, 0, engine.GetTemplWidth(t), engine.GetTemplHeight(t));
+  ASSERT_TRUE(placedOnItsOwnPage(engine, 1));
   ASSERT_EQ(engine.ImportPDFPage(1), 2);
   ASSERT_TRUE(engine.CloseFile());
   std::string report;
