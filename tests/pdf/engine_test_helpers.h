@@ -85,6 +85,13 @@ inline QPDFObjectHandle flateStream(QPDF& pdf, const std::string& data) {
   return filteredStream(pdf, data, "/FlateDecode");
 }
 
+// A stream of `pdf` holding `data`, with the entries of the dictionary `dict` (as written).
+inline QPDFObjectHandle streamWith(QPDF& pdf, const std::string& data, const std::string& dict) {
+  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, data);
+  for (const auto& [key, value] : QPDFObjectHandle::parse(dict).ditems()) stream.getDict().replaceKey(key, value);
+  return stream;
+}
+
 // Page `page` of the import file placed as a template on a new page of its own size; the
 // failure names the step that failed.
 inline ::testing::AssertionResult placedOnItsOwnPage(PdfEngine& engine, int page) {
