@@ -253,12 +253,13 @@ bool writeSet(const std::string& dir, const Contents& contents) {
   return true;
 }
 
+const Contents oldPair = {{"job_Black.pdf", "old black"}, {"job_Color.pdf", "old colour"}};
+const Contents newPair = {{"job_Black.pdf", "new black"}, {"job_Color.pdf", "new colour"}};
+
 // A set killed at each rename of its commit, then another write in its folder: under the set's
 // names the whole old set or the whole new one, and nothing of the run beside them.
 TEST(OutputSet, ACommitKilledAtAnyRenameLeavesAWholeSetOnceCleared) {
   const Members folder = {{"Pages from book", true}};
-  const Contents oldPair = {{"job_Black.pdf", "old black"}, {"job_Color.pdf", "old colour"}};
-  const Contents newPair = {{"job_Black.pdf", "new black"}, {"job_Color.pdf", "new colour"}};
   const Contents onlyBlack = {{"job_Black.pdf", "old black"}, {"job_Color.pdf", ""}};
   const Contents onlyColour = {{"job_Black.pdf", ""}, {"job_Color.pdf", "new colour"}};
   const Contents oldFolder = {{"Pages from book", kFolder + "old pages"}};
@@ -320,16 +321,14 @@ TEST(OutputSet, ACommitKilledAtAnyRenameLeavesAWholeSetOnceCleared) {
 TEST(OutputSet, ACopyOfAKilledSwapPutsNothingBack) {
   TempDir dir;
   const std::string d = dir.subdir("jobs"), elsewhere = dir.subdir("elsewhere");
-  writeFile(d + "/job_Black.pdf", "old black");
-  writeFile(d + "/job_Color.pdf", "old colour");
+  writeSet(d, oldPair);
   std::optional<common::OutputSet> set;
   std::string why;
   int renames = 0;
   const int status = traced(
       [&] {
         set.emplace(d, kPair);
-        return set->begin(why) && writeFile(set->staged("job_Black.pdf").string(), "new black") &&
-               writeFile(set->staged("job_Color.pdf").string(), "new colour");
+        return set->begin(why) && writeSet(set->staged("").string(), newPair);
       },
       [&] { return set->commit(why); },
       [&](const Call& call) { return isRename(call.nr) && call.entering && ++renames == 3; });
@@ -371,8 +370,7 @@ TEST(OutputSet, AStagingEntryClearedBeforeItsLockIsMadeAgain) {
                                 if (!c.set) return common::write_file_atomic(d + "/job.pdf", "one file");
                                 common::OutputSet set(d, kPair);
                                 std::string why;
-                                return set.begin(why) && writeFile(set.staged("job_Black.pdf").string(), "new black") &&
-                                       writeFile(set.staged("job_Color.pdf").string(), "new colour") && set.commit(why);
+                                return set.begin(why) && writeSet(set.staged("").string(), newPair) && set.commit(why);
                               },
                               [&](const Call& call) {
                                 if (cleared) return false;
@@ -411,8 +409,7 @@ TEST(OutputSet, AStagingEntryClearedBeforeItsLockIsMadeAgain) {
 TEST(OutputSet, AMemberGoneBeforeItsMoveIsToldAsAMissingFile) {
   TempDir dir;
   const std::string d = dir.subdir("jobs");
-  writeFile(d + "/job_Black.pdf", "old black");
-  writeFile(d + "/job_Color.pdf", "old colour");
+  writeSet(d, oldPair);
   const std::string told = dir.file("told.txt");
   std::optional<common::OutputSet> set;
   std::string why;
@@ -420,8 +417,7 @@ TEST(OutputSet, AMemberGoneBeforeItsMoveIsToldAsAMissingFile) {
   const int status = traced(
       [&] {
         set.emplace(d, kPair);
-        return set->begin(why) && writeFile(set->staged("job_Black.pdf").string(), "new black") &&
-               writeFile(set->staged("job_Color.pdf").string(), "new colour");
+        return set->begin(why) && writeSet(set->staged("").string(), newPair);
       },
       [&] {
         const bool ok = set->commit(why);

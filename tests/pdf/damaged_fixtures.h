@@ -40,8 +40,9 @@ inline std::string rawPdf(const std::map<int, std::string>& objects) {
          "\n%%EOF\n";
 }
 
-inline std::string streamObject(const std::string& length, const std::string& data) {
-  return "<< /Length " + length + " >>\nstream\n" + data + "\nendstream";
+// A stream object of `data` whose dictionary holds `entries` (as written), then /Length `length`.
+inline std::string streamObject(const std::string& length, const std::string& data, const std::string& entries = "") {
+  return "<< " + (entries.empty() ? "" : entries + " ") + "/Length " + length + " >>\nstream\n" + data + "\nendstream";
 }
 
 // Pages whose /Contents hold what is not a stream, beside their streams: page 1

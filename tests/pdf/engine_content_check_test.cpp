@@ -235,11 +235,11 @@ TEST(EngineContentCheck, WhatAPageDrawsThatTheFileLacksIsDamage) {
       {11, streamObject(std::to_string(text.size()), text)},
       {12, streamObject("7", "/Fa Do ")},
       {13,
-       "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Fb 14 0 R >> >> /Length 7 >>"
-       "\nstream\n/Fb Do \nendstream"},
+       streamObject("7", "/Fb Do ",
+                    "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Fb 14 0 R >> >>")},
       {14,
-       "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Fc 45 0 R >> >> /Length 7 >>"
-       "\nstream\n/Fc Do \nendstream"},
+       streamObject("7", "/Fc Do ",
+                    "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Fc 45 0 R >> >>")},
   });
   TempDir dir;
   const std::string path = dir.file("in.pdf");
@@ -333,9 +333,8 @@ TEST(EngineContentCheck, WhatReadingAheadMetIsToldWithThePageItWasReadFor) {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 840] /Contents " + std::to_string(content) + " 0 R >>";
     const std::string data = deflated(drawing(p, 120000));
     ASSERT_GE(data.size(), CheckPool::kWorthAThread);
-    objects[content] = "<< /Filter /FlateDecode /Length " +
-                       (p == 5 ? std::string("50 0 R") : std::to_string(data.size())) + " >>\nstream\n" + data +
-                       "\nendstream";
+    objects[content] =
+        streamObject(p == 5 ? std::string("50 0 R") : std::to_string(data.size()), data, "/Filter /FlateDecode");
     if (p == 5) objects[50] = std::to_string(data.size());
   }
   objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
@@ -567,12 +566,7 @@ TEST(EngineContentCheck, ContentUnderRunLengthIsReadAndShownAsTheInput) {
       ASSERT_GE(engine.OpenImportFile(in), 0);
       int page = 1;
       if (kind == 0) {
-        const int t = engine.ImportPage(2);
-        ASSERT_GE(t, 0) << engine.LastError();
-        ASSERT_TRUE(engine.Append());
-        ASSERT_TRUE(engine.SetPageWidth(engine.GetTemplWidth(t)));
-        ASSERT_TRUE(engine.SetPageHeight(engine.GetTemplHeight(t)));
-        ASSERT_TRUE(engine.PlaceTemplateEx(t, 0, 0, engine.GetTemplWidth(t), engine.GetTemplHeight(t)));
+        ASSERT_TRUE(placedOnItsOwnPage(engine, 2));
       } else if (kind == 1) {
         ASSERT_GE(engine.ImportPDFPage(2), 1) << engine.LastError();
       } else {

@@ -73,15 +73,14 @@ std::string sharedDrawing(Drawn kind, int levels, bool itself = false, bool unus
     switch (kind) {
       case Drawn::Form:
         forms += " /X" + n + " " + ref;
-        objects[at] =
-            "<< " + form + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+        objects[at] = streamObject(std::to_string(content.size()), content, form);
         break;
       case Drawn::Pattern:
         patterns += " /P" + n + " " + ref;
-        objects[at] =
-            "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 100 "
-            "/YStep 100 /Resources " +
-            resources + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+        objects[at] = streamObject(std::to_string(content.size()), content,
+                                   "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] "
+                                   "/XStep 100 /YStep 100 /Resources " +
+                                       resources);
         break;
       case Drawn::Glyph: {
         fonts += " /T" + n + " " + ref;
@@ -99,8 +98,8 @@ std::string sharedDrawing(Drawn kind, int levels, bool itself = false, bool unus
       case Drawn::SoftMask:
         states += " /S" + n + " " + ref;
         objects[at] = "<< /Type /ExtGState /SMask << /S /Luminosity /G " + std::to_string(at + 1) + " 0 R >> >>";
-        objects[at + 1] = "<< " + form + " /Group << /S /Transparency >> /Length " + std::to_string(content.size()) +
-                          " >>\nstream\n" + content + "\nendstream";
+        objects[at + 1] =
+            streamObject(std::to_string(content.size()), content, form + " /Group << /S /Transparency >>");
         break;
     }
   }
@@ -223,8 +222,7 @@ std::string appearanceDrawingWithThePages(int chain) {
     objects[at] = "<< /Type /Annot /Subtype /Square /Rect [0 0 100 100] /F 4 /AP << /N 21 0 R >> >>";
   const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100]";
   auto formObject = [&](const std::string& dict, const std::string& content) {
-    return "<< " + form + dict + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-           "\nendstream";
+    return streamObject(std::to_string(content.size()), content, form + dict);
   };
   objects[21] = formObject(" /Resources << /XObject 30 0 R >>", "/F Do");
   objects[30] = "<< /F 31 0 R >>";
@@ -285,15 +283,14 @@ std::string readAheadDrawing(int pages, int deep, int levels) {
     const std::string content = deflated(noise + "\n" + draws + "\n");
     objects[at] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources 4 0 R /Contents " +
                   std::to_string(at + 1) + " 0 R >>";
-    objects[at + 1] =
-        "<< /Length " + std::to_string(content.size()) + " /Filter /FlateDecode >>\nstream\n" + content + "\nendstream";
+    objects[at + 1] = streamObject(std::to_string(content.size()), content, "/Filter /FlateDecode");
   }
   for (int level = 1; level <= levels; ++level) {
     const std::string content =
         level == levels ? "0 0 1 rg 10 10 20 20 re f" : "/X" + std::to_string(level + 1) + " Do";
     forms += " /X" + std::to_string(level) + " " + std::to_string(firstForm + level) + " 0 R";
-    objects[firstForm + level] = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources 4 0 R /Length " +
-                                 std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    objects[firstForm + level] = streamObject(std::to_string(content.size()), content,
+                                              "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources 4 0 R");
   }
   objects[2] = "<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(pages) + " >>";
   objects[4] = "<< /XObject <<" + forms + " >> >>";

@@ -312,33 +312,32 @@ TEST(EngineRender, GreyVerdictIsWhatThePageShows) {
   {
     QPDF pdf;
     pdf.emptyPDF();
-    auto stream = [&](const std::string& dict, const std::string& data) {
-      auto s = QPDFObjectHandle::newStream(&pdf, data);
-      for (auto& [key, value] : QPDFObjectHandle::parse(dict).ditems()) s.getDict().replaceKey(key, value);
-      return s;
-    };
     const std::string formDict = "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] >>";
     std::map<std::string, QPDFObjectHandle> streams = {
         {"grey_image",
-         stream("<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
-                "\x40\xc0")},
+         streamWith(
+             pdf, "\x40\xc0",
+             "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>")},
         {"rgb_grey_image",
-         stream("<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                std::string("\x40\x40\x40\xc0\xc0\xc0", 6))},
+         streamWith(
+             pdf, std::string("\x40\x40\x40\xc0\xc0\xc0", 6),
+             "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>")},
         {"rgb_red_image",
-         stream("<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-                std::string("\x40\x40\x40\xff\x00\x00", 6))},
-        {"mask", stream("<< /Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true /BitsPerComponent 1 >>",
-                        std::string("\x0f", 1))},
-        {"colour_form", stream(formDict, "0 0.6 0 0 k 100 60 10 10 re f")},
-        {"sc_form", stream(formDict, "0.6 0 0 0 sc 100 60 10 10 re f")},
-        {"type3_glyph", stream("<< >>", "1000 0 d0 1 0 0 rg 0 0 750 750 re f")},
-        {"cmyk_pattern", stream("<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] "
-                                "/XStep 10 /YStep 10 /Resources << >> >>",
-                                "0 0 0 1 k 0 0 10 10 re f")},
+         streamWith(
+             pdf, std::string("\x40\x40\x40\xff\x00\x00", 6),
+             "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>")},
+        {"mask",
+         streamWith(pdf, std::string("\x0f", 1),
+                    "<< /Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true /BitsPerComponent 1 >>")},
+        {"colour_form", streamWith(pdf, "0 0.6 0 0 k 100 60 10 10 re f", formDict)},
+        {"sc_form", streamWith(pdf, "0.6 0 0 0 sc 100 60 10 10 re f", formDict)},
+        {"type3_glyph", streamWith(pdf, "1000 0 d0 1 0 0 rg 0 0 750 750 re f", "<< >>")},
+        {"cmyk_pattern", streamWith(pdf, "0 0 0 1 k 0 0 10 10 re f",
+                                    "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] "
+                                    "/XStep 10 /YStep 10 /Resources << >> >>")},
     };
-    auto inner = stream(formDict, "0 0 0 0.6 k 100 60 10 10 re f");
-    auto outer = stream(formDict, "q /Fm1 Do Q");
+    auto inner = streamWith(pdf, "0 0 0 0.6 k 100 60 10 10 re f", formDict);
+    auto outer = streamWith(pdf, "q /Fm1 Do Q", formDict);
     outer.getDict().replaceKey("/Resources", QPDFObjectHandle::parse("<< /XObject << >> >>"));
     outer.getDict().getKey("/Resources").getKey("/XObject").replaceKey("/Fm1", inner);
     streams["outer_form"] = outer;
@@ -390,8 +389,8 @@ TEST(EngineRender, GreyVerdictIsWhatThePageShows) {
       if (!c.annotation.empty()) {
         auto annot = pdf.makeIndirectObject(QPDFObjectHandle::parse(c.annotation));
         if (annot.hasKey("/AP")) {
-          auto look =
-              stream("<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] >>", "0 g BT /F1 8 Tf 2 6 Td (OK) Tj ET");
+          auto look = streamWith(pdf, "0 g BT /F1 8 Tf 2 6 Td (OK) Tj ET",
+                                 "<< /Type /XObject /Subtype /Form /BBox [0 0 60 20] >>");
           look.getDict().replaceKey("/Resources", resources);
           annot.getKey("/AP").replaceKey("/N", look);
         }

@@ -85,6 +85,27 @@ inline QPDFObjectHandle flateStream(QPDF& pdf, const std::string& data) {
   return filteredStream(pdf, data, "/FlateDecode");
 }
 
+// A stream of `pdf` holding `data`, with the entries of the dictionary `dict` (as written).
+inline QPDFObjectHandle streamWith(QPDF& pdf, const std::string& data, const std::string& dict) {
+  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, data);
+  for (const auto& [key, value] : QPDFObjectHandle::parse(dict).ditems()) stream.getDict().replaceKey(key, value);
+  return stream;
+}
+
+// Page `page` of the import file placed as a template on a new page of its own size; the
+// failure names the step that failed.
+inline ::testing::AssertionResult placedOnItsOwnPage(PdfEngine& engine, int page) {
+  const int t = engine.ImportPage(page);
+  if (t < 0) return ::testing::AssertionFailure() << "ImportPage(" << page << "): " << engine.LastError();
+  if (!engine.Append()) return ::testing::AssertionFailure() << "Append: " << engine.LastError();
+  const double width = engine.GetTemplWidth(t), height = engine.GetTemplHeight(t);
+  if (!engine.SetPageWidth(width)) return ::testing::AssertionFailure() << "SetPageWidth: " << engine.LastError();
+  if (!engine.SetPageHeight(height)) return ::testing::AssertionFailure() << "SetPageHeight: " << engine.LastError();
+  if (!engine.PlaceTemplateEx(t, 0, 0, width, height))
+    return ::testing::AssertionFailure() << "PlaceTemplateEx: " << engine.LastError();
+  return ::testing::AssertionSuccess();
+}
+
 inline Matrix mat(double a, double b, double c, double d, double e, double f) { return {a, b, c, d, e, f}; }
 
 inline std::string str(const Matrix& m) {

@@ -115,14 +115,7 @@ TEST_F(EngineWhole, CopiesOfOnePageKeepTheirOwnFields) {
 }
 
 TEST_F(EngineWhole, TemplatesShowWhatAnnotationsPrint) {
-  for (int page : {1, 2}) {
-    int t = engine.ImportPage(page);
-    ASSERT_GE(t, 0);
-    engine.Append();
-    engine.SetPageWidth(engine.GetTemplWidth(t));
-    engine.SetPageHeight(engine.GetTemplHeight(t));
-    engine.PlaceTemplateEx(t, 0, 0, engine.GetTemplWidth(t), engine.GetTemplHeight(t));
-  }
+  for (int page : {1, 2}) ASSERT_TRUE(placedOnItsOwnPage(engine, page));
   InspectedPdf pdf = closeAndInspect(engine, dir.file("out.pdf"));
   EXPECT_NE(extractText(dir.file("out.pdf"), 2).find("Ada"), std::string::npos);
   EXPECT_NE(extractText(dir.file("out.pdf"), 2).find("Page 2"), std::string::npos);
@@ -1164,12 +1157,7 @@ TEST(EngineWholeForms, AFormAskingTheViewerPrintsOnTemplatesAndGoesOnAsking) {
   PdfEngine engine;
   ASSERT_TRUE(engine.CreateNewPDF(out));
   ASSERT_GE(engine.OpenImportFile(in), 0);
-  const int t = engine.ImportPage(1);
-  ASSERT_GE(t, 0);
-  engine.Append();
-  engine.SetPageWidth(engine.GetTemplWidth(t));
-  engine.SetPageHeight(engine.GetTemplHeight(t));
-  engine.PlaceTemplateEx(t, 0, 0, engine.GetTemplWidth(t), engine.GetTemplHeight(t));
+  ASSERT_TRUE(placedOnItsOwnPage(engine, 1));
   ASSERT_EQ(engine.ImportPDFPage(1), 2);
   ASSERT_TRUE(engine.CloseFile());
   std::string report;
@@ -1281,11 +1269,6 @@ void writeDrawnEveryWay(const std::string& path, const DrawnWay& way, bool ownDi
   QPDF pdf;
   pdf.emptyPDF();
   auto object = [&](const std::string& text) { return pdf.makeIndirectObject(QPDFObjectHandle::parse(text)); };
-  auto stream = [&](const std::string& data, const std::string& dict) {
-    QPDFObjectHandle s = QPDFObjectHandle::newStream(&pdf, data);
-    for (auto [key, value] : QPDFObjectHandle::parse(dict).ditems()) s.getDict().replaceKey(key, value);
-    return s;
-  };
   const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] >>";
   const std::string red = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 >>";
   const std::string white = "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 1 1] /N 1 >>";
@@ -1295,11 +1278,11 @@ void writeDrawnEveryWay(const std::string& path, const DrawnWay& way, bool ownDi
   auto add = [&](const char* kind, const char* name, QPDFObjectHandle value) { kinds[kind].replaceKey(name, value); };
   const std::string redPixel("\xff\x00\x00", 3);
   add("/XObject", "/Im1",
-      stream(redPixel,
-             "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB "
-             "/BitsPerComponent 8 >>"));
-  add("/XObject", "/Fm1", stream("1 0 0 rg 0 0 10 10 re f", "<< /Subtype /Form /BBox [0 0 10 10] >>"));
-  add("/XObject", "/Fm2", stream("1 g 0 0 300 300 re f", form));
+      streamWith(pdf, redPixel,
+                 "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB "
+                 "/BitsPerComponent 8 >>"));
+  add("/XObject", "/Fm1", streamWith(pdf, "1 0 0 rg 0 0 10 10 re f", "<< /Subtype /Form /BBox [0 0 10 10] >>"));
+  add("/XObject", "/Fm2", streamWith(pdf, "1 g 0 0 300 300 re f", form));
   add("/Font", "/F1", object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
   // Its glyph draws the image with the resources of the page showing it.
   add("/Font", "/T3",
@@ -1309,7 +1292,7 @@ void writeDrawnEveryWay(const std::string& path, const DrawnWay& way, bool ownDi
   kinds["/Font"]
       .getKey("/T3")
       .getKey("/CharProcs")
-      .replaceKey("/a", stream("100 0 d0 q 100 0 0 100 0 0 cm /Im1 Do Q", "<< >>"));
+      .replaceKey("/a", streamWith(pdf, "100 0 d0 q 100 0 0 100 0 0 cm /Im1 Do Q", "<< >>"));
   add("/Shading", "/Sh1",
       object("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0] /Function " + red +
              " /Extend [true true] >>"));
@@ -1322,8 +1305,8 @@ void writeDrawnEveryWay(const std::string& path, const DrawnWay& way, bool ownDi
   // Used without being named: grey and RGB colours are set in it.
   add("/ColorSpace", "/DefaultRGB", QPDFObjectHandle::parse("[/CalRGB << /WhitePoint [0.9505 1 1.089] >>]"));
   const std::string tile = "/Type /Pattern /PatternType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 ";
-  add("/Pattern", "/P1", stream("1 0 0 rg 0 0 10 10 re f", "<< " + tile + "/PaintType 1 /Resources << >> >>"));
-  add("/Pattern", "/P2", stream("0 0 10 10 re f", "<< " + tile + "/PaintType 2 /Resources << >> >>"));
+  add("/Pattern", "/P1", streamWith(pdf, "1 0 0 rg 0 0 10 10 re f", "<< " + tile + "/PaintType 1 /Resources << >> >>"));
+  add("/Pattern", "/P2", streamWith(pdf, "0 0 10 10 re f", "<< " + tile + "/PaintType 2 /Resources << >> >>"));
   add("/Pattern", "/P3",
       object("<< /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB "
              "/Coords [0 0 300 0] /Function " +
@@ -1334,7 +1317,7 @@ void writeDrawnEveryWay(const std::string& path, const DrawnWay& way, bool ownDi
       "/CS /DeviceRGB >> >>";
   for (auto [gs, drawn] : {std::pair{"/GSf", "/Fm2 Do"}, std::pair{"/GSs", "/Sh2 sh"}}) {
     QPDFObjectHandle state = object("<< /Type /ExtGState /SMask << /S /Luminosity >> >>");
-    state.getKey("/SMask").replaceKey("/G", stream(drawn, group));
+    state.getKey("/SMask").replaceKey("/G", streamWith(pdf, drawn, group));
     add("/ExtGState", gs, state);
   }
   QPDFObjectHandle layer = object("<< /Type /OCG /Name (Hidden) >>");
@@ -1350,13 +1333,13 @@ void writeDrawnEveryWay(const std::string& path, const DrawnWay& way, bool ownDi
     QPDFObjectHandle page = object("<< /Type /Page /MediaBox [0 0 300 300] >>");
     QPDFObjectHandle contents = QPDFObjectHandle::newArray();
     for (const auto& part : n == 1 ? way.streams : std::vector<std::string>{"0 0 1 1 re f\n"})
-      contents.appendItem(stream(part, "<< >>"));
+      contents.appendItem(streamWith(pdf, part, "<< >>"));
     page.replaceKey("/Contents", contents);
     page.replaceKey("/Resources", ownDictionaries ? shared.shallowCopy() : shared);
     if (n == 1 && !way.annotation.empty()) {
       QPDFObjectHandle annot = object(way.annotation);
       // Without resources of its own: it draws with the page's.
-      QPDFObjectHandle shown = stream(way.appearance, "<< /Subtype /Form /BBox [0 0 100 100] >>");
+      QPDFObjectHandle shown = streamWith(pdf, way.appearance, "<< /Subtype /Form /BBox [0 0 100 100] >>");
       if (annot.hasKey("/MK")) annot.getKey("/MK").replaceKey("/I", shown);
       else annot.getKey("/AP").replaceKey("/N", shown);
       page.replaceKey("/Annots", QPDFObjectHandle::newArray({annot}));

@@ -19,6 +19,7 @@
 #include "script/gui/script_window.h"
 #include "support/damaged_files.h"
 #include "support/fixtures.h"
+#include "support/gui/wait_until.h"
 #include "support/other_writers.h"
 #include "support/pdf_inspector.h"
 #include "tools/pagetools/gui/blank_page_window.h"
@@ -33,6 +34,7 @@ using testsupport::fileExists;
 using testsupport::FixturePage;
 using testsupport::makePage;
 using testsupport::readFile;
+using testsupport::wait_until;
 using testsupport::writeFile;
 using testsupport::writeNumberedPdf;
 using testsupport::writePdf;
@@ -40,14 +42,8 @@ using testsupport::writeStructuredPdf;
 
 using ScriptRunTest = ScriptWindowTest;
 
-// Runs the event loop until `done`, for at most `ms`: a hang guard, many times what a quiet
-// machine needs.
-static bool wait_until(const std::function<bool()>& done, int ms = 120000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 50);
-  return done();
-}
+// The hang guard of the hot-folder runs, twice the usual one.
+constexpr int hotFolderBound = 120000;
 
 TEST_F(ScriptRunTest, RecordedSessionReplaysToTheSameBytes) {
   // Record rotate -> blank pages -> duplicate on three files by hand.
@@ -687,7 +683,7 @@ TEST_F(ScriptRunTest, WaitPausesTheNextStepUntilResumeAndAnEmptyBatchWaitsForThe
 
 TEST_F(HotFolderRun, TheTimerTakesAJobOnItsOwnAndTheSwitchTurnsItOff) {
   writeNumberedPdf(hot + "/hot1_in/job.pdf", 1);
-  ASSERT_TRUE(wait_until([&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); }));
+  ASSERT_TRUE(wait_until([&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); }, hotFolderBound));
   EXPECT_TRUE(w->check_input->isActive());
   w->PushButton10->click();
   EXPECT_FALSE(w->check_input->isActive());
@@ -732,7 +728,7 @@ TEST_F(HotFolderRun, AJobSentInTwoPiecesWithAPauseIsRunOnceWhole) {
     sender.close();
     sent = true;
   });
-  ASSERT_TRUE(wait_until([&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); }));
+  ASSERT_TRUE(wait_until([&] { return fileExists(hot + "/hot1_out/job_rotated.pdf"); }, hotFolderBound));
   ASSERT_TRUE(sent);
   EXPECT_TRUE(waiting_at_the_pause);  // not taken half-written
   EXPECT_EQ(testsupport::inspectPdf(hot + "/hot1_out/job_rotated.pdf").pageCount(), 4);

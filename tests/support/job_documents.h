@@ -31,9 +31,9 @@ std::string writeJobPdf(const std::string& path, const JobSource& source);
 // a media box and the box `box` names.
 struct ClaimedJob {
   std::string version = "1.4";       // the header
-  std::string info;                  // entries of the information dictionary, as written
-  std::string claim;                 // the XMP's claim properties, written into an rdf:Description
-  std::string packet;                // the whole XMP packet as written, instead of one around `claim`
+  std::string info{};                // entries of the information dictionary, as written
+  std::string claim{};               // the XMP's claim properties, written into an rdf:Description
+  std::string packet{};              // the whole XMP packet as written, instead of one around `claim`
   std::string intent = "/GTS_PDFX";  // the output intent's kind; "" for none
   // The intent's profile: "cmyk", "rgb" or "grey", "undecodable" (CMYK bytes under a filter no
   // reader decodes), "" for none.

@@ -20,6 +20,7 @@
 #include "common/common.h"
 #include "support/gui/paints.h"
 #include "support/gui/scripted_prompter.h"
+#include "support/gui/wait_until.h"
 #include "support/temp_dir.h"
 
 using namespace testsupport;
@@ -69,14 +70,6 @@ class probe : public ModuleWindow {
   void apply_script_item(const step_params::Item& item) override { items.push_back(item.key + "=" + item.value); }
   std::string script_params() const override { return "level~2|name~x"; }
 };
-
-// A hang guard, many times what a quiet machine needs.
-bool wait_until(const std::function<bool()>& done, int ms = 60000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
 
 void flush_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 

@@ -13,7 +13,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <set>
 
@@ -1333,96 +1332,53 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
            "<pdfaid:part>" +
            part + "</pdfaid:part>\n<pdfaid:conformance>" + level + "</pdfaid:conformance>\n</rdf:Description>";
   };
-  auto claimed = [&](const std::string& name, const std::function<void(ClaimedJob&)>& set) {
-    ClaimedJob job;
-    set(job);
+  auto claimed = [&](const std::string& name, const ClaimedJob& job) {
     return writeClaimedPdf(dir.subdir(name) + "/job.pdf", job);
   };
-  const std::string arted = claimed("arted", [&](ClaimedJob& j) {
-    j.version = "1.3";
-    j.info = x1aInfo;
-    j.claim = pdfx1a;
-    j.box = "/ArtBox";
-  });
-  const std::string bled = claimed("bled", [&](ClaimedJob& j) {
-    j.version = "1.3";
-    j.info = x1aInfo;
-    j.claim = pdfx1a;
-    j.box = "/BleedBox";
-  });
-  const std::string a1b = claimed("a1b", [&](ClaimedJob& j) {
-    j.claim = pdfaid("1", "B");
-    j.intent = "/GTS_PDFA1";
-  });
-  const std::string grey = claimed("grey", [&](ClaimedJob& j) {
-    j.claim = pdfaid("1", "B");
-    j.intent = "/GTS_PDFA1";
-    j.profile = "grey";
-  });
-  const std::string prefixed = claimed("prefixed", [&](ClaimedJob& j) {
-    j.claim =
-        "<rdf:Description rdf:about='' xmlns:id='http://www.aiim.org/pdfa/ns/id/' id:part='1' "
-        "id:conformance='B'/>";
-    j.intent = "/GTS_PDFA1";
-  });
-  const std::string a1a = claimed("a1a", [&](ClaimedJob& j) {
-    j.info = "/GTS_PDFA1Version (PDF/A-1a:2005)";
-    j.claim = pdfaidElements("1", "A");
-    j.intent = "/GTS_PDFA1";
-    j.tagged = true;
-  });
-  const std::string a2u = claimed("a2u", [&](ClaimedJob& j) {
-    j.version = "1.7";
-    j.claim = pdfaid("2", "U");
-    j.intent = "/GTS_PDFA1";
-    j.box = "";
-    j.objectStreams = true;
-  });
-  const std::string ua = claimed("ua", [&](ClaimedJob& j) {
-    j.version = "1.7";
-    j.claim = pdfaidElements("2", "A") +
-              "\n<rdf:Description rdf:about=\"\" xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\">"
-              "<pdfuaid:part>1</pdfuaid:part></rdf:Description>";
-    j.intent = "/GTS_PDFA1";
-    j.box = "";
-    j.tagged = true;
-    j.objectStreams = true;
-  });
-  const std::string a2b = claimed("a2b", [&](ClaimedJob& j) {
-    j.version = "1.7";
-    j.claim = pdfaid("2", "B");
-    j.intent = "/GTS_PDFA1";
-    j.box = "";
-  });
-  const std::string a3b = claimed("a3b", [&](ClaimedJob& j) {
-    j.version = "1.5";
-    j.info = "/GTS_PDFA1Version (PDF/A-3b:2012)";
-    j.claim = pdfaid("3", "B");
-    j.intent = "/GTS_PDFA1";
-    j.profile = "rgb";
-    j.box = "";
-  });
-  const std::string unprofiled = claimed("unprofiled", [&](ClaimedJob& j) {
-    j.version = "1.6";
-    j.info = "/GTS_PDFXVersion (PDF/X-4)";
-    j.claim = pdfxid;
-    j.profile = "";
-  });
-  const std::string undecodable = claimed("undecodable", [&](ClaimedJob& j) {
-    j.version = "1.6";
-    j.info = "/GTS_PDFXVersion (PDF/X-4)";
-    j.claim = pdfxid;
-    j.profile = "undecodable";
-  });
+  const std::string arted = claimed("arted", {.version = "1.3", .info = x1aInfo, .claim = pdfx1a, .box = "/ArtBox"});
+  const std::string bled = claimed("bled", {.version = "1.3", .info = x1aInfo, .claim = pdfx1a, .box = "/BleedBox"});
+  const std::string a1b = claimed("a1b", {.claim = pdfaid("1", "B"), .intent = "/GTS_PDFA1"});
+  const std::string grey = claimed("grey", {.claim = pdfaid("1", "B"), .intent = "/GTS_PDFA1", .profile = "grey"});
+  const std::string prefixed = claimed(
+      "prefixed", {.claim = "<rdf:Description rdf:about='' xmlns:id='http://www.aiim.org/pdfa/ns/id/' id:part='1' "
+                            "id:conformance='B'/>",
+                   .intent = "/GTS_PDFA1"});
+  const std::string a1a = claimed("a1a", {.info = "/GTS_PDFA1Version (PDF/A-1a:2005)",
+                                          .claim = pdfaidElements("1", "A"),
+                                          .intent = "/GTS_PDFA1",
+                                          .tagged = true});
+  const std::string a2u = claimed(
+      "a2u", {.version = "1.7", .claim = pdfaid("2", "U"), .intent = "/GTS_PDFA1", .box = "", .objectStreams = true});
+  const std::string ua =
+      claimed("ua", {.version = "1.7",
+                     .claim = pdfaidElements("2", "A") +
+                              "\n<rdf:Description rdf:about=\"\" xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\">"
+                              "<pdfuaid:part>1</pdfuaid:part></rdf:Description>",
+                     .intent = "/GTS_PDFA1",
+                     .box = "",
+                     .tagged = true,
+                     .objectStreams = true});
+  const std::string a2b =
+      claimed("a2b", {.version = "1.7", .claim = pdfaid("2", "B"), .intent = "/GTS_PDFA1", .box = ""});
+  const std::string a3b = claimed("a3b", {.version = "1.5",
+                                          .info = "/GTS_PDFA1Version (PDF/A-3b:2012)",
+                                          .claim = pdfaid("3", "B"),
+                                          .intent = "/GTS_PDFA1",
+                                          .profile = "rgb",
+                                          .box = ""});
+  const std::string unprofiled =
+      claimed("unprofiled", {.version = "1.6", .info = "/GTS_PDFXVersion (PDF/X-4)", .claim = pdfxid, .profile = ""});
+  const std::string undecodable =
+      claimed("undecodable",
+              {.version = "1.6", .info = "/GTS_PDFXVersion (PDF/X-4)", .claim = pdfxid, .profile = "undecodable"});
   // A tag left open: the packet cannot be read, whatever it says.
-  const std::string unreadable = claimed("unreadable", [&](ClaimedJob& j) {
-    j.version = "1.6";
-    j.info = "/GTS_PDFXVersion (PDF/X-4)";
-    j.packet =
-        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
-        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
-        "rdf:about=\"\" xmlns:pdfxid=\"http://www.npes.org/pdfx/ns/id/\" pdfxid:GTS_PDFXVersion=\"PDF/X-4";
-  });
+  const std::string unreadable = claimed(
+      "unreadable",
+      {.version = "1.6",
+       .info = "/GTS_PDFXVersion (PDF/X-4)",
+       .packet = "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                 "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                 "rdf:about=\"\" xmlns:pdfxid=\"http://www.npes.org/pdfx/ns/id/\" pdfxid:GTS_PDFXVersion=\"PDF/X-4"});
   struct Job {
     const char* name;
     std::string path, unlike;                    // the job, and one of another claim or condition
@@ -1605,18 +1561,15 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
   // white space, through every tool (the second file the one-page job of another claim): each
   // output is written; the value claims no standard, so nothing is kept; the word's job keeps
   // its PDF/A-2b claim wherever its pages alone go whole.
-  const std::string longValue = claimed("long value", [&](ClaimedJob& j) {
-    j.claim = pdfaid(std::string(200000, '2'), "B");
-    j.intent = "/GTS_PDFA1";
-  });
-  const std::string longWord = claimed("long word", [&](ClaimedJob& j) {
-    j.version = "1.7";
-    j.claim = pdfaid("2", "B") +
-              "\n<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-              "<dc:subject><rdf:Bag><rdf:li>job " +
-              std::string(50000, 'w') + "</rdf:li></rdf:Bag></dc:subject></rdf:Description>";
-    j.intent = "/GTS_PDFA1";
-  });
+  const std::string longValue =
+      claimed("long value", {.claim = pdfaid(std::string(200000, '2'), "B"), .intent = "/GTS_PDFA1"});
+  const std::string longWord =
+      claimed("long word", {.version = "1.7",
+                            .claim = pdfaid("2", "B") +
+                                     "\n<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                                     "<dc:subject><rdf:Bag><rdf:li>job " +
+                                     std::string(50000, 'w') + "</rdf:li></rdf:Bag></dc:subject></rdf:Description>",
+                            .intent = "/GTS_PDFA1"});
   for (const auto& [path, keeps] : {std::pair{longValue, false}, std::pair{longWord, true}}) {
     const Document in = readDocument(path);
     ASSERT_TRUE(claimedBy(in).any());

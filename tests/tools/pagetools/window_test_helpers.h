@@ -1,14 +1,13 @@
 #pragma once
 // Shared bits of the page-tool window tests: a clean run state and waiting for Timer1.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPointer>
-#include <functional>
 #include <gtest/gtest.h>
 
 #include "common/common.h"
 #include "common/step_params.h"
 #include "support/gui/scripted_prompter.h"
+#include "support/gui/wait_until.h"
 #include "support/temp_dir.h"
 #include "ui/module_window.h"
 
@@ -37,14 +36,7 @@ inline std::vector<std::string> failures() {
   return out;
 }
 
-// Runs the event loop until `done`, for at most `ms`: a hang guard, many times what a quiet
-// machine needs, so a busy one passes too.
-inline bool wait_until(const std::function<bool()>& done, int ms = 60000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+using testsupport::wait_until;
 
 inline void flush_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
