@@ -348,10 +348,10 @@ TEST(EngineRender, GreyVerdictIsWhatThePageShows) {
     streams["type3"] = type3;
     auto type3Black = pdf.makeIndirectObject(type3.shallowCopy());
     type3Black.replaceKey("/CharProcs", QPDFObjectHandle::newDictionary());
-    type3Black.getKey("/CharProcs").replaceKey("/a", stream("<< >>", "1000 0 d0 0 0 0 1 k 0 0 750 750 re f"));
+    type3Black.getKey("/CharProcs").replaceKey("/a", streamWith(pdf, "1000 0 d0 0 0 0 1 k 0 0 750 750 re f", "<< >>"));
     // Its own DefaultCMYK turns black red; the neutral one stands for it as for the page's.
-    auto red =
-        stream("<< /FunctionType 4 /Domain [0 1 0 1 0 1 0 1] /Range [0 1 0 1 0 1] >>", "{ pop pop pop pop 1 0 0 }");
+    auto red = streamWith(pdf, "{ pop pop pop pop 1 0 0 }",
+                          "<< /FunctionType 4 /Domain [0 1 0 1 0 1 0 1] /Range [0 1 0 1 0 1] >>");
     auto redCmyk = QPDFObjectHandle::parse("[/DeviceN [/C /M /Y /K] /DeviceRGB]");
     redCmyk.appendItem(red);
     type3Black.replaceKey("/Resources", QPDFObjectHandle::parse("<< /ColorSpace << >> >>"));

@@ -1400,12 +1400,9 @@ TEST(JobClaims, EachOutputMeetsTheClaimItKeepsOrClaimsNothing) {
       // Its part an element that carries its level as an attribute: both go where it is dropped.
       {"PDF/A-1b, its level on its part's element",
        claimed("level on part",
-               [&](ClaimedJob& j) {
-                 j.claim =
-                     "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">"
-                     "<pdfaid:part pdfaid:conformance=\"B\">1</pdfaid:part></rdf:Description>";
-                 j.intent = "/GTS_PDFA1";
-               }),
+               {.claim = "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">"
+                         "<pdfaid:part pdfaid:conformance=\"B\">1</pdfaid:part></rdf:Description>",
+                .intent = "/GTS_PDFA1"}),
        made().a, true, false},
       {"LibreOffice PDF/A-1a", a1a, a1b, true, false, true, Claimed{"", "1", "B", "", "PDF/A-1b:2005"}},
       {"PDF/A-2b, CMYK", a2b, made().a, true, true},
