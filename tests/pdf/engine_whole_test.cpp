@@ -1263,6 +1263,9 @@ struct DrawnWay {
   std::string appearance;
   std::vector<std::pair<std::string, std::string>> kept;  // (kind, name) the output still lists
   std::vector<std::pair<std::string, std::string>> dropped;
+  // Its input page prints nothing (content hidden in a layer that is off, an icon no viewer
+  // draws): the same picture then proves only that nothing came back.
+  bool blank = false;
 };
 
 void writeDrawnEveryWay(const std::string& path, const DrawnWay& way, bool ownDictionaries) {
@@ -1400,7 +1403,13 @@ TEST(EngineWholeResources, PagesLeftOutTakeWhatOnlyTheyUsedDrawnEveryWay) {
        "",
        {{"/ExtGState", "/GSs"}, {"/Shading", "/Sh2"}},
        {{"/XObject", "/Fm2"}}},
-      {"BDC with properties", {"/OC /MC0 BDC 1 0 0 rg" + square + "EMC\n"}, "", "", {{"/Properties", "/MC0"}}, {}},
+      {"BDC with properties",
+       {"/OC /MC0 BDC 1 0 0 rg" + square + "EMC\n"},
+       "",
+       "",
+       {{"/Properties", "/MC0"}},
+       {},
+       true},
       {"an inline image's colour space",
        {std::string("q 100 0 0 100 50 50 cm BI /W 1 /H 1 /CS /CSi /BPC 8 ID ") + '\0' + " EI Q\n"},
        "",
@@ -1424,7 +1433,8 @@ TEST(EngineWholeResources, PagesLeftOutTakeWhatOnlyTheyUsedDrawnEveryWay) {
        widget,
        "q 100 0 0 100 0 0 cm /Im1 Do Q",
        {{"/XObject", "/Im1"}},
-       {{"/XObject", "/Fm1"}}},
+       {{"/XObject", "/Fm1"}},
+       true},
       {"a name with #xx escapes", {"q 100 0 0 100 50 50 cm /Im#31 Do Q\n"}, "", "", {{"/XObject", "/Im1"}}, {}},
       {"a name and its operator in two streams",
        {"q 100 0 0 100 50 50 cm /Im1", " Do Q\n"},
@@ -1462,6 +1472,10 @@ TEST(EngineWholeResources, PagesLeftOutTakeWhatOnlyTheyUsedDrawnEveryWay) {
         EXPECT_FALSE(resourceNames(out, 1, kind).count(name)) << kind << name;
       RenderedPage got = renderPage(out, 1, 36), want = renderPage(in, 1, 36);
       ASSERT_TRUE(got.ok() && want.ok());
+      // The input shows what it draws, so that the same picture proves something.
+      if (!way.blank) {
+        EXPECT_GT(want.darkestIn({0, 0, 300, 300}), 0) << "the input page prints nothing";
+      }
       EXPECT_TRUE(got.rgb == want.rgb) << "page 1 prints otherwise";
     }
 }
